@@ -8,11 +8,13 @@
 #include <cstdint>
 #include <optional>
 
+#include "model/gnss_ids.h"
+
 namespace util {
 
-using i32 = std::int32_t;
-using i64 = std::int64_t;
-using f64 = double;
+using model::f64;
+using model::i32;
+using model::i64;
 
 // Integer division rounded toward minus infinity and the matching
 // non-negative remainder (b > 0).

@@ -105,6 +105,12 @@ TEST(DateTime, PlusSecondsCarriesDaysBothWays) {
     // Decades in one step, without a loop per day: 1980-01-06 + 2048 weeks.
     expectDateTime(*at(1980, 1, 6).plusSeconds(2048 * 604800.0), 2019, 4, 7, 0, 0, 0);
     expectDateTime(*at(2020, 1, 1, 12).plusSeconds(0.25), 2020, 1, 1, 12, 0, 0.25);
+    // A time of day without a date still wraps past midnight.
+    const DateTime timeOnly = DateTime::fromDateAndTime(Date(), TimeOfDay(23, 59, 50));
+    const TimeOfDay wrapped = timeOnly.plusSeconds(18)->time();
+    EXPECT_EQ(wrapped.hour(), 0);
+    EXPECT_EQ(wrapped.minute(), 0);
+    EXPECT_NEAR(wrapped.second(), 8, 1e-9);
 }
 
 TEST(DateTime, PlusSecondsRefusesNonFiniteAndAbsurdShifts) {
