@@ -1,0 +1,78 @@
+#pragma once
+// Buffered line reader for text files of any size. Lines are split with memchr
+// in large blocks and handed out as views into the block, so reading a line
+// allocates nothing.
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace rinex {
+
+class InTextFile {
+public:
+    static constexpr std::size_t kDefaultBlockSize = 256 * 1024;
+
+    // `blockSize` is the size of one file read (at least 16 bytes).
+    explicit InTextFile(std::size_t blockSize = kDefaultBlockSize);
+    ~InTextFile();
+    InTextFile(const InTextFile&) = delete;
+    InTextFile& operator=(const InTextFile&) = delete;
+
+    // Closes any file held and opens `path` for reading. Answers false, stays
+    // closed and leaves the reason in openError() when the path is not a
+    // readable regular file; never throws.
+    bool open(const std::filesystem::path& path);
+    void close();
+
+    bool isOpen() const { return file_ != nullptr; }
+    // A file is held and every byte has been handed out.
+    bool isEof() const { return file_ != nullptr && consumed_ == size_; }
+    // 0 when closed, 100 at the end of the file.
+    double progressPercent() const;
+
+    // Next line without its line end. CR LF and LF end a line; a CR not
+    // followed by LF stays in the line; Ctrl-Z is dropped. Empty at the end
+    // of the file (isEof tells it from an empty line); the line count then
+    // stays unchanged. The view is valid until the next read or close.
+    std::string_view readLine();
+    // The same, copied into `line`.
+    void readLine(std::string& line);
+
+    std::uint64_t size() const { return size_; }
+    std::uint64_t consumed() const { return consumed_; }
+    // Number of the line read last, counted from 1.
+    std::uint64_t lineCount() const { return lines_; }
+    const std::string& path() const { return path_; }
+    // Why the last open failed; empty after a successful open.
+    const std::string& openError() const { return openError_; }
+
+private:
+    // Moves the unread bytes to the front of the block and reads more after
+    // them. False when nothing more can be read (a short read ends the file).
+    bool refill();
+    std::string_view finishLine(std::string_view raw, bool spilled);
+
+    struct FileCloser {
+        void operator()(std::FILE* f) const { std::fclose(f); }
+    };
+    std::unique_ptr<std::FILE, FileCloser> fileHolder_;
+    std::FILE* file_ = nullptr;
+    std::uint64_t size_ = 0;      // bytes the file delivers
+    std::uint64_t fileRead_ = 0;  // bytes taken from the file into the block
+    std::uint64_t consumed_ = 0;  // bytes handed out, line ends included
+    std::uint64_t lines_ = 0;
+    std::size_t capacity_;
+    std::unique_ptr<char[]> block_;
+    std::size_t cursor_ = 0;
+    std::size_t end_ = 0;
+    bool blockHasCtrlZ_ = false;
+    std::string scratch_;  // lines that span more than a block, or lose Ctrl-Z
+    std::string path_;
+    std::string openError_;
+};
+
+}  // namespace rinex
