@@ -2,12 +2,30 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace model {
 
+void SatBlock::assign(std::span<const SatEntry> satList, std::span<const SignalEntry> signalList) {
+    static_assert(sizeof(SatEntry) % alignof(SignalEntry) == 0);
+    const std::size_t satBytes = satList.size_bytes();
+    mem_ = std::make_unique_for_overwrite<std::byte[]>(satBytes + signalList.size_bytes());
+    // Plain copies into fresh byte storage create the records (implicit-lifetime types).
+    std::memcpy(mem_.get(), satList.data(), satBytes);
+    if (!signalList.empty()) std::memcpy(mem_.get() + satBytes, signalList.data(), signalList.size_bytes());
+    SatEntry* sats = get();
+    SignalEntry* signals =
+        signalList.empty() ? nullptr : std::launder(reinterpret_cast<SignalEntry*>(mem_.get() + satBytes));
+    std::size_t offset = 0;
+    for (std::size_t i = 0; i < satList.size(); ++i) {
+        sats[i].orbit = nullptr;
+        sats[i].signals = sats[i].signalCount ? signals + offset : nullptr;
+        offset += sats[i].signalCount;
+    }
+}
+
 bool EpochRecord::assignSatellites(std::span<const SatEntry> satList, std::span<const SignalEntry> signalList) {
     sats.reset();
-    signalStore.reset();
     orbitStore.reset();
     satCount = 0;
     if (satList.size() > 255) return false;
@@ -15,20 +33,7 @@ bool EpochRecord::assignSatellites(std::span<const SatEntry> satList, std::span<
     for (const SatEntry& s : satList) needed += s.signalCount;
     if (needed != signalList.size()) return false;
     if (satList.empty()) return true;
-
-    sats = std::make_unique_for_overwrite<SatEntry[]>(satList.size());
-    if (!signalList.empty()) {
-        signalStore = std::make_unique_for_overwrite<SignalEntry[]>(signalList.size());
-        std::memcpy(signalStore.get(), signalList.data(), signalList.size_bytes());
-    }
-    std::size_t offset = 0;
-    for (std::size_t i = 0; i < satList.size(); ++i) {
-        SatEntry s = satList[i];
-        s.orbit = nullptr;
-        s.signals = s.signalCount ? signalStore.get() + offset : nullptr;
-        offset += s.signalCount;
-        sats[i] = s;
-    }
+    sats.assign(satList, signalList);
     satCount = static_cast<u8>(satList.size());
     return true;
 }
@@ -76,23 +81,15 @@ EpochRecord EpochRecord::clone() const {
     copy.filePosition = filePosition;
 
     auto list = satellites();
-    std::size_t total = 0;
-    for (const SatEntry& s : list) total += s.signals ? s.signalCount : 0;
     if (!list.empty()) {
-        copy.sats = std::make_unique<SatEntry[]>(list.size());
-        if (total) copy.signalStore = std::make_unique<SignalEntry[]>(total);
-        std::size_t offset = 0;
-        for (std::size_t i = 0; i < list.size(); ++i) {
-            SatEntry s = list[i];
-            const u8 n = s.signals ? s.signalCount : 0;
-            if (n) std::memcpy(copy.signalStore.get() + offset, s.signals, n * sizeof(SignalEntry));
-            s.signals = n ? copy.signalStore.get() + offset : nullptr;
-            s.signalCount = n;
-            s.orbit = nullptr;
-            offset += n;
-            copy.sats[i] = s;
+        // Signals of a satellite without an array count as none.
+        std::vector<SatEntry> satCopy(list.begin(), list.end());
+        std::vector<SignalEntry> sigCopy;
+        for (SatEntry& s : satCopy) {
+            if (!s.signals) s.signalCount = 0;
+            sigCopy.insert(sigCopy.end(), s.signals, s.signals + s.signalCount);
         }
-        copy.satCount = static_cast<u8>(list.size());
+        copy.assignSatellites(satCopy, sigCopy);
         if (orbitStore) {
             copy.attachOrbits();
             for (std::size_t i = 0; i < list.size(); ++i)

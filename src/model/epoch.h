@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <new>
 #include <span>
 
 #include "model/gnss_ids.h"
@@ -87,8 +88,8 @@ struct SatOrbitRecord {
     f64 position[3] = {};  // ECEF, m
 };
 
-// One satellite of an epoch. `signals` and `orbit` point into arrays owned by
-// the epoch (EpochRecord::signalStore / orbitStore).
+// One satellite of an epoch. `signals` and `orbit` point into storage owned by
+// the epoch (EpochRecord::sats / orbitStore).
 struct SatEntry {
     u8 flags = 0;
     SatSystemId system = 0;
@@ -112,6 +113,28 @@ struct HeadingRecord {
     f32 heading[3] = {};      // heading, pitch, roll, degrees
     f32 attitudeRms[3] = {};  // degrees
     u8 headingSatsUsed[kSystemRows] = {};
+};
+
+// An epoch's satellites and all their signals in one allocation: SatEntry[n]
+// followed by the SignalEntry records that the satellites point into. Both
+// records are 32 bytes, so the signals stay aligned.
+class SatBlock {
+public:
+    SatEntry* get() const noexcept {
+        return mem_ ? std::launder(reinterpret_cast<SatEntry*>(mem_.get())) : nullptr;
+    }
+    SatEntry& operator[](std::size_t i) const noexcept { return get()[i]; }
+    explicit operator bool() const noexcept { return static_cast<bool>(mem_); }
+    void reset() noexcept { mem_.reset(); }
+
+    // Holds `sats` satellites and `signals` signals; the satellites are copied
+    // from `satList`, the signals from `signalList`, and each satellite's
+    // `signals` pointer is set to its share in order of the list. Orbit
+    // pointers are cleared. Counts must agree (checked by the caller).
+    void assign(std::span<const SatEntry> satList, std::span<const SignalEntry> signalList);
+
+private:
+    std::unique_ptr<std::byte[]> mem_;
 };
 
 // One epoch of one channel. Move-only: it owns its satellite and signal
@@ -148,8 +171,7 @@ struct EpochRecord {
     u8 satsTracked[kSystemRows] = {};
     u8 satCount = 0;
     u8 reservedCounts[2] = {};
-    std::unique_ptr<SatEntry[]> sats;
-    std::unique_ptr<SignalEntry[]> signalStore;    // all signals; SatEntry::signals point here
+    SatBlock sats;                                 // satellites and all their signals
     std::unique_ptr<SatOrbitRecord[]> orbitStore;  // one per satellite once orbits are attached
     u16 blobLength = 0;
     std::unique_ptr<u8[]> blob;
@@ -164,6 +186,7 @@ struct EpochRecord {
 
     std::span<SatEntry> satellites() { return {sats.get(), sats ? satCount : 0u}; }
     std::span<const SatEntry> satellites() const { return {sats.get(), sats ? satCount : 0u}; }
+    std::span<const u8> blobBytes() const { return {blob.get(), blob ? blobLength : 0u}; }
 
     // Replaces the satellites with copies of `satList` (at most 255). The
     // signals of the satellites follow one another in `signalList`, each

@@ -1,0 +1,173 @@
+#include "model/channel.h"
+
+#include <new>
+
+namespace model {
+
+bool EpochList::push_back(EpochRecord&& epoch) noexcept {
+    try {
+        if (items_.size() == items_.capacity()) items_.reserve(items_.empty() ? 1024 : items_.size() * 2);
+        items_.push_back(std::make_unique<EpochRecord>(std::move(epoch)));
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    count_.store(items_.size(), std::memory_order_release);
+    return true;
+}
+
+void EpochList::clear() noexcept {
+    count_.store(0, std::memory_order_release);
+    items_.clear();
+    items_.shrink_to_fit();
+}
+
+MsgCounterBinex& binexCounter(std::vector<MsgCounterBinex>& list, u8 recordId, u8 subrecordId) {
+    for (MsgCounterBinex& c : list)
+        if (c.recordId == recordId && c.subrecordId == subrecordId) return c;
+    return list.emplace_back(MsgCounterBinex{recordId, subrecordId, 0});
+}
+
+MsgCounterRtcm& rtcmCounter(std::vector<MsgCounterRtcm>& list, u16 messageNumber) {
+    for (MsgCounterRtcm& c : list)
+        if (c.messageNumber == messageNumber) return c;
+    return list.emplace_back(MsgCounterRtcm{messageNumber, 0, 0});
+}
+
+MsgCounterUbx& ubxCounter(std::vector<MsgCounterUbx>& list, u8 messageClass, u8 messageId) {
+    for (MsgCounterUbx& c : list)
+        if (c.messageClass == messageClass && c.messageId == messageId) return c;
+    return list.emplace_back(MsgCounterUbx{messageClass, messageId, 0, 0});
+}
+
+ChannelRecord::ChannelRecord() {
+    reset();
+    hubOpen = 0;
+}
+
+void ChannelRecord::reset() {
+    // A converter that still polls stops at its next look.
+    keepGoing.store(0, std::memory_order_release);
+
+    nmeaParser.resetForNewProject();
+    ephManager.resetForNewProject();
+    orbitsComputed = 0;
+
+    rtcmEpochMs = -1;
+    msmGroups.resetForNewProject();
+    legacyGroups.resetForNewProject();
+    rtcmPendingMask = 0;
+    decoderHub.resetForNewProject();
+    checkFlow.resetForNewProject();
+    hubOpen = 0;
+    lastStationRecords.resetForNewProject();
+
+    station.reset();
+    noGapFilling = 0;
+
+    issueText.clear();
+    issueText.shrink_to_fit();
+    positionTypeHistogram.fill(0);
+    clearPresence();
+    fileSize = 0;
+    firstEpochTime = EpochTime{};
+    lastEpochTime = EpochTime{};
+    jumpBackEpochs = 0;
+    missedEpochs = 0;
+    sourceType = 0;
+    receiverNumber.fill('\0');
+    receiverVersion.fill('\0');
+    receiverType.fill('\0');
+    antennaNumber.fill('\0');
+    antennaType.fill('\0');
+    approxPosition = {};
+    antennaDelta = {};
+    rateHz = 0;
+    intervalProbe = {};
+    intervalMs = 0;
+    rinexVersion = {};
+    lastAppendedTime = EpochTime{};
+    nmeaDateKnown = 0;
+    progressPercent.store(0.0f, std::memory_order_relaxed);
+    dayRollovers = 0;
+
+    gsvList.resetForNewProject();
+    dateSeedValid = 1;
+    dateSeed = EpochTime{};
+    pendingEpoch = EpochRecord{};
+
+    meanPositionValid = 0;
+    referenceSource = 0;
+    referenceValid = 0;
+    offsetsStale = 0;
+    meanPosition = {};
+    referencePosition = {};
+    scratchGeodetic = {};
+    scratchEcef = {};
+
+    epochs.clear();
+
+    binexCounters = {};
+    rtcmCounters = {};
+    ubxCounters = {};
+
+    binexWork.resetForNewProject();
+    ubxRecords.resetForNewProject();
+    ubxReader.release();
+    ubxPendingMask = 0;
+    ubxPrevTime = -1;
+    ubxEpochStep = -1;
+
+    keepGoing.store(1, std::memory_order_release);
+}
+
+namespace {
+constexpr bool inSystemRows(int system) { return system >= 0 && system < kSystemRows; }
+constexpr bool inSatRows(int sat) { return sat >= 0 && sat < kSatNumberRows; }
+constexpr bool inSlotRange(int slot) { return slot > 0 && slot < kSlotRows; }
+constexpr bool inDataTypes(int id) { return id >= 0 && id < kDataTypeCount; }
+constexpr std::size_t at(int i) { return static_cast<std::size_t>(i); }
+}  // namespace
+
+bool ChannelRecord::satPresent(int system, int sat) const {
+    return inSystemRows(system) && inSatRows(sat) && satPresence_[at(system)][at(sat)] != 0;
+}
+
+bool ChannelRecord::setSatPresent(int system, int sat, bool present) {
+    if (!inSystemRows(system) || !inSatRows(sat)) return false;
+    satPresence_[at(system)][at(sat)] = present ? 1 : 0;
+    return true;
+}
+
+bool ChannelRecord::signalPresent(int system, int slot) const {
+    return inSystemRows(system) && inSlotRange(slot) && signalPresence_[at(system)][at(slot)] != 0;
+}
+
+bool ChannelRecord::setSignalPresent(int system, int slot, bool present) {
+    if (!inSystemRows(system) || !inSlotRange(slot)) return false;
+    signalPresence_[at(system)][at(slot)] = present ? 1 : 0;
+    return true;
+}
+
+bool ChannelRecord::dataTypePresent(int id) const { return inDataTypes(id) && dataTypePresence_[at(id)] != 0; }
+
+bool ChannelRecord::setDataTypePresent(int id, bool present) {
+    if (!inDataTypes(id)) return false;
+    dataTypePresence_[at(id)] = present ? 1 : 0;
+    return true;
+}
+
+void ChannelRecord::clearPresence() {
+    for (auto& row : satPresence_) row.fill(0);
+    for (auto& row : signalPresence_) row.fill(0);
+    dataTypePresence_.fill(0);
+}
+
+i32 ChannelRecord::positionTypeCount(int code) const {
+    return code >= 0 && code < kPositionTypeCodes ? positionTypeHistogram[at(code)] : 0;
+}
+
+void copySettingsToChannels(const GeneralSettings& settings, std::span<ChannelRecord> channels) {
+    for (ChannelRecord& c : channels) c.settings = settings;
+}
+
+}  // namespace model
