@@ -14,6 +14,7 @@
 
 #include "model/epoch.h"
 #include "model/fixed_text.h"
+#include "model/geodesy.h"
 #include "model/gnss_ids.h"
 #include "model/layer_object.h"
 #include "model/project.h"
@@ -173,8 +174,8 @@ struct ChannelRecord {
     u8 offsetsStale = 0;
     std::array<f64, 3> referencePosition{};
     std::atomic<f32> progressPercent{0.0f};  // 0..100; converters write, the progress dialog reads
-    std::array<f64, 3> scratchGeodetic{};   // latitude, longitude, height for geodetic conversions
-    std::array<f64, 3> scratchEcef{};
+    GeoVector scratchGeodetic;  // latitude, longitude, height handed to geodeticToEcef
+    GeoVector scratchEcef;      // its Earth-centred result
     std::array<i32, kPositionTypeCodes> positionTypeHistogram{};  // appended epochs per PositionType
     std::vector<MsgCounterBinex> binexCounters;
     std::vector<MsgCounterRtcm> rtcmCounters;

@@ -1,0 +1,186 @@
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "model/channel.h"
+#include "model_test_util.h"
+
+using namespace model;
+using modeltest::appendAt;
+using modeltest::timeAt;
+
+namespace {
+
+constexpr int kHour = 3'600'000;
+
+// A channel that has learned a 1000 ms interval; the last epoch is at `lastMs`.
+void learn1Hz(ChannelRecord& c, int lastMs) {
+    for (int k = 3; k >= 0; --k) ASSERT_TRUE(appendAt(c, timeAt(lastMs - k * 1000)));
+    ASSERT_EQ(c.intervalMs, 1000);
+}
+
+}  // namespace
+
+TEST(AppendEpoch, LearnsIntervalFromThreeEqualStepsAndRestartsOnUnequal) {
+    ChannelRecord c;
+    for (int ms : {0, 1000, 2000}) appendAt(c, timeAt(ms + kHour));
+    EXPECT_EQ(c.intervalMs, 0);
+    appendAt(c, timeAt(3000 + kHour));
+    EXPECT_EQ(c.intervalMs, 1000);
+    EXPECT_FLOAT_EQ(c.rateHz, 1.0f);
+
+    // 1000, 1000, 2000 clears the probe; the next three equal steps count.
+    ChannelRecord d;
+    for (int ms : {0, 1000, 2000, 4000}) appendAt(d, timeAt(ms + kHour));
+    EXPECT_EQ(d.intervalMs, 0);
+    EXPECT_EQ(d.intervalProbe, (std::array<i32, 3>{0, 0, 0}));
+    for (int ms : {4500, 5000}) appendAt(d, timeAt(ms + kHour));
+    EXPECT_EQ(d.intervalMs, 0);
+    appendAt(d, timeAt(5500 + kHour));
+    EXPECT_EQ(d.intervalMs, 500);
+    EXPECT_FLOAT_EQ(d.rateHz, 2.0f);
+
+    // An epoch without a valid time takes no part.
+    ChannelRecord e;
+    appendAt(e, timeAt(kHour));
+    appendAt(e, timeAt(kHour + 1000));
+    appendAt(e, EpochTime{});
+    appendAt(e, timeAt(kHour + 2000));
+    appendAt(e, timeAt(kHour + 3000));
+    EXPECT_EQ(e.intervalMs, 1000);
+    EXPECT_EQ(e.jumpBackEpochs, 0);
+}
+
+TEST(AppendEpoch, FillsGapsByStepWithinLimit) {
+    struct Case {
+        int step;
+        int gaps;
+        int jumpBacks;
+    };
+    const Case cases[] = {{5000, 4, 0}, {1200, 1, 0}, {1600, 1, 0}, {2000, 1, 0}, {1000, 0, 0},
+                          {0, 0, 1},    {-3000, 0, 1}, {10'801'000, 10'800, 0}, {10'802'000, 0, 0}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.step);
+        ChannelRecord c;
+        const int last = kHour + 3000;
+        learn1Hz(c, last);
+        const std::size_t before = c.epochs.size();
+        EpochTime t = timeAt(last + k.step);
+        ASSERT_TRUE(appendAt(c, t));
+        EXPECT_EQ(c.missedEpochs, k.gaps);
+        EXPECT_EQ(c.jumpBackEpochs, k.jumpBacks);
+        ASSERT_EQ(c.epochs.size(), before + static_cast<std::size_t>(k.gaps) + 1);
+        for (int g = 0; g < k.gaps; ++g) {
+            const EpochRecord& gap = c.epochs[before + static_cast<std::size_t>(g)];
+            EXPECT_EQ(gap.positionType, PositionType::kGap);
+            EXPECT_EQ(gap.time.valid, 0);
+            EXPECT_EQ(gap.time.msOfDay, last + (g + 1) * 1000);
+            EXPECT_EQ(gap.time.year, 2024);
+            EXPECT_EQ(gap.time.day, 3);
+            EXPECT_EQ(gap.satCount, 0);
+        }
+        EXPECT_EQ(c.epochs.back().time.msOfDay, last + k.step);
+        EXPECT_EQ(c.positionTypeCount(PositionType::kGap), 0);
+        EXPECT_EQ(c.positionTypeCount(PositionType::kNone), 5);
+    }
+
+    ChannelRecord off;
+    off.noGapFilling = 1;
+    learn1Hz(off, kHour + 3000);
+    appendAt(off, timeAt(kHour + 8000));
+    EXPECT_EQ(off.epochs.size(), 5u);
+    EXPECT_EQ(off.missedEpochs, 0);
+}
+
+TEST(AppendEpoch, CountsDayChangesAndFillsNoGapAcrossMidnight) {
+    ChannelRecord c;
+    learn1Hz(c, 86'399'500);  // 23:59:59.500
+    appendAt(c, EpochTime{});  // a time that is not set is no day change
+    EXPECT_EQ(c.dayRollovers, 0);
+    appendAt(c, timeAt(500, 2024, 5, 4));  // 00:00:00.500 next day
+    EXPECT_EQ(c.dayRollovers, 1);
+    EXPECT_EQ(c.epochs.back().time.dayCounter, 1);
+    EXPECT_EQ(c.missedEpochs, 0);
+
+    // Gap epochs of the new day carry its day counter.
+    appendAt(c, timeAt(3500, 2024, 5, 4));
+    EXPECT_EQ(c.missedEpochs, 2);
+    const std::size_t n = c.epochs.size();
+    EXPECT_EQ(c.epochs[n - 2].time.dayCounter, 1);
+    EXPECT_EQ(c.epochs[n - 3].time.dayCounter, 1);
+    EXPECT_EQ(c.epochs[n - 3].time.day, 4);
+}
+
+TEST(AppendEpoch, MergesComponentSlotsWhenAsked) {
+    auto epochWith = [](std::vector<SignalSlot> slots) {
+        EpochRecord e;
+        SatEntry s;
+        s.system = kSysGps;
+        s.prn = 7;
+        s.signalCount = static_cast<u8>(slots.size());
+        std::vector<SignalEntry> sigs(slots.size());
+        for (std::size_t i = 0; i < slots.size(); ++i) sigs[i].slot = slots[i];
+        e.assignSatellites(std::span(&s, 1), sigs);
+        return e;
+    };
+    auto slotsOf = [](const EpochRecord& e) {
+        std::vector<int> out;
+        for (const SignalEntry& s : e.satellites()[0].signalSpan()) out.push_back(s.slot);
+        return out;
+    };
+
+    ChannelRecord c;
+    c.settings.XSIG_CHECK = 1;
+    for (int slot : {1, 2, 3}) c.setSignalPresent(kSysGps, slot);
+    ASSERT_TRUE(appendEpoch(c, epochWith({1, 2, 3})));  // 1C, 1S, 1L
+    EXPECT_EQ(slotsOf(c.epochs.back()), (std::vector<int>{1, 4, 4}));
+    EXPECT_TRUE(c.signalPresent(kSysGps, 1));
+    EXPECT_TRUE(c.signalPresent(kSysGps, 4));
+    EXPECT_FALSE(c.signalPresent(kSysGps, 2));
+    EXPECT_FALSE(c.signalPresent(kSysGps, 3));
+
+    // Eleven signals or more stay as they are; so does everything when off.
+    std::vector<SignalSlot> eleven(11, 2);
+    appendEpoch(c, epochWith(eleven));
+    EXPECT_EQ(slotsOf(c.epochs.back()), std::vector<int>(11, 2));
+    ChannelRecord off;
+    appendEpoch(off, epochWith({2, 3}));
+    EXPECT_EQ(slotsOf(off.epochs.back()), (std::vector<int>{2, 3}));
+
+    struct Case {
+        int system, slot, combined;
+    };
+    const Case table[] = {{kSysQzss, 21, 27}, {kSysGlonass, 32, 33}, {kSysSbas, 38, 39}, {kSysGalileo, 12, 4},
+                          {kSysGalileo, 52, 50}, {kSysBeidou, 62, 60}, {kSysBeidou, 5, 15}, {kSysIrnss, 43, 39},
+                          {kSysGlonass, 2, 0}, {kSysNone, 2, 0}, {8, 2, 0}, {kSysGps, 77, 0}, {kSysGps, -1, 0}};
+    for (const Case& k : table)
+        EXPECT_EQ(combinedSignalSlot(k.system, k.slot), k.combined) << k.system << "/" << k.slot;
+}
+
+TEST(AppendEpoch, HandsTheRecordOverWithUtmAndHistogram) {
+    ChannelRecord c;
+    EpochRecord e;
+    e.time = timeAt(1000);
+    e.positionType = PositionType::kOther;
+    SatEntry s;
+    s.prn = 3;
+    s.signalCount = 1;
+    SignalEntry sig;
+    sig.slot = 1;
+    sig.code = 2.2e7;
+    ASSERT_TRUE(e.assignSatellites(std::span(&s, 1), std::span(&sig, 1)));
+    ASSERT_TRUE(appendEpoch(c, std::move(e)));
+    EXPECT_TRUE(e.satellites().empty());  // ownership went to the channel
+
+    const EpochRecord& stored = c.epochs.back();
+    ASSERT_EQ(stored.satellites().size(), 1u);
+    EXPECT_EQ(stored.satellites()[0].signalSpan()[0].code, 2.2e7);
+    // No position still gets the UTM of 0 N 0 E: zone 31, easting 166021.443 m.
+    EXPECT_NEAR(stored.utmEast, 166021.443, 0.01);
+    EXPECT_NEAR(stored.utmNorth, 0.0, 1e-6);
+    EXPECT_EQ(c.positionTypeCount(255), 1);
+    EXPECT_EQ(c.positionTypeCount(256), 0);
+    EXPECT_EQ(c.positionTypeCount(-1), 0);
+    EXPECT_EQ(channelEpochCount(c), 1u);
+    EXPECT_EQ(c.lastAppendedTime.msOfDay, 1000);
+}
