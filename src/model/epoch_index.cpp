@@ -66,7 +66,7 @@ void EpochIndex::reset() {
     intervalMs_ = 0;
 }
 
-bool EpochIndex::attachChannels(std::span<const ChannelRecord> channels, int count) {
+bool EpochIndex::attachChannels(std::span<ChannelRecord> channels, int count) {
     if (channels.empty() || count < 1 || count > kChannelCount || static_cast<std::size_t>(count) > channels.size())
         return false;
     channels_ = channels.first(static_cast<std::size_t>(count));

@@ -38,8 +38,9 @@ public:
 
     // Attaches the first `count` channels (1..kChannelCount, at most
     // channels.size()); otherwise leaves the index unchanged and returns
-    // false. The channels must outlive the index's use of them.
-    bool attachChannels(std::span<const ChannelRecord> channels, int count);
+    // false. The channels must outlive the index's use of them. Builds only
+    // read them; readers of the index (orbit reckoning) may write epochs.
+    bool attachChannels(std::span<ChannelRecord> channels, int count);
 
     // Row k holds epoch k of every channel that has one. Rows carry no date;
     // msOfDay is that of the last channel holding epoch k. Returns a
@@ -58,13 +59,14 @@ public:
     const std::vector<EpochIndexRow>& rows() const { return rows_; }
     i32 intervalMs() const { return intervalMs_; }
     int channelCount() const { return static_cast<int>(channels_.size()); }
+    std::span<ChannelRecord> channels() { return channels_; }
     std::span<const ChannelRecord> channels() const { return channels_; }
 
 private:
     // A build replaces what an earlier build left.
     void clearRows();
 
-    std::span<const ChannelRecord> channels_;
+    std::span<ChannelRecord> channels_;
     std::vector<EpochIndexRow> rows_;
     i32 intervalMs_ = 0;
 };

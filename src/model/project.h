@@ -35,7 +35,7 @@ inline constexpr u8 kUserPoint = 3;
 struct ProcessingJob {
     u8 inputCount = 0;  // 0 = no project
     std::array<InputEntry, kMaxInputs> inputs{};
-    u32 SyncLess = 0;   // 0: epoch index on a time grid; else by epoch position, no gap epochs
+    u32 syncLess = 0;   // 0: epoch index on a time grid; else by epoch position, no gap epochs
     u8 referenceSource = ReferenceSource::kMeanPosition;
     std::array<f64, 3> referencePosition{};  // latitude, longitude (rad), height (m)
     // One flag per SourceType code: 1 = the code may be loaded.
