@@ -1,3 +1,4 @@
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -182,5 +183,10 @@ TEST(AppendEpoch, HandsTheRecordOverWithUtmAndHistogram) {
     EXPECT_EQ(c.positionTypeCount(256), 0);
     EXPECT_EQ(c.positionTypeCount(-1), 0);
     EXPECT_EQ(channelEpochCount(c), 1u);
+    int walked = 0;
+    for (const EpochRecord& r : std::as_const(c.epochs)) walked += r.satCount;
+    for (EpochRecord& r : c.epochs) r.satsUsedTotal = 1;
+    EXPECT_EQ(walked, 1);
+    EXPECT_EQ(c.epochs[0].satsUsedTotal, 1);
     EXPECT_EQ(c.lastAppendedTime.msOfDay, 1000);
 }
