@@ -1,0 +1,154 @@
+#include "decoders/input_loader.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "decoders/nmea_conversion.h"
+
+namespace decoders {
+
+using model::ChannelRecord;
+using model::EpochTime;
+namespace Status = model::ProcessingStatus;
+
+namespace {
+
+struct FileCloser {
+    void operator()(std::FILE* f) const noexcept { std::fclose(f); }
+};
+using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
+
+constexpr bool isLeapYearByFour(int year) { return year % 4 == 0; }
+
+int monthLength(int year, int month) {
+    static constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (month < 1 || month > 12) return 31;
+    if (month == 2 && isLeapYearByFour(year)) return 29;
+    return kDays[month - 1];
+}
+
+// One calendar day on.
+void advanceDay(EpochTime& t) {
+    if (t.day + 1 <= monthLength(t.year, t.month)) {
+        ++t.day;
+        return;
+    }
+    t.day = 1;
+    if (++t.month > 12) {
+        t.month = 1;
+        ++t.year;
+    }
+}
+
+}  // namespace
+
+model::i64 getFileSize(std::FILE* file) {
+    if (file == nullptr) return -1;
+    const long here = std::ftell(file);
+    if (here < 0) return -1;
+    if (std::fseek(file, 0, SEEK_END) != 0) return -1;
+    const long end = std::ftell(file);
+    if (std::fseek(file, here, SEEK_SET) != 0) return -1;
+    return end < 0 ? -1 : static_cast<model::i64>(end);
+}
+
+bool readRinexVersion(std::FILE* file, std::array<model::u8, 3>& version) {
+    if (file == nullptr) return false;
+    std::rewind(file);
+    version = {0, 0, 0};
+    int major = 0, minor = 0;
+    char line[1024];
+    for (int n = 0; n < 10; ++n) {
+        std::memset(line, 0, sizeof line);
+        if (std::fgets(line, 1023, file) == nullptr) break;
+        const std::string_view text(line);
+        // A line longer than the buffer: skip the rest of it.
+        if (!text.empty() && text.back() != '\n') {
+            int c;
+            while ((c = std::fgetc(file)) != EOF && c != '\n') {
+            }
+        }
+        if (text.find("COMPACT RINEX FORMAT") != std::string_view::npos ||
+            text.find("CRINEX VERS") != std::string_view::npos ||
+            text.find("CRINEX PROG") != std::string_view::npos)
+            version[0] = 1;
+        if (text.find("RINEX VERSION / TYPE") != std::string_view::npos) {
+            std::size_t p = text.find_first_not_of(' ');
+            double x = 0;
+            if (p != std::string_view::npos) std::from_chars(text.data() + p, text.data() + text.size(), x);
+            if (std::isfinite(x) && x > -1000 && x < 1000) {
+                major = static_cast<int>(x);
+                minor = static_cast<int>((x - major) * 100 + 0.5);
+            }
+            break;
+        }
+    }
+    std::rewind(file);
+    if (major < 2 || major > 4) return false;
+    version[1] = static_cast<model::u8>(major);
+    version[2] = static_cast<model::u8>(minor);
+    return true;
+}
+
+void storeEpochSpan(ChannelRecord& channel) {
+    if (channel.epochs.size() < 2) return;
+    channel.firstEpochTime = channel.epochs.front().time;
+    channel.lastEpochTime = channel.epochs.back().time;
+}
+
+void fillEpochDates(ChannelRecord& channel) {
+    EpochTime& seed = channel.dateSeed;
+    const bool dated = seed.year != 0;
+    model::i32 highest = 0;
+    for (model::EpochRecord& e : channel.epochs) {
+        while (e.time.dayCounter > highest) {
+            if (dated) advanceDay(seed);
+            else ++seed.day;
+            ++highest;
+        }
+        e.time.year = dated ? seed.year : model::u16{0};
+        e.time.month = seed.month;
+        e.time.day = seed.day;
+    }
+}
+
+void finishTimeOnlyLoad(ChannelRecord& channel) {
+    fillEpochDates(channel);
+    storeEpochSpan(channel);
+}
+
+int loadInputFile(const model::ProcessingJob& job, std::span<ChannelRecord> channels, int index,
+                  model::SourceTypeCode type) {
+    if (index < 0 || index >= model::kMaxInputs || static_cast<std::size_t>(index) >= channels.size())
+        return Status::kCannotOpenFile;
+    ChannelRecord& channel = channels[static_cast<std::size_t>(index)];
+    const std::string path(job.inputs[static_cast<std::size_t>(index)].pathText());
+
+    if (path.empty()) return Status::kCannotOpenFile;
+    {
+        FilePtr file(std::fopen(path.c_str(), "rb"));
+        if (!file) return Status::kCannotOpenFile;
+        channel.fileSize = getFileSize(file.get());
+    }
+    if (channel.fileSize < kMinInputFileSize) return Status::kFileTooShort;
+    channel.noGapFilling = job.SyncLess != 0 ? 1 : 0;
+    if (!job.isSourceTypeEnabled(type)) return Status::kSourceTypeDisabled;
+
+    switch (type) {
+        case model::SourceType::kNmea:
+            channel.sourceType = type;
+            if (channel.dateSeedValid == 1 && !channels.empty()) channel.dateSeed = channels[0].firstEpochTime;
+            if (!loadNmeaFile(channel, path)) return Status::kCannotOpenFile;
+            return Status::kOk;
+        default:
+            // RINEX, RTCM 3, BINEX and UBX converters are not part of this
+            // build yet; GREIS, climate-chamber and undetected inputs have none.
+            return Status::kUnknownFormat;
+    }
+}
+
+}  // namespace decoders

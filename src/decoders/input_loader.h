@@ -1,0 +1,50 @@
+#pragma once
+// The per-file loader: checks an input, records its size and options in its
+// channel and hands it to the converter of its format. Also the steps that
+// several converters share: dating the epochs of time-only formats, the
+// channel's epoch span, the file size and the RINEX version line.
+
+#include <array>
+#include <cstdio>
+#include <span>
+
+#include "model/channel.h"
+#include "model/processing_status.h"
+#include "model/project.h"
+#include "model/source_type.h"
+
+namespace decoders {
+
+// Loads input `index` of the job into channels[index] as `type`, returning a
+// ProcessingStatus code: 0 success; 2 the file cannot be opened or read (also
+// an index without an input or channel); 3 shorter than 50 bytes; 6 the
+// RINEX observation header was refused; 7 a format without a converter;
+// 8 the format is not enabled in the job.
+int loadInputFile(const model::ProcessingJob& job, std::span<model::ChannelRecord> channels, int index,
+                  model::SourceTypeCode type);
+
+// Reads the Compact RINEX flag, the major and the minor version from the
+// first ten lines of a RINEX file ({flag, major, minor}; 3.04 gives minor 4).
+// The file is rewound before and after. False for a missing file or a major
+// version other than 2, 3 or 4 (major and minor then 0).
+bool readRinexVersion(std::FILE* file, std::array<model::u8, 3>& version);
+
+// Length of an open file in bytes (its position is kept), or -1.
+model::i64 getFileSize(std::FILE* file);
+
+// Copies the first and the last epoch's time into firstEpochTime and
+// lastEpochTime (a channel of fewer than two epochs keeps them cleared).
+void storeEpochSpan(model::ChannelRecord& channel);
+
+// Dates the epochs of a time-only format from dateSeed and their day
+// counters; an undated seed numbers the days in the day field (year 0).
+void fillEpochDates(model::ChannelRecord& channel);
+
+// fillEpochDates, then storeEpochSpan: the last step of the time-only
+// converters.
+void finishTimeOnlyLoad(model::ChannelRecord& channel);
+
+// Inputs shorter than this are refused.
+inline constexpr model::i64 kMinInputFileSize = 50;
+
+}  // namespace decoders
