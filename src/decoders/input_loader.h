@@ -12,6 +12,7 @@
 #include "model/processing_status.h"
 #include "model/project.h"
 #include "model/source_type.h"
+#include "model/workspace.h"
 
 namespace decoders {
 
@@ -22,6 +23,9 @@ namespace decoders {
 // 8 the format is not enabled in the job.
 int loadInputFile(const model::ProcessingJob& job, std::span<model::ChannelRecord> channels, int index,
                   model::SourceTypeCode type);
+inline int loadInputFile(model::Workspace& workspace, int index, model::SourceTypeCode type) {
+    return loadInputFile(workspace.job, workspace.channelSpan(), index, type);
+}
 
 // Reads the Compact RINEX flag, the major and the minor version from the
 // first ten lines of a RINEX file ({flag, major, minor}; 3.04 gives minor 4).

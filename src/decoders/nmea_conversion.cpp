@@ -86,7 +86,7 @@ bool gsvSatellite(NmeaSentenceKind kind, int n, u8& system, u8& number) {
 }
 
 void addGsvRows(ChannelRecord& channel, const GsvData& gsv, NmeaSentenceKind kind) {
-    std::vector<GsvRow>& list = channelGsvList(channel);
+    GsvList& list = channelGsvList(channel);
     for (int i = 0; i < 4; ++i) {
         const GsvSatellite& s = gsv.satellites[i];
         if (s.prn <= 0 || s.prn > 255) continue;
@@ -96,17 +96,7 @@ void addGsvRows(ChannelRecord& channel, const GsvData& gsv, NmeaSentenceKind kin
         row.elevation = s.elevation;
         row.azimuth = s.azimuth;
         row.signalId = gsv.signalId;
-        bool keep = true;
-        for (const GsvRow& r : list) {
-            if (r.system != row.system || r.number != row.number) continue;
-            if (r.signalId == row.signalId) {
-                list.clear();  // a new cycle of GSV sentences
-            } else {
-                keep = false;  // the first signal reported for a satellite stays
-            }
-            break;
-        }
-        if (keep) list.push_back(row);
+        list.add(row);
     }
 }
 
@@ -229,6 +219,11 @@ void onZda(ChannelRecord& channel, const ZdaData& z) {
 
 }  // namespace
 
+std::optional<std::size_t> nmeaBlobRecordSize(u8 kind, std::span<const u8>) {
+    if (kind >= NmeaBlobSizes.size()) return std::nullopt;
+    return static_cast<std::size_t>(NmeaBlobSizes[kind].size);
+}
+
 CNMEAParser& channelNmeaParser(ChannelRecord& channel) {
     if (CNMEAParser* p = channel.nmeaParser.get<CNMEAParser>()) return *p;
     CNMEAParser& p = channel.nmeaParser.emplace<CNMEAParser>();
@@ -236,12 +231,26 @@ CNMEAParser& channelNmeaParser(ChannelRecord& channel) {
     return p;
 }
 
-std::vector<GsvRow>& channelGsvList(ChannelRecord& channel) {
-    using List = std::vector<GsvRow>;
-    if (List* l = channel.gsvList.get<List>()) return *l;
-    List& l = channel.gsvList.emplace<List>();
-    channel.gsvList.setResetHook<List>([](List& list) { list.clear(); });
+GsvList& channelGsvList(ChannelRecord& channel) {
+    if (GsvList* l = channel.gsvList.get<GsvList>()) return *l;
+    GsvList& l = channel.gsvList.emplace<GsvList>();
+    channel.gsvList.setResetHook<GsvList>([](GsvList& list) { list.clear(); });
     return l;
+}
+
+void GsvList::add(const GsvRow& row) {
+    const std::size_t k = slot(row.system, row.number);
+    if (const u16 at = index_[k]; at != 0) {
+        if (rows_[at - 1u].signalId != row.signalId) return;
+        clear();
+    }
+    rows_.push_back(row);
+    index_[k] = static_cast<u16>(rows_.size());
+}
+
+void GsvList::clear() {
+    for (const GsvRow& r : rows_) index_[slot(r.system, r.number)] = 0;
+    rows_.clear();
 }
 
 u8 ggaQualityToPosType(u8 quality) {
@@ -260,7 +269,8 @@ u8 ggaQualityToPosType(u8 quality) {
 }
 
 void gsvToSatEntries(ChannelRecord& channel) {
-    std::vector<GsvRow>& list = channelGsvList(channel);
+    GsvList& gsv = channelGsvList(channel);
+    const std::vector<GsvRow>& list = gsv.rows();
     EpochRecord& e = channel.pendingEpoch;
     const std::size_t n = std::min<std::size_t>(list.size(), 255);
     if (n == 0) return;
@@ -306,7 +316,7 @@ void gsvToSatEntries(ChannelRecord& channel) {
     e.assignSatellites(scratch.sats, scratch.signals);
     channel.setDataTypePresent(DataType::kSatsTracked);
     for (int id : DataType::kSatSet) channel.setDataTypePresent(id);
-    list.clear();
+    gsv.clear();
 }
 
 void packNmeaBlob(ChannelRecord& channel, EpochRecord& epoch) {
@@ -475,10 +485,9 @@ bool loadNmeaFile(ChannelRecord& channel, const std::string& path) {
     const f64 size = static_cast<f64>(channel.fileSize);
     while (channel.keepGoing.load(std::memory_order_relaxed)) {
         const std::size_t n = std::fread(block.data(), 1, block.size(), file.get());
-        for (std::size_t i = 0; i < n; ++i) {
-            const NmeaSentenceKind kind = parser.parseByte(block[i]);
-            if (kind != NmeaSentenceKind::None) onSentence(channel, parser, kind, position + static_cast<i64>(i) + 1);
-        }
+        parser.feed(block.data(), n, [&](NmeaSentenceKind kind, std::size_t consumed) {
+            onSentence(channel, parser, kind, position + static_cast<i64>(consumed));
+        });
         position += static_cast<i64>(n);
         if (size > 0) channel.progressPercent.store(static_cast<f32>(position / size * 100.0), std::memory_order_relaxed);
         if (n < block.size()) {

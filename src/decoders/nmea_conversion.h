@@ -5,6 +5,8 @@
 // epoch's message blob.
 
 #include <array>
+#include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -24,6 +26,27 @@ struct GsvRow {
     u8 reserved = 0;
 };
 static_assert(sizeof(GsvRow) == 10);
+
+// The GSV rows of the epoch under construction, with a lookup by satellite.
+class GsvList {
+public:
+    GsvList() { index_.fill(0); }
+
+    // Adds a row unless the satellite is already listed: the same satellite
+    // and signal id again starts a new GSV cycle (the list is emptied, then
+    // the row added); another signal id of a listed satellite is dropped
+    // (its first signal stays).
+    void add(const GsvRow& row);
+    void clear();
+    const std::vector<GsvRow>& rows() const { return rows_; }
+
+private:
+    static constexpr std::size_t slot(u8 system, u8 number) {
+        return static_cast<std::size_t>(system & 7u) * 256u + number;
+    }
+    std::vector<GsvRow> rows_;
+    std::array<u16, 8 * 256> index_;  // row position + 1, 0 when not listed
+};
 
 // Kind byte of an item of an NMEA channel's message blob; the item is the
 // kind byte followed by the sentence record, byte for byte.
@@ -58,6 +81,9 @@ inline constexpr std::array<NmeaBlobSize, 9> NmeaBlobSizes = {{
 }};
 static_assert(NmeaBlobSizes[1].size == 444 && NmeaBlobSizes[7].size == 40);
 
+// Record size after an NMEA kind byte, for walking blobs (model/message_blob.h).
+std::optional<std::size_t> nmeaBlobRecordSize(u8 kind, std::span<const u8> record);
+
 // Data-type ids that NMEA sentences bring into the data-type tree.
 namespace NmeaDataType {
 inline constexpr int kBlob = 736;
@@ -73,7 +99,7 @@ inline constexpr int kRmcGroup = 782;
 // The channel's NMEA parser and GSV rows, made on first use (a channel reset
 // resets them in place).
 CNMEAParser& channelNmeaParser(model::ChannelRecord& channel);
-std::vector<GsvRow>& channelGsvList(model::ChannelRecord& channel);
+GsvList& channelGsvList(model::ChannelRecord& channel);
 
 // Loads an NMEA log into the channel. False when the path is empty, the file
 // cannot be opened or a read fails; the epochs read so far are kept.

@@ -16,15 +16,17 @@ namespace {
 class Fields {
 public:
     explicit Fields(std::string_view body) {
-        std::size_t start = 0;
-        while (count_ < kMax) {
-            const std::size_t comma = body.find(',', start);
-            const std::size_t end = comma == std::string_view::npos ? body.size() : comma;
-            std::string_view f = body.substr(start, end - start);
-            if (f.size() > CNMEAParser::kFieldSize - 1) f = f.substr(0, CNMEAParser::kFieldSize - 1);
-            fields_[count_++] = f;
-            if (comma == std::string_view::npos) break;
-            start = comma + 1;
+        const char* p = body.data();
+        const char* const end = p + body.size();
+        const char* start = p;
+        for (;; ++p) {
+            if (p == end || *p == ',') {
+                std::size_t len = static_cast<std::size_t>(p - start);
+                if (len > CNMEAParser::kFieldSize - 1) len = CNMEAParser::kFieldSize - 1;
+                fields_[static_cast<std::size_t>(count_++)] = std::string_view(start, len);
+                if (p == end || count_ == kMax) break;
+                start = p + 1;
+            }
         }
     }
     // Field n, empty when absent.
@@ -55,13 +57,19 @@ std::optional<f64> toDouble(std::string_view f) {
     return v;
 }
 
+// Leading decimal integer of a field (sign allowed); none when the field is
+// empty, does not begin with digits or does not fit.
 std::optional<i32> toInt(std::string_view f) {
-    if (!f.empty() && f.front() == '+') f.remove_prefix(1);
-    if (f.empty()) return std::nullopt;
-    i32 v = 0;
-    const auto [ptr, ec] = std::from_chars(f.data(), f.data() + f.size(), v);
-    if (ec != std::errc{}) return std::nullopt;
-    return v;
+    std::size_t i = 0;
+    bool negative = false;
+    if (i < f.size() && (f[i] == '+' || f[i] == '-')) negative = f[i++] == '-';
+    if (i >= f.size() || !isDigit(f[i])) return std::nullopt;
+    i64 v = 0;
+    for (; i < f.size() && isDigit(f[i]); ++i) {
+        v = v * 10 + (f[i] - '0');
+        if (v > std::numeric_limits<i32>::max()) return std::nullopt;
+    }
+    return static_cast<i32>(negative ? -v : v);
 }
 
 // Sub-field of a fixed-column value, bounded by the field's real length.

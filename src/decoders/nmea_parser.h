@@ -6,7 +6,9 @@
 // blobs of NMEA channels, so their layouts are fixed (little-endian, explicit
 // reserved bytes, no padding).
 
+#include <array>
 #include <bit>
+#include <cstring>
 #include <cstddef>
 #include <string_view>
 #include <vector>
@@ -19,6 +21,7 @@ using model::f32;
 using model::f64;
 using model::i16;
 using model::i32;
+using model::i64;
 using model::u16;
 using model::u32;
 using model::u8;
@@ -221,6 +224,12 @@ public:
     // with a good checksum that dispatchSentence recognised.
     NmeaSentenceKind parseByte(u8 byte);
 
+    // Feeds a block of bytes; calls onSentence(kind, n) for each byte that
+    // completes a parsed sentence, n being the count of bytes of the block
+    // consumed up to and including it. Same results as parseByte byte by byte.
+    template <class OnSentence>
+    void feed(const u8* data, std::size_t n, OnSentence&& onSentence);
+
     // Runs the parser of a sentence by its name (talker and type).
     NmeaSentenceKind dispatchSentence(std::string_view name, std::string_view body);
 
@@ -267,5 +276,45 @@ private:
     char name_[kMaxName + 1] = {};
     char body_[kMaxBody + 1] = {};
 };
+
+namespace detail {
+// Bytes that end the plain run of a sentence body.
+inline constexpr auto kBodyStop = [] {
+    std::array<bool, 256> t{};
+    t['*'] = t['\r'] = t['\n'] = t['$'] = true;
+    return t;
+}();
+}  // namespace detail
+
+template <class OnSentence>
+void CNMEAParser::feed(const u8* data, std::size_t n, OnSentence&& onSentence) {
+    std::size_t i = 0;
+    while (i < n) {
+        if (state_ == 0) {
+            const void* dollar = std::memchr(data + i, '$', n - i);
+            if (dollar == nullptr) return;
+            i = static_cast<std::size_t>(static_cast<const u8*>(dollar) - data);
+        } else if (state_ == 2) {
+            // Body characters: XOR and collect up to the next stop byte.
+            u8 x = runningChecksum_;
+            u16 len = length_;
+            while (i < n && !detail::kBodyStop[data[i]]) {
+                if (len == kMaxBody) {  // the 512th character drops the sentence
+                    state_ = 0;
+                    ++i;
+                    break;
+                }
+                x ^= data[i];
+                body_[len++] = static_cast<char>(data[i]);
+                ++i;
+            }
+            runningChecksum_ = x;
+            length_ = len;
+            if (i >= n || state_ == 0) continue;
+        }
+        const NmeaSentenceKind k = parseByte(data[i++]);
+        if (k != NmeaSentenceKind::None) onSentence(k, i);
+    }
+}
 
 }  // namespace decoders

@@ -8,18 +8,13 @@
 
 #include <gtest/gtest.h>
 
+#include "nmea_test_util.h"
+
 using namespace decoders;
 
 namespace {
 
-// "$" + content + "*" + the XOR checksum in capital hex.
-std::string sentence(const std::string& content) {
-    unsigned x = 0;
-    for (char c : content) x ^= static_cast<unsigned char>(c);
-    char hex[4];
-    std::snprintf(hex, sizeof hex, "%02X", x);
-    return "$" + content + "*" + hex;
-}
+using nmeatest::sentence;
 
 struct FeedResult {
     std::vector<NmeaSentenceKind> kinds;  // non-zero results in order

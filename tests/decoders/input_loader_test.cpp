@@ -1,0 +1,238 @@
+#include "decoders/input_loader.h"
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "decoders/nmea_parser.h"
+#include "model/workspace.h"
+#include "nmea_test_util.h"
+#include "support/test_data.h"
+
+using namespace decoders;
+using model::ChannelRecord;
+using model::EpochTime;
+namespace Status = model::ProcessingStatus;
+namespace Src = model::SourceType;
+
+namespace {
+
+std::unique_ptr<model::Workspace> workspaceWith(const std::string& path0, const std::string& path1 = {}) {
+    auto ws = std::make_unique<model::Workspace>();
+    model::setFixedTextTruncated(ws->job.inputs[0].path, path0);
+    model::setFixedTextTruncated(ws->job.inputs[1].path, path1);
+    ws->job.inputCount = path1.empty() ? 1 : 2;
+    return ws;
+}
+
+std::string ggaAt(const std::string& time) {
+    return nmeatest::sentence("GPGGA," + time + ",4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,") + "\r\n";
+}
+
+EpochTime dated(int year, int month, int day) {
+    EpochTime t;
+    t.valid = 1;
+    t.year = static_cast<model::u16>(year);
+    t.month = static_cast<model::u8>(month);
+    t.day = static_cast<model::u8>(day);
+    return t;
+}
+
+}  // namespace
+
+TEST(InputLoader, StatusCodes) {
+    testsupport::TempDir dir;
+    const std::string text = ggaAt("120000") + ggaAt("120001");
+    ASSERT_GE(text.size(), 50u);
+    const auto ok = dir.write("ok.nmea", text).string();
+    const auto short49 = dir.write("short.nmea", std::string(49, 'x')).string();
+    const auto exact50 = dir.write("fifty.nmea", std::string(50, 'x')).string();
+
+    struct Case {
+        const char* what;
+        std::string path;
+        model::SourceTypeCode type;
+        int status;
+    };
+    const Case cases[] = {
+        {"NMEA log", ok, Src::kNmea, Status::kOk},
+        {"50 bytes go to the converter", exact50, Src::kNmea, Status::kOk},
+        {"49 bytes", short49, Src::kNmea, Status::kFileTooShort},
+        {"missing file", dir.path().string() + "/none.nmea", Src::kNmea, Status::kCannotOpenFile},
+        {"empty path", "", Src::kNmea, Status::kCannotOpenFile},
+        {"a folder cannot be read", dir.path().string(), Src::kNmea, -1},
+        {"nothing detected", ok, Src::kUnknown, Status::kUnknownFormat},
+        {"GREIS", ok, Src::kTps, Status::kUnknownFormat},
+        {"climate chamber", ok, Src::kClimateEspec, Status::kUnknownFormat},
+        {"climate chamber 2", ok, Src::kClimateThermotron, Status::kUnknownFormat},
+        {"code outside the table", ok, 200, Status::kUnknownFormat},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto ws = workspaceWith(c.path);
+        const int status = loadInputFile(*ws, 0, c.type);
+        if (c.status < 0) {
+            EXPECT_NE(status, Status::kOk);
+        } else {
+            EXPECT_EQ(status, c.status);
+        }
+        const ChannelRecord& ch = ws->channels[0];
+        if (c.status == Status::kUnknownFormat) {
+            EXPECT_EQ(ch.sourceType, 0);
+        }
+        if (c.status == Status::kOk) {
+            EXPECT_EQ(ch.sourceType, c.type);
+            EXPECT_EQ(ch.fileSize, static_cast<model::i64>(c.path == ok ? text.size() : 50));
+        }
+    }
+
+    // A disabled format; the size and the gap option are still recorded.
+    auto ws = workspaceWith(ok);
+    ws->job.SyncLess = 1;
+    ws->job.sourceTypeEnabled[Src::kNmea] = 0;
+    EXPECT_EQ(loadInputFile(*ws, 0, Src::kNmea), Status::kSourceTypeDisabled);
+    EXPECT_EQ(ws->channels[0].fileSize, static_cast<model::i64>(text.size()));
+    EXPECT_EQ(ws->channels[0].noGapFilling, 1);
+    EXPECT_TRUE(ws->channels[0].epochs.empty());
+    // Index without an input.
+    EXPECT_EQ(loadInputFile(*ws, 6, Src::kNmea), Status::kCannotOpenFile);
+    EXPECT_EQ(loadInputFile(*ws, -1, Src::kNmea), Status::kCannotOpenFile);
+}
+
+// Time-only inputs: input 0 numbers its days from 0 in the day field; a later
+// input takes input 0's first date and advances it at each day change.
+TEST(InputLoader, DateSeedOfTimeOnlyInputs) {
+    testsupport::TempDir dir;
+    // 23:59:58 to 00:00:01 GPS.
+    const std::string text = ggaAt("235940") + ggaAt("235941") + ggaAt("235942") + ggaAt("235943");
+    const auto p = dir.write("a.nmea", text).string();
+    auto ws = workspaceWith(p, p);
+    ws->job.SyncLess = 1;
+    ASSERT_EQ(loadInputFile(*ws, 0, Src::kNmea), Status::kOk);
+    const auto& e0 = ws->channels[0].epochs;
+    ASSERT_EQ(e0.size(), 4u);
+    EXPECT_EQ(e0[0].time.year, 0);
+    EXPECT_EQ(e0[0].time.day, 0);
+    EXPECT_EQ(e0[3].time.msOfDay, 1000);
+    EXPECT_EQ(e0[3].time.day, 1);
+    EXPECT_EQ(e0[3].time.year, 0);
+
+    // Input 1 behind a dated input 0 (as a RINEX input 0 would leave it).
+    ws->channels[0].firstEpochTime = dated(2024, 2, 28);
+    ASSERT_EQ(loadInputFile(*ws, 1, Src::kNmea), Status::kOk);
+    const auto& e1 = ws->channels[1].epochs;
+    ASSERT_EQ(e1.size(), 4u);
+    EXPECT_EQ(e1[0].time.year, 2024);
+    EXPECT_EQ(e1[0].time.month, 2);
+    EXPECT_EQ(e1[0].time.day, 28);
+    EXPECT_EQ(e1[3].time.month, 2);
+    EXPECT_EQ(e1[3].time.day, 29);
+    EXPECT_EQ(ws->channels[1].firstEpochTime.day, 28);
+    EXPECT_EQ(ws->channels[1].lastEpochTime.day, 29);
+}
+
+TEST(InputLoader, FillEpochDatesAdvancesTheCalendar) {
+    struct Case {
+        EpochTime seed;
+        int year, month, day;  // after one day change
+    };
+    const Case cases[] = {
+        {dated(2020, 2, 28), 2020, 2, 29},
+        {dated(2020, 2, 29), 2020, 3, 1},
+        {dated(2019, 2, 28), 2019, 3, 1},
+        {dated(2020, 12, 31), 2021, 1, 1},
+        {dated(2021, 4, 30), 2021, 5, 1},
+    };
+    for (const Case& c : cases) {
+        ChannelRecord ch;
+        ch.noGapFilling = 1;
+        for (int counter : {0, 0, 1, 1}) {
+            model::EpochRecord e;
+            e.time.valid = 1;
+            e.time.msOfDay = counter == 0 ? 86399000 : 1000;
+            ASSERT_TRUE(model::appendEpoch(ch, std::move(e)));
+        }
+        ch.dateSeed = c.seed;
+        finishTimeOnlyLoad(ch);
+        EXPECT_EQ(ch.epochs[1].time.day, c.seed.day);
+        EXPECT_EQ(ch.epochs[2].time.year, c.year);
+        EXPECT_EQ(ch.epochs[2].time.month, c.month);
+        EXPECT_EQ(ch.epochs[2].time.day, c.day);
+        EXPECT_EQ(ch.epochs[3].time.day, c.day);
+        EXPECT_EQ(ch.lastEpochTime.day, c.day);
+        EXPECT_EQ(ch.dateSeed.day, c.day);  // the seed ends at the last date
+    }
+    // A single epoch leaves the span cleared.
+    ChannelRecord one;
+    model::EpochRecord e;
+    e.time.valid = 1;
+    e.time.msOfDay = 5000;
+    ASSERT_TRUE(model::appendEpoch(one, std::move(e)));
+    storeEpochSpan(one);
+    EXPECT_EQ(one.firstEpochTime.valid, 0);
+    EXPECT_EQ(one.lastEpochTime.msOfDay, 0);
+}
+
+TEST(InputLoader, ReadRinexVersionAndFileSize) {
+    testsupport::TempDir dir;
+    auto header = [](const std::string& version) {
+        std::string label = version + "           OBSERVATION DATA    M";
+        label.resize(60, ' ');
+        return label + "RINEX VERSION / TYPE\n";
+    };
+    std::string crx = "1.0                 COMPACT RINEX FORMAT                    CRINEX VERS   / TYPE\n";
+    struct Case {
+        std::string text;
+        bool ok;
+        std::array<model::u8, 3> version;
+    };
+    const Case cases[] = {
+        {header("     3.04"), true, {0, 3, 4}},
+        {header("     2.11"), true, {0, 2, 11}},
+        {header("     4.01"), true, {0, 4, 1}},
+        {crx + "CRINEX PROG / DATE\n" + header("     3.0"), true, {1, 3, 0}},
+        {header("     1.00"), false, {0, 0, 0}},
+        {header("     5.00"), false, {0, 0, 0}},
+        {crx + std::string(10, '\n') + header("     3.04"), false, {1, 0, 0}},  // beyond ten lines
+        {std::string(3000, 'x') + "\n" + header("     2.10"), true, {0, 2, 10}},  // long first line
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.substr(0, 40));
+        const auto path = dir.write("h.rnx", c.text);
+        std::FILE* f = std::fopen(path.string().c_str(), "rb");
+        ASSERT_NE(f, nullptr);
+        std::fseek(f, 7, SEEK_SET);
+        std::array<model::u8, 3> v{9, 9, 9};
+        EXPECT_EQ(readRinexVersion(f, v), c.ok);
+        EXPECT_EQ(v, c.version);
+        EXPECT_EQ(std::ftell(f), 0);  // rewound
+        std::fseek(f, 5, SEEK_SET);
+        EXPECT_EQ(getFileSize(f), static_cast<model::i64>(c.text.size()));
+        EXPECT_EQ(std::ftell(f), 5);  // position kept
+        std::fclose(f);
+    }
+    std::array<model::u8, 3> v{};
+    EXPECT_FALSE(readRinexVersion(nullptr, v));
+    EXPECT_EQ(getFileSize(nullptr), -1);
+}
+
+// The channel reset returns the NMEA parser to its empty state in place.
+TEST(InputLoader, ChannelResetClearsNmeaState) {
+    testsupport::TempDir dir;
+    const auto p = dir.write("a.nmea", ggaAt("120000") + ggaAt("120001") + "$GPGGA,12").string();
+    auto ws = workspaceWith(p);
+    ASSERT_EQ(loadInputFile(*ws, 0, Src::kNmea), Status::kOk);
+    ChannelRecord& ch = ws->channels[0];
+    CNMEAParser* parser = ch.nmeaParser.get<CNMEAParser>();
+    ASSERT_NE(parser, nullptr);
+    EXPECT_EQ(parser->sentenceCount, 2);
+    ch.reset();
+    ASSERT_EQ(ch.nmeaParser.get<CNMEAParser>(), parser);
+    EXPECT_EQ(parser->sentenceCount, 0);
+    EXPECT_TRUE(parser->sentenceStats.empty());
+    EXPECT_TRUE(ch.epochs.empty());
+    ASSERT_EQ(loadInputFile(*ws, 0, Src::kNmea), Status::kOk);
+    EXPECT_EQ(ch.epochs.size(), 2u);
+}
