@@ -150,13 +150,11 @@ void onGga(ChannelRecord& channel, CNMEAParser& parser, i64 filePosition, i32& r
         e.longitude = g.longitude / 180.0 * kPi;
         const f64 height = g.altitude + ((g.validMask & GgaData::kGeoidSeparation) ? g.geoidSeparation : 0.0);
         e.height = static_cast<f32>(height);
-        channel.scratchGeodetic = {e.latitude, e.longitude, height};
-        model::GeoVector ecef;
-        model::geodeticToEcef(model::GeoVector(e.latitude, e.longitude, height), ecef);
-        channel.scratchEcef = {ecef.x, ecef.y, ecef.z};
-        e.ecef[0] = ecef.x;
-        e.ecef[1] = ecef.y;
-        e.ecef[2] = ecef.z;
+        channel.scratchGeodetic.set(e.latitude, e.longitude, height);
+        model::geodeticToEcef(channel.scratchGeodetic, channel.scratchEcef);
+        e.ecef[0] = channel.scratchEcef.x;
+        e.ecef[1] = channel.scratchEcef.y;
+        e.ecef[2] = channel.scratchEcef.z;
         e.flags |= model::EpochFlags::kPosition;
         for (int id : DataType::kPosition) channel.setDataTypePresent(id);
     }
