@@ -37,7 +37,7 @@ int main(int argc, char** argv) {
     const std::string path = argv[1];
     auto ws = std::make_unique<model::Workspace>();
     ws->job.inputCount = 1;
-    ws->job.SyncLess = 1;
+    ws->job.syncLess = 1;
     model::setFixedTextTruncated(ws->job.inputs[0].path, path);
     model::SourceTypeCode type = model::SourceType::kRinex;
     if (endsWith(path, ".nmea")) type = model::SourceType::kNmea;

@@ -135,7 +135,7 @@ int loadInputFile(const model::ProcessingJob& job, std::span<ChannelRecord> chan
         channel.fileSize = getFileSize(file.get());
     }
     if (channel.fileSize < kMinInputFileSize) return Status::kFileTooShort;
-    channel.noGapFilling = job.SyncLess != 0 ? 1 : 0;
+    channel.noGapFilling = job.syncLess != 0 ? 1 : 0;
     if (type >= model::SourceType::kCount) return Status::kUnknownFormat;  // no enable flag to look at
     if (!job.isSourceTypeEnabled(type)) return Status::kSourceTypeDisabled;
 

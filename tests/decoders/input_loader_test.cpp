@@ -90,7 +90,7 @@ TEST(InputLoader, StatusCodes) {
 
     // A disabled format; the size and the gap option are still recorded.
     auto ws = workspaceWith(ok);
-    ws->job.SyncLess = 1;
+    ws->job.syncLess = 1;
     ws->job.sourceTypeEnabled[Src::kNmea] = 0;
     EXPECT_EQ(loadInputFile(*ws, 0, Src::kNmea), Status::kSourceTypeDisabled);
     EXPECT_EQ(ws->channels[0].fileSize, static_cast<model::i64>(text.size()));
@@ -109,7 +109,7 @@ TEST(InputLoader, DateSeedOfTimeOnlyInputs) {
     const std::string text = ggaAt("235940") + ggaAt("235941") + ggaAt("235942") + ggaAt("235943");
     const auto p = dir.write("a.nmea", text).string();
     auto ws = workspaceWith(p, p);
-    ws->job.SyncLess = 1;
+    ws->job.syncLess = 1;
     ASSERT_EQ(loadInputFile(*ws, 0, Src::kNmea), Status::kOk);
     const auto& e0 = ws->channels[0].epochs;
     ASSERT_EQ(e0.size(), 4u);
