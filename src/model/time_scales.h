@@ -315,7 +315,10 @@ static_assert(kLeapSecondSteps.back().gpsMinusUtc == 18);
 constexpr i32 leapSeconds() { return kLeapSecondSteps.back().gpsMinusUtc; }
 
 // GPS - UTC on a UTC date. Use it to bring UTC-stamped data to GPS time.
+// A date of year 0 (no calendar date known, days only counted) takes
+// today's value.
 constexpr i32 leapSeconds(const Date& utcDate) {
+    if (utcDate.year() == 0) return leapSeconds();
     i32 n = 0;
     for (const LeapSecondStep& s : kLeapSecondSteps) {
         if (utcDate.julianDay() < s.jdn) break;
@@ -328,6 +331,7 @@ constexpr i32 leapSeconds(const Date& utcDate) {
 // it off, so the first seconds of a GPS day keep the previous day's count.
 constexpr i32 leapSecondsForGpsTime(const DateTime& gps) {
     const i32 n = leapSeconds(gps.date());
+    if (gps.date().year() == 0) return n;
     if (gps.time().secondsOfDay() < n) return leapSeconds(gps.date().plusDays(-1));
     return n;
 }

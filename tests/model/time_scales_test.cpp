@@ -208,6 +208,10 @@ TEST(LeapSeconds, FollowTheGpsUtcTable) {
         EXPECT_EQ(leapSeconds(c.d), c.leap) << c.d.year() << "-" << c.d.month() << "-" << c.d.day();
     }
     EXPECT_EQ(leapSeconds(), 18);
+    // Undated times (year 0, days only counted) take today's value.
+    EXPECT_EQ(leapSeconds(Date()), 18);
+    EXPECT_EQ(leapSeconds(Date(0, 0, 3)), 18);
+    EXPECT_EQ(leapSecondsForGpsTime(DateTime::fromDateAndTime(Date(0, 0, 1), TimeOfDay(0, 0, 5))), 18);
 
     // UTC 2016-12-31 23:59:59 is GPS 2017-01-01 00:00:16; the count of a GPS
     // time is that of the UTC date it falls on.
