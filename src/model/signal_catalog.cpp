@@ -18,12 +18,13 @@ constexpr NamedSlot kGpsNames[] = {
     {30, "L2M"},   {37, "L5I"},         {38, "L5Q"},   {39, "L5(I+Q)"}};
 static_assert(std::size(kGpsNames) == 24);
 
-// 6B is the pilot of the L2 open-service CDMA signal, beside its data (6A).
+// 6B is the pilot (L2OCp) of the L2 CDMA open-service signal, beside its
+// data component L2CSI (6A).
 constexpr NamedSlot kGloNames[] = {
     {1, "L1CA"},      {5, "L1P"},      {18, "L2CA"},      {22, "L2P"},
     {31, "L3I"},      {32, "L3Q"},     {33, "L3(I+Q)"},   {34, "L1OC(D)"},
     {35, "L1OC(P)"},  {36, "L1OC(D+P)"}, {50, "L2(I+P)"}, {51, "L2CS(I)"},
-    {52, "L2CS(P)"}};
+    {52, "L2OC(P)"}};
 static_assert(std::size(kGloNames) == 13);
 
 constexpr NamedSlot kSbasNames[] = {

@@ -27,7 +27,7 @@ TEST(SignalCatalog, CodesAndNames) {
     };
     const Case cases[] = {
         {kSysGps, 2, "L1C(D)"},        {kSysGps, 10, nullptr},          {kSysGps, 19, "L1CA+P2-P1"},
-        {kSysGlonass, 52, "L2CS(P)"},  {kSysGlonass, 51, "L2CS(I)"},    {kSysQzss, 54, "L6Z(D+E)"},
+        {kSysGlonass, 52, "L2OC(P)"},  {kSysGlonass, 51, "L2CS(I)"},    {kSysQzss, 54, "L6Z(D+E)"},
         {kSysGalileo, 69, "E5(A+B)(I+Q)"}, {kSysBeidou, 69, "B2ab(D+P)"}, {kSysBeidou, 70, "B2ab(D)"},
         {kSysBeidou, 71, "B2ab(P)"},   {kSysIrnss, 76, "S(B+C)"},       {kSysSbas, 2, nullptr},
         {kSysNone, 1, nullptr},        {kSysGps, 0, nullptr},           {kSysGps, 77, nullptr},
