@@ -245,6 +245,29 @@ TEST(DataTypeTree, SatelliteDataGroupsFollowTheMeasurementsPresent) {
     EXPECT_EQ(find(root, {"Receiver Data", "Common", "SV Data"}), nullptr);
 }
 
+TEST(DataTypeTree, OptionalLeavesNeedTheirOwnFlags) {
+    DataTypeNode root;
+    // Clock offsets per system: only the systems present. Steered series only
+    // next to their raw series.
+    build(root, presenceOf({78, 166, 168, 172, 183, 201, 203}));
+    const DataTypeNode* time = find(root, {"Receiver Data", "Common", "PVT", "Time"});
+    ASSERT_NE(time, nullptr);
+    EXPECT_EQ(childNames(time), (std::vector<std::string>{"Receiver Time", "ClkOff By Sys", "Clock Offset Dot"}));
+    EXPECT_EQ(childIds(find(*time, {"ClkOff By Sys"})), (std::vector<int>{168, 172}));
+    EXPECT_EQ(childIds(find(root, {"Receiver Data", "Common", "SV Data"})), (std::vector<int>{183, 203, 211, 201, 0}));
+    build(root, presenceOf({166, 183, 201}));
+    EXPECT_EQ(childIds(find(root, {"Receiver Data", "Common", "SV Data"})), (std::vector<int>{183, 201, 0}));
+
+    // Station messages: one run per message mark, fields named by short label.
+    build(root, presenceOf({308, 323, 330}));
+    const DataTypeNode* rtcm = find(root, {"Receiver Data", "RTCM3 Messages"});
+    ASSERT_NE(rtcm, nullptr);
+    EXPECT_EQ(childNames(rtcm), std::vector<std::string>{"1006"});
+    EXPECT_EQ(childIds(rtcm->child(0)), range(324, 336));
+    EXPECT_EQ(childNames(rtcm->child(0)).front(), "Msg Len");
+    EXPECT_EQ(childNames(rtcm->child(0)).back(), "DF364: 1/4");
+}
+
 TEST(DataTypeTree, RebuildReplacesTheTree) {
     const Presence presence = presenceOf({5, 6, 7, 197, 736, 737});
     DataTypeNode root;
