@@ -1,4 +1,5 @@
 #include "orbits/eph_convert.h"
+#include "rinex/nav_reader.h"
 
 #include <cmath>
 #include <limits>
@@ -534,4 +535,56 @@ TEST(EphDuplicates, IdentityTriples) {
     e.ttx = 440734;
     e.toc = 439800;
     EXPECT_EQ(identityTriple(e), (IdentityTriple{(439800 / 720) % 240, 440734 % 86400, 439800 % 86400}));
+}
+
+namespace {
+
+// Converts what the reader hands over and counts refusals.
+struct ConvertingLoader : rinex::EphLoader {
+    int records = 0;
+    int refused = 0;
+    int gpsWeekMismatch = 0;  // GPS records whose week is not that of toc or the week before
+
+    void onHeader(const rinex::NavHeader&) override {}
+    void onRecord(const rinex::NavData& nav) override {
+        ++records;
+        bool ok = false;
+        switch (nav.system) {
+            case 'G':
+            case 'J': {
+                GpsEphData r;
+                ok = convertGpsEph(nav, r);
+                const int tocWeek = weekModulo(util::toGpsWeekSecond(util::DateTime::fromDateAndTime(
+                                                   util::Date(nav.year, nav.month, nav.day), {})),
+                                               1024);
+                if (ok && r.week != tocWeek && r.week != weekModulo(tocWeek - 1, 1024)) ++gpsWeekMismatch;
+                break;
+            }
+            case 'R': { GlnEphData r; ok = convertGlnEph(nav, r); break; }
+            case 'E': { GalEphData r; ok = convertGalEph(nav, r); break; }
+            case 'C': { BdsEphData r; ok = convertBdsEph(nav, r); break; }
+            case 'S': { SbasEphData r; ok = convertSbasEph(nav, r); break; }
+            case 'I': { IrnssEphData r; ok = convertIrnssEph(nav, r); break; }
+            default: break;
+        }
+        if (!ok) ++refused;
+    }
+};
+
+}  // namespace
+
+TEST(ConvertAll, EveryRecordOfTheSampleFilesConverts) {
+    for (const char* name :
+         {"rinex-nav/07590920.05n", "rinex-nav/brdc1820.10n", "rinex-nav/brdc0910.09g", "rinex-nav/ceda2100.18e",
+          "rinex-nav/qzss_nav3.14n", "rinex-nav/AMEL00NLD_R_20210010000_01D_MN.rnx",
+          "rinex-nav/NYA100NOR_S_20241240000_01D_EN.rnx", "rinex-nav/NYA100NOR_S_20241240000_01D_CN.rnx",
+          "rinex-nav/KMS300DNK_R_20221591000_01H_MN.rnx", "rinex-nav/BRD400DLR_S_20230710000_01D_MN.rnx"}) {
+        SCOPED_TRACE(name);
+        SKARVELIN_DATA_FILE(path, name);
+        ConvertingLoader loader;
+        EXPECT_TRUE(rinex::readNavFile(path, loader));
+        EXPECT_GT(loader.records, 0);
+        EXPECT_EQ(loader.refused, 0);
+        EXPECT_EQ(loader.gpsWeekMismatch, 0);
+    }
 }
