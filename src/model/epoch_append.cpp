@@ -109,8 +109,13 @@ void estimateDataInterval(ChannelRecord& channel, const EpochTime& time) {
     if (channel.intervalMs != 0) return;
     const EpochTime& last = channel.lastAppendedTime;
     if (!last.valid || !time.valid || last.hour != time.hour) return;
-    const i32 d = time.msOfDay - last.msOfDay;
+    const i64 step = static_cast<i64>(time.msOfDay) - last.msOfDay;
     auto& probe = channel.intervalProbe;
+    if (step < 1 || step > kMsPerDay) {  // a step back (or a time out of the day) restarts learning
+        probe = {};
+        return;
+    }
+    const i32 d = static_cast<i32>(step);
     std::size_t place = 0;
     while (place < probe.size() && probe[place] != 0) ++place;
     if (place == probe.size()) {  // cannot happen: a full probe is always settled
@@ -118,10 +123,6 @@ void estimateDataInterval(ChannelRecord& channel, const EpochTime& time) {
         place = 0;
     }
     probe[place] = d;
-    if (d < 1) {
-        probe = {};
-        return;
-    }
     if (place == probe.size() - 1) {
         if (probe[0] == probe[1] && probe[1] == probe[2]) {
             channel.intervalMs = d;

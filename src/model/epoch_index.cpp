@@ -147,15 +147,15 @@ int EpochIndex::buildEpochIndexByTime() {
     grid.year = earliest->firstEpochTime.year;
     grid.month = earliest->firstEpochTime.month;
     grid.day = earliest->firstEpochTime.day;
-    grid.msOfDay = earliest->firstEpochTime.msOfDay;
+    i64 gridMs = earliest->firstEpochTime.msOfDay;
     for (EpochIndexRow& row : rows_) {
         row.year = grid.year;
         row.month = grid.month;
         row.day = grid.day;
-        row.msOfDay = grid.msOfDay;
-        grid.msOfDay += step;
-        if (grid.msOfDay >= kMsPerDay) {
-            grid.msOfDay -= static_cast<i32>(kMsPerDay);  // carry the overshoot
+        row.msOfDay = static_cast<i32>(gridMs);
+        gridMs += step;
+        while (gridMs >= kMsPerDay) {
+            gridMs -= kMsPerDay;  // carry the overshoot
             nextDay(grid);
         }
     }

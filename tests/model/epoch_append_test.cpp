@@ -50,6 +50,14 @@ TEST(AppendEpoch, LearnsIntervalFromThreeEqualStepsAndRestartsOnUnequal) {
     appendAt(e, timeAt(kHour + 3000));
     EXPECT_EQ(e.intervalMs, 1000);
     EXPECT_EQ(e.jumpBackEpochs, 0);
+
+    // A step into the next hour is not taken: 00:59:58 .. 01:00:02 learns
+    // only at the last epoch.
+    ChannelRecord h;
+    for (int ms : {kHour - 2000, kHour - 1000, kHour, kHour + 1000}) appendAt(h, timeAt(ms));
+    EXPECT_EQ(h.intervalMs, 0);
+    appendAt(h, timeAt(kHour + 2000));
+    EXPECT_EQ(h.intervalMs, 1000);
 }
 
 TEST(AppendEpoch, FillsGapsByStepWithinLimit) {
@@ -58,7 +66,7 @@ TEST(AppendEpoch, FillsGapsByStepWithinLimit) {
         int gaps;
         int jumpBacks;
     };
-    const Case cases[] = {{5000, 4, 0}, {1200, 1, 0}, {1600, 1, 0}, {2000, 1, 0}, {1000, 0, 0},
+    const Case cases[] = {{5000, 4, 0}, {1200, 1, 0}, {1600, 1, 0}, {2000, 1, 0}, {2500, 2, 0}, {1000, 0, 0},
                           {0, 0, 1},    {-3000, 0, 1}, {10'801'000, 10'800, 0}, {10'802'000, 0, 0}};
     for (const Case& k : cases) {
         SCOPED_TRACE(k.step);
@@ -84,6 +92,16 @@ TEST(AppendEpoch, FillsGapsByStepWithinLimit) {
         EXPECT_EQ(c.positionTypeCount(PositionType::kGap), 0);
         EXPECT_EQ(c.positionTypeCount(PositionType::kNone), 5);
     }
+
+    // An epoch without a valid time is no jump back; the next gap is counted
+    // from the last valid time.
+    ChannelRecord untimed;
+    learn1Hz(untimed, kHour + 3000);
+    appendAt(untimed, EpochTime{});
+    EXPECT_EQ(untimed.jumpBackEpochs, 0);
+    appendAt(untimed, timeAt(kHour + 5000));
+    EXPECT_EQ(untimed.missedEpochs, 1);
+    EXPECT_EQ(untimed.epochs[5].time.msOfDay, kHour + 4000);
 
     ChannelRecord off;
     off.noGapFilling = 1;
