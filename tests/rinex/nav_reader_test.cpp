@@ -1,5 +1,6 @@
 #include "rinex/nav_reader.h"
 
+#include <cstdio>
 #include <map>
 #include <memory>
 #include <string>
@@ -488,4 +489,64 @@ TEST(NavReader, SatelliteNumbersShortLinesAndUnknownSystems) {
     EXPECT_EQ(loader.records[2].prn, 127);
     EXPECT_EQ(loader.records[2].orbitLine, 3);
     EXPECT_EQ(loader.records[3].prn, 194);
+}
+
+TEST(NavReader, Rinex2SbasAndRinex212LetterLayouts) {
+    auto orbitLines = [](int indent, int lines, int lastValues) {
+        std::string out;
+        for (int l = 1; l <= lines; ++l) {
+            out += std::string(static_cast<std::size_t>(indent), ' ');
+            const int n = l == lines ? lastValues : 4;
+            for (int f = 1; f <= n; ++f) {
+                char field[32];
+                std::snprintf(field, sizeof field, "%19.12E", l * 10.0 + f);
+                out += field;
+            }
+            out += "\n";
+        }
+        return out;
+    };
+    const std::string clock = " 1.000000000000D-04 2.000000000000D-12 4.017600000000D+05\n";
+    const struct {
+        const char* what;
+        std::string text;
+        char system;
+        int prn;
+        int year;
+        int orbitLines;
+    } cases[] = {
+        {"RINEX 2.11 SBAS",
+         "     2.11           H: GEO NAV MSG DATA                     RINEX VERSION / TYPE\n"
+         "                                                            END OF HEADER\n"
+         "20 04  1 16  0 48  0.0" + clock + orbitLines(3, 3, 4),
+         'S', 120, 2004, 3},
+        {"RINEX 2.12 with system E",
+         "     2.12           N: GNSS NAV DATA    E: GALILEO          RINEX VERSION / TYPE\n"
+         "                                                            END OF HEADER\n"
+         "E05 2018 07 29 02 50 00" + clock + orbitLines(4, 7, 1),
+         'E', 5, 2018, 7},
+        {"RINEX 3.05 GLONASS",
+         "     3.05           N: GNSS NAV DATA    R: GLONASS          RINEX VERSION / TYPE\n"
+         "                                                            END OF HEADER\n"
+         "R07 2024 05 03 00 15 00" + clock + orbitLines(4, 4, 4),
+         'R', 7, 2024, 4},
+    };
+    testsupport::TempDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Two copies of the record: the second must start where the first ended.
+        const std::string text = c.text + c.text.substr(c.text.find("END OF HEADER\n") + 14);
+        CollectingLoader loader;
+        EXPECT_TRUE(readNavFile(dir.write("v.nav", text), loader));
+        EXPECT_TRUE(loader.errors.empty()) << (loader.errors.empty() ? "" : loader.errors[0]);
+        ASSERT_EQ(loader.records.size(), 2u);
+        const NavData& r = loader.records[1];
+        EXPECT_EQ(r.system, c.system);
+        EXPECT_EQ(r.prn, c.prn);
+        EXPECT_EQ(r.year, c.year);
+        EXPECT_EQ(r.orbitLine, c.orbitLines);
+        EXPECT_DOUBLE_EQ(r.clock[2], 4.0176e5);
+        EXPECT_DOUBLE_EQ(r.orbitValue(1, 1), 11.0);
+        EXPECT_DOUBLE_EQ(r.orbitValue(c.orbitLines, 1), c.orbitLines * 10.0 + 1);
+    }
 }
