@@ -108,11 +108,19 @@ std::optional<f64> readAngle(std::string_view f, std::size_t degreeChars) {
 
 u8 firstChar(std::string_view f) { return f.empty() ? 0 : static_cast<u8>(f.front()); }
 
+// A GSV number; kGsvAbsent when empty, not a number or beyond an i16.
 i16 gsvValue(std::string_view f) {
-    const auto v = toInt(f);
-    if (!v || *v < std::numeric_limits<i16>::min() || *v > std::numeric_limits<i16>::max())
-        return kGsvAbsent;
-    return static_cast<i16>(*v);
+    std::size_t i = 0;
+    const std::size_t n = f.size();
+    bool negative = false;
+    if (i < n && (f[i] == '+' || f[i] == '-')) negative = f[i++] == '-';
+    if (i >= n || !isDigit(f[i])) return kGsvAbsent;
+    i32 v = 0;
+    for (; i < n && isDigit(f[i]); ++i) {
+        v = v * 10 + (f[i] - '0');
+        if (v > std::numeric_limits<i16>::max()) return kGsvAbsent;
+    }
+    return static_cast<i16>(negative ? -v : v);
 }
 
 constexpr bool isName(u8 b) { return b >= 'A' && b <= 'Z'; }
