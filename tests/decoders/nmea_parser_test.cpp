@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "nmea_test_util.h"
+#include "support/test_data.h"
 
 using namespace decoders;
 
@@ -343,4 +345,34 @@ TEST(NmeaParserSentences, Table) {
         }
         if (c.check) c.check(p);
     }
+}
+
+// The block feed gives the same sentences and counts as byte-by-byte
+// parsing, on a real log with corrupted bytes and long bodies mixed in.
+TEST(NmeaParserFraming, BlockFeedMatchesByteFeed) {
+    SKARVELIN_DATA_FILE(path, "nmea/ublox-zed-f9p-nmea.log");
+    std::string text = testsupport::readAll(path);
+    text += "$GPTXT," + std::string(600, 'y') + "*00\r\n" + sentence(kGga);
+    unsigned seed = 12345;
+    for (std::size_t i = 0; i < text.size(); i += 1 + (seed % 97)) {
+        seed = seed * 1103515245u + 12345u;
+        if (seed % 3 == 0) text[i] = static_cast<char>(seed >> 16);
+    }
+    CNMEAParser byByte, byBlock;
+    std::vector<std::pair<NmeaSentenceKind, std::size_t>> a, b;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const NmeaSentenceKind k = byByte.parseByte(static_cast<u8>(text[i]));
+        if (k != NmeaSentenceKind::None) a.emplace_back(k, i + 1);
+    }
+    const auto* data = reinterpret_cast<const u8*>(text.data());
+    for (std::size_t pos = 0, step = 1; pos < text.size(); pos += step, step = step % 61 + 7) {
+        const std::size_t n = std::min(step, text.size() - pos);
+        byBlock.feed(data + pos, n, [&](NmeaSentenceKind k, std::size_t consumed) { b.emplace_back(k, pos + consumed); });
+    }
+    EXPECT_GT(a.size(), 100u);
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(byByte.sentenceCount, byBlock.sentenceCount);
+    EXPECT_EQ(byByte.checksumErrors, byBlock.checksumErrors);
+    ASSERT_EQ(byByte.sentenceStats.size(), byBlock.sentenceStats.size());
+    EXPECT_GT(byByte.checksumErrors, 0);
 }
