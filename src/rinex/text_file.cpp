@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <exception>
 
+#include "model/time_scales.h"
 #include "rinex/field_cursor.h"
 
 namespace rinex {
@@ -74,21 +75,6 @@ const HeaderLabelSet kVersionSet{kVersionLabels};
 const HeaderLabelSet kObsSet{kObsLabels};
 const HeaderLabelSet kNavSet{kNavLabels};
 
-bool isLeapYear(int year) {
-    if (year > 1582) return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-    return year % 4 == 0;  // Julian calendar before the reform
-}
-
-bool isValidDate(int year, int month, int day) {
-    static constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    if (month < 1 || month > 12 || day < 1 || day > 31) return false;
-    if (year < -4713 || year == 0) return false;
-    if (year == -4713 && month == 1 && day == 1) return false;
-    if (year == 1582 && month == 10 && day >= 5 && day <= 14) return false;
-    if (day <= kDays[month - 1]) return true;
-    return month == 2 && day == 29 && isLeapYear(year);
-}
-
 }  // namespace
 
 const HeaderLabelSet& versionLabels() { return kVersionSet; }
@@ -103,11 +89,9 @@ const HeaderLabel* findHeaderLabel(const HeaderLabelSet& set, std::string_view l
     return nullptr;
 }
 
-bool isValidRinexDate(int year, int month, int day) { return isValidDate(rinexFullYear(year), month, day); }
+bool isValidRinexDate(int year, int month, int day) { return util::isValidDate(rinexFullYear(year), month, day); }
 
-bool isValidRinexTime(int hour, int minute, double seconds) {
-    return hour >= 0 && hour < 24 && minute >= 0 && minute < 60 && seconds >= 0.0 && seconds < 60.0;
-}
+bool isValidRinexTime(int hour, int minute, double seconds) { return util::isValidTimeOfDay(hour, minute, seconds); }
 
 void TextFile::close() {
     if (!isOpen()) return;

@@ -1,0 +1,655 @@
+#include "rinex/obs_reader.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <exception>
+
+#include "rinex/crinex.h"
+#include "rinex/field_cursor.h"
+
+namespace rinex {
+
+// ---------------------------------------------------------------- records
+
+void ObsData::clearSatellites() {
+    for (ObsSatData& sat : satellites) spare_.push_back(std::move(sat.values));
+    satellites.clear();
+}
+
+void ObsData::clear() {
+    year = month = day = hour = minute = 0;
+    second = 0;
+    epochFlag = 0;
+    clockOffset = kNoClockOffset;
+    clearSatellites();
+}
+
+ObsSatData& ObsData::addSatellite(char system, std::int32_t prn, std::int32_t listIndex, std::size_t valueCount) {
+    ObsSatData& sat = satellites.emplace_back();
+    sat.system = system;
+    sat.prn = prn;
+    sat.listIndex = listIndex;
+    if (!spare_.empty()) {
+        sat.values = std::move(spare_.back());
+        spare_.pop_back();
+    }
+    sat.values.assign(valueCount, ObsValue{});
+    return sat;
+}
+
+ObsFileParser::ObsFileParser() = default;
+ObsFileParser::~ObsFileParser() = default;
+
+// ---------------------------------------------------------------- header
+
+namespace {
+
+bool isV3(const TextFile& file) { return file.version().major >= 3; }
+
+std::int32_t numberAsStored(char letter, std::int32_t number) {
+    if (letter == 'S') return number + 100;
+    if (letter == 'J') return number + 192;
+    return number;
+}
+
+ObsCode takeCode(FieldCursor& c, std::size_t width) {
+    const std::string_view text = c.readView(width);
+    ObsCode code;
+    for (std::size_t i = 0; i < width && i < 3; ++i) code.chars[i] = text[i];
+    return code;
+}
+
+// Three reals of width 14. Some writers use wider columns; then the values
+// are taken as three blank-separated numbers of columns 1-60.
+void readVector(std::string_view line, std::array<double, 3>& out) {
+    FieldCursor c(line);
+    try {
+        for (double& v : out) v = c.readDouble(14);
+    } catch (const NumberFormatException&) {
+        std::string_view rest = line.substr(0, std::min<std::size_t>(60, line.size()));
+        std::array<double, 3> values{};
+        for (double& v : values) {
+            while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
+            const std::size_t end = std::min(rest.find(' '), rest.size());
+            if (end == 0 || !convertReal(rest.substr(0, end), v)) throw;
+            rest.remove_prefix(end);
+        }
+        while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
+        if (!rest.empty()) throw;
+        out = values;
+    }
+}
+
+// Header fields that special records of event epochs may change too.
+void setObsHeaderField(int label, std::string_view line, ObsHeader& header) {
+    FieldCursor c(line);
+    switch (label) {
+    case ObsLabel::kMarkerName:
+        c.readText(header.markerName, 60, true);
+        break;
+    case ObsLabel::kMarkerNumber:
+        c.readText(header.markerNumber, 20, true);
+        break;
+    case ObsLabel::kAntenna:
+        c.readText(header.antennaNumber, 20, true);
+        c.readText(header.antennaType, 20, true);
+        break;
+    case ObsLabel::kApproxPosition:
+        readVector(line, header.approxPosition);
+        break;
+    case ObsLabel::kAntennaDelta:
+        readVector(line, header.antennaDelta);
+        break;
+    default:
+        break;
+    }
+}
+
+struct HeaderReader {
+    ObsFileParser& parser;
+    TextFile& file;
+    ObsHeader& header;
+    std::ostringstream& err;
+    // The list or phase-shift entry that a continuation line continues.
+    int typesList = -1;
+    std::size_t typesFilled = 0;
+    bool phaseShiftOpen = false;
+
+    bool continuationWithoutStart(const HeaderLabel& label) {
+        err << "Continuation line without a preceding " << label.text;
+        return false;
+    }
+
+    bool typesOfObserv(FieldCursor& c, const HeaderLabel& label) {
+        if (!c.isAll(' ', 6)) {
+            const std::int32_t n = c.readInt(6);
+            if (n < 0) {
+                err << "Incorrect Number of different observation types " << n;
+                return false;
+            }
+            header.obsTypes.push_back({' ', std::vector<ObsCode>(static_cast<std::size_t>(n))});
+            typesList = static_cast<int>(header.obsTypes.size()) - 1;
+            typesFilled = 0;
+        } else {
+            if (typesList < 0) return continuationWithoutStart(label);
+            c.skip(6);
+        }
+        auto& codes = header.obsTypes[static_cast<std::size_t>(typesList)].codes;
+        for (int i = 0; i < 9 && typesFilled < codes.size(); ++i) {
+            c.skip(4);
+            codes[typesFilled++] = takeCode(c, 2);
+        }
+        return true;
+    }
+
+    bool sysObsTypes(FieldCursor& c, const HeaderLabel& label) {
+        const char letter = c.readChar();
+        if (letter == ' ') {
+            if (typesList < 0) return continuationWithoutStart(label);
+            c.skip(5);
+        } else {
+            c.skip(2);
+            const std::int32_t n = c.readInt(3);
+            if (n < 0) {
+                err << "Incorrect Number of different observation types " << n;
+                return false;
+            }
+            header.obsTypes.push_back({letter, std::vector<ObsCode>(static_cast<std::size_t>(n))});
+            typesList = static_cast<int>(header.obsTypes.size()) - 1;
+            typesFilled = 0;
+        }
+        auto& codes = header.obsTypes[static_cast<std::size_t>(typesList)].codes;
+        for (int i = 0; i < 13 && typesFilled < codes.size(); ++i) {
+            c.skip(1);
+            codes[typesFilled++] = takeCode(c, 3);
+        }
+        return true;
+    }
+
+    void leapSeconds(FieldCursor& c) {
+        LeapSecondsData d;
+        d.leapSeconds = c.readInt(6);
+        if (isV3(file)) {
+            if (!c.skipBlank(18)) {
+                d.futureLeapSeconds = c.readInt(6);
+                d.week = c.readInt(6);
+                d.day = c.readInt(6);
+            }
+            if (c.readChar() == 'B') {  // values in BeiDou time
+                d.leapSeconds += 14;
+                d.day += 1;
+            }
+        }
+        header.leapSeconds = d;
+    }
+
+    bool phaseShift(FieldCursor& c, const HeaderLabel& label) {
+        if (c.isAll(' ', 18)) {
+            if (!phaseShiftOpen) return continuationWithoutStart(label);
+            c.skip(18);
+        } else {
+            PhaseShift& entry = parser.phaseShifts.emplace_back();
+            phaseShiftOpen = true;
+            entry.system = c.readChar();
+            c.skip(1);
+            entry.code = takeCode(c, 3);
+            c.skip(1);
+            double correction = 0;
+            if (c.optionalDouble(correction, 8, 0.0)) {
+                c.skip(2);
+                entry.correction = correction;
+                c.skip(2);
+            }
+        }
+        PhaseShift& entry = parser.phaseShifts.back();
+        for (int i = 0; i < 10 && c.remaining() >= 4 && !c.isAll(' ', 4); ++i) {
+            c.skip(2);
+            entry.satellites.insert(c.readInt(2));
+        }
+        return true;
+    }
+
+    bool glonassSlots(FieldCursor& c) {
+        c.skip(4);
+        for (int i = 0; i < 8 && c.remaining() >= 7 && !c.isAll(' ', 7); ++i) {
+            const char letter = c.readChar();
+            if (letter != 'R') {
+                err << "Incorrect system " << letter;
+                return false;
+            }
+            const std::int32_t slot = c.readInt(2);
+            c.skip(1);
+            const std::int32_t frequency = c.readInt(2);
+            c.skip(1);
+            header.glonassFrequencies[slot] = frequency;
+        }
+        return true;
+    }
+
+    void glonassBiases(FieldCursor& c) {
+        for (std::size_t i = 0; i < 4 && c.remaining() >= 13 && !c.isAll(' ', 13); ++i) {
+            c.skip(5);
+            header.glonassCodePhaseBias[i] = c.readDouble(8);
+        }
+    }
+
+    bool read() {
+        if (std::toupper(static_cast<unsigned char>(file.fileType())) != 'O') {
+            err << "File type != O or o";
+            return false;
+        }
+        const HeaderLabelSet& labels = obsHeaderLabels();
+        LabelFlags required;
+        required.mark(ObsLabel::kMarkerName);
+        required.mark(ObsLabel::kReceiver);
+        required.mark(ObsLabel::kAntenna);
+        required.mark(isV3(file) ? ObsLabel::kSysObsTypes : ObsLabel::kTypesOfObserv);
+        if (!checkObsVersion(file)) return false;
+        if (file.isCompact())
+            parser.crinex = std::make_unique<CrinexState>();
+        else
+            parser.crinex.reset();
+
+        LabelFlags seen;
+        for (;;) {
+            const std::string_view line = file.readLine();
+            if (line.empty()) {
+                if (file.isEof()) {
+                    // A header cut short is an error, not an empty file.
+                    err << "Not found label " << labels[ObsLabel::kEndOfHeader].text;
+                    return false;
+                }
+                continue;
+            }
+            const HeaderLabel* label = findHeaderLabel(labels, line);
+            if (label == nullptr) continue;
+            FieldCursor c(line);
+            switch (label->index) {
+            case ObsLabel::kMarkerName:
+            case ObsLabel::kMarkerNumber:
+            case ObsLabel::kAntenna:
+            case ObsLabel::kApproxPosition:
+            case ObsLabel::kAntennaDelta:
+                setObsHeaderField(label->index, line, header);
+                break;
+            case ObsLabel::kReceiver:
+                c.readText(header.receiverNumber, 20, true);
+                c.readText(header.receiverType, 20, true);
+                c.readText(header.receiverVersion, 20, true);
+                break;
+            case ObsLabel::kTypesOfObserv:
+                if (!typesOfObserv(c, *label)) return false;
+                break;
+            case ObsLabel::kSysObsTypes:
+                if (!sysObsTypes(c, *label)) return false;
+                break;
+            case ObsLabel::kInterval:
+                header.interval = c.readDouble(10);
+                break;
+            case ObsLabel::kTimeOfFirstObs:
+                c.skip(48);
+                c.readText(header.timeSystem, 3, false);
+                break;
+            case ObsLabel::kRcvClockOffsAppl:
+                header.rcvClockOffsApplied = c.readInt(6);
+                parser.rcvClockOffsSeen = true;
+                break;
+            case ObsLabel::kLeapSeconds:
+                leapSeconds(c);
+                break;
+            case ObsLabel::kSysPhaseShift:
+                if (!phaseShift(c, *label)) return false;
+                break;
+            case ObsLabel::kGlonassSlotFrq:
+                if (!glonassSlots(c)) return false;
+                break;
+            case ObsLabel::kGlonassCodPhsBis:
+                glonassBiases(c);
+                break;
+            case ObsLabel::kSysScaleFactor:
+                err << "Unsupported label " << label->text;
+                return false;
+            default:  // WAVELENGTH FACT L1/2, END OF HEADER
+                break;
+            }
+            seen.mark(label->index);
+            if (label->index == ObsLabel::kEndOfHeader) {
+                bool complete = true;
+                for (const HeaderLabel& l : labels.labels()) {
+                    if (required.contains(l.index) && !seen.contains(l.index)) {
+                        if (complete) err << "Not found labels:";
+                        complete = false;
+                        err << '\n' << l.text;
+                    }
+                }
+                return complete;
+            }
+        }
+    }
+};
+
+}  // namespace
+
+bool checkObsVersion(TextFile& file) {
+    if (file.isCompact() && file.compactVersion() != Version(1, 0) && file.compactVersion() != Version(3, 0)) {
+        file.errorStream() << "Unsupported compact version " << file.compactVersion().print();
+        return false;
+    }
+    if (file.version() > Version(4, 1)) {
+        file.errorStream() << "Unsupported version " << file.version().print();
+        return false;
+    }
+    return true;
+}
+
+bool readObsHeader(ObsFileParser& parser, TextFile& file, ObsHeader& header) {
+    parser.phaseShifts.clear();
+    parser.rcvClockOffsSeen = false;
+    parser.crinex.reset();
+    header = ObsHeader();
+    try {
+        HeaderReader reader{parser, file, header, file.errorStream()};
+        return reader.read();
+    } catch (const std::exception& e) {
+        file.errorStream() << e.what();
+    } catch (...) {
+        file.errorStream() << "Unknown error";
+    }
+    return false;
+}
+
+// ---------------------------------------------------------------- epochs
+
+namespace {
+
+enum class Step { kDone, kEnd, kError };
+
+struct EpochReader {
+    ObsFileParser& parser;
+    TextFile& file;
+    ObsData& epoch;
+    ObsHeader& header;
+    std::ostringstream& err;
+    bool v3;
+    CrinexState* crx;
+    std::array<int, 256> listOf{};  // system letter -> list index, -1 none
+    int firstList = -1;             // list of the smallest letter (RINEX 2)
+    int count = 0;
+    int flag = 0;
+
+    EpochReader(ObsFileParser& p, TextFile& f, ObsData& e, ObsHeader& h)
+        : parser(p), file(f), epoch(e), header(h), err(f.errorStream()), v3(isV3(f)), crx(p.crinex.get()) {
+        listOf.fill(-1);
+        for (std::size_t i = 0; i < header.obsTypes.size(); ++i)
+            listOf[static_cast<unsigned char>(header.obsTypes[i].system)] = static_cast<int>(i);
+        for (int letter = 0; letter < 256 && firstList < 0; ++letter) firstList = listOf[static_cast<std::size_t>(letter)];
+    }
+
+    // Next line; false at the end of the file. An empty last line is a
+    // blank record line, except where an epoch line is due.
+    bool next(std::string_view& line) {
+        if (file.isEof()) return false;
+        line = file.readLine();
+        return true;
+    }
+    bool nextEpochLine(std::string_view& line) {
+        line = file.readLine();
+        return !(line.empty() && file.isEof());
+    }
+
+    bool readEpochLine(std::string_view line) {
+        if (line.size() < (v3 ? 32u : 29u)) {
+            err << "Not available epoch time";
+            return false;
+        }
+        FieldCursor c(line);
+        if (v3) {
+            if (line.front() != '>') {
+                err << "Not found Record identifier '>'";
+                return false;
+            }
+            c.skip(1);
+        }
+        if (!c.skipBlank(v3 ? 28 : 26)) {
+            c.skip(1);
+            const std::int32_t year = rinexFullYear(c.readInt(v3 ? 4 : 2));
+            c.skip(1);
+            const std::int32_t month = c.readInt(2);
+            c.skip(1);
+            const std::int32_t day = c.readInt(2);
+            if (!isValidRinexDate(year, month, day)) {
+                err << "Inocrrect Date";
+                return false;
+            }
+            c.skip(1);
+            const std::int32_t hour = c.readInt(2);
+            c.skip(1);
+            const std::int32_t minute = c.readInt(2);
+            const double second = c.readDouble(11);
+            if (!isValidRinexTime(hour, minute, second)) {
+                err << "Incorrect Time";
+                return false;
+            }
+            epoch.year = year;
+            epoch.month = month;
+            epoch.day = day;
+            epoch.hour = hour;
+            epoch.minute = minute;
+            epoch.second = second;
+        }
+        c.skip(2);
+        flag = c.readInt(1);
+        if (flag < 0 || flag > 6) {
+            err << "Undefined epoch flag " << flag;
+            return false;
+        }
+        epoch.epochFlag = flag;
+        epoch.clearSatellites();
+        epoch.clockOffset = kNoClockOffset;
+        parser.epochSats.clear();
+        count = 0;
+        if (c.remaining() > 2) count = c.readInt(3);
+        if (count < 0) {
+            err << "Incorrect Number of satellites " << count;
+            return false;
+        }
+        if (crx == nullptr && v3 && (flag <= 1 || flag == 6) && c.remaining() > 6) {
+            c.skip(6);
+            c.optionalDouble(epoch.clockOffset, std::min<std::size_t>(15, c.remaining()), kNoClockOffset);
+        }
+        return true;
+    }
+
+    bool addObsSatellite(char letter, std::int32_t number) {
+        const int list = v3 ? listOf[static_cast<unsigned char>(letter)] : firstList;
+        if (list < 0) {
+            err << "Not found observation code for system " << letter;
+            return false;
+        }
+        epoch.addSatellite(letter, numberAsStored(letter, number), list,
+                           header.obsTypes[static_cast<std::size_t>(list)].codes.size());
+        return true;
+    }
+
+    static void readObservation(FieldCursor& c, ObsValue& v) {
+        c.optionalDouble(v.value, 14, 0.0);
+        if (c.remaining() > 0) {
+            const char ch = c.readChar();
+            v.lli = (ch >= '0' && ch <= '9') ? ch - '0' : 0;
+        }
+        if (c.remaining() > 0) {
+            const char ch = c.readChar();
+            v.ssi = (ch >= '0' && ch <= '9') ? ch - '0' : 0;
+        }
+    }
+
+    // Special records of event epochs: header lines, some of which update the header.
+    Step skipSpecialRecords() {
+        for (int i = 0; i < count; ++i) {
+            std::string_view line;
+            if (!next(line)) return Step::kEnd;
+            const HeaderLabel* label = findHeaderLabel(obsHeaderLabels(), line);
+            if (label != nullptr) setObsHeaderField(label->index, line, header);
+        }
+        return Step::kDone;
+    }
+
+    Step readRecords2(std::string_view line) {
+        int taken = 0;
+        bool first = true;
+        for (;;) {
+            FieldCursor c(line);
+            c.skip(32);
+            int onLine = 0;
+            for (; onLine < 12 && taken < count; ++onLine, ++taken) {
+                const char letter = c.readChar();
+                parser.epochSats.push_back({letter, c.readInt(2)});
+            }
+            if (first) {
+                // Receiver clock offset, columns 69-80, whether applied or not.
+                const std::size_t gap = static_cast<std::size_t>(36 - 3 * onLine);
+                if (c.remaining() > gap) {
+                    c.skip(gap);
+                    c.optionalDouble(epoch.clockOffset, std::min<std::size_t>(12, c.remaining()), kNoClockOffset);
+                }
+                first = false;
+            }
+            if (taken >= count) break;
+            if (!next(line)) return Step::kEnd;
+        }
+        for (const ObsFileParser::SatId& sat : parser.epochSats) {
+            if (!addObsSatellite(sat.system, sat.number)) return Step::kError;
+            std::vector<ObsValue>& values = epoch.satellites.back().values;
+            std::size_t filled = 0;
+            do {
+                if (!next(line)) return Step::kEnd;
+                FieldCursor c(line);
+                for (int i = 0; i < 5 && filled < values.size(); ++i, ++filled) {
+                    if (c.remaining() >= 14) readObservation(c, values[filled]);
+                }
+            } while (filled < values.size());
+        }
+        return Step::kDone;
+    }
+
+    Step readRecords3() {
+        for (int i = 0; i < count; ++i) {
+            std::string_view line;
+            if (!next(line)) return Step::kEnd;
+            FieldCursor c(line);
+            const char letter = c.readChar();
+            const std::int32_t number = c.readInt(2);
+            parser.epochSats.push_back({letter, number});
+            if (!addObsSatellite(letter, number)) return Step::kError;
+            std::vector<ObsValue>& values = epoch.satellites.back().values;
+            for (std::size_t k = 0; k < values.size() && c.remaining() >= 14; ++k) readObservation(c, values[k]);
+        }
+        return Step::kDone;
+    }
+
+    Step readCompact(std::string_view epochLine) {
+        FieldCursor c(epochLine);
+        c.skip(v3 ? 41 : 32);
+        for (int i = 0; i < count; ++i) {
+            const char letter = c.readChar();
+            parser.epochSats.push_back({letter, c.readInt(2)});
+        }
+        const std::uint64_t serial = ++crx->epochSerial;
+
+        std::string_view line;
+        if (!next(line)) return Step::kEnd;
+        std::size_t pos = 0;
+        readDifferencedField(crx->clock, line, pos);
+        if (crx->clock.holdsValue()) {
+            // The clock is written in units of the plain field's last digit.
+            epoch.clockOffset = static_cast<double>(crx->clock.value()) / (v3 ? 1e12 : 1e9);
+        }
+
+        const bool version1 = !v3;
+        for (const ObsFileParser::SatId& sat : parser.epochSats) {
+            if (!next(line)) return Step::kEnd;
+            if (!addObsSatellite(sat.system, sat.number)) return Step::kError;
+            std::vector<ObsValue>& values = epoch.satellites.back().values;
+            CrinexSatArc& arc = crx->satFields[satelliteKey(sat.system, sat.number)];
+            if (arc.lastEpoch + 1 != serial) arc.fields.clear();  // absent last epoch: starts afresh
+            arc.lastEpoch = serial;
+            arc.fields.resize(values.size());
+            pos = 0;
+            for (CrinexDataField& field : arc.fields) readDifferencedField(field, line, pos);
+            readFieldFlags(arc.fields, line, pos);
+            for (std::size_t k = 0; k < values.size(); ++k) {
+                CrinexDataField& field = arc.fields[k];
+                ObsValue& v = values[k];
+                if (field.holdsValue()) {
+                    v.value = static_cast<double>(field.value()) / 1000.0;
+                } else if (version1) {
+                    field.flags = {' ', ' '};  // 1.0: a blank field has blank flags
+                }
+                v.lli = (field.flags[0] >= '0' && field.flags[0] <= '9') ? field.flags[0] - '0' : 0;
+                v.ssi = (field.flags[1] >= '0' && field.flags[1] <= '9') ? field.flags[1] - '0' : 0;
+            }
+        }
+        return Step::kDone;
+    }
+
+    bool read() {
+        for (;;) {
+            std::string_view line;
+            if (!nextEpochLine(line)) return false;
+            if (crx != nullptr) {
+                const CompactLineKind kind = expandEpochLine(*crx, !v3, line, parser.lineCopy);
+                if (kind == CompactLineKind::kEscape || kind == CompactLineKind::kSkipped) continue;
+                line = parser.lineCopy;
+            }
+            if (!readEpochLine(line)) return false;
+            Step step = Step::kDone;
+            if ((flag >= 2 && flag <= 5) || (flag == 6 && crx != nullptr)) {
+                step = skipSpecialRecords();
+                if (step != Step::kDone) return false;
+                continue;
+            }
+            if (crx != nullptr)
+                step = readCompact(line);
+            else if (count == 0)
+                continue;
+            else
+                step = v3 ? readRecords3() : readRecords2(line);
+            if (step != Step::kDone) return false;
+            if (flag == 6 || epoch.satellites.empty()) {
+                // Cycle-slip records are read through like data, then dropped.
+                epoch.clearSatellites();
+                epoch.clockOffset = kNoClockOffset;
+                continue;
+            }
+            return true;
+        }
+    }
+};
+
+}  // namespace
+
+bool readObsEpoch(ObsFileParser& parser, TextFile& file, ObsData& epoch, ObsHeader& header) {
+    epoch.clear();
+    if (header.obsTypes.empty()) return false;
+    CrinexState* crx = parser.crinex.get();
+    const std::size_t errorsBefore = file.errorStream().view().size();
+    try {
+        if (!checkObsVersion(file)) return false;
+        if (file.isCompact() && crx == nullptr) {
+            parser.crinex = std::make_unique<CrinexState>();
+            crx = parser.crinex.get();
+        }
+        EpochReader reader(parser, file, epoch, header);
+        if (reader.read()) return true;
+    } catch (const std::exception& e) {
+        file.errorStream() << e.what();
+    } catch (...) {
+        file.errorStream() << "Unknown error";
+    }
+    // After an error the differences that follow cannot be restored.
+    if (crx != nullptr && file.errorStream().view().size() > errorsBefore) crx->needInit = true;
+    return false;
+}
+
+}  // namespace rinex
