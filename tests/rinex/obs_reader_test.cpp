@@ -1,6 +1,5 @@
 #include "rinex/obs_reader.h"
 
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -93,22 +92,33 @@ Reading readText(const std::string& bytes) {
     return readFile(dir.write("fixture.obs", bytes));
 }
 
-// Epochs and satellites counted from the text: epoch lines of flag 0 or 1.
+// Satellite count of an epoch line of flag 0 or 1, judged by its fixed
+// columns (date digits, the seconds' decimal point, flag, count); 0 for any
+// other line.
+int epochLineCount(const std::string& line, bool v3) {
+    auto digit = [&](std::size_t i) { return i < line.size() && line[i] >= '0' && line[i] <= '9'; };
+    const std::size_t point = v3 ? 21 : 18;
+    const std::size_t flag = v3 ? 31 : 28;
+    if (line.size() < flag + 4 || line[point] != '.' || !digit(point + 1) || !digit(point - 1)) return 0;
+    if (v3 ? (line[0] != '>' || !digit(2) || !digit(5)) : (line[0] != ' ' || !digit(2) || line[3] != ' ')) return 0;
+    if (line[flag] != '0' && line[flag] != '1') return 0;
+    if (line[flag - 1] != ' ' || line[flag - 2] != ' ' || !digit(flag + 3)) return 0;
+    return std::stoi(line.substr(flag + 1, 3));
+}
+
 std::pair<int, long> countEpochLines(const std::filesystem::path& path, bool v3) {
     const std::string all = testsupport::readAll(path);
-    const std::regex v2Line(R"(^ [ \d]\d [ \d]\d [ \d]\d [ \d]\d [ \d]\d [ \d]\d\.\d{7}  [01]([ \d]{2}\d))");
-    const std::regex v3Line(R"(^> \d{4} \d\d \d\d \d\d \d\d [ \d]\d\.\d{7}  [01]([ \d]{2}\d))");
     int epochs = 0;
     long sats = 0;
     std::size_t start = all.find("END OF HEADER");
     while (start < all.size()) {
         std::size_t end = all.find('\n', start);
         if (end == std::string::npos) end = all.size();
-        std::smatch m;
-        const std::string line = all.substr(start, end - start);
-        if (std::regex_search(line, m, v3 ? v3Line : v2Line) && std::stoi(m[1]) > 0) {
+        std::string line = all.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (const int n = epochLineCount(line, v3); n > 0) {
             ++epochs;
-            sats += std::stoi(m[1]);
+            sats += n;
         }
         start = end + 1;
     }
