@@ -1,0 +1,94 @@
+#pragma once
+// Broadcast ephemerides of one data source: one ephemeris object per
+// satellite, per system, asked for satellite clock and position.
+
+#include <array>
+#include <map>
+#include <memory>
+#include <span>
+
+#include "orbits/sv_eph.h"
+
+namespace orbits {
+
+// The manager's own system index (differs from model::SatSystemId).
+using EphSystem = int;
+namespace EphSystems {
+inline constexpr EphSystem kGps = 0;
+inline constexpr EphSystem kGlonass = 1;
+inline constexpr EphSystem kGalileo = 2;
+inline constexpr EphSystem kQzss = 3;
+inline constexpr EphSystem kSbas = 4;
+inline constexpr EphSystem kBeidou = 5;
+inline constexpr EphSystem kIrnss = 6;
+inline constexpr int kCount = 7;
+}  // namespace EphSystems
+
+constexpr bool isValidEphSystem(int system) { return system >= 0 && system < EphSystems::kCount; }
+// Satellite numbers a store accepts (QZSS arrive raised by 192, SBAS by 100).
+inline constexpr i32 kMaxEphSatNumber = 254;
+constexpr bool isValidEphSatNumber(i32 number) { return number >= 1 && number <= kMaxEphSatNumber; }
+
+// Receiver of ephemeris records, one operation per record family.
+class SvEphClient {
+public:
+    virtual ~SvEphClient() = default;
+    virtual void addIrnss(int number, const IrnssEphData& rec) = 0;
+    virtual void addGal(int number, const GalEphData& rec) = 0;
+    virtual void addBds(int number, const BdsEphData& rec) = 0;
+    virtual void addSbas(int number, const SbasEphData& rec) = 0;
+    virtual void addGln(int slot, const GlnEphData& rec) = 0;
+    // Numbers above 182 are QZSS.
+    virtual void addGps(int number, const GpsEphData& rec) = 0;
+    virtual void setGlnFrequency(int a, int b) = 0;
+};
+
+class SvEphManager : public SvEphClient {
+public:
+    explicit SvEphManager(i32 capacity = 0) : capacity_(capacity) {}
+
+    void setLenient(bool on);
+    bool lenient() const { return lenient_ != 0; }
+    i32 capacity() const { return capacity_; }
+
+    void addIrnss(int number, const IrnssEphData& rec) override;
+    void addGal(int number, const GalEphData& rec) override;
+    void addBds(int number, const BdsEphData& rec) override;
+    void addSbas(int number, const SbasEphData& rec) override;
+    void addGln(int slot, const GlnEphData& rec) override;
+    void addGps(int number, const GpsEphData& rec) override;
+    void setGlnFrequency(int a, int b) override { glnFrequencies_[a] = b; }
+
+    // The object of the satellite, made when missing; null for a system or
+    // number out of range.
+    SvEph* getOrCreateSv(EphSystem system, int number);
+    SvEph* findSv(EphSystem system, int number) const;
+    // As findSv, but a GLONASS slot only while a frequency channel maps to it.
+    SvEph* findUsableSv(EphSystem system, int number) const;
+
+    // EphStatus codes; 1 when no usable object exists (output untouched).
+    i32 satClock(EphSystem system, int number, const util::DateTime& time, SvClockData& out, i32 iod);
+    i32 satPosition(EphSystem system, int number, const util::DateTime& time, SvPosData& out, i32 iod);
+
+    void selectAllInSystem(const util::DateTime& time, EphSystem system);
+
+    void clearGlnChannelMap() { glnChannelMap_.clear(); }
+    // Maps the frequency channel of each slot's newest record to the slot.
+    void mapGlnChannels(std::span<const int> slots);
+    bool glnChannelOfSlot(int slot, int& channel) const;
+
+    // Satellites filed in a system (number -> object).
+    const std::map<int, std::unique_ptr<SvEph>>& satellites(EphSystem system) const;
+
+private:
+    template <class Store, class Data>
+    void add(EphSystem system, int number, const Data& rec);
+
+    i32 capacity_ = 0;
+    u8 lenient_ = 0;
+    std::array<std::map<int, std::unique_ptr<SvEph>>, EphSystems::kCount> maps_;
+    std::map<int, int> glnChannelMap_;
+    std::map<int, int> glnFrequencies_;
+};
+
+}  // namespace orbits
