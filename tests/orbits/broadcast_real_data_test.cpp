@@ -1,0 +1,223 @@
+// Broadcast orbits and clocks from real navigation files: GPS against IGS
+// precise orbits, and continuity at the hand-over between successive records
+// of every system.
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "orbit_test_util.h"
+#include "orbits/eph_manager.h"
+#include "orbits/gal_bds_irnss_orbit.h"
+#include "orbits/glonass_orbit.h"
+#include "orbits/gps_orbit.h"
+#include "orbits/rinex_eph_loader.h"
+#include "orbits/sbas_orbit.h"
+#include "rinex/nav_reader.h"
+#include "support/test_data.h"
+
+using namespace orbits;
+namespace st = orbits::EphStatus;
+
+namespace {
+
+constexpr double kLight = 299792458.0;
+
+// One satellite at one epoch of an SP3-c file: ECEF (m) and clock (s; NaN
+// when the file marks it unknown).
+struct Sp3Entry {
+    util::DateTime time;
+    int prn = 0;
+    GeoVector position;
+    double clock = 0;
+};
+
+// Reads the GPS ("PG") position records of an SP3 file.
+std::vector<Sp3Entry> readSp3Gps(const std::filesystem::path& path) {
+    std::vector<Sp3Entry> out;
+    std::ifstream in(path);
+    std::string line;
+    util::DateTime epoch;
+    while (std::getline(in, line)) {
+        if (line.rfind("* ", 0) == 0) {
+            int y, mo, d, h, mi;
+            double s;
+            if (std::sscanf(line.c_str() + 1, "%d %d %d %d %d %lf", &y, &mo, &d, &h, &mi, &s) == 6)
+                epoch = orbittest::dateTime(y, mo, d, h, mi, s);
+        } else if (line.rfind("PG", 0) == 0) {
+            Sp3Entry e;
+            double x, yk, z, clk;
+            if (std::sscanf(line.c_str() + 2, "%d %lf %lf %lf %lf", &e.prn, &x, &yk, &z, &clk) != 5) continue;
+            e.time = epoch;
+            e.position = {x * 1000, yk * 1000, z * 1000};
+            e.clock = clk > 999999 ? std::nan("") : clk * 1e-6;
+            out.push_back(e);
+        }
+    }
+    return out;
+}
+
+double dist(const GeoVector& a, const GeoVector& b) {
+    return std::sqrt((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y) + (a.z - b.z) * (a.z - b.z));
+}
+double dot(const GeoVector& a, const GeoVector& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+
+struct Stats {
+    int n = 0;
+    double sum2 = 0, max = 0;
+    std::vector<double> values;
+    void add(double v) {
+        ++n;
+        sum2 += v * v;
+        max = std::max(max, std::abs(v));
+        values.push_back(std::abs(v));
+    }
+    double rms() const { return n ? std::sqrt(sum2 / n) : 0; }
+    double median() {
+        if (values.empty()) return 0;
+        std::nth_element(values.begin(), values.begin() + static_cast<long>(values.size() / 2), values.end());
+        return values[values.size() / 2];
+    }
+};
+
+}  // namespace
+
+TEST(BroadcastRealData, GpsAgainstIgsPreciseOrbits) {
+    SKARVELIN_DATA_FILE(nav, "rinex-nav/brdc1820.10n");
+    SKARVELIN_DATA_FILE(sp3, "sp3/igs15904.sp3");
+    SvEphManager manager(0);
+    RtkRinexEphLoader loader(&manager);
+    ASSERT_TRUE(rinex::readNavFile(nav, loader));
+    const std::vector<Sp3Entry> precise = readSp3Gps(sp3);
+    ASSERT_GT(precise.size(), 2500u);
+
+    Stats position, clock, relativity;
+    std::vector<double> clockDiffs;
+    util::DateTime selected;
+    for (const Sp3Entry& e : precise) {
+        if (!(e.time == selected)) {
+            manager.selectAllInSystem(e.time, EphSystems::kGps);
+            selected = e.time;
+        }
+        // G01 (SVN49, not in service) has no precise clock, and the broadcast
+        // file carries a stray healthy record of another satellite under its number.
+        if (!std::isfinite(e.clock)) continue;
+        SvClockData c;
+        SvPosData p;
+        // The age limits keep every record within its fit interval.
+        if (manager.satClock(EphSystems::kGps, e.prn, e.time, c, -1) != st::kOk) continue;
+        ASSERT_EQ(manager.satPosition(EphSystems::kGps, e.prn, e.time, p, -1), st::kOk);
+        const double d = dist(p.position, e.position);
+        position.add(d);
+        EXPECT_LT(d, 15.0) << "G" << e.prn << " at " << e.time.time().hour() << ":" << e.time.time().minute();
+        // The relativistic term of a Keplerian orbit is -2 r.v / c^2.
+        relativity.add(c.relativistic + 2 * dot(p.position, p.velocity) / (kLight * kLight));
+        clockDiffs.push_back(c.bias - e.clock);
+    }
+    // IGS time and GPS time differ by a few ns: take the mean off.
+    double mean = 0;
+    for (double v : clockDiffs) mean += v;
+    mean /= static_cast<double>(clockDiffs.size());
+    for (double v : clockDiffs) clock.add(v - mean);
+
+    EXPECT_GT(position.n, 2500);
+    // Centre of mass (SP3) against antenna phase centre (broadcast): up to ~2.6 m.
+    EXPECT_LT(position.rms(), 4.0);
+    EXPECT_LT(clock.rms(), 20e-9);
+    EXPECT_LT(std::abs(mean), 20e-9);
+    EXPECT_LT(relativity.max, 0.1e-9);
+    std::printf("GPS vs IGS: %d positions, 3D RMS %.2f m, max %.2f m; clock RMS %.2f ns (mean %.2f ns)\n",
+                position.n, position.rms(), position.max, clock.rms() * 1e9, mean * 1e9);
+}
+
+namespace {
+
+struct HandoverResult {
+    Stats position, clock;
+};
+
+// Steps through the day every 30 s; where the selection moves on to the next
+// record, compares positions and clocks of the new and the previous record.
+// `shift` takes GPS time to the system's query scale.
+void handovers(SvEphManager& manager, EphSystem system, const util::DateTime& day, double shift, bool geoOnly,
+               HandoverResult& result) {
+    for (const auto& [number, sv] : manager.satellites(system)) {
+        if (geoOnly && !isBdsGeo(number)) continue;
+        const int slot[] = {number};
+        int previous = -1;
+        for (int k = 0; k <= 2880; ++k) {
+            const util::DateTime t = day.plusSeconds(k * 30.0 + shift).value();
+            if (system == EphSystems::kGlonass) manager.mapGlnChannels(slot);
+            const int index = sv->selectEphemeris(t);
+            const bool handover = previous >= 0 && index == previous + 1;
+            previous = index;
+            if (!handover) continue;
+            int iodNew = 0, iodOld = 0;
+            sv->currentIods(iodNew, iodOld);
+            if (iodNew == iodOld) continue;
+            SvClockData cNew, cOld;
+            SvPosData pNew, pOld;
+            if (manager.satClock(system, number, t, cNew, -1) != st::kOk) continue;
+            if (manager.satClock(system, number, t, cOld, iodOld) != st::kOk) continue;
+            if (manager.satPosition(system, number, t, pNew, -1) != st::kOk) continue;
+            if (manager.satPosition(system, number, t, pOld, iodOld) != st::kOk) continue;
+            result.position.add(dist(pNew.position, pOld.position));
+            result.clock.add((cNew.bias + cNew.relativistic) - (cOld.bias + cOld.relativistic));
+        }
+    }
+}
+
+}  // namespace
+
+TEST(BroadcastRealData, ContinuityAtRecordHandoverForEverySystem) {
+    SKARVELIN_DATA_FILE(nav, "rinex-nav/BRD400DLR_S_20230710000_01D_MN.rnx");
+    SvEphManager manager(0);
+    RtkRinexEphLoader loader(&manager);
+    ASSERT_TRUE(rinex::readNavFile(nav, loader));
+    manager.clearGlnChannelMap();
+    const util::DateTime day = orbittest::dateTime(2023, 3, 12, 0, 0, 0);
+
+    // A wrong sign, constant or rotation shows as kilometres at every
+    // hand-over; the median catches it. The bounds on the largest jump allow
+    // for the broadcast data themselves: GLONASS and SBAS states are coarser,
+    // and on this day NavIC I02, I06 and I09 send records that disagree with
+    // their predecessors by up to about 60 m (the other NavIC satellites hand
+    // over within metres).
+    struct SystemCase {
+        EphSystem system;
+        const char* name;
+        double shift;           // s from GPS time to the query scale
+        double positionMedian;  // m
+        double positionMax;     // m
+        double clockRms;        // s
+        int minPairs;
+        bool geoOnly = false;
+    };
+    const SystemCase cases[] = {
+        {EphSystems::kGps, "GPS", 0, 2, 10, 2e-9, 300},
+        {EphSystems::kGlonass, "GLONASS", 10800 - 18, 3, 50, 3e-9, 1000},
+        {EphSystems::kGalileo, "Galileo", 0, 1, 5, 1e-9, 1000},
+        {EphSystems::kQzss, "QZSS", 0, 1, 5, 2e-9, 80},
+        {EphSystems::kSbas, "SBAS", 0, 3, 50, 1e-9, 2000},
+        {EphSystems::kBeidou, "BeiDou", -14, 1, 10, 3e-9, 900},
+        {EphSystems::kBeidou, "BDS GEO", -14, 1, 10, 3e-9, 150, true},
+        {EphSystems::kIrnss, "NavIC", 0, 8, 100, 6e-9, 250},
+    };
+    for (const SystemCase& c : cases) {
+        HandoverResult r;
+        handovers(manager, c.system, day, c.shift, c.geoOnly, r);
+        const double median = r.position.median();
+        std::printf("%-8s %4d hand-overs: position median %5.2f m RMS %6.2f m max %6.2f m; clock RMS %5.2f ns\n",
+                    c.name, r.position.n, median, r.position.rms(), r.position.max, r.clock.rms() * 1e9);
+        EXPECT_GE(r.position.n, c.minPairs) << c.name;
+        EXPECT_LT(median, c.positionMedian) << c.name;
+        EXPECT_LT(r.position.max, c.positionMax) << c.name;
+        EXPECT_LT(r.clock.rms(), c.clockRms) << c.name;
+    }
+}
