@@ -34,6 +34,8 @@ public:
         return sinceToc(rec, t);
     }
     util::GpsWeekSecond toSystemTime(const util::DateTime& time) const override;
+    // Records are ordered by ttx but selected by toc.
+    bool selectsInStoreOrder() const override { return false; }
     bool isHealthy(const GalEphData& rec) const override {
         return (rec.dataSources & 1) != 0 && (rec.SHS & 0x3) == 0 && (rec.DVS & 0x1) == 0;
     }

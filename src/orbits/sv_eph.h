@@ -203,6 +203,14 @@ public:
     // The newest record transmitted not after t; the first when none; -1 when empty.
     i32 indexAtTime(const Time& t) const {
         i32 n = static_cast<i32>(records_.size()) - 1;
+        if (selectsInStoreOrder() && n > 0) {
+            // Transmission times rise with the index: the records transmitted
+            // not after t form a prefix, found by bisection.
+            const auto end = std::partition_point(records_.begin() + 1, records_.end(), [&](const Data& rec) {
+                return sinceTransmission(rec, t) >= 0;
+            });
+            return static_cast<i32>(end - records_.begin()) - 1;
+        }
         while (n > 0) {
             if (sinceTransmission(records_[n], t) >= 0) break;
             --n;
@@ -246,6 +254,10 @@ public:
     virtual bool isTransmittedBefore(const Data& a, const Data& b) const = 0;
 
 protected:
+    // True when sinceTransmission measures from the time that orders the
+    // records, so that selection may bisect.
+    virtual bool selectsInStoreOrder() const { return true; }
+
     // Orbits that drift away fast outside their validity (GLONASS, SBAS)
     // keep their age limit even in a lenient store.
     virtual bool ageLimitIsHard() const { return false; }

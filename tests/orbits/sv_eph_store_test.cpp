@@ -89,6 +89,16 @@ TEST(SvEphStore, SelectsNewestRecordTransmittedNotAfterTheTime) {
     EXPECT_EQ(s.selectEphemeris(at(300)), 2);
     EXPECT_EQ(s.selectEphemeris(at(50)), 0);  // nothing earlier: the first
 
+    // Many records, some sharing a transmission time: the newest one not after t.
+    Store many;
+    for (int i = 0; i < 60; ++i) many.addEphemeris({.ttx = 1000 + 37 * (i / 2) + (i % 2) * 11, .iod = i});
+    for (double t = 900; t < 3300; t += 7.5) {
+        int expected = 0;
+        for (int n = 1; n < many.ephemerisCount(); ++n)
+            if (many.records()[n].ttx <= t) expected = n;
+        EXPECT_EQ(many.selectEphemeris(at(t)), expected) << t;
+    }
+
     Store one;
     one.addEphemeris({.ttx = 500, .iod = 9});
     EXPECT_EQ(one.selectEphemeris(at(10)), 0);
