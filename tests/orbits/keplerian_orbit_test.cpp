@@ -316,3 +316,24 @@ TEST(IrnssOrbit, AgeAndHealth) {
     r.healthFlags = 4;
     EXPECT_FALSE(sv.isHealthy(r));
 }
+
+TEST(GpsOrbit, KeplerFailureGivesStatus6AndNoRelativisticTerm) {
+    GpsEphData r = orbittest::gpsPrn1();
+    r.e = 0.999;
+    r.M0 = 0.001;
+    r.deltaN = -std::sqrt(3.986005e14) / (r.sqrtA * r.sqrtA * r.sqrtA);  // n = 0: M stays M0
+    SvEphGps sv(0);
+    sv.addEphemeris(r);
+    const util::DateTime t = gpsTime(1590, r.toe + 60);
+    sv.selectEphemeris(t);
+    SvPosData p;
+    SvClockData c;
+    EXPECT_EQ(sv.satPosition(t, p, -1), st::kOrbitFailed);
+    EXPECT_EQ(p.iod, r.IODE);
+    EXPECT_DOUBLE_EQ(p.sinceToe, 60);
+    EXPECT_EQ(sv.cache().index, -1);
+    ASSERT_EQ(sv.satClock(t, c, -1), st::kOk);
+    EXPECT_EQ(c.relativistic, 0.0);
+    EXPECT_EQ(c.relativisticRate, 0.0);
+    EXPECT_DOUBLE_EQ(c.bias, r.af0 + r.af1 * 60);
+}
