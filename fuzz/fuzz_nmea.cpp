@@ -3,6 +3,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <utility>
 #include <vector>
 
@@ -14,6 +16,9 @@
 #include "model/time_scales.h"
 
 namespace {
+
+// SKARVELIN_FUZZ_VERBOSE=1 prints what the conversion made (for triage).
+const bool kVerbose = std::getenv("SKARVELIN_FUZZ_VERBOSE") != nullptr;
 
 using decoders::CNMEAParser;
 using decoders::NmeaSentenceKind;
@@ -63,6 +68,9 @@ void convert(const std::uint8_t* data, std::size_t size, bool dated) {
     decoders::finishTimeOnlyLoad(channel);
     decoders::applyDatedLeapSeconds(channel, util::leapSeconds());
     checkBlobs(channel);
+    if (kVerbose)
+        std::fprintf(stderr, "epochs %zu missed %d jumps back %d interval %d ms\n", channel.epochs.size(),
+                     channel.missedEpochs, channel.jumpBackEpochs, channel.intervalMs);
 }
 
 }  // namespace
