@@ -1,5 +1,6 @@
-// RINEX navigation files: the header and every record through the reader,
-// each record through the ephemeris converter of its system.
+// RINEX navigation files: the header and every record through the reader
+// into the ephemeris loader and its manager, and each record through every
+// ephemeris converter.
 
 #include <cstddef>
 #include <cstdint>
@@ -8,6 +9,8 @@
 
 #include "fuzz_input_file.h"
 #include "orbits/eph_convert.h"
+#include "orbits/eph_manager.h"
+#include "orbits/rinex_eph_loader.h"
 #include "rinex/nav_reader.h"
 #include "rinex/text_file.h"
 
@@ -17,16 +20,20 @@ namespace {
 const bool kVerbose = std::getenv("SKARVELIN_FUZZ_VERBOSE") != nullptr;
 
 struct ConvertingLoader : rinex::EphLoader {
+    orbits::SvEphManager manager{0};
+    orbits::RtkRinexEphLoader store{&manager};
     int errors = 0;
     int records = 0;
     double sink = 0.0;
 
     void onHeader(const rinex::NavHeader& header) override {
+        store.onHeader(header);
         for (const rinex::IonoCorr& c : header.ionoCorrections) sink += static_cast<double>(c.nameView().size());
         for (const rinex::TimeSysCorr& c : header.timeSystemCorrections)
             sink += static_cast<double>(c.nameView().size() + c.sourceView().size());
     }
     void onError(const rinex::TextFile& file) override {
+        store.onError(file);
         ++errors;
         const std::string report = file.errorReport();
         sink += static_cast<double>(report.size());
@@ -34,43 +41,23 @@ struct ConvertingLoader : rinex::EphLoader {
     }
     void onRecord(const rinex::NavData& nav) override {
         ++records;
+        store.onRecord(nav);
         sink += orbits::isNavEpochValid(nav) ? 1.0 : 0.0;
         if (kVerbose) std::fprintf(stderr, "record %c%d %d-%d-%d\n", nav.system, nav.prn, nav.year, nav.month, nav.day);
-        switch (nav.system) {
-            case 'G':
-            case 'J': {
-                orbits::GpsEphData r;
-                if (orbits::convertGpsEph(nav, r)) sink += r.sqrtA;
-                break;
-            }
-            case 'R': {
-                orbits::GlnEphData r;
-                if (orbits::convertGlnEph(nav, r)) sink += r.X;
-                break;
-            }
-            case 'E': {
-                orbits::GalEphData r;
-                if (orbits::convertGalEph(nav, r)) sink += r.sqrtA;
-                break;
-            }
-            case 'C': {
-                orbits::BdsEphData r;
-                if (orbits::convertBdsEph(nav, r)) sink += r.sqrtA;
-                break;
-            }
-            case 'S': {
-                orbits::SbasEphData r;
-                if (orbits::convertSbasEph(nav, r)) sink += r.X;
-                break;
-            }
-            case 'I': {
-                orbits::IrnssEphData r;
-                if (orbits::convertIrnssEph(nav, r)) sink += r.sqrtA;
-                break;
-            }
-            default:
-                break;
-        }
+        // Every converter takes any record: the system letter picks one in
+        // the loaders, the others must still refuse it safely.
+        orbits::GpsEphData g;
+        orbits::GlnEphData r;
+        orbits::GalEphData e;
+        orbits::BdsEphData c;
+        orbits::SbasEphData s;
+        orbits::IrnssEphData i;
+        if (orbits::convertGpsEph(nav, g)) sink += g.sqrtA;
+        if (orbits::convertGlnEph(nav, r)) sink += r.X;
+        if (orbits::convertGalEph(nav, e)) sink += e.sqrtA;
+        if (orbits::convertBdsEph(nav, c)) sink += c.sqrtA;
+        if (orbits::convertSbasEph(nav, s)) sink += s.X;
+        if (orbits::convertIrnssEph(nav, i)) sink += i.sqrtA;
     }
 };
 
