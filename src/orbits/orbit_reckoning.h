@@ -1,0 +1,37 @@
+#pragma once
+// Orbit reckoning: every satellite of every indexed epoch gets its position,
+// clock, elevation and azimuth from broadcast ephemerides.
+
+#include <optional>
+
+#include "model/channel.h"
+#include "model/epoch.h"
+#include "model/epoch_index.h"
+#include "model/time_scales.h"
+#include "orbits/eph_manager.h"
+
+namespace orbits {
+
+// The manager's system of a SatSystemId, or -1 for none.
+EphSystem ephSystemOf(model::SatSystemId system);
+
+// The time at which a satellite of an epoch is asked for: the epoch's GPS
+// date and time, on the Moscow day for GLONASS (+3 h less GPS-UTC of the
+// epoch's date), in BeiDou time for BeiDou (-14 s), less the signal travel
+// time when the satellite's 1C code is above 0.5 m. Empty for an undated
+// epoch or a satellite of no system.
+std::optional<util::DateTime> reckoningQueryTime(const model::EpochTime& time, const model::SatEntry& sat);
+
+// Reckons the channels attached to the index with each channel's own
+// manager; only RINEX channels (and the GREIS kinds) take part. A run first
+// drops the orbit records of every channel it reckons. The receiver position
+// of an epoch is its own, else the channel's last epoch position, else the
+// channel's header position, else the last position met in another channel
+// during this run. Returns 0 when the index is null, else 1.
+int reckonOrbits(model::EpochIndex* index);
+
+// The same for every attached channel with one given manager. Returns 0 when
+// the index or the manager is null, else 1.
+int reckonOrbitsWithStore(model::EpochIndex* index, SvEphManager* manager);
+
+}  // namespace orbits

@@ -1,0 +1,220 @@
+#include "orbits/orbit_reckoning.h"
+
+#include <memory>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "model/workspace.h"
+#include "orbits/rinex_eph_loader.h"
+#include "rinex/nav_reader.h"
+#include "support/test_data.h"
+
+using namespace model;
+using namespace orbits;
+
+namespace {
+
+// The station of 07590920.05o (Japan): X is negative.
+constexpr f64 kStation[3] = {-3976219.5082, 3382372.5671, 3652512.9849};
+// GPS satellites tracked there on 2005-04-02 at 00:00:00.
+constexpr u8 kPrns[] = {3, 7, 8, 11, 19, 20, 24, 28};
+
+std::unique_ptr<SvEphManager> loadNav(const std::filesystem::path& path) {
+    auto manager = std::make_unique<SvEphManager>(0);
+    manager->setLenient(true);
+    RtkRinexEphLoader loader(manager.get());
+    EXPECT_TRUE(rinex::readNavFile(path, loader));
+    manager->clearGlnChannelMap();
+    return manager;
+}
+
+// An epoch of the eight satellites at 2005-04-02 00:mm:00, without position.
+EpochRecord makeEpoch(int minute, u8 positionType = PositionType::kNone, const f64* ecef = nullptr) {
+    EpochRecord e;
+    e.time.valid = 1;
+    e.time.msOfDay = minute * 60000;
+    e.time.minute = static_cast<u8>(minute);
+    e.time.year = 2005;
+    e.time.month = 4;
+    e.time.day = 2;
+    std::vector<SatEntry> sats;
+    for (u8 prn : kPrns) {
+        SatEntry s;
+        s.system = kSysGps;
+        s.prn = prn;
+        s.gloFreq = kGloFreqUnknown;
+        sats.push_back(s);
+    }
+    // A satellite without a number and one of no system are passed over.
+    SatEntry none;
+    none.system = kSysGps;
+    sats.push_back(none);
+    SatEntry noSystem;
+    noSystem.system = kSysNone;
+    noSystem.prn = 5;
+    sats.push_back(noSystem);
+    EXPECT_TRUE(e.assignSatellites(sats, {}));
+    e.positionType = positionType;
+    if (ecef) {
+        e.flags |= EpochFlags::kPosition;
+        for (int i = 0; i < 3; ++i) e.ecef[i] = ecef[i];
+    }
+    return e;
+}
+
+int orbitCount(const ChannelRecord& channel) {
+    int n = 0;
+    for (const EpochRecord& e : channel.epochs)
+        for (const SatEntry& s : e.satellites())
+            if ((s.flags & SatFlags::kOrbit) && s.orbit) ++n;
+    return n;
+}
+
+struct Fixture {
+    std::unique_ptr<Workspace> ws = std::make_unique<Workspace>();
+
+    void index(int count) {
+        ASSERT_TRUE(ws->epochIndex.attachChannels(ws->channels, count));
+        ASSERT_EQ(ws->epochIndex.buildEpochIndexByPosition(), 0);
+    }
+    int run(SvEphManager& manager) { return reckonOrbitsWithStore(&ws->epochIndex, &manager); }
+};
+
+}  // namespace
+
+TEST(ReckoningQueryTime, SystemShiftsAndTravelTime) {
+    EpochTime t;
+    t.valid = 1;
+    t.msOfDay = 12 * 3600000;
+    t.hour = 12;
+    t.year = 2023;
+    t.month = 3;
+    t.day = 12;
+    SatEntry sat;
+    sat.system = kSysGlonass;
+    sat.prn = 1;
+    auto q = reckoningQueryTime(t, sat);
+    ASSERT_TRUE(q);
+    EXPECT_EQ(q->date(), util::Date(2023, 3, 12));
+    EXPECT_EQ(q->time().hour(), 14);
+    EXPECT_EQ(q->time().minute(), 59);
+    EXPECT_NEAR(q->time().second(), 42.0, 1e-9);
+
+    // Leap seconds of the epoch's own date: 13 s in 2005.
+    EpochTime old = t;
+    old.year = 2005;
+    q = reckoningQueryTime(old, sat);
+    ASSERT_TRUE(q);
+    EXPECT_NEAR(q->time().secondsOfDay(), 12 * 3600 + 10800 - 13, 1e-9);
+
+    sat.system = kSysBeidou;
+    q = reckoningQueryTime(t, sat);
+    ASSERT_TRUE(q);
+    EXPECT_NEAR(q->time().secondsOfDay(), 12 * 3600 - 14, 1e-9);
+
+    // Travel time from the 1C code: 0.4 m is no range, 22,000 km is.
+    SignalEntry l1;
+    l1.slot = 1;
+    l1.code = 0.4;
+    SatEntry gps;
+    gps.system = kSysGps;
+    gps.prn = 3;
+    gps.signalCount = 1;
+    gps.signals = &l1;
+    q = reckoningQueryTime(t, gps);
+    ASSERT_TRUE(q);
+    EXPECT_DOUBLE_EQ(q->time().secondsOfDay(), 12 * 3600.0);
+    l1.code = 22000000.0;
+    q = reckoningQueryTime(t, gps);
+    ASSERT_TRUE(q);
+    EXPECT_NEAR(q->time().secondsOfDay(), 12 * 3600.0 - 0.0733841, 1e-7);
+
+    // Undated epochs and satellites of no system have no query time.
+    SatEntry noSystem;
+    noSystem.system = kSysNone;
+    EXPECT_FALSE(reckoningQueryTime(t, noSystem));
+    EpochTime undated = t;
+    undated.year = 0;
+    EXPECT_FALSE(reckoningQueryTime(undated, gps));
+}
+
+TEST(OrbitReckoning, ReceiverPositionFallsBackToHeaderThenOtherChannels) {
+    SKARVELIN_DATA_FILE(nav, "rinex-nav/07590920.05n");
+    auto manager = loadNav(nav);
+    Fixture f;
+    ChannelRecord& c0 = f.ws->channels[0];
+    for (int m = 0; m < 3; ++m) ASSERT_TRUE(appendEpoch(c0, makeEpoch(m)));
+    f.index(1);
+
+    // No position anywhere: nothing can be reckoned.
+    EXPECT_EQ(f.run(*manager), 1);
+    EXPECT_EQ(orbitCount(c0), 0);
+    EXPECT_EQ(c0.orbitsComputed, 0);
+
+    // The header position of the channel serves every epoch.
+    c0.approxPosition = {kStation[0], kStation[1], kStation[2]};
+    EXPECT_EQ(f.run(*manager), 1);
+    EXPECT_EQ(orbitCount(c0), 3 * 8);
+    EXPECT_EQ(c0.orbitsComputed, 1);
+
+    // Running again replaces, never duplicates.
+    EXPECT_EQ(f.run(*manager), 1);
+    EXPECT_EQ(orbitCount(c0), 3 * 8);
+
+    // A manager without ephemerides leaves no stale orbit behind.
+    SvEphManager empty(0);
+    EXPECT_EQ(f.run(empty), 1);
+    EXPECT_EQ(orbitCount(c0), 0);
+}
+
+TEST(OrbitReckoning, EpochPositionsWestOfNinetyAndAcrossChannels) {
+    SKARVELIN_DATA_FILE(nav, "rinex-nav/07590920.05n");
+    auto manager = loadNav(nav);
+    Fixture f;
+    // Channel 0: one own position (X < 0), then epochs without one.
+    ChannelRecord& c0 = f.ws->channels[0];
+    ASSERT_TRUE(appendEpoch(c0, makeEpoch(0, PositionType::kSingle, kStation)));
+    ASSERT_TRUE(appendEpoch(c0, makeEpoch(1, PositionType::kNoFix)));
+    ASSERT_TRUE(appendEpoch(c0, makeEpoch(2)));
+    // Channel 1: no position and no header; it takes channel 0's.
+    ChannelRecord& c1 = f.ws->channels[1];
+    for (int m = 0; m < 3; ++m) ASSERT_TRUE(appendEpoch(c1, makeEpoch(m)));
+    f.index(2);
+    EXPECT_EQ(f.run(*manager), 1);
+    EXPECT_EQ(orbitCount(c0), 3 * 8);
+    EXPECT_EQ(orbitCount(c1), 3 * 8);
+    const SatEntry& s = c1.epochs[2].satellites()[0];
+    ASSERT_TRUE(s.orbit);
+    EXPECT_GT(s.orbit->elevation, -90.0f);
+    EXPECT_LT(s.orbit->elevation, 90.0f);
+    EXPECT_GE(s.orbit->azimuth, 0.0f);
+    EXPECT_LT(s.orbit->azimuth, 360.0f);
+    EXPECT_GT(s.orbit->iode, 0);
+    // Entries without a number or a system stay without orbit.
+    EXPECT_EQ(c1.epochs[0].satellites()[8].orbit, nullptr);
+    EXPECT_EQ(c1.epochs[0].satellites()[9].orbit, nullptr);
+}
+
+TEST(OrbitReckoning, OwnManagersOnlyForRinexChannels) {
+    SKARVELIN_DATA_FILE(nav, "rinex-nav/07590920.05n");
+    Fixture f;
+    for (int c = 0; c < 2; ++c) {
+        ChannelRecord& ch = f.ws->channels[static_cast<std::size_t>(c)];
+        ch.approxPosition = {kStation[0], kStation[1], kStation[2]};
+        ASSERT_TRUE(appendEpoch(ch, makeEpoch(0)));
+        SvEphManager& m = ch.ephManager.emplace<SvEphManager>(0);
+        m.setLenient(true);
+        RtkRinexEphLoader loader(&m);
+        ASSERT_TRUE(rinex::readNavFile(nav, loader));
+    }
+    f.ws->channels[0].sourceType = SourceType::kRinex;
+    f.ws->channels[1].sourceType = SourceType::kNmea;
+    f.index(2);
+    EXPECT_EQ(reckonOrbits(&f.ws->epochIndex), 1);
+    EXPECT_EQ(orbitCount(f.ws->channels[0]), 8);
+    EXPECT_EQ(orbitCount(f.ws->channels[1]), 0);
+
+    EXPECT_EQ(reckonOrbits(nullptr), 0);
+    EXPECT_EQ(reckonOrbitsWithStore(&f.ws->epochIndex, nullptr), 0);
+}
