@@ -124,7 +124,8 @@ struct HeaderReader {
     bool typesOfObserv(FieldCursor& c, const HeaderLabel& label) {
         if (!c.isAll(' ', 6)) {
             const std::int32_t n = c.readInt(6);
-            if (n < 0) {
+            // More than the three digits that version 3 allows is no real list.
+            if (n < 0 || n > 999) {
                 err << "Incorrect Number of different observation types " << n;
                 return false;
             }
@@ -555,7 +556,15 @@ struct EpochReader {
             const char letter = c.readChar();
             parser.epochSats.push_back({letter, c.readInt(2)});
         }
+        // Satellites absent from the previous epoch start afresh; those not
+        // listed now are dropped, so the state never outgrows one epoch.
         const std::uint64_t serial = ++crx->epochSerial;
+        for (const ObsFileParser::SatId& sat : parser.epochSats) {
+            CrinexSatArc& arc = crx->satFields[satelliteKey(sat.system, sat.number)];
+            if (arc.lastEpoch != serial && arc.lastEpoch + 1 != serial) arc.fields.clear();
+            arc.lastEpoch = serial;
+        }
+        std::erase_if(crx->satFields, [serial](const auto& entry) { return entry.second.lastEpoch != serial; });
 
         std::string_view line;
         if (!next(line)) return Step::kEnd;
@@ -572,8 +581,6 @@ struct EpochReader {
             if (!addObsSatellite(sat.system, sat.number)) return Step::kError;
             std::vector<ObsValue>& values = epoch.satellites.back().values;
             CrinexSatArc& arc = crx->satFields[satelliteKey(sat.system, sat.number)];
-            if (arc.lastEpoch + 1 != serial) arc.fields.clear();  // absent last epoch: starts afresh
-            arc.lastEpoch = serial;
             arc.fields.resize(values.size());
             pos = 0;
             for (CrinexDataField& field : arc.fields) readDifferencedField(field, line, pos);

@@ -310,6 +310,8 @@ TEST(ObsReader, HeaderMessages) {
         {"version 4.02", v3Header("     4.02"), "Unsupported version 4.02"},
         {"negative type count", replaceLine(v2, "# / TYPES OF OBSERV", hl("    -1", "# / TYPES OF OBSERV")),
          "Incorrect Number of different observation types -1"},
+        {"type count beyond three digits", replaceLine(v2, "# / TYPES OF OBSERV", hl("  1000", "# / TYPES OF OBSERV")),
+         "Incorrect Number of different observation types 1000"},
         {"continuation first", replaceLine(v2, "# / TYPES OF OBSERV", hl("          L1", "# / TYPES OF OBSERV")),
          "Continuation line without a preceding # / TYPES OF OBSERV"},
         {"no type list", replaceLine(v2, "# / TYPES OF OBSERV", ""), "Not found labels:\n# / TYPES OF OBSERV"},
