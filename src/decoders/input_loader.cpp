@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "decoders/nmea_conversion.h"
+#include "decoders/rinex_convert.h"
 
 namespace decoders {
 
@@ -145,9 +146,20 @@ int loadInputFile(const model::ProcessingJob& job, std::span<ChannelRecord> chan
             if (channel.dateSeedValid == 1 && !channels.empty()) channel.dateSeed = channels[0].firstEpochTime;
             if (!loadNmeaFile(channel, path)) return Status::kCannotOpenFile;
             return Status::kOk;
+        case model::SourceType::kRinex: {
+            FilePtr file(std::fopen(path.c_str(), "rb"));
+            if (!file) return Status::kCannotOpenFile;
+            if (!readRinexVersion(file.get(), channel.rinexVersion)) return Status::kCannotOpenFile;
+            file.reset();
+            channel.sourceType = type;
+            // A file that cannot be converted is an error, never an empty channel.
+            const bool converted = channel.rinexVersion[1] == 2 ? loadRinex2Obs(channel, path)
+                                                                : loadRinex3Obs(channel, path);
+            return converted ? Status::kOk : Status::kBadRinexHeader;
+        }
         default:
-            // RINEX, RTCM 3, BINEX and UBX converters are not part of this
-            // build yet; GREIS, climate-chamber and undetected inputs have none.
+            // RTCM 3, BINEX and UBX converters are not part of this build yet;
+            // GREIS, climate-chamber and undetected inputs have none.
             return Status::kUnknownFormat;
     }
 }

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "rinex/leap_seconds.h"
 #include "rinex/text_file.h"
 
 namespace rinex {
@@ -32,14 +33,6 @@ struct ObsCode {
 struct ObsTypeList {
     char system = ' ';  // blank for a RINEX 2 # / TYPES OF OBSERV list
     std::vector<ObsCode> codes;
-};
-
-struct LeapSecondsData {
-    std::int32_t leapSeconds = 0;
-    std::int32_t futureLeapSeconds = -1;
-    std::int32_t week = -1;
-    std::int32_t day = -1;
-    friend bool operator==(const LeapSecondsData&, const LeapSecondsData&) = default;
 };
 
 struct ObsHeader {
