@@ -1,6 +1,14 @@
 // Loads FILE as channel 0 and prints its figures. A name ending in .nmea is
-// loaded as an NMEA 0183 log.
-//   load FILE [NAVFILE]
+// loaded as an NMEA 0183 log, anything else as RINEX observations. With
+// NAVFILE, orbits are reckoned for every epoch from that navigation file.
+// With --peer, RTKLIB's rnx2rtkp first reads the same file in a child
+// process (it stops after reading the observations, having no navigation
+// data), and its time and peak memory are printed beside ours.
+//   load [--peer] FILE [NAVFILE]
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -11,6 +19,9 @@
 
 #include "decoders/input_loader.h"
 #include "model/workspace.h"
+#include "orbits/orbit_reckoning.h"
+#include "orbits/rinex_eph_loader.h"
+#include "rinex/nav_reader.h"
 
 namespace {
 
@@ -27,14 +38,53 @@ bool endsWith(std::string_view s, std::string_view tail) {
     return s.size() >= tail.size() && s.substr(s.size() - tail.size()) == tail;
 }
 
+double secondsSince(std::chrono::steady_clock::time_point t0) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+struct PeerRun {
+    bool ran = false;
+    double seconds = 0;
+    double peakRssMb = 0;
+};
+
+// rnx2rtkp FILE, its output thrown away; wall time and peak memory.
+PeerRun runPeer(const std::string& path) {
+    PeerRun r;
+    std::fflush(stdout);
+    const auto t0 = std::chrono::steady_clock::now();
+    const pid_t pid = fork();
+    if (pid < 0) return r;
+    if (pid == 0) {
+        std::freopen("/dev/null", "w", stdout);
+        std::freopen("/dev/null", "w", stderr);
+        execlp("rnx2rtkp", "rnx2rtkp", path.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    if (wait4(pid, &status, 0, &usage) != pid) return r;
+    r.seconds = secondsSince(t0);
+    r.ran = WIFEXITED(status) && WEXITSTATUS(status) != 127;
+    r.peakRssMb = static_cast<double>(usage.ru_maxrss) / 1024.0;
+    return r;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: %s FILE [NAVFILE]\n", argv[0]);
+    int arg = 1;
+    bool peer = false;
+    if (arg < argc && std::string_view(argv[arg]) == "--peer") {
+        peer = true;
+        ++arg;
+    }
+    if (arg >= argc) {
+        std::fprintf(stderr, "usage: %s [--peer] FILE [NAVFILE]\n", argv[0]);
         return 2;
     }
-    const std::string path = argv[1];
+    const std::string path = argv[arg++];
+    const std::string navPath = arg < argc ? argv[arg] : "";
     auto ws = std::make_unique<model::Workspace>();
     ws->job.inputCount = 1;
     ws->job.syncLess = 1;
@@ -43,12 +93,16 @@ int main(int argc, char** argv) {
     if (endsWith(path, ".nmea")) type = model::SourceType::kNmea;
     ws->job.inputs[0].sourceType = type;
 
+    // The peer runs first, while this process is still small.
+    PeerRun p;
+    if (peer) p = runPeer(path);
+
     const auto t0 = std::chrono::steady_clock::now();
     const int status = decoders::loadInputFile(*ws, 0, type);
-    const auto t1 = std::chrono::steady_clock::now();
-    const double seconds = std::chrono::duration<double>(t1 - t0).count();
+    const double seconds = secondsSince(t0);
+    const double loadPeak = peakRssMb();
 
-    const model::ChannelRecord& ch = ws->channels[0];
+    model::ChannelRecord& ch = ws->channels[0];
     long long sats = 0, signals = 0;
     for (const model::EpochRecord& e : ch.epochs) {
         sats += e.satCount;
@@ -57,7 +111,45 @@ int main(int argc, char** argv) {
     const double mb = static_cast<double>(ch.fileSize) / 1e6;
     std::printf("file %s type %s status %d\n", path.c_str(), std::string(model::sourceTypeName(type)).c_str(),
                 status);
-    std::printf("seconds=%.3f mbps=%.1f peak_rss_mb=%.1f epochs=%zu sats=%lld signals=%lld status=%d\n", seconds,
-                seconds > 0 ? mb / seconds : 0.0, peakRssMb(), ch.epochs.size(), sats, signals, status);
+    std::printf("load: %.3f s, %.1f MB/s, %zu epochs, %lld satellites, %lld signals, peak %.1f MB\n", seconds,
+                seconds > 0 ? mb / seconds : 0.0, ch.epochs.size(), sats, signals, loadPeak);
+
+    double navSeconds = 0, reckonSeconds = 0;
+    long long orbits = 0;
+    if (!navPath.empty()) {
+        const auto n0 = std::chrono::steady_clock::now();
+        orbits::SvEphManager manager(0);
+        manager.setLenient(true);
+        orbits::RtkRinexEphLoader loader(&manager);
+        rinex::readNavFile(navPath, loader);
+        manager.clearGlnChannelMap();
+        navSeconds = secondsSince(n0);
+        ws->epochIndex.attachChannels(ws->channels, 1);
+        ws->epochIndex.buildEpochIndexByPosition();
+        const auto r0 = std::chrono::steady_clock::now();
+        orbits::reckonOrbitsWithStore(&ws->epochIndex, &manager);
+        reckonSeconds = secondsSince(r0);
+        for (const model::EpochRecord& e : ch.epochs)
+            for (const model::SatEntry& s : e.satellites()) orbits += s.orbit != nullptr;
+        std::printf("navigation file %s read in %.3f s; orbits of %lld satellites reckoned in %.3f s\n",
+                    navPath.c_str(), navSeconds, orbits, reckonSeconds);
+    }
+
+    if (peer) {
+        if (p.ran)
+            std::printf("peer rnx2rtkp: %.3f s, %.1f MB/s, peak %.1f MB; ours: %.2fx throughput, %.2fx memory\n",
+                        p.seconds, mb / p.seconds, p.peakRssMb, p.seconds / seconds, loadPeak / p.peakRssMb);
+        else
+            std::printf("peer rnx2rtkp did not run\n");
+    }
+
+    std::printf("seconds=%.3f mbps=%.1f peak_rss_mb=%.1f epochs=%zu sats=%lld signals=%lld status=%d", seconds,
+                seconds > 0 ? mb / seconds : 0.0, loadPeak, ch.epochs.size(), sats, signals, status);
+    if (!navPath.empty())
+        std::printf(" nav_seconds=%.3f reckon_seconds=%.3f orbits=%lld", navSeconds, reckonSeconds, orbits);
+    if (p.ran)
+        std::printf(" peer_seconds=%.3f peer_mbps=%.1f peer_peak_rss_mb=%.1f", p.seconds, mb / p.seconds,
+                    p.peakRssMb);
+    std::printf("\n");
     return 0;
 }
