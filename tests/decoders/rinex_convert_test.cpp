@@ -391,6 +391,8 @@ TEST(RinexLoad, StatusCodes) {
         int status;
     } cases[] = {
         {"RINEX 3", full + okBody, Status::kOk},
+        {"49 bytes", std::string(48, ' ') + "\n", Status::kFileTooShort},
+        {"50 bytes reach the RINEX branch", std::string(49, ' ') + "\n", Status::kCannotOpenFile},
         {"version 1", versionOf("1.00") + body + okBody, Status::kCannotOpenFile},
         {"version 5", versionOf("5.00") + body + okBody, Status::kCannotOpenFile},
         {"no version line", std::string(200, ' ') + "\n", Status::kCannotOpenFile},
