@@ -30,7 +30,13 @@ const std::string& issueFolder() {
     static const std::string folder = [] {
         const std::string f = "/dev/shm/skarvelin-fuzz-issues-" + std::to_string(::getpid());
         std::filesystem::create_directories(f);
-        std::atexit([] { std::filesystem::remove_all(issueFolder()); });
+        // Made before the handler is registered, so it outlives the handler.
+        static std::string removeAtExit;
+        removeAtExit = f;
+        std::atexit([] {
+            std::error_code ec;
+            std::filesystem::remove_all(removeAtExit, ec);
+        });
         return f;
     }();
     return folder;
