@@ -221,3 +221,41 @@ TEST(BroadcastRealData, ContinuityAtRecordHandoverForEverySystem) {
         EXPECT_LT(r.clock.rms(), c.clockRms) << c.name;
     }
 }
+
+TEST(BroadcastRealData, GeostationaryOrbitsAgreeWithTheSbasMessageOfTheSameSatellite) {
+    // BDSBAS PRN 130 and 144 are sent by BeiDou-3 GEO C59 and C60, QZSS SBAS
+    // PRN 137 by QZS-3 (J07): two independent broadcasts of one orbit. A
+    // wrong geostationary rotation or week shows as hundreds of kilometres.
+    SKARVELIN_DATA_FILE(nav, "rinex-nav/BRD400DLR_S_20230710000_01D_MN.rnx");
+    SvEphManager manager(0);
+    manager.setLenient(true);
+    RtkRinexEphLoader loader(&manager);
+    ASSERT_TRUE(rinex::readNavFile(nav, loader));
+    const util::DateTime day = orbittest::dateTime(2023, 3, 12, 0, 0, 0);
+    struct Pair {
+        EphSystem system;
+        int number;
+        double shift;  // s from GPS time to the system's query scale
+        int sbas;
+    };
+    for (const Pair& c : {Pair{EphSystems::kBeidou, 59, -14, 130}, Pair{EphSystems::kBeidou, 60, -14, 144},
+                          Pair{EphSystems::kQzss, 199, 0, 137}}) {
+        Stats d;
+        for (int k = 0; k < 2880; ++k) {
+            const util::DateTime t = day.plusSeconds(k * 30.0).value();
+            const util::DateTime own = t.plusSeconds(c.shift).value();
+            manager.selectAllInSystem(own, c.system);
+            manager.selectAllInSystem(t, EphSystems::kSbas);
+            SvPosData p, s;
+            if (manager.satPosition(c.system, c.number, own, p, -1) != st::kOk) continue;
+            if (manager.satPosition(EphSystems::kSbas, c.sbas, t, s, -1) != st::kOk) continue;
+            d.add(dist(p.position, s.position));
+        }
+        std::printf("%d/%d against S%d: %d epochs, RMS %.1f m, max %.1f m\n", c.system, c.number, c.sbas - 100, d.n,
+                    d.rms(), d.max);
+        EXPECT_GT(d.n, 2500) << c.number;
+        // SBAS states are coarse: tens of metres.
+        EXPECT_LT(d.rms(), 100.0) << c.number;
+        EXPECT_LT(d.max, 1000.0) << c.number;
+    }
+}
