@@ -9,12 +9,15 @@ namespace {
 
 constexpr f64 kPi = std::numbers::pi;
 
-// Longitude in degrees brought into [-180, 180).
+// Longitude in degrees brought into [-180, 180). fmod is exact, so even a
+// huge longitude names one meridian, the same for the zone and the easting.
 f64 normaliseLongitudeDeg(f64 lon) {
-    f64 l = (lon + 180.0) - 360.0 * std::floor((lon + 180.0) / 360.0) - 180.0;
-    if (l >= 180.0) l -= 360.0;
-    if (l < -180.0) l = -180.0;
-    return l;
+    f64 l = std::fmod(lon, 360.0);  // (-360, 360)
+    if (l >= 180.0)
+        l -= 360.0;
+    else if (l < -180.0)
+        l += 360.0;
+    return l >= 180.0 ? -180.0 : l;  // -180 - tiny can round up to 180
 }
 
 bool inUtmBand(f64 latDeg, f64 lonDeg) {

@@ -173,12 +173,22 @@ TEST(Utm, ZonesExceptionsAndLongitudeNormalisation) {
     for (const Case& c : cases) {
         EXPECT_EQ(utmZone(c.lat, c.lon), c.zone) << c.lat << " " << c.lon;
     }
-    // Any longitude names the same point as its value in [-180, 180).
-    f64 n1, e1, n2, e2;
-    ASSERT_TRUE(latLonToUtm(45, -190, n1, e1));
-    ASSERT_TRUE(latLonToUtm(45, 170, n2, e2));
-    EXPECT_DOUBLE_EQ(n1, n2);
-    EXPECT_DOUBLE_EQ(e1, e2);
+    // Any longitude names the same point as its value in [-180, 180), even
+    // one far beyond a few turns (1e17 and 1e16 are exact doubles, and
+    // 10^n mod 360 = 280 for n >= 3).
+    const f64 same[][2] = {{-190, 170}, {540, -180}, {720.5, 0.5}, {1e17, -80}, {-1e16, 80}};
+    for (const auto& p : same) {
+        SCOPED_TRACE(testing::Message() << "longitude " << p[0]);
+        f64 n1, e1, n2, e2;
+        ASSERT_TRUE(latLonToUtm(45, p[0], n1, e1));
+        ASSERT_TRUE(latLonToUtm(45, p[1], n2, e2));
+        EXPECT_DOUBLE_EQ(n1, n2);
+        EXPECT_DOUBLE_EQ(e1, e2);
+        EXPECT_EQ(utmZone(45, p[0]), utmZone(45, p[1]));
+        // The easting lies in the point's zone (within 3 degrees of its meridian).
+        EXPECT_GT(e1, 260000.0);
+        EXPECT_LT(e1, 740000.0);
+    }
 }
 
 TEST(Utm, CentralMeridianAndFalseNorthing) {
