@@ -42,6 +42,9 @@ std::optional<DateTime> DateTime::plusSeconds(f64 s) const {
     const DaySplit split = splitDays(sod + s);
     const i64 jdn = static_cast<i64>(date_.julianDay()) + split.days;
     if (!fitsI32(jdn)) return std::nullopt;
+    // No calendar date before the start of the Julian period (-4713-01-01).
+    // A time without a date (year 0) still wraps its time of day.
+    if (jdn < 0 && date_.year() != 0) return std::nullopt;
     DateTime r;
     r.date_ = split.days == 0 ? date_ : Date::fromJdn(static_cast<i32>(jdn));
     r.time_ = TimeOfDay::fromSeconds(split.rest);

@@ -192,7 +192,8 @@ public:
     constexpr void setTime(const TimeOfDay& time) { time_ = time; }
 
     // The date-time s seconds later (s may be negative). Refuses a shift or
-    // a time of day that is not finite or beyond kMaxShiftSeconds.
+    // a time of day that is not finite or beyond kMaxShiftSeconds, and a
+    // dated result before -4713-01-01.
     std::optional<DateTime> plusSeconds(f64 s) const;
 
     constexpr bool operator==(const DateTime&) const = default;

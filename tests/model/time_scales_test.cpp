@@ -120,6 +120,10 @@ TEST(DateTime, PlusSecondsRefusesNonFiniteAndAbsurdShifts) {
     EXPECT_FALSE(t.plusSeconds(-std::numeric_limits<f64>::infinity()));
     EXPECT_FALSE(t.plusSeconds(1e300));
     EXPECT_FALSE(at(2020, 1, 1, 0, 0, std::numeric_limits<f64>::quiet_NaN()).plusSeconds(1));
+    // Within the shift limit but before the first calendar day: no date exists.
+    EXPECT_FALSE(t.plusSeconds(-kMaxShiftSeconds));
+    EXPECT_FALSE(at(-4713, 1, 1).plusSeconds(-1));
+    expectDateTime(*at(-4713, 1, 2).plusSeconds(-86400), -4713, 1, 1, 0, 0, 0);
 
     const GloDaySecond g(10, 0);
     EXPECT_FALSE(g.plusSeconds(std::numeric_limits<f64>::quiet_NaN()));
