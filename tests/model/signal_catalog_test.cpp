@@ -1,5 +1,7 @@
 #include "model/signal_catalog.h"
 
+#include "model/channel.h"
+
 #include <string>
 
 #include <gtest/gtest.h>
@@ -124,16 +126,10 @@ TEST(SignalCatalog, EveryProducedSlotHasNameAndWavelength) {
     }
     EXPECT_EQ(produced, 73 + 22 + 13 + 4 + 21 + 19 + 27 + 8);
 
-    // Combined slots of the signal merge (1X, 2X, 5X, 3X, 6X, 7X, 8X, 1D, 2I,
-    // 5D, 6I, 7I by system).
-    const struct {
-        int system;
-        int slots[5];
-    } merged[] = {{kSysGps, {4, 27, 39}},        {kSysQzss, {4, 27, 39}},
-                  {kSysGlonass, {33}},           {kSysSbas, {39}},
-                  {kSysGalileo, {4, 39, 50, 62, 69}}, {kSysBeidou, {15, 28, 46, 55, 60}},
-                  {kSysIrnss, {39}}};
-    for (const auto& m : merged)
-        for (int slot : m.slots)
-            if (slot) check(m.system, slot, "merge");
+    // The combined slot of every component that the signal merge replaces.
+    int merged = 0;
+    for (int sys = 0; sys < kSystemRows; ++sys)
+        for (int slot = 0; slot < kSlotRows; ++slot)
+            if (const SignalSlot s = combinedSignalSlot(sys, slot)) check(sys, s, "merge"), ++merged;
+    EXPECT_GT(merged, 0);
 }
