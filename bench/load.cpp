@@ -1,12 +1,14 @@
 // Loads FILE as channel 0 and prints its figures. A name ending in .nmea is
 // loaded as an NMEA 0183 log, anything else as RINEX observations. With
 // NAVFILE, orbits are reckoned for every epoch from that navigation file.
-// With --peer, RTKLIB's rnx2rtkp first reads the same file in a child
-// process (it stops after reading the observations, having no navigation
-// data), and its time and peak memory are printed beside ours.
+// With --peer, a peer first reads the same file in a child process and its
+// time and peak memory are printed beside ours: RTKLIB's rnx2rtkp for RINEX
+// (it stops after reading the observations, having no navigation data),
+// gpsd's gpsdecode for NMEA (the log on its standard input).
 //   load [--peer] FILE [NAVFILE]
 
 #include <sys/resource.h>
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -48,8 +50,9 @@ struct PeerRun {
     double peakRssMb = 0;
 };
 
-// rnx2rtkp FILE, its output thrown away; wall time and peak memory.
-PeerRun runPeer(const std::string& path) {
+// rnx2rtkp FILE, or gpsdecode < FILE for NMEA, its output thrown away; wall
+// time and peak memory.
+PeerRun runPeer(const std::string& path, bool nmea) {
     PeerRun r;
     std::fflush(stdout);
     const auto t0 = std::chrono::steady_clock::now();
@@ -58,7 +61,13 @@ PeerRun runPeer(const std::string& path) {
     if (pid == 0) {
         std::freopen("/dev/null", "w", stdout);
         std::freopen("/dev/null", "w", stderr);
-        execlp("rnx2rtkp", "rnx2rtkp", path.c_str(), static_cast<char*>(nullptr));
+        if (nmea) {
+            const int fd = open(path.c_str(), O_RDONLY);
+            if (fd < 0 || dup2(fd, STDIN_FILENO) < 0) _exit(127);
+            execlp("gpsdecode", "gpsdecode", static_cast<char*>(nullptr));
+        } else {
+            execlp("rnx2rtkp", "rnx2rtkp", path.c_str(), static_cast<char*>(nullptr));
+        }
         _exit(127);
     }
     int status = 0;
@@ -95,7 +104,9 @@ int main(int argc, char** argv) {
 
     // The peer runs first, while this process is still small.
     PeerRun p;
-    if (peer) p = runPeer(path);
+    const bool nmea = type == model::SourceType::kNmea;
+    const char* const peerName = nmea ? "gpsdecode" : "rnx2rtkp";
+    if (peer) p = runPeer(path, nmea);
 
     const auto t0 = std::chrono::steady_clock::now();
     const int status = decoders::loadInputFile(*ws, 0, type);
@@ -137,10 +148,10 @@ int main(int argc, char** argv) {
 
     if (peer) {
         if (p.ran)
-            std::printf("peer rnx2rtkp: %.3f s, %.1f MB/s, peak %.1f MB; ours: %.2fx throughput, %.2fx memory\n",
-                        p.seconds, mb / p.seconds, p.peakRssMb, p.seconds / seconds, loadPeak / p.peakRssMb);
+            std::printf("peer %s: %.3f s, %.1f MB/s, peak %.1f MB; ours: %.2fx throughput, %.2fx memory\n",
+                        peerName, p.seconds, mb / p.seconds, p.peakRssMb, p.seconds / seconds, loadPeak / p.peakRssMb);
         else
-            std::printf("peer rnx2rtkp did not run\n");
+            std::printf("peer %s did not run\n", peerName);
     }
 
     std::printf("seconds=%.3f mbps=%.1f peak_rss_mb=%.1f epochs=%zu sats=%lld signals=%lld status=%d", seconds,
