@@ -376,6 +376,37 @@ TEST(RinexLoad, Rinex2BlankLetterIsGpsAndGroupsFollowTheCodeList) {
     EXPECT_EQ(ch.epochs[1].satellites()[0].prn, 5);
 }
 
+TEST(RinexLoad, Rinex2EpochProblemsNeverAppendBogusEpochs) {
+    const std::string text =
+        "     2.11           OBSERVATION DATA    G (GPS)             RINEX VERSION / TYPE\n"
+        "TEST                                                        MARKER NAME\n"
+        "123                 RCVTYPE             1.0                 REC # / TYPE / VERS\n"
+        "456                 ANTTYPE                                 ANT # / TYPE\n"
+        "     1    C1                                                # / TYPES OF OBSERV\n"
+        "                                                            END OF HEADER\n"
+        " 24  3  1 23 59 58.0000000  0  1G05\n"
+        "  20000000.100\n"
+        " 24 13  1 23 59 59.0000000  0  1G05\n"  // month 13
+        "  20000000.200\n"
+        " 24  3  1 23 59 59.0000000  0  1G05\n"
+        "  20000000.300\n"
+        " 24  3  2 00 00 00.0000000  0  2G05G07\n"  // cut off
+        "  20000000.400\n";
+    testsupport::TempDir dir;
+    auto ws = load(dir.write("t.24o", text));
+    const ChannelRecord& ch = ws->channels[0];
+    ASSERT_EQ(fileEpochs(ch), 2u);
+    for (const EpochRecord& e : ch.epochs) {
+        EXPECT_EQ(e.time.year, 2024);
+        EXPECT_EQ(e.time.day, 1);
+    }
+    EXPECT_EQ(ch.epochs.back().time.msOfDay, 86399000);
+    EXPECT_EQ(ch.epochs.back().satellites()[0].signalSpan()[0].code, 20000000.300);
+    EXPECT_EQ(ch.lastAppendedTime.msOfDay, 86399000);
+    EXPECT_EQ(ch.lastEpochTime.day, 1);
+    EXPECT_EQ(ch.epochs.back().time.dayCounter, 0);
+}
+
 TEST(RinexLoad, StatusCodes) {
     testsupport::TempDir dir;
     IssueFolder issues;
