@@ -18,6 +18,7 @@ struct Rec {
     bool clockValid = true;
     bool orbitFails = false;
     double x = 1000;  // position x at the reference time, m
+    double clock = 0;  // clock offset at the reference time, s
 };
 
 bool isSameEphemeris(const Rec& a, const Rec& b) { return a.ttx == b.ttx && a.iod == b.iod; }
@@ -44,7 +45,7 @@ public:
     Time toSystemTime(const util::DateTime& time) const override { return util::toGpsWeekSecond(time).mod1024(); }
     bool isHealthy(const Rec& r) const override { return r.healthy; }
     bool isClockValid(const Rec& r) const override { return r.clockValid; }
-    double clockBias(const Rec&, double dt) const override { return 1e-9 * dt; }
+    double clockBias(const Rec& r, double dt) const override { return r.clock + 1e-9 * dt; }
     double clockDrift(const Rec&, double) const override { return 1e-9; }
     int ephemerisIod(const Rec& r) const override { return r.iod; }
     double maxClockAge(const Rec&) const override { return 100; }
@@ -179,6 +180,14 @@ TEST(SvEphStore, OrbitFailureKeepsCacheAndNonFiniteIsNeverCached) {
         bad.selectEphemeris(at(110));
         EXPECT_EQ(bad.satPosition(at(110), p, -1), st::kNotFinite);
         EXPECT_EQ(bad.cache().index, -1);
+
+        // A clock that is not a finite number is no answer either.
+        Store badClock;
+        badClock.addEphemeris({.ttx = 100, .iod = 1, .clock = x});
+        badClock.selectEphemeris(at(110));
+        SvClockData c;
+        EXPECT_EQ(badClock.satClock(at(110), c, -1), st::kNotFinite);
+        EXPECT_EQ(badClock.satPosition(at(110), p, -1), st::kOk);
     }
 }
 
