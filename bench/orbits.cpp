@@ -94,8 +94,10 @@ int main(int argc, char** argv) {
         }
         const double seconds = secondsSince(t0);
         const double ns = queries ? seconds * 1e9 / static_cast<double>(queries) : 0;
-        std::printf("%-4s %4zu satellites, %8ld queries, %8ld computed: %7.1f ns per satellite\n", s.key, sats.size(),
-                    queries, ok, ns);
+        // Refused queries (too old, unhealthy) are cheap: show the cost per computed answer too.
+        const double nsComputed = ok ? seconds * 1e9 / static_cast<double>(ok) : 0;
+        std::printf("%-4s %4zu satellites, %8ld queries, %8ld computed: %7.1f ns per satellite, %7.1f ns per computed\n",
+                    s.key, sats.size(), queries, ok, ns, nsComputed);
         std::snprintf(buf, sizeof buf, " %s_ns=%.1f", s.key, ns);
         figures += buf;
         totalQueries += queries;
