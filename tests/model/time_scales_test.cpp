@@ -1,9 +1,14 @@
 #include "model/time_scales.h"
 
 #include <cmath>
+#include <cstdio>
 #include <limits>
+#include <sstream>
+#include <string>
 
 #include <gtest/gtest.h>
+
+#include "support/test_data.h"
 
 using namespace util;
 
@@ -225,4 +230,48 @@ TEST(LeapSeconds, FollowTheGpsUtcTable) {
     EXPECT_EQ(leapSecondsForGpsTime(at(2020, 5, 1, 0, 0, 1)), 18);
     expectDateTime(*at(2016, 12, 31, 23, 59, 59).plusSeconds(leapSeconds(Date(2016, 12, 31))), 2017, 1, 1, 0,
                    0, 16);
+}
+
+// The LEAP SECONDS record of real RINEX headers against the table, on the
+// file's day (before and after 2017).
+TEST(LeapSeconds, AgreeWithRinexHeaders) {
+    struct Case {
+        const char* file;
+        Date day;  // first epoch or first record of the file
+    };
+    const Case cases[] = {
+        {"rinex-nav/07590920.05n", Date(2005, 4, 2)},       {"rinex-nav/brdc0910.09g", Date(2009, 4, 1)},
+        {"rinex-obs/demo.10o", Date(2010, 3, 5)},           {"rinex-nav/brdc1820.10n", Date(2010, 7, 1)},
+        {"rinex-nav/qzss_nav3.14n", Date(2014, 5, 13)},     {"rinex-nav/galileo3.15n", Date(2015, 6, 19)},
+        {"rinex-obs/AJAC3550.21O", Date(2021, 12, 21)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        SKARVELIN_DATA_FILE(path, c.file);
+        std::istringstream text(testsupport::readAll(path));
+        int header = -1;
+        for (std::string line; std::getline(text, line);) {
+            if (line.find("END OF HEADER") != std::string::npos) break;
+            if (line.size() > 60 && line.compare(60, 12, "LEAP SECONDS") == 0) header = std::stoi(line.substr(0, 6));
+        }
+        ASSERT_GE(header, 0) << "no LEAP SECONDS record";
+        EXPECT_EQ(leapSeconds(c.day), header);
+    }
+}
+
+// IGS precise-orbit header: the first epoch as a date (line 1) and as GPS
+// week, seconds of week and modified Julian day (line 2).
+TEST(TimeScales, GpsWeekAndMjdOfAnSp3Header) {
+    SKARVELIN_DATA_FILE(path, "sp3/igs15904.sp3");
+    std::istringstream text(testsupport::readAll(path));
+    std::string line1, line2;
+    ASSERT_TRUE(std::getline(text, line1) && std::getline(text, line2));
+    int y = 0, mo = 0, d = 0, h = 0, mi = 0, week = 0, mjd = 0;
+    double s = 0, sow = 0;
+    ASSERT_EQ(std::sscanf(line1.c_str() + 3, "%d %d %d %d %d %lf", &y, &mo, &d, &h, &mi, &s), 6);
+    ASSERT_EQ(std::sscanf(line2.c_str() + 2, "%d %lf %*f %d", &week, &sow, &mjd), 3);
+    const GpsWeekSecond w = toGpsWeekSecond(at(y, mo, d, h, mi, s));
+    EXPECT_EQ(w.week(), week);
+    EXPECT_DOUBLE_EQ(w.seconds(), sow);
+    EXPECT_EQ(Date(y, mo, d).julianDay() - 2400001, mjd);
 }
