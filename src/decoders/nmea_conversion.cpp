@@ -198,15 +198,17 @@ void onZda(ChannelRecord& channel, const ZdaData& z) {
     if (!gps) return;
     util::Date date = gps->date();
     // The ZDA dates the epoch under construction, which takes the day counter
-    // appendEpoch will give it; the seed is the date of day counter 0.
+    // appendEpoch will give it (or, in a group without time, the last epoch
+    // appended); the seed is the date of day counter 0.
     i32 counter = channel.dayRollovers;
     const model::EpochTime& pending = channel.pendingEpoch.time;
-    if (pending.valid) {
-        counter = expectedDayCounter(channel, pending);
+    const model::EpochTime& near = pending.valid ? pending : channel.lastAppendedTime;
+    if (near.valid) {
+        if (pending.valid) counter = expectedDayCounter(channel, pending);
         const f64 zdaSec = gps->time().secondsOfDay();
-        const f64 epochSec = pending.msOfDay / 1000.0;
-        if (zdaSec - epochSec > 43200) date = date.plusDays(-1);  // ZDA past midnight
-        else if (epochSec - zdaSec > 43200) date = date.plusDays(1);
+        const f64 epochSec = near.msOfDay / 1000.0;
+        if (zdaSec - epochSec > 43200) date = date.plusDays(1);  // epoch past midnight
+        else if (epochSec - zdaSec > 43200) date = date.plusDays(-1);  // ZDA past midnight
     }
     date = date.plusDays(-counter);
     channel.dateSeed.year = static_cast<model::u16>(date.year());

@@ -287,6 +287,37 @@ TEST(NmeaConversion, ZdaDatesAcrossMidnightWithLeapSecondsOfTheDate) {
     }
 }
 
+// A ZDA on the other side of midnight from the epoch it arrives in (sent
+// before its own GGA, or in a group whose GGA has no time) dates that epoch
+// by its own day, not the ZDA's.
+TEST(NmeaConversion, ZdaAcrossMidnightFromItsEpoch) {
+    struct Case {
+        const char* what;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"ZDA before its GGA", lines({gga("235940"), gga("235941"), "GPZDA,235942,31,12,2020,00,00", gga("235942"),
+                                      "GPZDA,235943,31,12,2020,00,00", gga("235943")})},
+        {"ZDA in a group without time", lines({gga("235940"), gga("235941"), gga(""), "GPZDA,235942,31,12,2020,00,00",
+                                               gga("235942"), gga("235943")})},
+        {"ZDA before midnight, epoch after", lines({gga("235940"), gga("235941"), gga("235942"),
+                                                    "GPZDA,235941,31,12,2020,00,00", gga("235943")})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto ch = loadText(c.text);
+        ASSERT_EQ(ch->epochs.size(), 4u);
+        // GPS 23:59:58 and 23:59:59 on 31 December, then 00:00:00 and 00:00:01.
+        for (int i = 0; i < 4; ++i) {
+            SCOPED_TRACE(i);
+            const model::EpochTime& t = ch->epochs[static_cast<std::size_t>(i)].time;
+            EXPECT_EQ(t.year, i < 2 ? 2020 : 2021);
+            EXPECT_EQ(t.month, i < 2 ? 12 : 1);
+            EXPECT_EQ(t.day, i < 2 ? 31 : 1);
+        }
+    }
+}
+
 // A dated log, real: MediaTek MT3339 on 2015-04-13, when GPS - UTC was 16 s.
 TEST(NmeaConversionRealLogs, Mt3339IsDatedWithTheLeapSecondsOfItsDay) {
     SKARVELIN_DATA_FILE(path, "nmea/mt3339.log");
@@ -432,5 +463,126 @@ TEST(NmeaConversionRealLogs, EpochsSatellitesAndBlobsFollowTheLog) {
                 EXPECT_GT(e.filePosition, ch.epochs[i - 1].filePosition);
             }
         }
+    }
+}
+
+namespace {
+
+// Days since 1970-01-01 of a proleptic Gregorian date, and back.
+long daysFromCivil(long y, long m, long d) {
+    y -= m <= 2;
+    const long era = (y >= 0 ? y : y - 399) / 400;
+    const long yoe = y - era * 400;
+    const long doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const long doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + doe - 719468;
+}
+void civilFromDays(long z, int& y, int& m, int& d) {
+    z += 719468;
+    const long era = (z >= 0 ? z : z - 146096) / 146097;
+    const long doe = z - era * 146097;
+    const long yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const long doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const long mp = (5 * doy + 2) / 153;
+    d = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+    m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+    y = static_cast<int>(yoe + era * 400 + (m <= 2));
+}
+
+long secondsOfDay(const std::string& hhmmss) {
+    return std::stol(hhmmss.substr(0, 2)) * 3600 + std::stol(hhmmss.substr(2, 2)) * 60 + std::stol(hhmmss.substr(4, 2));
+}
+
+std::string hhmmss(long sod, const std::string& fraction) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%02ld%02ld%02ld", sod / 3600, sod / 60 % 60, sod % 60);
+    return buf + fraction;
+}
+
+// Moves every UTC time and date of a u-blox log (GGA, GLL, GST, RMC, ZDA) by
+// `offset` seconds, the log's own date being `day` (days since 1970), and
+// writes new checksums. ZDA sentences earlier than `zdaFrom` (seconds since
+// 1970, moved) are left out.
+std::string shiftLog(const std::string& text, long day, long offset, long zdaFrom) {
+    std::istringstream in(text);
+    std::string line, out;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        const std::size_t star = line.find('*');
+        if (line.empty() || line[0] != '$' || star == std::string::npos) {
+            out += line + "\n";
+            continue;
+        }
+        std::vector<std::string> f = splitFields(line.substr(1, star - 1));
+        const std::string type = f[0].substr(2);
+        const int timeField = type == "GLL" ? 5 : 1;
+        if (type == "GGA" || type == "GLL" || type == "GST" || type == "RMC" || type == "ZDA") {
+            std::string& t = f[static_cast<std::size_t>(timeField)];
+            const long at = day * 86400 + secondsOfDay(t) + offset;
+            t = hhmmss((at % 86400 + 86400) % 86400, t.substr(6));
+            int y = 0, m = 0, d = 0;
+            civilFromDays(at / 86400, y, m, d);
+            char buf[16];
+            if (type == "RMC") {
+                std::snprintf(buf, sizeof buf, "%02d%02d%02d", d, m, y % 100);
+                f[9] = buf;
+            } else if (type == "ZDA") {
+                if (at < zdaFrom) continue;
+                f[2] = std::to_string(d);
+                f[3] = std::to_string(m);
+                f[4] = std::to_string(y);
+            }
+        }
+        std::string content = f[0];
+        for (std::size_t i = 1; i < f.size(); ++i) content += "," + f[i];
+        out += sentence(content) + "\r\n";
+    }
+    return out;
+}
+
+}  // namespace
+
+// A real log moved in time so that it spans midnight: each epoch gets the GPS
+// date and time of its GGA (UTC + 18 s in 2019), whether UTC or only GPS time
+// crosses midnight and whether the first ZDA comes before or after the day
+// change.
+TEST(NmeaConversionRealLogs, MovedAcrossMidnightKeepsTheDates) {
+    SKARVELIN_DATA_FILE(path, "nmea/ublox-zed-f9p-nmea.log");
+    const std::string text = testsupport::readAll(path);
+    int good = 0, bad = 0;
+    const std::vector<Group> groups = readGroups(text, good, bad);
+    ASSERT_EQ(groups.size(), 29u);
+    const long logDay = daysFromCivil(2019, 4, 12);  // the date of its RMC and ZDA sentences
+    const long first = logDay * 86400 + secondsOfDay(groups.front().ggaTime);  // 00:39:56 UTC
+    struct Case {
+        const char* what;
+        long offset;   // s
+        long zdaFrom;  // s after the first GGA, moved
+    };
+    const Case cases[] = {
+        {"GPS time crosses midnight, UTC does not", -(2396 + 34), 0},
+        {"the same, first ZDA after the day change", -(2396 + 34), 20},
+        {"UTC crosses midnight, GPS time does not", -(2396 + 14), 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto ch = loadText(shiftLog(text, logDay, c.offset, first + c.offset + c.zdaFrom));
+        ASSERT_EQ(ch->epochs.size(), groups.size());
+        long firstGpsDay = 0;
+        for (std::size_t i = 0; i < groups.size(); ++i) {
+            SCOPED_TRACE(i);
+            const long gps = logDay * 86400 + secondsOfDay(groups[i].ggaTime) + c.offset + 18;
+            int y = 0, m = 0, d = 0;
+            civilFromDays(gps / 86400, y, m, d);
+            if (i == 0) firstGpsDay = gps / 86400;
+            const model::EpochTime& t = ch->epochs[i].time;
+            EXPECT_EQ(t.msOfDay, gps % 86400 * 1000);
+            EXPECT_EQ(t.year, y);
+            EXPECT_EQ(t.month, m);
+            EXPECT_EQ(t.day, d);
+            EXPECT_EQ(t.dayCounter, gps / 86400 - firstGpsDay);
+        }
+        EXPECT_EQ(ch->firstEpochTime.day, ch->epochs.front().time.day);
+        EXPECT_EQ(ch->lastEpochTime.day, ch->epochs.back().time.day);
     }
 }
