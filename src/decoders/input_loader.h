@@ -19,7 +19,8 @@ namespace decoders {
 // Loads input `index` of the job into channels[index] as `type`, returning a
 // ProcessingStatus code: 0 success; 2 the file cannot be opened or read (also
 // an index without an input or channel); 3 shorter than 50 bytes; 6 the
-// RINEX observation header was refused; 7 a format without a converter;
+// RINEX observation file could not be converted (header refused, read
+// error); 7 a format without a converter;
 // 8 the format is not enabled in the job.
 int loadInputFile(const model::ProcessingJob& job, std::span<model::ChannelRecord> channels, int index,
                   model::SourceTypeCode type);

@@ -337,7 +337,9 @@ bool loadRinex2Obs(ChannelRecord& channel, const std::string& path) {
         convertRinex2Epoch(channel, data, map, context);
     }
     storeEpochSpan(channel);
-    return true;
+    // A file that could not be read to its end is a failed conversion; the
+    // epochs read so far stay.
+    return !file.endedEarly();
 }
 
 bool loadRinex3Obs(ChannelRecord& channel, const std::string& path) {
@@ -404,6 +406,13 @@ bool loadRinex3Obs(ChannelRecord& channel, const std::string& path) {
         convertRinex3Epoch(channel, data, map, context);
     }
     storeEpochSpan(channel);
+    if (file.endedEarly()) {
+        file.errorStream() << "Read error: the file ended before its last byte";
+        const std::string report = file.errorReport();
+        log.write(report);
+        appendLine(channel.issueText, report);
+        return false;
+    }
     return true;
 }
 

@@ -25,15 +25,16 @@ void setRinexIssueFolder(std::string folder);
 std::string rinexIssueFolder();
 
 // Converts a RINEX 2 observation file into the channel. False when the file
-// cannot be opened, its header is refused or cut off, or its version is not 2.
+// cannot be opened, its header is refused or cut off, its version is not 2,
+// or it cannot be read to its end (the epochs read before stay).
 bool loadRinex2Obs(model::ChannelRecord& channel, const std::string& path);
 
 // Converts a RINEX 3 or 4 observation file into the channel, after reading
 // its companion navigation file (if any) into the channel's ephemeris
 // manager. Header and epoch problems go to the channel's issueText and to
 // "rinex_issues.txt". False when the file cannot be opened, its header is
-// refused or cut off, its version is below 3 or its observation codes cannot
-// be mapped.
+// refused or cut off, its version is below 3, its observation codes cannot
+// be mapped, or it cannot be read to its end (the epochs read before stay).
 bool loadRinex3Obs(model::ChannelRecord& channel, const std::string& path);
 
 // Receiver, antenna, approximate position and antenna delta of the header.

@@ -74,6 +74,7 @@ void InTextFile::close() {
     cursor_ = 0;
     end_ = 0;
     blockHasCtrlZ_ = false;
+    endedEarly_ = false;
     scratch_.clear();
     path_.clear();
 }
@@ -98,7 +99,10 @@ bool InTextFile::refill() {
     fileRead_ += got;
     end_ += got;
     // The file shrank or could not be read: it ends here.
-    if (got < want) size_ = fileRead_;
+    if (got < want) {
+        size_ = fileRead_;
+        endedEarly_ = true;
+    }
     blockHasCtrlZ_ = std::memchr(base, kCtrlZ, end_) != nullptr;
     return got > 0;
 }

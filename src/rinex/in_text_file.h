@@ -47,6 +47,9 @@ public:
     // Number of the line read last, counted from 1.
     std::uint64_t lineCount() const { return lines_; }
     const std::string& path() const { return path_; }
+    // The file delivered fewer bytes than its size at opening (a read error,
+    // or it shrank), so it ended early.
+    bool endedEarly() const { return endedEarly_; }
     // Why the last open failed; empty after a successful open.
     const std::string& openError() const { return openError_; }
 
@@ -70,6 +73,7 @@ private:
     std::size_t cursor_ = 0;
     std::size_t end_ = 0;
     bool blockHasCtrlZ_ = false;
+    bool endedEarly_ = false;
     std::string scratch_;  // lines that span more than a block, or lose Ctrl-Z
     std::string path_;
     std::string openError_;

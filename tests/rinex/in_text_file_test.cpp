@@ -153,6 +153,7 @@ TEST(InTextFile, FileThatShrinksAfterOpeningEndsWithoutOverrun) {
     InTextFile f(64);
     ASSERT_TRUE(f.open(path));
     EXPECT_EQ(f.readLine(), "line 0");
+    EXPECT_FALSE(f.endedEarly());
     std::filesystem::resize_file(path, 100);
     int lines = 1;
     while (!f.isEof() && lines < 1000) {
@@ -163,4 +164,9 @@ TEST(InTextFile, FileThatShrinksAfterOpeningEndsWithoutOverrun) {
     EXPECT_LT(lines, 30);
     EXPECT_LE(f.consumed(), 100u + 64u);
     EXPECT_DOUBLE_EQ(f.progressPercent(), 100.0);
+    EXPECT_TRUE(f.endedEarly());
+    // Read whole, the same file does not end early.
+    ASSERT_TRUE(f.open(path));
+    while (!f.isEof()) f.readLine();
+    EXPECT_FALSE(f.endedEarly());
 }
