@@ -1,5 +1,6 @@
 #include "decoders/nmea_conversion.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -7,6 +8,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -316,6 +318,51 @@ TEST(NmeaConversion, ZdaAcrossMidnightFromItsEpoch) {
             EXPECT_EQ(t.day, i < 2 ? 31 : 1);
         }
     }
+}
+
+// The progress display reads the progress and the epoch count while the
+// loading thread writes them; the skip button stops the loading, which still
+// finishes the channel.
+TEST(NmeaConversionRealLogs, ProgressAndSkipAcrossThreads) {
+    SKARVELIN_DATA_FILE(path, "nmea/ublox-zed-f9p-nmea.log");
+    const std::string log = testsupport::readAll(path);
+    std::string text;
+    for (int i = 0; i < 12; ++i) text += log;  // several read blocks
+    testsupport::TempDir dir;
+    const std::string file = dir.write("big.nmea", text).string();
+
+    ChannelRecord ch;
+    ch.noGapFilling = 1;
+    ch.fileSize = static_cast<model::i64>(text.size());
+    std::atomic<bool> done{false};
+    bool loaded = false;
+    std::thread worker([&] {
+        loaded = loadNmeaFile(ch, file);
+        done.store(true);
+    });
+    float lastProgress = 0;
+    std::size_t lastCount = 0;
+    while (!done.load()) {
+        const float progress = ch.progressPercent.load();
+        const std::size_t count = ch.epochs.size();
+        EXPECT_GE(progress, lastProgress);
+        EXPECT_LE(progress, 100.0f);
+        EXPECT_GE(count, lastCount);
+        lastProgress = progress;
+        lastCount = count;
+        std::this_thread::yield();
+    }
+    worker.join();
+    EXPECT_TRUE(loaded);
+    EXPECT_EQ(ch.progressPercent.load(), 100.0f);
+    EXPECT_EQ(ch.epochs.size(), 12u * 29u);
+
+    // Skipped before the first block: nothing read, the load still succeeds.
+    ChannelRecord skipped;
+    skipped.fileSize = static_cast<model::i64>(text.size());
+    skipped.keepGoing.store(0);
+    EXPECT_TRUE(loadNmeaFile(skipped, file));
+    EXPECT_TRUE(skipped.epochs.empty());
 }
 
 // A dated log, real: MediaTek MT3339 on 2015-04-13, when GPS - UTC was 16 s.
