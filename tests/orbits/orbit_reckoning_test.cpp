@@ -1,5 +1,8 @@
 #include "orbits/orbit_reckoning.h"
 
+#include <array>
+#include <cmath>
+#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -194,6 +197,49 @@ TEST(OrbitReckoning, EpochPositionsWestOfNinetyAndAcrossChannels) {
     // Entries without a number or a system stay without orbit.
     EXPECT_EQ(c1.epochs[0].satellites()[8].orbit, nullptr);
     EXPECT_EQ(c1.epochs[0].satellites()[9].orbit, nullptr);
+}
+
+TEST(OrbitReckoning, LastEpochPositionThenHeaderThenOtherChannelsAndNothingKeptAcrossRuns) {
+    SKARVELIN_DATA_FILE(nav, "rinex-nav/07590920.05n");
+    auto manager = loadNav(nav);
+    // The header position of york0440.15o, half a world away from kStation.
+    const std::array<f64, 3> york = {1122459.2250, -4763243.0070, 4076945.5470};
+    Fixture f;
+    // Channel 0: its own position once, then none; its header says York.
+    ChannelRecord& c0 = f.ws->channels[0];
+    c0.approxPosition = york;
+    ASSERT_TRUE(appendEpoch(c0, makeEpoch(0, PositionType::kSingle, kStation)));
+    for (int m = 1; m < 3; ++m) ASSERT_TRUE(appendEpoch(c0, makeEpoch(m)));
+    // Channel 1: no own position, header York. Channel 2: header kStation.
+    ChannelRecord& c1 = f.ws->channels[1];
+    ChannelRecord& c2 = f.ws->channels[2];
+    c1.approxPosition = york;
+    c2.approxPosition = {kStation[0], kStation[1], kStation[2]};
+    for (int m = 0; m < 3; ++m) {
+        ASSERT_TRUE(appendEpoch(c1, makeEpoch(m)));
+        ASSERT_TRUE(appendEpoch(c2, makeEpoch(m)));
+    }
+    f.index(3);
+    EXPECT_EQ(f.run(*manager), 1);
+    for (int m = 1; m < 3; ++m)
+        for (std::size_t s = 0; s < std::size(kPrns); ++s) {
+            const SatOrbitRecord* a = c0.epochs[static_cast<std::size_t>(m)].satellites()[s].orbit;
+            const SatOrbitRecord* b = c1.epochs[static_cast<std::size_t>(m)].satellites()[s].orbit;
+            const SatOrbitRecord* c = c2.epochs[static_cast<std::size_t>(m)].satellites()[s].orbit;
+            ASSERT_TRUE(a && b && c);
+            // Channel 0 keeps its last epoch position over its header...
+            EXPECT_EQ(a->elevation, c->elevation);
+            EXPECT_EQ(a->azimuth, c->azimuth);
+            // ...and channel 1 takes its header over channel 0's position.
+            EXPECT_GT(std::fabs(a->elevation - b->elevation) + std::fabs(a->azimuth - b->azimuth), 5.0f);
+        }
+
+    // A later run on channels without any position gets nothing from it.
+    Fixture g;
+    for (int m = 0; m < 3; ++m) ASSERT_TRUE(appendEpoch(g.ws->channels[0], makeEpoch(m)));
+    g.index(1);
+    EXPECT_EQ(g.run(*manager), 1);
+    EXPECT_EQ(orbitCount(g.ws->channels[0]), 0);
 }
 
 TEST(OrbitReckoning, OwnManagersOnlyForRinexChannels) {
