@@ -3,7 +3,10 @@
 // peak resident memory per signal entry, time per appended satellite and the
 // index build time.
 //
-//   epoch_store [channels]   (1..6, default 6)
+//   epoch_store [channels] [epochs]   (1..6, default 6; epochs per channel,
+//                                      default 86400: a day at 1 Hz)
+//
+// Running it with fewer epochs shows how the index build time scales.
 
 #include <chrono>
 #include <cstdio>
@@ -22,7 +25,7 @@ using namespace model;
 
 namespace {
 
-constexpr int kEpochs = 86'400;
+constexpr int kDayEpochs = 86'400;
 constexpr int kSats = 33;
 constexpr int kSignalsPerSat = 3;
 
@@ -51,6 +54,8 @@ double secondsSince(std::chrono::steady_clock::time_point t0) {
 int main(int argc, char** argv) {
     int channelCount = argc > 1 ? std::atoi(argv[1]) : kChannelCount;
     if (channelCount < 1 || channelCount > kChannelCount) channelCount = kChannelCount;
+    int epochs = argc > 2 ? std::atoi(argv[2]) : kDayEpochs;
+    if (epochs < 2 || epochs > 10 * kDayEpochs) epochs = kDayEpochs;
 
     const long rssStartKb = peakRssKb();
     auto ws = std::make_unique<Workspace>();
@@ -62,9 +67,9 @@ int main(int argc, char** argv) {
     for (int c = 0; c < channelCount; ++c) {
         ChannelRecord& ch = ws->channels[static_cast<std::size_t>(c)];
         const auto t0 = std::chrono::steady_clock::now();
-        for (int k = 0; k < kEpochs; ++k) {
+        for (int k = 0; k < epochs; ++k) {
             EpochRecord e;
-            // Channel c starts c seconds later and runs past midnight.
+            // Channel c starts c seconds later; a whole day runs past midnight.
             const int t = (k + c) * 1000;
             const int ms = t % 86'400'000;
             e.time.valid = 1;
@@ -122,14 +127,15 @@ int main(int argc, char** argv) {
     const double indexPosSeconds = secondsSince(t1);
 
     const long rssPeakKb = peakRssKb();
-    const double signalEntries = static_cast<double>(channelCount) * kEpochs * kSats * kSignalsPerSat;
-    const double satEntries = static_cast<double>(channelCount) * kEpochs * kSats;
+    const double signalEntries = static_cast<double>(channelCount) * epochs * kSats * kSignalsPerSat;
+    const double satEntries = static_cast<double>(channelCount) * epochs * kSats;
     const double bytesPerSignal = static_cast<double>(rssAfterAppendKb) * 1024.0 / signalEntries;
     const double bytesPerSignalAll = static_cast<double>(rssPeakKb) * 1024.0 / signalEntries;
     const double nsPerSat = appendSeconds * 1e9 / satEntries;
+    const double nsPerIndexedEpoch = indexSeconds * 1e9 / (static_cast<double>(channelCount) * epochs);
 
     std::printf("channels %d, epochs per channel %d, satellites %.0f, signal entries %.0f\n", channelCount,
-                kEpochs, satEntries, signalEntries);
+                epochs, satEntries, signalEntries);
     std::printf("sizeof EpochRecord %zu, SatEntry %zu, SignalEntry %zu\n", sizeof(EpochRecord), sizeof(SatEntry),
                 sizeof(SignalEntry));
     std::printf("peak RSS at start %.1f MB, after appending %.1f MB, after index %.1f MB\n", rssStartKb / 1024.0,
@@ -140,8 +146,9 @@ int main(int argc, char** argv) {
                 "%.4f s\n",
                 status, timeRows, placed, indexSeconds, statusPos, ws->epochIndex.rows().size(), indexPosSeconds);
     std::printf("bytes_per_signal=%.2f bytes_per_signal_with_index=%.2f ns_per_sat=%.1f index_by_time_s=%.4f "
-                "index_by_position_s=%.4f peak_rss_mb=%.1f channels=%d epochs=%d signals=%.0f\n",
-                bytesPerSignal, bytesPerSignalAll, nsPerSat, indexSeconds, indexPosSeconds, rssPeakKb / 1024.0,
-                channelCount, kEpochs * channelCount, signalEntries);
+                "index_by_position_s=%.4f index_ns_per_epoch=%.1f peak_rss_mb=%.1f channels=%d epochs=%d signals=%.0f\n",
+                bytesPerSignal, bytesPerSignalAll, nsPerSat, indexSeconds, indexPosSeconds, nsPerIndexedEpoch,
+                rssPeakKb / 1024.0,
+                channelCount, epochs * channelCount, signalEntries);
     return status == 0 && statusPos == 0 ? 0 : 1;
 }

@@ -161,6 +161,24 @@ TEST(EpochIndex, PlacesEpochsByTimeOnly) {
     EXPECT_EQ(s.row(3).epoch[2], 4);
 }
 
+TEST(EpochIndex, ByTimePlacesADayOfUnmatchedEpochsInOnePass) {
+    // A day at 1 Hz beside a channel whose epochs all lie half a second off
+    // the grid, followed by one on it: finding each row from the epoch's time
+    // keeps this linear (a rescan per unmatched epoch would not finish).
+    Channels s;
+    fillChannel(s.c[0], series(0, kDay - 1000, 1000));
+    auto off = series(500, kDay - 1500, 1000);
+    off.push_back(timeAt(kDay - 1000));
+    fillChannel(s.c[1], off);
+    ASSERT_EQ(s.byTime(2), 0);
+    ASSERT_EQ(s.index.rows().size(), 86'400u);
+    std::size_t placed = 0;
+    for (const EpochIndexRow& r : s.index.rows()) placed += r.epoch[1] != kNoEpoch;
+    EXPECT_EQ(placed, 1u);
+    EXPECT_EQ(s.row(86'399).epoch[1], static_cast<int>(off.size()) - 1);
+    EXPECT_EQ(s.row(86'399).epoch[0], 86'399);
+}
+
 TEST(EpochIndex, ByTimeStatusCases) {
     {  // reversed span
         Channels s;
