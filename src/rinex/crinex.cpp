@@ -1,5 +1,6 @@
 #include "rinex/crinex.h"
 
+#include <algorithm>
 #include <charconv>
 
 #include "rinex/field_cursor.h"
@@ -87,7 +88,9 @@ CompactLineKind expandEpochLine(CrinexState& state, bool version1, std::string_v
     if (version1 && first == '>') first = '&';
     const bool init = version1 ? first == '&' : first == '>';
     if (init) {
+        // Every "&" of the line is a blank, and in 1.0 so is the first character.
         expanded.assign(line);
+        std::replace(expanded.begin(), expanded.end(), '&', ' ');
         if (version1) expanded[0] = ' ';
         const std::size_t flagPos = version1 ? 28 : 31;
         if (expanded.size() > flagPos && expanded[flagPos] >= '2' && expanded[flagPos] <= '9') {

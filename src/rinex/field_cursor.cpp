@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <limits>
 #include <system_error>
 
@@ -95,7 +96,8 @@ bool convertReal(std::string_view field, double& out) {
     for (; i < t.size(); ++i) scratch[n++] = (t[i] == 'd' || t[i] == 'D') ? 'E' : t[i];
     double v = 0;
     const auto [ptr, ec] = std::from_chars(scratch, scratch + n, v, std::chars_format::general);
-    if (ec != std::errc() || ptr != scratch + n) return false;
+    // "inf" and "nan" are no decimal numbers.
+    if (ec != std::errc() || ptr != scratch + n || !std::isfinite(v)) return false;
     out = v;
     return true;
 }

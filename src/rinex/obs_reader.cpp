@@ -490,6 +490,9 @@ struct EpochReader {
         for (int i = 0; i < count; ++i) {
             std::string_view line;
             if (!next(line)) return Step::kEnd;
+            // Compact RINEX writes the records of a cycle-slip epoch as they
+            // are: observation lines, not header lines.
+            if (flag == 6) continue;
             const HeaderLabel* label = findHeaderLabel(obsHeaderLabels(), line);
             if (label != nullptr) setObsHeaderField(label->index, line, header);
         }

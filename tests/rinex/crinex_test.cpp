@@ -158,6 +158,10 @@ TEST(Crinex, EpochLineExpansion) {
     EXPECT_EQ(out, " 21 12 21  0  0  0.0000000  0  2G01G02");
     EXPECT_EQ(expandEpochLine(v1, true, ">21 12 21  0  1  0.0000000  0  1G07", out), CompactLineKind::kInitialisation);
     EXPECT_EQ(out, " 21 12 21  0  1  0.0000000  0  1G07");
+    // "&" inside an initialisation line is a blank as in any other line.
+    EXPECT_EQ(expandEpochLine(v1, true, "&21 12 21  0  2  0.0000000  0  1G07&&&", out),
+              CompactLineKind::kInitialisation);
+    EXPECT_EQ(out, " 21 12 21  0  2  0.0000000  0  1G07   ");
 }
 
 TEST(Crinex, RealCompactFilesMatchTheirPlainTwinsEpochByEpoch) {
@@ -302,6 +306,9 @@ TEST(Crinex, EventsEscapeLinesAndResynchronisation) {
     t += "&escape line of the compact format\n";
     t += "> 2021 12 21 00 00 15.0000000  4  1\n";
     t += hl("NEW", "MARKER NAME");
+    // Cycle-slip records are observation lines written as they are.
+    t += "> 2021 12 21 00 00 20.0000000  6  1\n";
+    t += "G01      1000.000\n";
     t += std::string(17, ' ') + "1\n\n";  // difference against the last data epoch line
     t += "1 1 1\n";
     t += std::string(17, ' ') + "2\n\n";

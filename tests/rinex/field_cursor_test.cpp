@@ -55,7 +55,8 @@ TEST(FieldCursor, IntegerAndRealFieldsConvertOrFail) {
           RealCase{"  23619095.450", 23619095.450}, RealCase{"-.5", -0.5}, RealCase{"5.", 5.0},
           RealCase{"+1.25", 1.25}, RealCase{"1e999", std::nullopt}, RealCase{"1e-999", std::nullopt},
           RealCase{"   ", std::nullopt}, RealCase{"1.0 2", std::nullopt}, RealCase{"xyz", std::nullopt},
-          RealCase{".", std::nullopt}, RealCase{"1.2.3", std::nullopt}}) {
+          RealCase{".", std::nullopt}, RealCase{"1.2.3", std::nullopt}, RealCase{"   nan", std::nullopt},
+          RealCase{"-inf", std::nullopt}, RealCase{"INFINITY", std::nullopt}}) {
         FieldCursor cur(c.field);
         const std::size_t w = std::string(c.field).size();
         if (c.value) {
