@@ -287,6 +287,20 @@ TEST(NmeaConversion, ZdaDatesAcrossMidnightWithLeapSecondsOfTheDate) {
         EXPECT_EQ(ch->epochs[0].time.year, 2017);
         EXPECT_EQ(ch->epochs[1].time.msOfDay, 20000);
     }
+    {
+        // 2015 (16 s): UTC + 18 s would put all three after midnight; with
+        // 16 s the first two stay on the 13th.
+        const auto ch = loadText(lines({gga("235942"), "GPZDA,235942,13,04,2015,00,00", gga("235943"), gga("235944")}));
+        ASSERT_EQ(ch->epochs.size(), 3u);
+        const int ms[] = {86398000, 86399000, 0}, day[] = {13, 13, 14};
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(ch->epochs[static_cast<std::size_t>(i)].time.msOfDay, ms[i]);
+            EXPECT_EQ(ch->epochs[static_cast<std::size_t>(i)].time.day, day[i]);
+            EXPECT_EQ(ch->epochs[static_cast<std::size_t>(i)].time.month, 4);
+        }
+        EXPECT_EQ(ch->firstEpochTime.day, 13);
+        EXPECT_EQ(ch->lastEpochTime.day, 14);
+    }
 }
 
 // A ZDA on the other side of midnight from the epoch it arrives in (sent
