@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <optional>
@@ -46,14 +47,14 @@ bool allDigits(std::string_view s) {
     return std::all_of(s.begin(), s.end(), isDigit);
 }
 
-// Leading decimal number of a field; none when the field is empty or does not
-// begin with a number.
+// Leading decimal number of a field; none when the field is empty, does not
+// begin with a number or spells an infinity or a NaN.
 std::optional<f64> toDouble(std::string_view f) {
     if (!f.empty() && f.front() == '+') f.remove_prefix(1);
     if (f.empty()) return std::nullopt;
     f64 v = 0;
     const auto [ptr, ec] = std::from_chars(f.data(), f.data() + f.size(), v);
-    if (ec != std::errc{}) return std::nullopt;
+    if (ec != std::errc{} || !std::isfinite(v)) return std::nullopt;
     return v;
 }
 

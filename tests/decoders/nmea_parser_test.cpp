@@ -327,6 +327,13 @@ TEST(NmeaParserSentences, Table) {
                                             RmcData::kLatitude | RmcData::kLongitude);
              EXPECT_NEAR(p.rmc.longitude, -(2 + 14.42462 / 60), 1e-12);
          }},
+        // Infinities and NaNs are no numbers.
+        {"GPGGA,123519,4807.038,N,01131.000,E,1,08,nan,inf,M,-infinity,M,NaN,", K::GGA,
+         [](const CNMEAParser& p) {
+             EXPECT_EQ(p.gga.validMask, GgaData::kTime | GgaData::kLatitude | GgaData::kLongitude |
+                                            GgaData::kQuality | GgaData::kSatellitesUsed);
+             EXPECT_EQ(p.gga.altitude, 0.0);
+         }},
         // Types of other talkers are counted only.
         {"GIGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,", K::None, nullptr},
         {"GPGNS,053229.438,,,,,NNNN,00,,,0.0,,0000", K::None, nullptr},
