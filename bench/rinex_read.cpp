@@ -1,10 +1,22 @@
-// Reads every epoch of a RINEX observation file (plain or Compact RINEX) and
-// prints epochs, satellites, values, time, throughput and peak memory.
+// Reads every epoch of each RINEX observation file (plain or Compact RINEX)
+// and prints epochs, satellites, values, time, throughput and peak memory.
+// For a plain file RTKLIB's rnx2rtkp first reads the same file in a child
+// process (it stops after reading the observations, having no navigation
+// data) and its figures are printed beside ours; --no-peer leaves it out.
+// Files after the first are also timed against the first, so a Compact RINEX
+// file given after its plain twin shows what the decompression costs.
+//   rinex_read [--no-peer] FILE [FILE...]
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "rinex/obs_reader.h"
 
@@ -24,48 +36,140 @@ double peakRssMb() {
     return 0.0;
 }
 
-}  // namespace
+// Starts the peak figure again from the present size (Linux 4.0 and later).
+void resetPeakRss() {
+    std::ofstream clear("/proc/self/clear_refs");
+    clear << "5";
+}
 
-int main(int argc, char** argv) {
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: rinex_read FILE\n");
-        return 2;
+double secondsSince(std::chrono::steady_clock::time_point t0) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+struct PeerRun {
+    bool ran = false;
+    double seconds = 0;
+    double peakRssMb = 0;
+};
+
+// rnx2rtkp FILE, its output thrown away; wall time and peak memory.
+PeerRun runPeer(const std::string& path) {
+    PeerRun r;
+    std::fflush(stdout);
+    const auto t0 = std::chrono::steady_clock::now();
+    const pid_t pid = fork();
+    if (pid < 0) return r;
+    if (pid == 0) {
+        std::freopen("/dev/null", "w", stdout);
+        std::freopen("/dev/null", "w", stderr);
+        execlp("rnx2rtkp", "rnx2rtkp", path.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
     }
-    const auto start = std::chrono::steady_clock::now();
-    rinex::TextFile file;
-    if (!file.open(argv[1])) {
-        std::fprintf(stderr, "%s\n", file.errorReport().c_str());
-        return 1;
-    }
-    rinex::ObsFileParser parser;
-    rinex::ObsHeader header;
-    if (!rinex::readObsHeader(parser, file, header) || file.hasErrors()) {
-        std::fprintf(stderr, "%s\n", file.errorReport().c_str());
-        return 1;
-    }
-    rinex::ObsData epoch;
+    int status = 0;
+    rusage usage{};
+    if (wait4(pid, &status, 0, &usage) != pid) return r;
+    r.seconds = secondsSince(t0);
+    r.ran = WIFEXITED(status) && WEXITSTATUS(status) != 127;
+    r.peakRssMb = static_cast<double>(usage.ru_maxrss) / 1024.0;
+    return r;
+}
+
+struct Figures {
+    bool ok = false;
+    bool compact = false;
+    double mb = 0;
+    double seconds = 0;
+    double peakMb = 0;
     long long epochs = 0;
     long long sats = 0;
     long long values = 0;
     long long errors = 0;
+};
+
+Figures readFile(const char* path) {
+    Figures f;
+    resetPeakRss();
+    const auto t0 = std::chrono::steady_clock::now();
+    rinex::TextFile file;
+    if (!file.open(path)) {
+        std::fprintf(stderr, "%s: %s\n", path, file.errorReport().c_str());
+        return f;
+    }
+    rinex::ObsFileParser parser;
+    rinex::ObsHeader header;
+    if (!rinex::readObsHeader(parser, file, header) || file.hasErrors()) {
+        std::fprintf(stderr, "%s: %s\n", path, file.errorReport().c_str());
+        return f;
+    }
+    rinex::ObsData epoch;
     while (!file.isEof()) {
         const bool ok = rinex::readObsEpoch(parser, file, epoch, header);
         if (file.hasErrors()) {
-            if (errors < 5) std::fprintf(stderr, "%s\n", file.errorReport().c_str());
-            ++errors;
+            if (f.errors < 5) std::fprintf(stderr, "%s: %s\n", path, file.errorReport().c_str());
+            ++f.errors;
             file.clearErrors();
         }
         if (!ok) continue;
-        ++epochs;
-        sats += static_cast<long long>(epoch.satellites.size());
+        ++f.epochs;
+        f.sats += static_cast<long long>(epoch.satellites.size());
         for (const rinex::ObsSatData& sat : epoch.satellites) {
-            for (const rinex::ObsValue& v : sat.values) values += v.isPresent() ? 1 : 0;
+            for (const rinex::ObsValue& v : sat.values) f.values += v.isPresent() ? 1 : 0;
         }
     }
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    const double mb = static_cast<double>(file.size()) / 1e6;
-    std::printf("file=%s size_mb=%.1f compact=%d\n", argv[1], mb, file.isCompact() ? 1 : 0);
-    std::printf("epochs=%lld sats=%lld values=%lld errors=%lld seconds=%.3f mbps=%.1f peak_rss_mb=%.1f\n", epochs,
-                sats, values, errors, seconds, mb / seconds, peakRssMb());
-    return 0;
+    f.seconds = secondsSince(t0);
+    f.peakMb = peakRssMb();
+    f.mb = static_cast<double>(file.size()) / 1e6;
+    f.compact = file.isCompact();
+    f.ok = true;
+    return f;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    int arg = 1;
+    bool peer = true;
+    if (arg < argc && std::string_view(argv[arg]) == "--no-peer") {
+        peer = false;
+        ++arg;
+    }
+    if (arg >= argc) {
+        std::fprintf(stderr, "usage: %s [--no-peer] FILE [FILE...]\n", argv[0]);
+        return 2;
+    }
+    std::vector<Figures> all;
+    int status = 0;
+    for (; arg < argc; ++arg) {
+        const char* path = argv[arg];
+        // The peer runs first, while this process is still small. RTKLIB hands
+        // Compact RINEX to an external decompressor, so only plain files are
+        // compared.
+        rinex::TextFile probe;
+        const bool compact = probe.open(path) && probe.isCompact();
+        probe.close();
+        PeerRun p;
+        if (peer && !compact) p = runPeer(path);
+
+        const Figures f = readFile(path);
+        if (!f.ok) {
+            status = 1;
+            continue;
+        }
+        std::printf("file=%s size_mb=%.1f compact=%d\n", path, f.mb, f.compact ? 1 : 0);
+        std::printf("epochs=%lld sats=%lld values=%lld errors=%lld seconds=%.3f mbps=%.1f peak_rss_mb=%.1f\n",
+                    f.epochs, f.sats, f.values, f.errors, f.seconds, f.seconds > 0 ? f.mb / f.seconds : 0.0,
+                    f.peakMb);
+        if (peer && !compact) {
+            if (p.ran)
+                std::printf("peer rnx2rtkp: seconds=%.3f mbps=%.1f peak_rss_mb=%.1f; ours: %.2fx throughput\n",
+                            p.seconds, p.seconds > 0 ? f.mb / p.seconds : 0.0, p.peakRssMb,
+                            f.seconds > 0 ? p.seconds / f.seconds : 0.0);
+            else
+                std::printf("peer rnx2rtkp did not run\n");
+        }
+        if (!all.empty() && all.front().seconds > 0)
+            std::printf("time relative to the first file: %.2fx\n", f.seconds / all.front().seconds);
+        all.push_back(f);
+    }
+    return status;
 }
