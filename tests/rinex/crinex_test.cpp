@@ -236,6 +236,27 @@ TEST(Crinex, ClockUnitsFollowThePlainField) {
     ASSERT_EQ(r3.epochs.size(), 1u);
     EXPECT_DOUBLE_EQ(r3.epochs[0].clockOffset, 0.123456789012);
     EXPECT_EQ(r3.epochs[0].satellites[0].values[0].value, 1.0);
+
+    // The plain twins, with the clock in F12.9 and F15.12, read the same.
+    std::string p1 = crx1Header().substr(crx1Header().find("     2.11"));
+    p1 += " 21 12 21  0  0  0.0000000  0  1G01" + std::string(33, ' ') + " 0.123456789\n";
+    p1 += "  20000000.123           0.005\n";
+    p1 += " 21 12 21  0  1  0.0000000  0  1G01" + std::string(33, ' ') + " 0.123455789\n";
+    p1 += "  20000000.133           0.007\n";
+    const Read t1 = readAllEpochs(dir.write("a.21o", p1));
+    ASSERT_TRUE(t1.messages.empty()) << t1.messages.front();
+    ASSERT_EQ(t1.epochs.size(), 2u);
+    for (std::size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(r1.epochs[i].clockOffset, t1.epochs[i].clockOffset) << i;
+        EXPECT_EQ(r1.epochs[i].satellites[0].values, t1.epochs[i].satellites[0].values) << i;
+    }
+    std::string p3 = crx3Header().substr(crx3Header().find("     3.04"));
+    p3 += "> 2021 12 21 00 00  0.0000000  0  1       0.123456789012\n";
+    p3 += "E05         1.000\n";
+    const Read t3 = readAllEpochs(dir.write("a.rnx", p3));
+    ASSERT_TRUE(t3.messages.empty()) << t3.messages.front();
+    ASSERT_EQ(t3.epochs.size(), 1u);
+    EXPECT_EQ(r3.epochs[0].clockOffset, t3.epochs[0].clockOffset);
 }
 
 TEST(Crinex, SatelliteArcsAndFlags) {
