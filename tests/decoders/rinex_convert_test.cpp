@@ -428,6 +428,10 @@ TEST(RinexLoad, StatusCodes) {
         {"version 5", versionOf("5.00") + body + okBody, Status::kCannotOpenFile},
         {"no version line", std::string(200, ' ') + "\n", Status::kCannotOpenFile},
         {"header cut off", full.substr(0, full.find("END OF HEADER") - 60), Status::kBadRinexHeader},
+        {"RINEX 2 header cut off",
+         "     2.11           OBSERVATION DATA    G (GPS)             RINEX VERSION / TYPE\n"
+         "     1    C1                                                # / TYPES OF OBSERV\n",
+         Status::kBadRinexHeader},
         {"header without a required label",
          versionOf("3.04") + body.substr(body.find('\n') + 1) + okBody, Status::kBadRinexHeader},
         {"scale factor", header3("G    1 C1C                                                  SYS / SCALE FACTOR\n") + okBody,
