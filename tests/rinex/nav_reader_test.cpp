@@ -343,6 +343,49 @@ TEST(NavReader, BrokenRecordInTheMiddleIsReportedAndSkipped) {
             EXPECT_EQ(loader.records[i].orbit, want.orbit) << i;
         }
     }
+
+    // The file ends inside a record (three of its orbit lines left): that
+    // record is reported, every record before it arrives.
+    const auto lines = testsupport::splitLines(original);
+    std::string cut;
+    for (int n = 1; n < brokenLine + 4; ++n) cut += lines[static_cast<std::size_t>(n - 1)] + "\n";
+    CollectingLoader loader;
+    EXPECT_FALSE(readNavFile(dir.write("cut.10n", cut), loader));
+    ASSERT_EQ(loader.errors.size(), 1u);
+    EXPECT_NE(loader.errors[0].find("Incomplete record"), std::string::npos) << loader.errors[0];
+    ASSERT_EQ(loader.records.size(), broken);
+    EXPECT_EQ(loader.records.back().orbit, all[broken - 1].orbit);
+}
+
+TEST(NavReader, BlankLinesBetweenRinex2Records) {
+    // RINEX 2 records have a fixed number of lines: a blank line (empty or
+    // spaces only) after every record is passed over.
+    const struct {
+        const char* file;
+        int linesPerRecord;
+    } files[] = {{"rinex-nav/brdc1820.10n", 8}, {"rinex-nav/brdc0910.09g", 4}};
+    testsupport::TempDir dir;
+    for (const auto& f : files) {
+        SCOPED_TRACE(f.file);
+        SKARVELIN_DATA_FILE(path, f.file);
+        CollectingLoader reference;
+        ASSERT_TRUE(readNavFile(path, reference));
+        std::string spaced;
+        int body = -1;  // lines after END OF HEADER
+        for (const auto& line : testsupport::splitLines(testsupport::readAll(path))) {
+            spaced += line + "\n";
+            if (body >= 0 && ++body % f.linesPerRecord == 0) spaced += body % 3 == 0 ? "\n" : "      \n";
+            if (line.find("END OF HEADER") != std::string::npos) body = 0;
+        }
+        CollectingLoader loader;
+        EXPECT_TRUE(readNavFile(dir.write("spaced.nav", spaced), loader));
+        EXPECT_TRUE(loader.errors.empty()) << (loader.errors.empty() ? "" : loader.errors[0]);
+        ASSERT_EQ(loader.records.size(), reference.records.size());
+        for (std::size_t i = 0; i < loader.records.size(); ++i) {
+            EXPECT_EQ(loader.records[i].prn, reference.records[i].prn) << i;
+            EXPECT_EQ(loader.records[i].orbit, reference.records[i].orbit) << i;
+        }
+    }
 }
 
 TEST(NavReader, BlankLinesBetweenRecordsAndBrokenRinex4Record) {
