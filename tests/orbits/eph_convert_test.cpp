@@ -377,6 +377,12 @@ TEST(ConvertBds, RealGeoRecordFieldByField) {
     auto bad = nav;
     setOrbit(bad, 5, 3, -1);
     EXPECT_FALSE(convertBdsEph(bad, r));
+    // Sent 30 s before the week of toc began: RINEX writes -30.
+    auto early = nav;
+    setOrbit(early, 7, 1, -30.0);
+    ASSERT_TRUE(convertBdsEph(early, r));
+    EXPECT_EQ(r.ttx, 604800 - 30);
+    EXPECT_EQ(r.week, 896);
     // BDT week 0 at its very start, message of the week before.
     auto start = navAt('C', 2006, 1, 1);
     setOrbit(start, 7, 1, 604000);
