@@ -2,6 +2,7 @@
 // records per second and MB/s (best of several runs).
 //   rinex_nav FILE [RUNS]
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
