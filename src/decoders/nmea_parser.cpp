@@ -24,7 +24,7 @@ public:
             if (p == end || *p == ',') {
                 std::size_t len = static_cast<std::size_t>(p - start);
                 if (len > CNMEAParser::kFieldSize - 1) len = CNMEAParser::kFieldSize - 1;
-                fields_[static_cast<std::size_t>(count_++)] = std::string_view(start, len);
+                fields_[static_cast<std::size_t>(count_++)] = {start, len};
                 if (p == end || count_ == kMax) break;
                 start = p + 1;
             }
@@ -32,12 +32,20 @@ public:
     }
     // Field n, empty when absent.
     std::string_view operator[](int n) const {
-        return n >= 0 && n < count_ ? fields_[static_cast<std::size_t>(n)] : std::string_view{};
+        if (n < 0 || n >= count_) return {};
+        const Span& f = fields_[static_cast<std::size_t>(n)];
+        return {f.start, f.length};
     }
 
 private:
     static constexpr int kMax = 64;
-    std::array<std::string_view, kMax> fields_{};
+    // Trivial, so that the table is not cleared for every sentence: only
+    // the first count_ entries are ever read.
+    struct Span {
+        const char* start;
+        std::size_t length;
+    };
+    std::array<Span, kMax> fields_;
     int count_ = 0;
 };
 
