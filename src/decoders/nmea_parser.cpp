@@ -232,8 +232,9 @@ NmeaSentenceKind CNMEAParser::parseByte(u8 byte) {
 }
 
 NmeaSentenceStat& CNMEAParser::statRow(std::string_view key) {
+    // Keys are at most 9 letters and hold no NUL: compare without strlen.
     for (auto& row : sentenceStats) {
-        if (std::string_view(row.name) == key) return row;
+        if (row.name[key.size()] == '\0' && std::memcmp(row.name, key.data(), key.size()) == 0) return row;
     }
     NmeaSentenceStat row{};
     std::copy(key.begin(), key.end(), row.name);
