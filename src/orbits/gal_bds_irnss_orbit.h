@@ -36,6 +36,11 @@ public:
     util::GpsWeekSecond toSystemTime(const util::DateTime& time) const override;
     // Records are ordered by ttx but selected by toc.
     bool selectsInStoreOrder() const override { return false; }
+    bool linearSelectionTime(const GalEphData& rec, double& s) const override {
+        return linearWeekSeconds(referenceTime(rec, rec.toc), s);
+    }
+    bool linearQueryTime(const util::GpsWeekSecond& t, double& s) const override { return linearWeekSeconds(t, s); }
+    double linearScaleReach() const override { return kLinearWeekReach; }
     bool isHealthy(const GalEphData& rec) const override {
         return (rec.dataSources & 1) != 0 && (rec.SHS & 0x3) == 0 && (rec.DVS & 0x1) == 0;
     }

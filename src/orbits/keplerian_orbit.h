@@ -191,6 +191,17 @@ public:
     }
 
 protected:
+    // Week (modulo 1024, as GpsWeekSecond::diff compares them) and second of
+    // week as one count of seconds. Closer than 500 weeks, two such counts
+    // differ by the week difference diff takes, so their difference is diff's.
+    static constexpr double kLinearWeekReach = 500.0 * 604800.0;
+    static bool linearWeekSeconds(const Time& t, double& s) {
+        if (!(t.seconds() >= 0 && t.seconds() <= 604800.0)) return false;
+        const i32 week = ((t.week() % 1024) + 1024) % 1024;
+        s = 604800.0 * week + t.seconds();
+        return true;
+    }
+
     i32 wrapWeek(i32 week) const {
         const i32 m = weekModulus();
         const i32 w = week % m;

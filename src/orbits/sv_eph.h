@@ -100,6 +100,7 @@ public:
         records_.clear();
         current_ = -1;
         cache_ = Cache{};
+        selectionIndex_.clear();
     }
 
     i32 selectEphemeris(const util::DateTime& time) override {
@@ -188,6 +189,7 @@ public:
         if (at <= current_) ++current_;
         records_.insert(pos, rec);
         cache_ = Cache{};  // the cached record index no longer names the same record
+        selectionIndex_.clear();
         return true;
     }
 
@@ -211,6 +213,7 @@ public:
             });
             return static_cast<i32>(end - records_.begin()) - 1;
         }
+        if (n > 0) n = std::min(n, lastPossiblySelected(t));
         while (n > 0) {
             if (sinceTransmission(records_[n], t) >= 0) break;
             --n;
@@ -258,6 +261,15 @@ protected:
     // records, so that selection may bisect.
     virtual bool selectsInStoreOrder() const { return true; }
 
+    // For stores not selecting in store order: the selection time of a record
+    // and a query time as seconds on one linear scale, such that
+    // sinceTransmission has the sign of query minus record wherever the two
+    // lie more than a second and less than linearScaleReach() apart. False
+    // when a time has no place on the scale.
+    virtual bool linearSelectionTime(const Data& /*rec*/, double& /*s*/) const { return false; }
+    virtual bool linearQueryTime(const Time& /*t*/, double& /*s*/) const { return false; }
+    virtual double linearScaleReach() const { return 0; }
+
     // Orbits that drift away fast outside their validity (GLONASS, SBAS)
     // keep their age limit even in a lenient store.
     virtual bool ageLimitIsHard() const { return false; }
@@ -273,6 +285,45 @@ protected:
     std::vector<Data> records_;
     i32 current_ = -1;
     Cache cache_;
+
+private:
+    // Index above which every record is selected more than a second after t,
+    // so that the backward scan may start there; the newest index when the
+    // linear scale does not answer.
+    i32 lastPossiblySelected(const Time& t) const {
+        const i32 newest = static_cast<i32>(records_.size()) - 1;
+        if (selectionIndex_.empty()) buildSelectionIndex();
+        if (selectionIndex_.size() != records_.size()) return newest;
+        double q = 0;
+        if (!linearQueryTime(t, q) || !std::isfinite(q)) return newest;
+        const double reach = linearScaleReach();
+        if (!(q > selectionMax_ - reach && q < selectionIndex_[0] + reach)) return newest;
+        // Suffix minima rise with the index: bisect for the last one not after q + 1.
+        const auto above = std::upper_bound(selectionIndex_.begin() + 1, selectionIndex_.end(), q + 1.0);
+        return static_cast<i32>(above - selectionIndex_.begin()) - 1;
+    }
+
+    // Suffix minima of the linear selection times (entry i: minimum over
+    // records i..n-1), and their maximum. Left with one entry (never the
+    // record count) when the scale is unusable for this store.
+    void buildSelectionIndex() const {
+        selectionIndex_.assign(1, 0.0);
+        if (selectsInStoreOrder() || records_.size() < 2) return;
+        std::vector<double> keys(records_.size());
+        for (std::size_t i = 0; i < records_.size(); ++i)
+            if (!linearSelectionTime(records_[i], keys[i]) || !std::isfinite(keys[i])) return;
+        double high = keys.back();
+        for (std::size_t i = keys.size() - 1; i-- > 0;) {
+            high = std::max(high, keys[i]);
+            keys[i] = std::min(keys[i], keys[i + 1]);
+        }
+        if (!(high - keys[0] < linearScaleReach())) return;
+        selectionMax_ = high;
+        selectionIndex_ = std::move(keys);
+    }
+
+    mutable std::vector<double> selectionIndex_;  // empty: not built since the records changed
+    mutable double selectionMax_ = 0;
 };
 
 }  // namespace orbits

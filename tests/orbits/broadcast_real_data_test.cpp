@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <fstream>
 #include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -258,4 +259,70 @@ TEST(BroadcastRealData, GeostationaryOrbitsAgreeWithTheSbasMessageOfTheSameSatel
         EXPECT_LT(d.rms(), 100.0) << c.number;
         EXPECT_LT(d.max, 1000.0) << c.number;
     }
+}
+
+// Galileo records are filed by transmission time but selected by toc, which
+// does not rise with it. Selection must give the newest-filed record whose
+// toc is not after the query (the first record when none), whatever the order
+// of the queries and also while records keep arriving.
+TEST(BroadcastRealData, GalileoSelectsTheNewestFiledRecordWhoseTocIsNotAfterTheQuery) {
+    SKARVELIN_DATA_FILE(nav, "rinex-nav/BRD400DLR_S_20230710000_01D_MN.rnx");
+    SvEphManager manager(0);
+    RtkRinexEphLoader loader(&manager);
+    ASSERT_TRUE(rinex::readNavFile(nav, loader));
+    const util::DateTime day = orbittest::dateTime(2023, 3, 12, 0, 0, 0);
+    const auto expected = [](const SvEphGal& sv, const util::DateTime& time) {
+        const util::GpsWeekSecond t = sv.toSystemTime(time);
+        int n = sv.ephemerisCount() - 1;
+        while (n > 0 && sv.sinceToc(sv.records()[static_cast<std::size_t>(n)], t) < 0) --n;
+        return n;
+    };
+
+    std::mt19937 random(20230312);
+    int satellites = 0, outOfOrder = 0;
+    for (const auto& [number, base] : manager.satellites(EphSystems::kGalileo)) {
+        SvEphGal& sv = static_cast<SvEphGal&>(*base);
+        const auto& records = sv.records();
+        if (records.size() < 2) continue;
+        ++satellites;
+
+        // Every 7 minutes from an hour before the day to an hour after it,
+        // and on every toc, half a second and a second and a half either side.
+        std::vector<double> offsets;  // s from the start of the day
+        for (double s = -3600; s <= 90000; s += 420) offsets.push_back(s);
+        const util::GpsWeekSecond dayStart = sv.toSystemTime(day);
+        for (const GalEphData& r : records)
+            for (const double d : {-1.5, -0.5, 0.0, 0.5, 1.5})
+                offsets.push_back(util::GpsWeekSecond::diff(sv.referenceTime(r, r.toc), dayStart) + d);
+        std::sort(offsets.begin(), offsets.end());
+        std::vector<double> shuffled = offsets;
+        std::shuffle(shuffled.begin(), shuffled.end(), random);
+        std::vector<double> backward(offsets.rbegin(), offsets.rend());
+        std::vector<util::DateTime> times;
+        for (const auto* order : {&offsets, &backward, &shuffled}) {
+            for (const double s : *order) {
+                const util::DateTime t = day.plusSeconds(s).value();
+                ASSERT_EQ(sv.selectEphemeris(t), expected(sv, t)) << number << " at " << s;
+                if (order == &offsets) times.push_back(t);
+            }
+        }
+
+        // The same records arriving one by one into a store that keeps 16,
+        // queried after each arrival, with their transmission times dealt out
+        // afresh so that filing order and toc order part.
+        std::vector<i32> ttx;
+        for (const GalEphData& r : records) ttx.push_back(r.ttx);
+        std::shuffle(ttx.begin(), ttx.end(), random);
+        SvEphGal growing(16);
+        for (std::size_t i = 0; i < records.size(); ++i) {
+            GalEphData r = records[i];
+            r.ttx = ttx[i];
+            growing.addEphemeris(r);
+            for (const util::DateTime& t : times) ASSERT_EQ(growing.selectEphemeris(t), expected(growing, t)) << number;
+        }
+        const auto& filed = growing.records();
+        for (std::size_t i = 1; i < filed.size(); ++i) outOfOrder += filed[i].toc < filed[i - 1].toc;
+    }
+    EXPECT_GE(satellites, 20);
+    EXPECT_GT(outOfOrder, 100);
 }
