@@ -78,6 +78,9 @@ void reckonChannel(ChannelRecord& channel, int c, const EpochIndex& index, SvEph
     const bool headerValid = isUsablePosition(header);
     ReceiverFrame frame;
     const std::size_t epochCount = channel.epochs.size();
+    // Selection time of each system at the last epoch that selected it. Only
+    // satellites asked for are selected per epoch; the rest catch up at the end.
+    std::array<std::optional<util::DateTime>, kSystemRows> lastSelection{};
 
     for (const EpochIndexRow& row : index.rows()) {
         const i32 e = row.epoch[static_cast<std::size_t>(c)];
@@ -106,7 +109,7 @@ void reckonChannel(ChannelRecord& channel, int c, const EpochIndex& index, SvEph
         }
         if (!frame.setPosition(receiver)) continue;
 
-        std::array<bool, kSystemRows> selected{};
+        std::array<std::optional<util::DateTime>, kSystemRows> selection{};
         for (u8 i = 0; i < epoch.satCount; ++i) {
             SatEntry& sat = epoch.sats[i];
             if (sat.prn == 0) continue;
@@ -118,10 +121,11 @@ void reckonChannel(ChannelRecord& channel, int c, const EpochIndex& index, SvEph
                 const std::array<int, 1> slot{sat.prn};
                 manager.mapGlnChannels(slot);
             }
-            if (!selected[sat.system]) {
-                manager.selectAllInSystem(*query, eph);
-                selected[sat.system] = true;
+            if (!selection[sat.system]) {
+                selection[sat.system] = *query;
+                lastSelection[sat.system] = *query;
             }
+            if (SvEph* sv = manager.findSv(eph, sat.prn)) sv->selectEphemeris(*selection[sat.system]);
             SvClockData clock;
             if (manager.satClock(eph, sat.prn, *query, clock, -1) != 0) continue;
             const std::optional<util::DateTime> transmit = query->plusSeconds(-clock.bias);
@@ -153,6 +157,9 @@ void reckonChannel(ChannelRecord& channel, int c, const EpochIndex& index, SvEph
             channel.orbitsComputed = 1;
         }
     }
+    for (std::size_t system = 0; system < lastSelection.size(); ++system)
+        if (lastSelection[system])
+            manager.selectAllInSystem(*lastSelection[system], ephSystemOf(static_cast<SatSystemId>(system)));
 }
 
 bool isReckonedByOwnManager(SourceTypeCode type) {
