@@ -33,33 +33,34 @@ std::string_view trimSpaces(std::string_view s) {
 constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                              1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
+// Digits from p on, added to the mantissa; returns the first non-digit.
+const char* readDigits(const char* p, const char* end, std::uint64_t& mantissa) {
+    while (p < end && static_cast<unsigned char>(*p - '0') < 10) mantissa = mantissa * 10 + static_cast<unsigned>(*p++ - '0');
+    return p;
+}
+
 // Plain decimals ([-+]digits[.digits]) of at most 15 digits: the integer of
 // the digits and 10^decimals are both exact doubles, so one division gives
 // the correctly rounded value, the same as a full conversion.
 bool fastDecimal(std::string_view t, double& out) {
-    std::size_t i = 0;
+    const char* p = t.data();
+    const char* const end = p + t.size();
     bool negative = false;
-    if (i < t.size() && (t[i] == '-' || t[i] == '+')) {
-        negative = t[i] == '-';
-        ++i;
-    }
+    if (p < end && (*p == '-' || *p == '+')) negative = *p++ == '-';
+    // Integer digits, then the decimals after one point; the mantissa may
+    // wrap past 19 digits, but then the digit count refuses it anyway.
     std::uint64_t mantissa = 0;
-    int digits = 0;
-    int decimals = 0;
-    bool point = false;
-    for (; i < t.size(); ++i) {
-        const char c = t[i];
-        if (c >= '0' && c <= '9') {
-            mantissa = mantissa * 10 + static_cast<unsigned>(c - '0');
-            ++digits;
-            if (point) ++decimals;
-        } else if (c == '.' && !point) {
-            point = true;
-        } else {
-            return false;
-        }
+    const char* const first = p;
+    p = readDigits(p, end, mantissa);
+    std::ptrdiff_t digits = p - first;
+    std::ptrdiff_t decimals = 0;
+    if (p < end && *p == '.') {
+        const char* const firstDecimal = ++p;
+        p = readDigits(p, end, mantissa);
+        decimals = p - firstDecimal;
+        digits += decimals;
     }
-    if (digits == 0 || digits > 15) return false;
+    if (p != end || digits == 0 || digits > 15) return false;
     double v = static_cast<double>(mantissa);
     if (decimals > 0) v /= kPow10[decimals];
     out = negative ? -v : v;
@@ -144,7 +145,20 @@ bool FieldCursor::skipBlank(std::size_t n) {
 
 bool FieldCursor::optionalDouble(double& out, std::size_t width, double def) {
     out = def;
-    if (skipBlank(width)) return false;
+    require(width);
+    // One pass over the leading blanks serves both the blank test and the
+    // common right-aligned plain decimal; anything else takes the full path.
+    const char* p = line_.data() + pos_;
+    const char* const end = p + width;
+    while (p < end && *p == ' ') ++p;
+    if (p == end) {
+        pos_ += width;
+        return false;
+    }
+    if (fastDecimal(std::string_view(p, static_cast<std::size_t>(end - p)), out)) {
+        pos_ += width;
+        return true;
+    }
     out = readDouble(width);
     return true;
 }

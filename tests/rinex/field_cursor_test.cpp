@@ -59,10 +59,23 @@ TEST(FieldCursor, IntegerAndRealFieldsConvertOrFail) {
           RealCase{"-inf", std::nullopt}, RealCase{"INFINITY", std::nullopt}}) {
         FieldCursor cur(c.field);
         const std::size_t w = std::string(c.field).size();
+        // The optional read agrees: a value, absent for a blank field, or the same error.
+        FieldCursor opt(c.field);
+        double d = -1;
+        const bool blank = std::string(c.field).find_first_not_of(' ') == std::string::npos;
         if (c.value) {
             EXPECT_DOUBLE_EQ(cur.readDouble(w), *c.value) << c.field;
+            EXPECT_TRUE(opt.optionalDouble(d, w, -1)) << c.field;
+            EXPECT_DOUBLE_EQ(d, *c.value) << c.field;
         } else {
             EXPECT_THROW(cur.readDouble(w), NumberFormatException) << c.field;
+            if (blank) {
+                EXPECT_FALSE(opt.optionalDouble(d, w, -1));
+                EXPECT_EQ(d, -1);
+            } else {
+                EXPECT_THROW(opt.optionalDouble(d, w, -1), NumberFormatException) << c.field;
+                EXPECT_EQ(opt.column(), 0u) << c.field;
+            }
         }
     }
 }
