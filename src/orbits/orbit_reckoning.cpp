@@ -2,7 +2,10 @@
 
 #include <array>
 #include <cmath>
+#include <exception>
 #include <span>
+#include <thread>
+#include <vector>
 
 #include "model/geodesy.h"
 #include "model/sat_catalog.h"
@@ -71,8 +74,15 @@ struct ReceiverFrame {
     }
 };
 
-void reckonChannel(ChannelRecord& channel, int c, const EpochIndex& index, SvEphManager& manager, RunState& run) {
-    clearChannelOrbits(channel);
+// Satellite systems as bits of a mask (bit SatSystemId).
+using SystemMask = u32;
+constexpr SystemMask kAllSystems = (1u << kSystemRows) - 1;
+
+// Reckons the satellites of the systems in `systems`; the epochs' orbit
+// stores are attached beforehand. Returns true when any orbit was computed.
+bool reckonChannel(ChannelRecord& channel, int c, const EpochIndex& index, SvEphManager& manager, RunState& run,
+                   SystemMask systems) {
+    bool computed = false;
     KeptPosition channelLast;
     const GeoVector header(channel.approxPosition[0], channel.approxPosition[1], channel.approxPosition[2]);
     const bool headerValid = isUsablePosition(header);
@@ -112,7 +122,7 @@ void reckonChannel(ChannelRecord& channel, int c, const EpochIndex& index, SvEph
         std::array<std::optional<util::DateTime>, kSystemRows> selection{};
         for (u8 i = 0; i < epoch.satCount; ++i) {
             SatEntry& sat = epoch.sats[i];
-            if (sat.prn == 0) continue;
+            if (sat.prn == 0 || sat.system >= kSystemRows || !(systems >> sat.system & 1u)) continue;
             const EphSystem eph = ephSystemOf(sat.system);
             if (eph < 0) continue;
             const std::optional<util::DateTime> query = reckoningQueryTime(epoch.time, sat);
@@ -138,10 +148,6 @@ void reckonChannel(ChannelRecord& channel, int c, const EpochIndex& index, SvEph
             GeoVector elevAz;
             enuToElevAzim(diff, frame.rows, elevAz);
 
-            if (!epoch.orbitStore) {
-                epoch.attachOrbits();
-                for (SatEntry& s : epoch.satellites()) s.orbit = nullptr;
-            }
             SatOrbitRecord& rec = epoch.orbitStore[i];
             rec = SatOrbitRecord{};
             rec.iode = clock.iod;
@@ -154,12 +160,86 @@ void reckonChannel(ChannelRecord& channel, int c, const EpochIndex& index, SvEph
             rec.position[2] = pos.position.z;
             sat.orbit = &rec;
             sat.flags = static_cast<u8>(sat.flags | SatFlags::kOrbit);
-            channel.orbitsComputed = 1;
+            computed = true;
         }
     }
     for (std::size_t system = 0; system < lastSelection.size(); ++system)
         if (lastSelection[system])
             manager.selectAllInSystem(*lastSelection[system], ephSystemOf(static_cast<SatSystemId>(system)));
+    return computed;
+}
+
+// Drops the old orbits of a channel and gives every epoch an empty store,
+// so that workers only write records, never allocate.
+void prepareChannelOrbits(ChannelRecord& channel) {
+    clearChannelOrbits(channel);
+    for (EpochRecord& epoch : channel.epochs) {
+        if (epoch.satCount == 0 || !epoch.sats) continue;
+        epoch.attachOrbits();
+        for (SatEntry& sat : epoch.satellites()) sat.orbit = nullptr;
+    }
+}
+
+// An epoch none of whose satellites got an orbit keeps no store.
+void trimChannelOrbits(ChannelRecord& channel) {
+    for (EpochRecord& epoch : channel.epochs) {
+        if (!epoch.orbitStore) continue;
+        bool any = false;
+        for (const SatEntry& sat : epoch.satellites()) any = any || sat.orbit != nullptr;
+        if (!any) epoch.orbitStore.reset();
+    }
+}
+
+// Systems of each worker. Every satellite's ephemeris object (with its
+// selection and cache) and the GLONASS channel map are used by one worker
+// only, so the workers share nothing they write.
+constexpr std::array<SystemMask, 4> kWorkerSystems = {
+    1u << kSysGps | 1u << kSysSbas, 1u << kSysGlonass, 1u << kSysGalileo | 1u << kSysIrnss,
+    1u << kSysBeidou | 1u << kSysQzss};
+
+// Reckons the channels for which managerOf gives a manager, split by system
+// over a few threads (one pass when the machine has one core). Results do
+// not depend on the split: each satellite is reckoned in epoch order either
+// way, and each worker walks the receiver positions of every channel.
+template <class ManagerOf>
+void reckonChannels(EpochIndex& index, ManagerOf managerOf) {
+    const std::span<ChannelRecord> channels = index.channels();
+    for (std::size_t c = 0; c < channels.size(); ++c)
+        if (managerOf(channels[c])) prepareChannelOrbits(channels[c]);
+
+    const bool parallel = std::thread::hardware_concurrency() > 1;
+    const std::size_t workers = parallel ? kWorkerSystems.size() : 1;
+    // computed[w][c]: worker w computed an orbit in channel c.
+    std::vector<std::vector<char>> computed(workers, std::vector<char>(channels.size(), 0));
+    std::vector<std::exception_ptr> failures(workers);
+    auto work = [&](std::size_t w) {
+        try {
+            const SystemMask systems = parallel ? kWorkerSystems[w] : kAllSystems;
+            RunState run;
+            for (std::size_t c = 0; c < channels.size(); ++c)
+                if (SvEphManager* manager = managerOf(channels[c]))
+                    computed[w][c] = reckonChannel(channels[c], static_cast<int>(c), index, *manager, run, systems);
+        } catch (...) {
+            failures[w] = std::current_exception();
+        }
+    };
+    if (parallel) {
+        std::vector<std::thread> threads;
+        threads.reserve(workers);
+        for (std::size_t w = 0; w < workers; ++w) threads.emplace_back(work, w);
+        for (std::thread& t : threads) t.join();
+    } else {
+        work(0);
+    }
+    for (const std::exception_ptr& failure : failures)
+        if (failure) std::rethrow_exception(failure);
+
+    for (std::size_t c = 0; c < channels.size(); ++c) {
+        if (!managerOf(channels[c])) continue;
+        trimChannelOrbits(channels[c]);
+        for (std::size_t w = 0; w < workers; ++w)
+            if (computed[w][c]) channels[c].orbitsComputed = 1;
+    }
 }
 
 bool isReckonedByOwnManager(SourceTypeCode type) {
@@ -208,24 +288,15 @@ std::optional<util::DateTime> reckoningQueryTime(const EpochTime& time, const Sa
 
 int reckonOrbits(EpochIndex* index) {
     if (!index) return 0;
-    RunState run;
-    const std::span<ChannelRecord> channels = index->channels();
-    for (std::size_t c = 0; c < channels.size(); ++c) {
-        ChannelRecord& channel = channels[c];
-        if (!isReckonedByOwnManager(channel.sourceType)) continue;
-        SvEphManager* manager = channel.ephManager.get<SvEphManager>();
-        if (!manager) continue;
-        reckonChannel(channel, static_cast<int>(c), *index, *manager, run);
-    }
+    reckonChannels(*index, [](ChannelRecord& channel) -> SvEphManager* {
+        return isReckonedByOwnManager(channel.sourceType) ? channel.ephManager.get<SvEphManager>() : nullptr;
+    });
     return 1;
 }
 
 int reckonOrbitsWithStore(EpochIndex* index, SvEphManager* manager) {
     if (!index || !manager) return 0;
-    RunState run;
-    const std::span<ChannelRecord> channels = index->channels();
-    for (std::size_t c = 0; c < channels.size(); ++c)
-        reckonChannel(channels[c], static_cast<int>(c), *index, *manager, run);
+    reckonChannels(*index, [manager](ChannelRecord&) { return manager; });
     return 1;
 }
 

@@ -154,12 +154,21 @@ TEST(OrbitReckoning, ReceiverPositionFallsBackToHeaderThenOtherChannels) {
     EXPECT_EQ(f.run(*manager), 1);
     EXPECT_EQ(orbitCount(c0), 0);
     EXPECT_EQ(c0.orbitsComputed, 0);
+    for (const EpochRecord& e : c0.epochs) EXPECT_FALSE(e.orbitStore) << "an epoch without orbits keeps no store";
 
     // The header position of the channel serves every epoch.
     c0.approxPosition = {kStation[0], kStation[1], kStation[2]};
     EXPECT_EQ(f.run(*manager), 1);
     EXPECT_EQ(orbitCount(c0), 3 * 8);
     EXPECT_EQ(c0.orbitsComputed, 1);
+    for (const EpochRecord& e : c0.epochs) {
+        ASSERT_TRUE(e.orbitStore);
+        for (u8 i = 0; i < e.satCount; ++i) {
+            if (e.sats[i].orbit) {
+                EXPECT_EQ(e.sats[i].orbit, &e.orbitStore[i]);
+            }
+        }
+    }
 
     // Running again replaces, never duplicates.
     EXPECT_EQ(f.run(*manager), 1);
@@ -169,6 +178,7 @@ TEST(OrbitReckoning, ReceiverPositionFallsBackToHeaderThenOtherChannels) {
     SvEphManager empty(0);
     EXPECT_EQ(f.run(empty), 1);
     EXPECT_EQ(orbitCount(c0), 0);
+    for (const EpochRecord& e : c0.epochs) EXPECT_FALSE(e.orbitStore);
 }
 
 TEST(OrbitReckoning, EpochPositionsWestOfNinetyAndAcrossChannels) {
