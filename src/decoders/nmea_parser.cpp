@@ -20,15 +20,17 @@ public:
         const char* p = body.data();
         const char* const end = p + body.size();
         const char* start = p;
+        int count = 0;  // kept in a register, apart from the table
         for (;; ++p) {
             if (p == end || *p == ',') {
                 std::size_t len = static_cast<std::size_t>(p - start);
                 if (len > CNMEAParser::kFieldSize - 1) len = CNMEAParser::kFieldSize - 1;
-                fields_[static_cast<std::size_t>(count_++)] = {start, len};
-                if (p == end || count_ == kMax) break;
+                fields_[static_cast<std::size_t>(count++)] = {start, len};
+                if (p == end || count == kMax) break;
                 start = p + 1;
             }
         }
+        count_ = count;
     }
     // Field n, empty when absent.
     std::string_view operator[](int n) const {
@@ -382,7 +384,15 @@ void CNMEAParser::parseGSA(std::string_view body) {
 
 void CNMEAParser::parseGSV(std::string_view body) {
     const Fields f(body);
-    gsv = {};
+    // As gsv = {}, but only the four satellites a sentence can fill are
+    // cleared: the rest of the table is never written.
+    static_assert(sizeof(GsvData::satellites) / sizeof(GsvSatellite) >= 4);
+    gsv.reserved0 = 0;
+    gsv.messageNumber = 0;
+    gsv.reserved1[0] = gsv.reserved1[1] = 0;
+    for (int i = 0; i < 4; ++i) gsv.satellites[i] = {};
+    gsv.signalId = 0;
+    std::fill(std::begin(gsv.reserved2), std::end(gsv.reserved2), u8{0});
     const i32 total = toInt(f[0]).value_or(0);
     const i32 number = toInt(f[1]).value_or(0);
     const i32 inView = toInt(f[2]).value_or(0);
