@@ -7,18 +7,14 @@
 // gpsd's gpsdecode for NMEA (the log on its standard input).
 //   load [--peer] FILE [NAVFILE]
 
-#include <sys/resource.h>
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <string_view>
 
+#include "bench_util.h"
 #include "decoders/input_loader.h"
 #include "model/workspace.h"
 #include "orbits/orbit_reckoning.h"
@@ -27,56 +23,8 @@
 
 namespace {
 
-double peakRssMb() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
-    }
-    return 0;
-}
-
 bool endsWith(std::string_view s, std::string_view tail) {
     return s.size() >= tail.size() && s.substr(s.size() - tail.size()) == tail;
-}
-
-double secondsSince(std::chrono::steady_clock::time_point t0) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
-
-struct PeerRun {
-    bool ran = false;
-    double seconds = 0;
-    double peakRssMb = 0;
-};
-
-// rnx2rtkp FILE, or gpsdecode < FILE for NMEA, its output thrown away; wall
-// time and peak memory.
-PeerRun runPeer(const std::string& path, bool nmea) {
-    PeerRun r;
-    std::fflush(stdout);
-    const auto t0 = std::chrono::steady_clock::now();
-    const pid_t pid = fork();
-    if (pid < 0) return r;
-    if (pid == 0) {
-        std::freopen("/dev/null", "w", stdout);
-        std::freopen("/dev/null", "w", stderr);
-        if (nmea) {
-            const int fd = open(path.c_str(), O_RDONLY);
-            if (fd < 0 || dup2(fd, STDIN_FILENO) < 0) _exit(127);
-            execlp("gpsdecode", "gpsdecode", static_cast<char*>(nullptr));
-        } else {
-            execlp("rnx2rtkp", "rnx2rtkp", path.c_str(), static_cast<char*>(nullptr));
-        }
-        _exit(127);
-    }
-    int status = 0;
-    rusage usage{};
-    if (wait4(pid, &status, 0, &usage) != pid) return r;
-    r.seconds = secondsSince(t0);
-    r.ran = WIFEXITED(status) && WEXITSTATUS(status) != 127;
-    r.peakRssMb = static_cast<double>(usage.ru_maxrss) / 1024.0;
-    return r;
 }
 
 }  // namespace
@@ -103,15 +51,15 @@ int main(int argc, char** argv) {
     ws->job.inputs[0].sourceType = type;
 
     // The peer runs first, while this process is still small.
-    PeerRun p;
+    bench::PeerRun p;
     const bool nmea = type == model::SourceType::kNmea;
     const char* const peerName = nmea ? "gpsdecode" : "rnx2rtkp";
-    if (peer) p = runPeer(path, nmea);
+    if (peer) p = nmea ? bench::runPeer("gpsdecode", nullptr, path.c_str()) : bench::runPeer("rnx2rtkp", path.c_str());
 
     const auto t0 = std::chrono::steady_clock::now();
     const int status = decoders::loadInputFile(*ws, 0, type);
-    const double seconds = secondsSince(t0);
-    const double loadPeak = peakRssMb();
+    const double seconds = bench::secondsSince(t0);
+    const double loadPeak = bench::peakRssMb();
 
     model::ChannelRecord& ch = ws->channels[0];
     long long sats = 0, signals = 0;
@@ -134,12 +82,12 @@ int main(int argc, char** argv) {
         orbits::RtkRinexEphLoader loader(&manager);
         rinex::readNavFile(navPath, loader);
         manager.clearGlnChannelMap();
-        navSeconds = secondsSince(n0);
+        navSeconds = bench::secondsSince(n0);
         ws->epochIndex.attachChannels(ws->channels, 1);
         ws->epochIndex.buildEpochIndexByPosition();
         const auto r0 = std::chrono::steady_clock::now();
         orbits::reckonOrbitsWithStore(&ws->epochIndex, &manager);
-        reckonSeconds = secondsSince(r0);
+        reckonSeconds = bench::secondsSince(r0);
         for (const model::EpochRecord& e : ch.epochs)
             for (const model::SatEntry& s : e.satellites()) orbits += s.orbit != nullptr;
         std::printf("navigation file %s read in %.3f s; orbits of %lld satellites reckoned in %.3f s\n",

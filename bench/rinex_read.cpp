@@ -7,9 +7,6 @@
 // file given after its plain twin shows what the decompression costs.
 //   rinex_read [--no-peer] FILE [FILE...]
 
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -18,60 +15,15 @@
 #include <string_view>
 #include <vector>
 
+#include "bench_util.h"
 #include "rinex/obs_reader.h"
 
 namespace {
-
-double peakRssMb() {
-    std::ifstream status("/proc/self/status");
-    std::string key;
-    while (status >> key) {
-        if (key == "VmHWM:") {
-            double kb = 0;
-            status >> kb;
-            return kb / 1024.0;
-        }
-        std::getline(status, key);
-    }
-    return 0.0;
-}
 
 // Starts the peak figure again from the present size (Linux 4.0 and later).
 void resetPeakRss() {
     std::ofstream clear("/proc/self/clear_refs");
     clear << "5";
-}
-
-double secondsSince(std::chrono::steady_clock::time_point t0) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
-
-struct PeerRun {
-    bool ran = false;
-    double seconds = 0;
-    double peakRssMb = 0;
-};
-
-// rnx2rtkp FILE, its output thrown away; wall time and peak memory.
-PeerRun runPeer(const std::string& path) {
-    PeerRun r;
-    std::fflush(stdout);
-    const auto t0 = std::chrono::steady_clock::now();
-    const pid_t pid = fork();
-    if (pid < 0) return r;
-    if (pid == 0) {
-        std::freopen("/dev/null", "w", stdout);
-        std::freopen("/dev/null", "w", stderr);
-        execlp("rnx2rtkp", "rnx2rtkp", path.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    int status = 0;
-    rusage usage{};
-    if (wait4(pid, &status, 0, &usage) != pid) return r;
-    r.seconds = secondsSince(t0);
-    r.ran = WIFEXITED(status) && WEXITSTATUS(status) != 127;
-    r.peakRssMb = static_cast<double>(usage.ru_maxrss) / 1024.0;
-    return r;
 }
 
 struct Figures {
@@ -116,8 +68,8 @@ Figures readFile(const char* path) {
             for (const rinex::ObsValue& v : sat.values) f.values += v.isPresent() ? 1 : 0;
         }
     }
-    f.seconds = secondsSince(t0);
-    f.peakMb = peakRssMb();
+    f.seconds = bench::secondsSince(t0);
+    f.peakMb = bench::peakRssMb();
     f.mb = static_cast<double>(file.size()) / 1e6;
     f.compact = file.isCompact();
     f.ok = true;
@@ -147,8 +99,8 @@ int main(int argc, char** argv) {
         rinex::TextFile probe;
         const bool compact = probe.open(path) && probe.isCompact();
         probe.close();
-        PeerRun p;
-        if (peer && !compact) p = runPeer(path);
+        bench::PeerRun p;
+        if (peer && !compact) p = bench::runPeer("rnx2rtkp", path);
 
         const Figures f = readFile(path);
         if (!f.ok) {
