@@ -27,7 +27,8 @@ std::optional<util::DateTime> reckoningQueryTime(const model::EpochTime& time, c
 // drops the orbit records of every channel it reckons. The receiver position
 // of an epoch is its own, else the channel's last epoch position, else the
 // channel's header position, else the last position met in another channel
-// during this run. Returns 0 when the index is null, else 1.
+// during this run. The satellite systems are reckoned on a few threads; the
+// results are those of one pass. Returns 0 when the index is null, else 1.
 int reckonOrbits(model::EpochIndex* index);
 
 // The same for every attached channel with one given manager. Returns 0 when
