@@ -267,6 +267,20 @@ NmeaSentenceKind CNMEAParser::completeSentence() {
 
 NmeaSentenceKind CNMEAParser::dispatchSentence(std::string_view name, std::string_view body) {
     NmeaSentenceKind kind = NmeaSentenceKind::None;
+    // Most sentences of a log are GSV: their names are tried first.
+    if (name.ends_with("GSV")) {
+        if (name == "GPGSV") kind = NmeaSentenceKind::GsvGps;
+        else if (name == "GLGSV") kind = NmeaSentenceKind::GsvGlonass;
+        else if (name == "GBGSV" || name == "BDGSV" || name == "GBDGSV") kind = NmeaSentenceKind::GsvBeidou;
+        else if (name == "GQGSV") kind = NmeaSentenceKind::GsvQzss;
+        else if (name == "GAGSV") kind = NmeaSentenceKind::GsvGalileo;
+        else if (name == "GIGSV") kind = NmeaSentenceKind::GsvNavic;
+        if (kind != NmeaSentenceKind::None) {
+            parseGSV(body);
+            ++sentenceCount;
+        }
+        return kind;
+    }
     if (name.size() >= 2) {
         const std::string_view talker = name.substr(0, 2);
         if (talker == "GP" || talker == "GL" || talker == "GN" || talker == "GA" ||
@@ -295,15 +309,6 @@ NmeaSentenceKind CNMEAParser::dispatchSentence(std::string_view name, std::strin
                 kind = NmeaSentenceKind::RMC;
             }
         }
-    }
-    if (kind == NmeaSentenceKind::None) {
-        if (name == "GPGSV") kind = NmeaSentenceKind::GsvGps;
-        else if (name == "GLGSV") kind = NmeaSentenceKind::GsvGlonass;
-        else if (name == "GBGSV" || name == "BDGSV" || name == "GBDGSV") kind = NmeaSentenceKind::GsvBeidou;
-        else if (name == "GQGSV") kind = NmeaSentenceKind::GsvQzss;
-        else if (name == "GAGSV") kind = NmeaSentenceKind::GsvGalileo;
-        else if (name == "GIGSV") kind = NmeaSentenceKind::GsvNavic;
-        if (kind != NmeaSentenceKind::None) parseGSV(body);
     }
     if (kind != NmeaSentenceKind::None) ++sentenceCount;
     return kind;

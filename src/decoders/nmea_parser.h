@@ -6,6 +6,7 @@
 // blobs of NMEA channels, so their layouts are fixed (little-endian, explicit
 // reserved bytes, no padding).
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstring>
@@ -298,14 +299,17 @@ void CNMEAParser::feed(const u8* data, std::size_t n, OnSentence&& onSentence) {
             // Body characters: XOR and collect up to the next stop byte.
             u8 x = runningChecksum_;
             u16 len = length_;
-            while (i < n && !detail::kBodyStop[data[i]]) {
-                if (len == kMaxBody) {  // the 512th character drops the sentence
-                    state_ = 0;
-                    ++i;
-                    break;
-                }
+            // Up to `room` plain bytes fit; one more drops the sentence.
+            const std::size_t room = static_cast<std::size_t>(kMaxBody - len);
+            const std::size_t limit = i + std::min(room, n - i);
+            const std::size_t start = i;
+            while (i < limit && !detail::kBodyStop[data[i]]) {
                 x ^= data[i];
                 body_[len++] = static_cast<char>(data[i]);
+                ++i;
+            }
+            if (i - start == room && i < n && !detail::kBodyStop[data[i]]) {  // the 512th character
+                state_ = 0;
                 ++i;
             }
             runningChecksum_ = x;
