@@ -24,6 +24,30 @@ struct Orbit {
 
 int wholeSeconds(double s) { return truncToInt(s); }
 
+void put(double& field, double v) { field = v; }
+void put(f32& field, double v) { field = toF32(v); }
+
+// Keplerian elements and harmonic corrections: the same orbit lines and
+// fields for GPS/QZSS, Galileo, BeiDou and NavIC.
+template <class Record>
+void readKeplerElements(const Orbit& o, Record& r) {
+    put(r.Crs, o(1, 2));
+    put(r.deltaN, o(1, 3));
+    put(r.M0, o(1, 4));
+    put(r.Cuc, o(2, 1));
+    put(r.e, o(2, 2));
+    put(r.Cus, o(2, 3));
+    put(r.sqrtA, o(2, 4));
+    put(r.Cic, o(3, 2));
+    put(r.Omega0, o(3, 3));
+    put(r.Cis, o(3, 4));
+    put(r.i0, o(4, 1));
+    put(r.Crc, o(4, 2));
+    put(r.omega, o(4, 3));
+    put(r.OmegaDot, o(4, 4));
+    put(r.IDOT, o(5, 1));
+}
+
 }  // namespace
 
 bool isNavEpochValid(const rinex::NavData& nav) {
@@ -41,22 +65,8 @@ bool convertGpsEph(const rinex::NavData& nav, GpsEphData& r) {
     r.af1 = nav.clock[1];
     r.af2 = nav.clock[2];
     r.IODE = o.i(1, 1);
-    r.Crs = o(1, 2);
-    r.deltaN = o(1, 3);
-    r.M0 = o(1, 4);
-    r.Cuc = o(2, 1);
-    r.e = o(2, 2);
-    r.Cus = o(2, 3);
-    r.sqrtA = o(2, 4);
     r.toe = o.i(3, 1);
-    r.Cic = o(3, 2);
-    r.Omega0 = o(3, 3);
-    r.Cis = o(3, 4);
-    r.i0 = o(4, 1);
-    r.Crc = o(4, 2);
-    r.omega = o(4, 3);
-    r.OmegaDot = o(4, 4);
-    r.IDOT = o(5, 1);
+    readKeplerElements(o, r);
     r.L2codes = o.byte(5, 2);
     r.week = weekModulo(o.i(5, 3), 1024);
     r.L2Pflag = qzss ? u8{0} : o.byte(5, 4);
@@ -129,21 +139,7 @@ bool convertGalEph(const rinex::NavData& nav, GalEphData& r) {
     r.af1 = toF32(nav.clock[1]);
     r.af2 = toF32(nav.clock[2]);
     r.IODnav = static_cast<i16>(o.i(1, 1));
-    r.Crs = o.f(1, 2);
-    r.deltaN = o(1, 3);
-    r.M0 = o(1, 4);
-    r.Cuc = o.f(2, 1);
-    r.e = o(2, 2);
-    r.Cus = o.f(2, 3);
-    r.sqrtA = o(2, 4);
-    r.Cic = o.f(3, 2);
-    r.Omega0 = o(3, 3);
-    r.Cis = o.f(3, 4);
-    r.i0 = o(4, 1);
-    r.Crc = o.f(4, 2);
-    r.omega = o(4, 3);
-    r.OmegaDot = o(4, 4);
-    r.IDOT = o(5, 1);
+    readKeplerElements(o, r);
     return true;
 }
 
@@ -163,21 +159,7 @@ bool convertBdsEph(const rinex::NavData& nav, BdsEphData& r) {
     r.a1 = toF32(nav.clock[1]);
     r.a2 = toF32(nav.clock[2]);
     r.AODE = o.byte(1, 1);
-    r.Crs = o.f(1, 2);
-    r.deltaN = o(1, 3);
-    r.M0 = o(1, 4);
-    r.Cuc = o.f(2, 1);
-    r.e = o(2, 2);
-    r.Cus = o.f(2, 3);
-    r.sqrtA = o(2, 4);
-    r.Cic = o.f(3, 2);
-    r.Omega0 = o(3, 3);
-    r.Cis = o.f(3, 4);
-    r.i0 = o(4, 1);
-    r.Crc = o.f(4, 2);
-    r.omega = o(4, 3);
-    r.OmegaDot = o(4, 4);
-    r.IDOT = o(5, 1);
+    readKeplerElements(o, r);
     r.URA = static_cast<u8>(uraIndexFromMetres(o(6, 1)));
     r.SatH1 = o.byte(6, 2);
     r.TGD1 = o(6, 3);
@@ -232,21 +214,7 @@ bool convertIrnssEph(const rinex::NavData& nav, IrnssEphData& r) {
     r.af1 = nav.clock[1];
     r.af2 = nav.clock[2];
     r.TGD = o(6, 3);
-    r.Crs = o(1, 2);
-    r.deltaN = o(1, 3);
-    r.M0 = o(1, 4);
-    r.Cuc = o(2, 1);
-    r.e = o(2, 2);
-    r.Cus = o(2, 3);
-    r.sqrtA = o(2, 4);
-    r.Cic = o(3, 2);
-    r.Omega0 = o(3, 3);
-    r.Cis = o(3, 4);
-    r.i0 = o(4, 1);
-    r.Crc = o(4, 2);
-    r.omega = o(4, 3);
-    r.OmegaDot = o(4, 4);
-    r.IDOT = o(5, 1);
+    readKeplerElements(o, r);
     return true;
 }
 
