@@ -7,17 +7,14 @@
 
 #include "rinex/field_cursor.h"
 #include "rinex/obs_reader.h"
+#include "support/rinex_header_line.h"
 #include "support/test_data.h"
 
 using namespace rinex;
 
 namespace {
 
-std::string hl(const std::string& text, const std::string& label) {
-    std::string line = text;
-    line.resize(60, ' ');
-    return line + label + "\n";
-}
+using testsupport::hl;
 
 // Restored values of one field fed with the given texts, nullopt where none.
 std::vector<std::optional<long long>> restore(const std::vector<std::string>& texts) {

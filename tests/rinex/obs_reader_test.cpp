@@ -5,17 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include "support/rinex_header_line.h"
 #include "support/test_data.h"
 
 using namespace rinex;
 
 namespace {
 
-std::string hl(const std::string& text, const std::string& label) {
-    std::string line = text;
-    line.resize(60, ' ');
-    return line + label + "\n";
-}
+using testsupport::hl;
 
 std::string v2Header(const std::string& types = "     7    L1    L2    C1    P2    D1    S1    S2") {
     return hl("     2.11           OBSERVATION DATA    M (MIXED)", "RINEX VERSION / TYPE") +

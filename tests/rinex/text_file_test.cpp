@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/rinex_header_line.h"
 #include "support/test_data.h"
 
 using rinex::TextFile;
@@ -11,12 +12,7 @@ using rinex::Version;
 
 namespace {
 
-// A header line: text padded to 60 columns, then the label.
-std::string hl(const std::string& text, const std::string& label) {
-    std::string line = text;
-    line.resize(60, ' ');
-    return line + label + "\n";
-}
+using testsupport::hl;
 
 }  // namespace
 
