@@ -118,12 +118,10 @@ public:
     }
 
     i32 satClock(const util::DateTime& time, SvClockData& out, i32 iod) override {
-        const i32 index = indexOfIod(iod);
-        if (index < 0) return EphStatus::kNoEphemeris;
+        i32 status = 0;
+        const i32 index = usableIndex(iod, out.iod, status);
+        if (index < 0) return status;
         const Data& rec = records_[index];
-        out.iod = ephemerisIod(rec);
-        if (!lenient_ && !isHealthy(rec)) return EphStatus::kUnhealthy;
-        if (!isClockValid(rec)) return EphStatus::kClockInvalid;
         const Time t = ephemerisTime(time, rec);
         out.sinceToc = sinceToc(rec, t);
         if (ageLimited() && !(std::abs(out.sinceToc) <= maxClockAge(rec))) return EphStatus::kTooOld;
@@ -138,12 +136,10 @@ public:
     }
 
     i32 satPosition(const util::DateTime& time, SvPosData& out, i32 iod) override {
-        const i32 index = indexOfIod(iod);
-        if (index < 0) return EphStatus::kNoEphemeris;
+        i32 status = 0;
+        const i32 index = usableIndex(iod, out.iod, status);
+        if (index < 0) return status;
         const Data& rec = records_[index];
-        out.iod = ephemerisIod(rec);
-        if (!lenient_ && !isHealthy(rec)) return EphStatus::kUnhealthy;
-        if (!isClockValid(rec)) return EphStatus::kClockInvalid;
         const Time t = ephemerisTime(time, rec);
         out.sinceToe = sinceToe(rec, t);
         if (ageLimited() && !(std::abs(out.sinceToe) <= maxOrbitAge(rec))) return EphStatus::kTooOld;
@@ -191,6 +187,28 @@ public:
         cache_ = Cache{};  // the cached record index no longer names the same record
         selectionIndex_.clear();
         return true;
+    }
+
+    // Index of the record of `iod` that passes the checks shared by the clock
+    // and position answers (health unless lenient, clock validity); -1 with
+    // `status` otherwise. `iodOut` gets the record's IOD once it is found.
+    i32 usableIndex(i32 iod, i32& iodOut, i32& status) const {
+        const i32 index = indexOfIod(iod);
+        if (index < 0) {
+            status = EphStatus::kNoEphemeris;
+            return -1;
+        }
+        const Data& rec = records_[index];
+        iodOut = ephemerisIod(rec);
+        if (!lenient_ && !isHealthy(rec)) {
+            status = EphStatus::kUnhealthy;
+            return -1;
+        }
+        if (!isClockValid(rec)) {
+            status = EphStatus::kClockInvalid;
+            return -1;
+        }
+        return index;
     }
 
     // Index of the record of `iod` among the current one and the one before
