@@ -1,0 +1,94 @@
+#pragma once
+// Small records shared by the plot engine, the drawers and the view: the
+// satellite/signal selection, an area's series-maths switches and the epoch
+// range of the zoom and of the rubber band.
+
+#include <array>
+
+#include "model/gnss_ids.h"
+
+namespace plot {
+
+using model::f32;
+using model::f64;
+using model::i16;
+using model::i32;
+using model::i64;
+using model::i8;
+using model::u16;
+using model::u32;
+using model::u64;
+using model::u8;
+using model::kSatNumberRows;
+using model::kSlotRows;
+using model::kSystemRows;
+using model::kChannelCount;
+
+// Satellites and signals picked in the SAT Tree. Indexes come from records
+// and files, so they go through the checked accessors.
+struct SatSigSelection {
+    std::array<std::array<u8, kSatNumberRows>, kSystemRows> satellites{};
+    std::array<std::array<u8, kSlotRows>, kSystemRows> signalFlags{};
+
+    bool satSelected(int system, int sat) const {
+        return system >= 0 && system < kSystemRows && sat >= 0 && sat < kSatNumberRows &&
+               satellites[static_cast<unsigned>(system)][static_cast<unsigned>(sat)] != 0;
+    }
+    bool signalSelected(int system, int slot) const {
+        return system >= 0 && system < kSystemRows && slot >= 0 && slot < kSlotRows &&
+               signalFlags[static_cast<unsigned>(system)][static_cast<unsigned>(slot)] != 0;
+    }
+    bool setSat(int system, int sat, bool on = true) {
+        if (system < 0 || system >= kSystemRows || sat < 0 || sat >= kSatNumberRows) return false;
+        satellites[static_cast<unsigned>(system)][static_cast<unsigned>(sat)] = on ? 1 : 0;
+        return true;
+    }
+    bool setSignal(int system, int slot, bool on = true) {
+        if (system < 0 || system >= kSystemRows || slot < 0 || slot >= kSlotRows) return false;
+        signalFlags[static_cast<unsigned>(system)][static_cast<unsigned>(slot)] = on ? 1 : 0;
+        return true;
+    }
+    bool operator==(const SatSigSelection&) const = default;
+};
+
+// Series maths of one plot area; the u8 switches are 0 or 1.
+struct PanelMathOptions {
+    u8 firstDerivative = 0;
+    u8 nthDerivative = 0;
+    u8 subtractMean = 0;
+    u8 subtractFirst = 0;
+    u8 deltaPlot = 0;
+    u8 deltaRefChannel = 0;
+    u8 smoothing = 0;
+    i32 smoothingWindow = 0;
+    u8 derivativeOrder = 0;  // 0 means 2
+    u8 outlierRemoval = 0;
+};
+
+// Any transform switched on.
+inline bool panelHasMath(const PanelMathOptions& m) {
+    return m.firstDerivative || m.nthDerivative || m.subtractMean || m.subtractFirst || m.deltaPlot ||
+           m.smoothing || m.outlierRemoval;
+}
+
+// A pixel rectangle as the drawing layer takes it: right and bottom exclusive.
+struct PixelRect {
+    i32 left = 0;
+    i32 top = 0;
+    i32 right = 0;
+    i32 bottom = 0;
+    i32 width() const { return right - left; }
+    i32 height() const { return bottom - top; }
+    bool operator==(const PixelRect&) const = default;
+};
+
+// The zoom range (rows first .. last-1 of the epoch index) and the mouse's
+// rubber band (band.left where the drag started, band.right where it is now).
+struct EpochSelection {
+    u8 active = 0;
+    i32 firstRow = 0;
+    i32 lastRow = 0;  // one past the last row shown
+    PixelRect band{};
+};
+
+}  // namespace plot
