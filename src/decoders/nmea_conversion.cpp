@@ -9,6 +9,7 @@
 #include "model/geodesy.h"
 #include "model/sat_catalog.h"
 #include "model/time_scales.h"
+#include "model/units.h"
 
 namespace decoders {
 
@@ -17,7 +18,6 @@ using model::EpochRecord;
 
 namespace {
 
-constexpr f64 kPi = 3.141592653589793;
 constexpr std::size_t kReadBlock = 256 * 1024;
 constexpr std::size_t kBlobCapacity = 10240;
 constexpr std::size_t kGgaItemSize = 1 + sizeof(GgaData);
@@ -146,8 +146,8 @@ void onGga(ChannelRecord& channel, CNMEAParser& parser, i64 filePosition, i32& r
 
     constexpr u32 kPos = GgaData::kLatitude | GgaData::kLongitude | GgaData::kAltitude;
     if ((g.validMask & kPos) == kPos) {
-        e.latitude = g.latitude / 180.0 * kPi;
-        e.longitude = g.longitude / 180.0 * kPi;
+        e.latitude = model::degToRad(g.latitude);
+        e.longitude = model::degToRad(g.longitude);
         const f64 height = g.altitude + ((g.validMask & GgaData::kGeoidSeparation) ? g.geoidSeparation : 0.0);
         e.height = static_cast<f32>(height);
         channel.scratchGeodetic.set(e.latitude, e.longitude, height);
@@ -458,7 +458,7 @@ void applyDatedLeapSeconds(ChannelRecord& channel, i32 provisional) {
         if (!moved) continue;
         const i32 dayShift = date.daysUntil(moved->date());
         const i32 delta = (leap - provisional) * 1000;
-        t.msOfDay = static_cast<i32>(((static_cast<i64>(t.msOfDay) + delta) % 86400000 + 86400000) % 86400000);
+        t.msOfDay = static_cast<i32>(((static_cast<i64>(t.msOfDay) + delta) % model::kMsPerDay + model::kMsPerDay) % model::kMsPerDay);
         t.year = static_cast<model::u16>(moved->date().year());
         t.month = static_cast<model::u8>(moved->date().month());
         t.day = static_cast<model::u8>(moved->date().day());

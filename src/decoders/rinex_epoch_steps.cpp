@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "model/time_scales.h"
+#include "model/units.h"
 
 namespace decoders {
 
@@ -12,10 +13,10 @@ using namespace model;
 bool rinexEpochTime(int year, int month, int day, int hour, int minute, double second, EpochTime& out) {
     if (year < 1 || year > 65535 || !util::isValidDate(year, month, day)) return false;
     if (hour < 0 || hour > 23 || minute < 0 || minute > 59 || !(second >= 0.0 && second < 61.0)) return false;
-    i64 ms = static_cast<i64>(hour) * 3600000 + static_cast<i64>(minute) * 60000 + std::llround(second * 1000.0);
+    i64 ms = static_cast<i64>(hour) * kMsPerHour + static_cast<i64>(minute) * kMsPerMinute + std::llround(second * 1000.0);
     util::Date date(year, month, day);
-    if (ms >= 86400000) {
-        ms -= 86400000;
+    if (ms >= kMsPerDay) {
+        ms -= kMsPerDay;
         date = date.plusDays(1);
         if (date.year() > 65535) return false;
     }
@@ -23,9 +24,10 @@ bool rinexEpochTime(int year, int month, int day, int hour, int minute, double s
     EpochTime t;
     t.valid = 1;
     t.msOfDay = msOfDay;
-    t.hour = static_cast<u8>(msOfDay / 3600000);
-    t.minute = static_cast<u8>(msOfDay / 60000 % 60);
-    t.second = static_cast<f32>(msOfDay % 60000) / 1000.0f;
+    const DayTimeParts tod = splitMsOfDay(msOfDay);
+    t.hour = static_cast<u8>(tod.hour);
+    t.minute = static_cast<u8>(tod.minute);
+    t.second = static_cast<f32>(tod.second);
     t.year = static_cast<u16>(date.year());
     t.month = static_cast<u8>(date.month());
     t.day = static_cast<u8>(date.day());

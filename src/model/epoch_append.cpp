@@ -3,13 +3,13 @@
 
 #include "model/channel.h"
 #include "model/geodesy.h"
+#include "model/units.h"
 
 namespace model {
 
 namespace {
 
-constexpr i32 kMsPerDay = 86'400'000;
-constexpr i32 kMidday = 43'200'000;
+constexpr i32 kMidday = kMsPerDay / 2;
 constexpr i64 kMaxGapEpochs = 10'800;
 constexpr int kMaxSignalsToMerge = 10;
 
@@ -42,8 +42,6 @@ constexpr SlotMap makeCombinedSlots() {
 }
 
 constexpr SlotMap kCombinedSlots = makeCombinedSlots();
-
-constexpr f64 kPi = 3.141592653589793;
 
 }  // namespace
 
@@ -137,7 +135,7 @@ bool appendEpoch(ChannelRecord& channel, EpochRecord&& epoch) {
     countDayRollover(channel, epoch.time);
     insertGapEpochs(channel, epoch.time);
     if (channel.settings.XSIG_CHECK == 1) mergeSignalSlots(channel, epoch);
-    latLonToUtm(epoch.latitude * 180.0 / kPi, epoch.longitude * 180.0 / kPi, epoch.utmNorth, epoch.utmEast);
+    latLonToUtm(radToDeg(epoch.latitude), radToDeg(epoch.longitude), epoch.utmNorth, epoch.utmEast);
 
     const EpochTime time = epoch.time;
     const u8 positionType = epoch.positionType;

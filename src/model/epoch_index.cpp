@@ -5,12 +5,12 @@
 #include <new>
 
 #include "model/processing_status.h"
+#include "model/units.h"
 
 namespace model {
 
 namespace {
 
-constexpr i64 kMsPerDay = 86'400'000;
 constexpr std::array<int, 12> kDaysBeforeMonth = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
 constexpr std::array<int, 12> kMonthLength = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
 

@@ -1,13 +1,12 @@
 #include "model/geodesy.h"
 
 #include <cmath>
-#include <numbers>
+
+#include "model/units.h"
 
 namespace model {
 
 namespace {
-
-constexpr f64 kPi = std::numbers::pi;
 
 // Longitude in degrees brought into [-180, 180). fmod is exact, so even a
 // huge longitude names one meridian, the same for the zone and the easting.
@@ -133,10 +132,9 @@ bool latLonToUtm(f64 latitudeDeg, f64 longitudeDeg, f64& northing, f64& easting)
     const f64 lonDeg = normaliseLongitudeDeg(longitudeDeg);
     const int zone = zoneOf(latitudeDeg, lonDeg);
 
-    constexpr f64 kDeg = kPi / 180.0;
-    const f64 lat = latitudeDeg * kDeg;
-    const f64 lon = lonDeg * kDeg;
-    const f64 lon0 = (6.0 * zone - 183.0) * kDeg;
+    const f64 lat = latitudeDeg * kRadPerDeg;
+    const f64 lon = lonDeg * kRadPerDeg;
+    const f64 lon0 = (6.0 * zone - 183.0) * kRadPerDeg;
 
     constexpr f64 a = wgs84::kA;
     constexpr f64 e2 = wgs84::kUtmE2;

@@ -2,6 +2,8 @@
 
 #include <span>
 
+#include "model/units.h"
+
 namespace model {
 namespace {
 
@@ -77,7 +79,6 @@ constexpr NameGrid kSignalNames = makeNameGrid();
 
 // Carrier frequencies. GLONASS FDMA bands are marked and computed per
 // satellite from its frequency number.
-constexpr f64 kSpeedOfLight = 299792458.0;
 constexpr f64 kGloL1Fdma = -10.0;
 constexpr f64 kGloL2Fdma = -20.0;
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "model/time_scales.h"
+#include "model/units.h"
 
 namespace orbits {
 
@@ -150,9 +151,9 @@ IdentityTriple identityTriple(const BdsEphData& r);
 IdentityTriple identityTriple(const SbasEphData& r);
 IdentityTriple identityTriple(const IrnssEphData& r);
 
-inline constexpr int kSecondsPerWeek = 604800;
-inline constexpr int kHalfWeek = 302400;
-inline constexpr int kSecondsPerDay = 86400;
+using model::kSecondsPerDay;
+using model::kSecondsPerWeek;
+inline constexpr int kHalfWeek = kSecondsPerWeek / 2;
 inline constexpr int kUraIndexUnknown = 15;
 
 // URA index 0-14 of an accuracy in metres (first threshold not exceeded);

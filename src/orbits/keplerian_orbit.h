@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "model/units.h"
 #include "orbits/sv_eph.h"
 
 namespace orbits {
@@ -194,11 +195,12 @@ protected:
     // Week (modulo 1024, as GpsWeekSecond::diff compares them) and second of
     // week as one count of seconds. Closer than 500 weeks, two such counts
     // differ by the week difference diff takes, so their difference is diff's.
-    static constexpr double kLinearWeekReach = 500.0 * 604800.0;
+    static constexpr double kWeekSeconds = model::kSecondsPerWeek;
+    static constexpr double kLinearWeekReach = 500.0 * kWeekSeconds;
     static bool linearWeekSeconds(const Time& t, double& s) {
-        if (!(t.seconds() >= 0 && t.seconds() <= 604800.0)) return false;
+        if (!(t.seconds() >= 0 && t.seconds() <= kWeekSeconds)) return false;
         const i32 week = ((t.week() % 1024) + 1024) % 1024;
-        s = 604800.0 * week + t.seconds();
+        s = kWeekSeconds * week + t.seconds();
         return true;
     }
 

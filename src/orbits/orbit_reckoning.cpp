@@ -10,15 +10,13 @@
 #include "model/geodesy.h"
 #include "model/sat_catalog.h"
 #include "model/source_type.h"
+#include "model/units.h"
 
 namespace orbits {
 
 using namespace model;
 
 namespace {
-
-constexpr f64 kSpeedOfLight = 299792458.0;
-constexpr f64 kRadToDeg = 180.0 / 3.141592653589793;
 
 // A receiver position worth reckoning from: finite and at least 1000 km from
 // the Earth's centre (a zero or garbage header position is not).
@@ -151,8 +149,8 @@ bool reckonChannel(ChannelRecord& channel, int c, const EpochIndex& index, SvEph
             SatOrbitRecord& rec = epoch.orbitStore[i];
             rec = SatOrbitRecord{};
             rec.iode = clock.iod;
-            rec.elevation = static_cast<f32>(elevAz.y * kRadToDeg);
-            rec.azimuth = static_cast<f32>(elevAz.z * kRadToDeg);
+            rec.elevation = static_cast<f32>(elevAz.y * kDegPerRad);
+            rec.azimuth = static_cast<f32>(elevAz.z * kDegPerRad);
             rec.clock = clock.bias + clock.relativistic;
             rec.clockDrift = clock.drift + clock.relativisticRate;
             rec.position[0] = pos.position.x;
@@ -264,11 +262,11 @@ EphSystem ephSystemOf(SatSystemId system) {
 
 std::optional<util::DateTime> reckoningQueryTime(const EpochTime& time, const SatEntry& sat) {
     if (time.year == 0 || !util::isValidDate(time.year, time.month, time.day)) return std::nullopt;
-    if (time.msOfDay < 0 || time.msOfDay >= 86400000) return std::nullopt;
+    if (time.msOfDay < 0 || time.msOfDay >= kMsPerDay) return std::nullopt;
     const util::Date date(time.year, time.month, time.day);
-    const i32 ms = time.msOfDay;
-    const util::DateTime epoch = util::DateTime::fromDateAndTime(
-        date, util::TimeOfDay(ms / 3600000, ms / 60000 % 60, static_cast<f64>(ms % 60000) / 1000.0));
+    const DayTimeParts tod = splitMsOfDay(time.msOfDay);
+    const util::DateTime epoch =
+        util::DateTime::fromDateAndTime(date, util::TimeOfDay(tod.hour, tod.minute, tod.second));
     f64 shift = 0;
     switch (sat.system) {
         case kSysGlonass: shift = 10800.0 - util::leapSecondsForGpsTime(epoch); break;

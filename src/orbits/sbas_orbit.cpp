@@ -1,5 +1,6 @@
 #include "orbits/sbas_orbit.h"
 
+#include "model/units.h"
 #include "orbits/keplerian_orbit.h"
 
 namespace orbits {
@@ -16,16 +17,16 @@ util::GpsWeekSecond sbasTransmitTime(const SbasEphData& rec) {
 }
 
 util::GpsWeekSecond sbasReferenceTime(const SbasEphData& rec) {
-    i32 s = (rec.ttx / 86400) * 86400 + rec.t0;
-    const i32 d = rec.t0 - rec.ttx % 86400;
-    if (d < -43200) s += 86400;
-    else if (d > 43200) s -= 86400;
+    i32 s = (rec.ttx / kSecondsPerDay) * kSecondsPerDay + rec.t0;
+    const i32 d = rec.t0 - rec.ttx % kSecondsPerDay;
+    if (d < -kSecondsPerDay / 2) s += kSecondsPerDay;
+    else if (d > kSecondsPerDay / 2) s -= kSecondsPerDay;
     i32 w = week1024(rec.week);
-    if (s > 604800) {
-        s -= 604800;
+    if (s > kSecondsPerWeek) {
+        s -= kSecondsPerWeek;
         ++w;
     } else if (s < 0) {
-        s += 604800;
+        s += kSecondsPerWeek;
         --w;
     }
     if (w > 1023) w -= 1024;
