@@ -74,6 +74,7 @@ void QtCanvas::selectPen(const platform::Pen& pen) {
     pen_ = pen;
     stamps_.clear();
     lastStampKey_ = -1;
+    lastStamp_ = nullptr;
 }
 
 void QtCanvas::selectBrush(const platform::Brush& brush) {
@@ -82,6 +83,7 @@ void QtCanvas::selectBrush(const platform::Brush& brush) {
     brush_ = brush;
     stamps_.clear();
     lastStampKey_ = -1;
+    lastStamp_ = nullptr;
 }
 
 void QtCanvas::selectFont(const platform::Font& font) {
@@ -209,15 +211,15 @@ bool QtCanvas::stampEllipse(const platform::Rect& box) {
     if (fmt != QImage::Format_RGB32 && fmt != QImage::Format_ARGB32_Premultiplied && fmt != QImage::Format_ARGB32)
         return false;
     const int key = w * 64 + h;
-    if (key != lastStampKey_) {
+    if (key != lastStampKey_ || !lastStamp_) {
         ++stampGeneration_;
         lastStampKey_ = key;
+        lastStamp_ = &stampFor(w, h);
     }
     const int iw = image_->width();
     const int ih = image_->height();
     // One stamp per place and generation: the rest would set the same pixels.
-    const bool marked = box.left >= 0 && box.top >= 0 && box.left < iw && box.top < ih;
-    if (marked) {
+    if (box.left >= 0 && box.top >= 0 && box.left < iw && box.top < ih) {
         std::uint32_t& mark = stampMark_[static_cast<std::size_t>(box.top) * iw + box.left];
         if (mark == stampGeneration_) return true;
         mark = stampGeneration_;
@@ -229,13 +231,13 @@ bool QtCanvas::stampEllipse(const platform::Rect& box) {
         cx1 = std::min(cx1, clip_->right);
         cy1 = std::min(cy1, clip_->bottom);
     }
-    const Stamp& stamp = stampFor(w, h);
     uchar* bits = image_->bits();
     const qsizetype stride = image_->bytesPerLine();
-    for (const Stamp::Pixel& p : stamp.pixels) {
+    const bool inside = box.left >= cx0 && box.top >= cy0 && box.left + w + 2 <= cx1 && box.top + h + 2 <= cy1;
+    for (const Stamp::Pixel& p : lastStamp_->pixels) {
         const int x = box.left + p.dx;
         const int y = box.top + p.dy;
-        if (x < cx0 || x >= cx1 || y < cy0 || y >= cy1) continue;
+        if (!inside && (x < cx0 || x >= cx1 || y < cy0 || y >= cy1)) continue;
         reinterpret_cast<QRgb*>(bits + y * stride)[x] = p.colour;
     }
     return true;

@@ -81,6 +81,7 @@ private:
     std::vector<std::uint32_t> stampMark_;  // per pixel: generation of the last stamp made there
     std::uint32_t stampGeneration_ = 1;
     int lastStampKey_ = -1;
+    const Stamp* lastStamp_ = nullptr;
 };
 
 // An image with its painter and canvas: the view's back buffer and overlay,

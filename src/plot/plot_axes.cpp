@@ -1,0 +1,205 @@
+#include "plot/plot_axes.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "plot/plot_engine.h"
+
+namespace plot {
+
+namespace {
+
+struct AxisCandidate {
+    f64 bottom;
+    f64 top;
+    f64 step;
+};
+
+}  // namespace
+
+bool niceAxisStep(const PlotEngine&, AxisScale* scale) {
+    if (!scale) return false;
+    const f64 hi = scale->dataMax;
+    const f64 lo = scale->dataMin;
+    if (!std::isfinite(hi) || !std::isfinite(lo)) return false;
+    static constexpr f64 kFactors[] = {0.1, 0.2, 0.25, 0.5, 1.0};
+
+    bool found = false;
+    AxisCandidate best{};
+    f64 bestExcess = 1e11;
+    const f64 range = std::fabs(hi - lo);
+    // Candidates are judged in the order found: the first of equal excesses wins.
+    auto consider = [&](f64 bottom, f64 top, f64 step) {
+        if (bottom > lo || top < hi) return;  // does not cover the data
+        const f64 width = top - bottom;
+        if (width < range) return;
+        if (std::fabs(top - hi) < 1e-9 || std::fabs(bottom - lo) < 1e-9) return;  // data on the frame
+        const f64 excess = width - range;
+        if (excess < bestExcess) {
+            bestExcess = excess;
+            best = {bottom, top, step};
+            found = true;
+        }
+    };
+
+    for (int pass = 0; pass < 6; ++pass) {
+        f64 a = hi;
+        f64 b = lo;
+        for (int rep = 0; rep < 100; ++rep) {
+            f64 s = std::fabs(a - b) / 9.0;
+            if (s < 1e-14) {  // flat data
+                if (std::fabs(a) > 1e-9) {
+                    a = a + 0.1 * a;
+                    b = b - 0.1 * a;
+                } else {
+                    a += 1;
+                    b -= 1;
+                }
+                s = std::fabs(a - b) / 9.0;
+            }
+            f64 m = 1;
+            for (int i = 0; i < 20 && s >= 1; ++i) {
+                s /= 10;
+                m *= 10;
+            }
+            for (int i = 0; i < 20 && s <= 0.1; ++i) {
+                s *= 10;
+                m /= 10;
+            }
+            if (s >= 0.1 && s <= 1 && std::isfinite(m) && m > 0) {
+                for (f64 f : kFactors) {
+                    const f64 step = f * m;
+                    // Truncated in f64: b / step exceeds 32 bits for metre coordinates at mm steps.
+                    const f64 base = step * std::trunc(b / step);
+                    const f64 top = base + 9 * step;
+                    consider(base, top, step);
+                    consider(base - step, top - step, step);
+                    consider(base + step, top + step, step);
+                }
+            }
+            switch (pass) {
+            case 1: b -= 0.0025 * std::fabs(b); break;
+            case 2: a += 0.0025 * std::fabs(a); break;
+            case 3: a += 0.0025 * std::fabs(a); b -= 0.0025 * std::fabs(b); break;
+            case 4: a += 0.025 * std::fabs(a); b -= 0.0025 * std::fabs(b); break;
+            case 5: a += 0.0025 * std::fabs(a); b -= 0.025 * std::fabs(b); break;
+            default: break;
+            }
+        }
+    }
+    if (!found) return false;
+    scale->top = best.top;
+    scale->bottom = best.bottom;
+    scale->step = best.step;
+    return true;
+}
+
+bool drawYTickLabels(PlotEngine& engine, const AxisScale* scale, const TickFrame* frame) {
+    if (!scale || !frame) return false;
+    platform::Canvas* dc = engine.canvas();
+    if (!dc) return true;
+    const int decimals = frame->decimals == 255 ? 3 : frame->decimals == 0 ? 2 : frame->decimals;
+    char text[64];
+    for (int i = 0; i < 10; ++i) {
+        const i32 yOffset = i * (frame->plotHeight / 9);
+        const f64 value = scale->bottom + i * scale->step;
+        std::snprintf(text, sizeof text, "%.*f", decimals, value);
+        dc->textOut(frame->left + 10, frame->plotHeight + frame->top - yOffset - 2, text);
+    }
+    return true;
+}
+
+void drawChannelLegend(PlotEngine& engine, i32 y) {
+    platform::Canvas* dc = engine.canvas();
+    if (!dc || !engine.workspace) return;
+    const model::ProcessingJob& job = engine.workspace->job;
+    const int inputs = std::min<int>(job.inputCount, kChannelCount);
+    i32 x = 300;
+    const i32 y0 = y - 15;
+    for (int c = 0; c < inputs; ++c) {
+        const auto ch = static_cast<std::size_t>(c);
+        dc->selectBrush(engine.gdi.channelBrushes[ch]);
+        dc->selectPen(engine.gdi.channelPensA[ch]);
+        dc->rectangle(platform::Rect{x, y0, x + 15, y0 + 7});
+        const std::string_view name = job.inputs[ch].channelNameText();
+        const platform::Size size = dc->textExtent(name);
+        dc->textOut(x + 20, y0 - 3, name);
+        x += size.width + 25;
+    }
+}
+
+void drawEventMarks(PlotEngine& engine, i32 x0, i32 y0, f64 width, u32 rows) {
+    platform::Canvas* dc = engine.canvas();
+    if (!dc || rows == 0) return;
+    const i64 first = engine.zoom.active ? engine.zoom.firstRow : 0;
+    auto ticks = [&](const std::vector<u32>& list) {
+        for (u32 r : list) {
+            const i64 offset = static_cast<i64>(r) - first;
+            if (offset < 0 || offset >= static_cast<i64>(rows)) continue;
+            const int x = platform::clampToPixel(static_cast<f64>(offset) * width / rows - 1 + 0.5);
+            dc->moveTo(x0 + x, y0);
+            dc->lineTo(x0 + x, y0 + 7);
+        }
+    };
+    dc->selectPen(engine.gdi.cursorPen);
+    ticks(engine.gapRows());
+    dc->selectPen(engine.gdi.eventPen);
+    ticks(engine.excludedRows());
+}
+
+void buildPointRegistry(PlotEngine& engine, int area) {
+    if (area < 0 || area >= kMaxAreas) return;
+    const i64 rows = engine.workspace ? static_cast<i64>(engine.workspace->epochIndex.rows().size()) : 0;
+    i64 count = rows;
+    if (engine.zoom.active)
+        count = std::max<i64>(0, std::min<i64>(engine.zoom.lastRow, rows) - engine.zoom.firstRow);
+    engine.areas[static_cast<std::size_t>(area)].registry.reset(static_cast<std::size_t>(count));
+}
+
+void freePointRegistry(PlotEngine& engine, int area) {
+    if (area < 0 || area >= kMaxAreas) return;
+    engine.areas[static_cast<std::size_t>(area)].registry.clear();
+}
+
+namespace {
+
+// Entry index of a row, or -1 outside the range (`spare` rows kept free at its end).
+i32 registryIndex(const PlotEngine& engine, int area, u32 row, u8 channel, i64 spare) {
+    if (area < 0 || area >= kMaxAreas || channel >= kChannelCount) return -1;
+    const i64 first = engine.zoom.active ? engine.zoom.firstRow : 0;
+    const i64 i = static_cast<i64>(row) - first;
+    if (i < 0 || i >= engine.areas[static_cast<std::size_t>(area)].registry.count() - spare) return -1;
+    return static_cast<i32>(i);
+}
+
+}  // namespace
+
+void registerPoint(PlotEngine& engine, int area, u32 row, u8 channel, i16 x, i16 y) {
+    const i32 i = registryIndex(engine, area, row, channel, 0);
+    if (i < 0) return;
+    PlotPointEntry& e = engine.areas[static_cast<std::size_t>(area)].registry.entry(i);
+    e.row = static_cast<i32>(row);
+    e.x = x;
+    e.y[channel] = y;
+}
+
+void registerLabeledPoint(PlotEngine& engine, int area, u32 row, u8 channel, i16 x, i16 y,
+                          const std::array<u8, 3>& satKey, const std::array<u8, 3>* secondSatKey,
+                          u16 slotCode) {
+    const i32 i = registryIndex(engine, area, row, channel, 1);
+    if (i < 0) return;
+    PointRegistry& reg = engine.areas[static_cast<std::size_t>(area)].registry;
+    PlotPointEntry& e = reg.entry(i);
+    e.row = static_cast<i32>(row);
+    e.x = x;
+    PointLabel label;
+    label.satKey = satKey;
+    if (secondSatKey) label.secondSatKey = *secondSatKey;
+    label.y = y;
+    label.channel = channel;
+    label.slotCode = slotCode;
+    reg.appendPointLabel(i, label);
+}
+
+}  // namespace plot

@@ -1,0 +1,211 @@
+#include "plot/plot_engine.h"
+
+#include <cstddef>
+
+#include "model/data_type_catalog.h"
+#include "plot/plot_axes.h"
+
+namespace plot {
+
+using platform::Brush;
+using platform::Font;
+using platform::Pen;
+using platform::PenStyle;
+using platform::Rgb;
+
+namespace {
+
+constexpr std::array<Rgb, kChannelCount> kChannelColoursB = {{
+    {219, 237, 255}, {105, 159, 117}, {123, 46, 0}, {135, 129, 189}, {171, 160, 0}, {236, 0, 140},
+}};
+
+struct FontSpec {
+    const char* face;
+    int normal;
+    int big;
+    int weight;
+};
+constexpr std::array<FontSpec, kPlotFontCount> kFontTable = {{
+    {"Arial Cyr", 14, 20, 0},
+    {"Verdana", 16, 16, 700},
+    {"Verdana", 11, 15, 0},
+    {"Verdana", 13, 17, 0},
+    {"Verdana", 12, 17, 0},
+}};
+
+}  // namespace
+
+void PlotEngine::clearEventRows() {
+    gapRows_.clear();
+    excludedRows_.clear();
+    gapSeen_.clear();
+    excludedSeen_.clear();
+}
+
+void PlotEngine::addRow(std::vector<u32>& rows, std::vector<bool>& seen, u32 row) {
+    if (row >= seen.size()) seen.resize(static_cast<std::size_t>(row) + 1 + seen.size() / 2);
+    if (seen[row]) return;
+    seen[row] = true;
+    rows.push_back(row);
+}
+
+const SatSigSelection& PlotEngine::activeSelection(int area) const {
+    if (selectionScope == 1 && area >= 0 && area < kMaxAreas) return areas[static_cast<std::size_t>(area)].selection;
+    return globalSelection;
+}
+
+i32 PlotEngine::rangeFirstRow() const { return zoom.active ? zoom.firstRow : 0; }
+
+i32 PlotEngine::rangeLastRow() const {
+    const i32 rows = workspace ? static_cast<i32>(workspace->epochIndex.rows().size()) : 0;
+    return zoom.active ? zoom.lastRow : rows;
+}
+
+void constructPlotEngine(PlotEngine& engine, platform::ViewHost* host, model::Workspace* workspace) {
+    engine.host = host;
+    engine.workspace = workspace;
+    for (PlotPanel& p : engine.areas) initPlotPanel(p);
+    engine.zoom = {};
+    engine.band = {};
+    engine.treeRoot.initRoot();
+    engine.clearEventRows();
+    engine.gdi = {};
+}
+
+void createPlotGdiObjects(PlotEngine& engine, bool bigFonts) {
+    PlotGdiObjects& g = engine.gdi;
+    g.bandPen = Pen{PenStyle::Dot, 1, {99, 99, 99}};
+    g.gridPen = Pen{PenStyle::Dot, 1, {223, 223, 223}};
+    g.boxPen = Pen{PenStyle::Solid, 1, {127, 127, 127}};
+    g.cursorPen = Pen{PenStyle::Solid, 1, {255, 0, 0}};
+    g.eventPen = Pen{PenStyle::Solid, 1, {109, 207, 246}};
+    g.secondBandPen = Pen{PenStyle::Dot, 1, {109, 207, 246}};
+    for (std::size_t c = 0; c < kChannelCount; ++c) {
+        g.channelBrushes[c] = Brush{false, kChannelColours[c]};
+        g.channelPensA[c] = Pen{PenStyle::Solid, 1, kChannelColours[c]};
+        g.channelPensB[c] = Pen{PenStyle::Solid, 1, kChannelColoursB[c]};
+    }
+    g.created = true;
+    createPlotFonts(engine, bigFonts);
+}
+
+void createPlotFonts(PlotEngine& engine, bool bigFonts) {
+    for (std::size_t i = 0; i < kPlotFontCount; ++i) {
+        const FontSpec& f = kFontTable[i];
+        engine.gdi.fonts[i] = Font{f.face, bigFonts ? f.big : f.normal, f.weight};
+    }
+}
+
+void initPlotPanel(PlotPanel& panel) {
+    panel.registry = {};
+    panel.left = panel.top = panel.plotWidth = panel.plotHeight = 0;
+    panel.dataType = kDefaultDataType;
+    clearPanelStats(panel.stats);
+    panel.maths = {};
+    panel.selection = {};
+}
+
+bool dataTypeIsKind(const PlotEngine&, int id, int kind) {
+    const model::DataTypePropertiesRow* row = model::findDataTypeProperties(id);
+    return row && row->plotKind == kind;
+}
+
+PanelBand panelBand(const PlotEngine& engine, int area) {
+    const int n = engine.areaCount;
+    if (n == 1) return {0, engine.plotHeight};
+    if (n >= 2 && n <= 4) {
+        const i32 h = static_cast<i32>(static_cast<f64>(engine.plotHeight) / n);
+        return {area * h, h};
+    }
+    return {0, 0};
+}
+
+void layoutPanelFrame(PlotEngine& engine, int area, PanelFrame* frame) {
+    if (!frame || area < 0 || area >= kMaxAreas) return;
+    const int n = engine.areaCount;
+    f64 height = 0;
+    if (n == 1)
+        height = engine.plotHeight - 80.0;
+    else if (n >= 2 && n <= 4)
+        height = static_cast<f64>(engine.plotHeight) / n - 80.0;
+    frame->height = height;
+    frame->top += area * (static_cast<i32>(height) + 80);
+    PlotPanel& p = engine.areas[static_cast<std::size_t>(area)];
+    p.left = frame->left;
+    p.top = frame->top;
+    p.plotWidth = platform::clampToPixel(frame->width);
+    p.plotHeight = static_cast<i32>(height);
+}
+
+void drawPanel(PlotEngine& engine, int area) {
+    if (area < 0 || area >= kMaxAreas) return;
+    const i32 type = engine.areas[static_cast<std::size_t>(area)].dataType;
+    freePointRegistry(engine, area);
+    buildPointRegistry(engine, area);
+
+    platform::Canvas* dc = engine.canvas();
+    const PanelBand band = panelBand(engine, area);
+    const platform::Rect bandRect{0, band.top, engine.plotWidth, band.top + band.height};
+    if (dc) {
+        dc->selectBrush(platform::kWhiteBrush);
+        dc->fillRect(bandRect);
+        dc->textOut(100, band.top + band.height / 2, "Please wait.....");
+    }
+    if (engine.host) engine.host->repaintNow();
+    if (dc) dc->fillRect(bandRect);
+
+    for (u8 kind : kPlotKindOrder) {
+        if (!dataTypeIsKind(engine, type, kind)) continue;
+        const PanelDrawer& drawer = engine.drawers[kind];
+        if (drawer) drawer(engine, area);
+        return;
+    }
+}
+
+void redrawAllPanels(PlotEngine& engine) {
+    engine.clearEventRows();
+    engine.collectGap = 1;
+    if (engine.areaCount >= 1 && engine.areaCount <= kMaxAreas)
+        for (int k = 0; k < engine.areaCount; ++k) drawPanel(engine, k);
+    if (engine.host) engine.host->repaintNow();
+}
+
+void drawCursorLine(const PlotEngine& engine, platform::Canvas* overlay, int x) {
+    if (!overlay) return;
+    overlay->selectPen(engine.gdi.cursorPen);
+    overlay->moveTo(x, 0);
+    overlay->lineTo(x, engine.plotHeight);
+}
+
+void drawPointMarker(const PlotEngine& engine, platform::Canvas* overlay, int x, int y) {
+    if (!overlay) return;
+    overlay->selectPen(engine.gdi.cursorPen);
+    overlay->selectBrush(platform::kWhiteBrush);  // a window's own brush
+    overlay->ellipse(platform::Rect{x - 4, y - 4, x + 4, y + 4});
+}
+
+void resetPlotEngine(PlotEngine& engine) {
+    engine.navEphemerides.reset();
+    engine.navFileCount = 0;
+    if (engine.workspace) engine.workspace->resetForNewProject();
+    engine.presence = {};
+    engine.ready = 0;
+    engine.areaCount = 1;
+    engine.activeArea = 0;
+    engine.areaZoomArmed = 0;
+    engine.cursorRow = -1;
+    engine.selectionScope = 0;
+    engine.pickedPoints = {-1, -1, -1, -1};
+    for (PlotPanel& p : engine.areas) initPlotPanel(p);
+    engine.zoom = {};
+    engine.band = {};
+    engine.globalSelection = {};
+    engine.filters = {};
+    engine.clearEventRows();
+    engine.collectGap = 1;
+    model::deleteDataTypeTree(&engine.treeRoot);
+    engine.treeRoot.initRoot();
+    engine.backBufferReady = 0;
+}
+
+}  // namespace plot

@@ -1,0 +1,52 @@
+#include "plot/point_registry.h"
+
+#include <sys/mman.h>
+
+#include <new>
+
+namespace plot {
+
+namespace {
+constexpr std::size_t kBlockBytes = std::size_t{1} << 21;  // one large page
+}
+
+void PointRegistry::BlockFree::operator()(PointLabel* p) const {
+    ::operator delete(static_cast<void*>(p), std::align_val_t{kBlockBytes});
+}
+
+void PointRegistry::addBlock() {
+    static_assert(sizeof(PointLabel) * kBlockLabels == kBlockBytes);
+    void* raw = ::operator new(kBlockBytes, std::align_val_t{kBlockBytes});
+    madvise(raw, kBlockBytes, MADV_HUGEPAGE);  // a hint; fine to be refused
+    blocks_.emplace_back(static_cast<PointLabel*>(raw));
+}
+
+void PointRegistry::reset(std::size_t count) {
+    entries_.assign(count, PlotPointEntry{});
+    labelCount_ = 0;
+    groupStart_.clear();
+    grouped_.clear();
+    groupedValid_ = false;
+}
+
+i32 PointRegistry::labelCount(i32 i) const {
+    if (i < 0 || i >= count()) return 0;
+    groupLabels();
+    const auto e = static_cast<std::size_t>(i);
+    return groupStart_[e + 1] - groupStart_[e];
+}
+
+void PointRegistry::groupLabels() const {
+    if (groupedValid_) return;
+    const std::size_t n = entries_.size();
+    groupStart_.assign(n + 1, 0);
+    for (std::size_t k = 0; k < labelCount_; ++k) ++groupStart_[static_cast<std::size_t>(labelAt(k).entry) + 1];
+    for (std::size_t e = 0; e < n; ++e) groupStart_[e + 1] += groupStart_[e];
+    grouped_.resize(labelCount_);
+    std::vector<i32> next(groupStart_.begin(), groupStart_.end() - 1);
+    for (std::size_t k = 0; k < labelCount_; ++k)
+        grouped_[static_cast<std::size_t>(next[static_cast<std::size_t>(labelAt(k).entry)]++)] = static_cast<i32>(k);
+    groupedValid_ = true;
+}
+
+}  // namespace plot

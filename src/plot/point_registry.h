@@ -1,0 +1,87 @@
+#pragma once
+// Where each epoch row of the zoom range was drawn in a plot area, so that
+// the cursor read-out and the mouse find the points under the pointer. A day
+// at 1 Hz registers about two million labels per area: they live in one
+// array per area, each entry linking its labels by index.
+
+#include <array>
+#include <memory>
+#include <vector>
+
+#include "plot/plot_records.h"
+
+namespace plot {
+
+inline constexpr i32 kNoLabel = -1;
+
+struct PointLabel {
+    std::array<u8, 3> satKey{};        // system, PRN, GLONASS frequency number
+    std::array<u8, 3> secondSatKey{};  // second satellite of two-satellite types; zero otherwise
+    i16 y = 0;
+    u8 channel = 0;
+    u16 slotCode = 0;  // low byte signal slot, high byte second slot of two-signal types
+    i32 entry = 0;     // index of the entry the label belongs to
+};
+
+struct PlotPointEntry {
+    i32 row = -1;  // epoch row, -1 until registered
+    i16 x = -1;
+    std::array<i16, kChannelCount> y{-1, -1, -1, -1, -1, -1};  // -1: no point of that channel
+};
+
+class PointRegistry {
+public:
+    i32 count() const { return static_cast<i32>(entries_.size()); }
+    // `count` empty entries and no labels.
+    void reset(std::size_t count);
+    void clear() { reset(0); }
+
+    PlotPointEntry& entry(i32 i) { return entries_[static_cast<std::size_t>(i)]; }
+    const PlotPointEntry& entry(i32 i) const { return entries_[static_cast<std::size_t>(i)]; }
+    const std::vector<PlotPointEntry>& entries() const { return entries_; }
+
+    // Appends a label to entry i (the caller has checked i).
+    void appendPointLabel(i32 i, const PointLabel& label) {
+        if (labelCount_ == blocks_.size() * kBlockLabels) addBlock();
+        PointLabel& l = labelAt(labelCount_++);
+        l = label;
+        l.entry = i;
+        groupedValid_ = false;
+    }
+    std::size_t labelTotal() const { return labelCount_; }
+
+    // Labels of entry i in registration order.
+    template <class F>
+    void forEachLabel(i32 i, F&& f) const {
+        if (i < 0 || i >= count()) return;
+        groupLabels();
+        const auto e = static_cast<std::size_t>(i);
+        for (i32 k = groupStart_[e]; k < groupStart_[e + 1]; ++k)
+            f(labelAt(static_cast<std::size_t>(grouped_[static_cast<std::size_t>(k)])));
+    }
+    i32 labelCount(i32 i) const;
+
+private:
+    // Labels live in fixed blocks kept from one draw to the next: no copying
+    // as they grow, and fresh memory is touched in large pages.
+    static constexpr std::size_t kBlockShift = 17;
+    static constexpr std::size_t kBlockLabels = std::size_t{1} << kBlockShift;
+    struct BlockFree {
+        void operator()(PointLabel* p) const;
+    };
+    using Block = std::unique_ptr<PointLabel[], BlockFree>;
+
+    PointLabel& labelAt(std::size_t k) { return blocks_[k >> kBlockShift][k & (kBlockLabels - 1)]; }
+    const PointLabel& labelAt(std::size_t k) const { return blocks_[k >> kBlockShift][k & (kBlockLabels - 1)]; }
+    void addBlock();
+    void groupLabels() const;  // stable counting sort of the labels by entry
+
+    std::vector<PlotPointEntry> entries_;  // entry i stands for zoom first row + i
+    std::vector<Block> blocks_;            // labels in registration order
+    std::size_t labelCount_ = 0;
+    mutable std::vector<i32> groupStart_;  // entry i's labels are grouped_[start[i] .. start[i+1])
+    mutable std::vector<i32> grouped_;
+    mutable bool groupedValid_ = true;
+};
+
+}  // namespace plot

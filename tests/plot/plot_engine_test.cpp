@@ -1,0 +1,216 @@
+#include "plot/plot_engine.h"
+
+#include <gtest/gtest.h>
+
+#include "plot/plot_axes.h"
+#include "plot_test_util.h"
+
+namespace plot {
+namespace {
+
+using platform::CanvasCall;
+using plottest::EngineFixture;
+
+TEST(PlotLayout, BandsAndFramesByAreaCount) {
+    EngineFixture f(800, 600);
+    PlotEngine& e = *f.engine;
+    e.areaCount = 3;
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_EQ(panelBand(e, k).top, 200 * k);
+        EXPECT_EQ(panelBand(e, k).height, 200);
+        PanelFrame frame{20, 30, 660.0, 0};
+        layoutPanelFrame(e, k, &frame);
+        EXPECT_EQ(frame.height, 120.0);
+        EXPECT_EQ(e.areas[k].top, 30 + 200 * k);
+        EXPECT_EQ(e.areas[k].left, 20);
+        EXPECT_EQ(e.areas[k].plotWidth, 660);
+        EXPECT_EQ(e.areas[k].plotHeight, 120);
+    }
+    e.areaCount = 4;
+    e.plotHeight = 601;
+    EXPECT_EQ(panelBand(e, 3).top, 450);
+    EXPECT_EQ(panelBand(e, 3).height, 150);
+    e.areaCount = 1;
+    EXPECT_EQ(panelBand(e, 0).height, 601);
+    PanelFrame one{0, 10, 100, 0};
+    layoutPanelFrame(e, 0, &one);
+    EXPECT_EQ(e.areas[0].plotHeight, 521);
+    layoutPanelFrame(e, 0, nullptr);  // nothing happens
+    for (u8 n : {0, 5}) {
+        e.areaCount = n;
+        EXPECT_EQ(panelBand(e, 0).height, 0);
+        f.canvas().clear();
+        const int repaints = f.host.repaints;
+        redrawAllPanels(e);
+        EXPECT_TRUE(f.canvas().calls().empty()) << int(n);
+        EXPECT_EQ(f.host.repaints, repaints + 1);
+    }
+}
+
+TEST(PlotDispatch, DrawPanelClearsShowsWaitRepaintsAndRunsTheKindsDrawer) {
+    EngineFixture f(800, 600);
+    PlotEngine& e = *f.engine;
+    std::vector<std::pair<int, int>> ran;  // kind, area
+    for (int kind = 0; kind < 14; ++kind)
+        e.drawers[kind] = [&ran, kind](PlotEngine&, int area) { ran.push_back({kind, area}); };
+    e.areaCount = 2;
+
+    // One data type of each kind drawn in area 1, with the kind expected.
+    const std::pair<i32, int> cases[] = {{5, 0},   {85, 1},  {181, 2}, {1, 9},   {2, 10}, {223, 11},
+                                         {227, 12}, {252, 5}, {254, 8}, {261, 6}, {265, 7}};
+    for (auto [id, kind] : cases) {
+        ran.clear();
+        f.canvas().clear();
+        int repaintsAtDrawer = -1;
+        e.drawers[kind] = [&](PlotEngine&, int area) {
+            ran.push_back({kind, area});
+            repaintsAtDrawer = f.host.repaints;
+        };
+        const int before = f.host.repaints;
+        e.areas[1].dataType = id;
+        drawPanel(e, 1);
+        ASSERT_EQ(ran.size(), 1u) << id;
+        EXPECT_EQ(ran[0], std::make_pair(kind, 1)) << id;
+        EXPECT_EQ(repaintsAtDrawer, before + 1) << "the wait text is shown before the drawer runs";
+        const auto& calls = f.canvas().calls();
+        ASSERT_EQ(calls.size(), 3u);
+        EXPECT_EQ(calls[0].kind, CanvasCall::Kind::FillRect);
+        EXPECT_EQ(calls[0].box, (platform::Rect{0, 300, 800, 600}));
+        EXPECT_EQ(calls[0].brush, platform::kWhiteBrush);
+        EXPECT_EQ(calls[1].text, "Please wait.....");
+        EXPECT_EQ(calls[1].at, (platform::Point{100, 450}));
+        EXPECT_EQ(calls[2].kind, CanvasCall::Kind::FillRect);
+        EXPECT_EQ(calls[2].box, calls[0].box);
+    }
+    // Kind 13 and ids without properties stay white.
+    for (i32 id : {230, 9999, 0, -4}) {
+        ran.clear();
+        e.areas[0].dataType = id;
+        drawPanel(e, 0);
+        EXPECT_TRUE(ran.empty()) << id;
+    }
+    // A kind whose drawer is not installed leaves the band white too.
+    e.drawers[0] = nullptr;
+    e.areas[0].dataType = 5;
+    f.canvas().clear();
+    drawPanel(e, 0);
+    EXPECT_EQ(f.canvas().calls().size(), 3u);
+}
+
+TEST(PlotDispatch, RedrawAllEmptiesRowListsAndDrawsEveryArea) {
+    EngineFixture f(800, 600);
+    PlotEngine& e = *f.engine;
+    std::vector<int> areas;
+    std::vector<std::size_t> gapsSeen;
+    e.drawers[0] = [&](PlotEngine& en, int area) {
+        areas.push_back(area);
+        gapsSeen.push_back(en.gapRows().size());
+        EXPECT_EQ(en.collectGap, area == 0 ? 1 : 0);
+        en.addGapRow(7);
+        en.addGapRow(7);
+        en.addExcludedRow(9);
+        en.collectGap = 0;
+    };
+    e.addGapRow(3);
+    e.addExcludedRow(4);
+    e.collectGap = 0;
+    e.areaCount = 2;
+    e.areas[0].dataType = 5;
+    e.areas[1].dataType = 5;
+    const int before = f.host.repaints;
+    redrawAllPanels(e);
+    EXPECT_EQ(areas, (std::vector<int>{0, 1}));
+    EXPECT_EQ(gapsSeen, (std::vector<std::size_t>{0, 1}));
+    EXPECT_EQ(f.host.repaints, before + 3);
+    // Rows are held once however often the areas are drawn.
+    EXPECT_EQ(e.gapRows(), (std::vector<u32>{7}));
+    EXPECT_EQ(e.excludedRows(), (std::vector<u32>{9}));
+    drawPanel(e, 1);
+    drawPanel(e, 1);
+    EXPECT_EQ(e.excludedRows().size(), 1u);
+}
+
+TEST(PlotGdi, PensBrushesAndBothFontSets) {
+    EngineFixture f;
+    PlotEngine& e = *f.engine;
+    EXPECT_EQ(e.gdi.cursorPen, (platform::Pen{platform::PenStyle::Solid, 1, {255, 0, 0}}));
+    EXPECT_EQ(e.gdi.gridPen.style, platform::PenStyle::Dot);
+    EXPECT_EQ(e.gdi.channelBrushes[5].colour, (platform::Rgb{236, 0, 140}));
+    EXPECT_EQ(e.gdi.channelPensB[0].colour, (platform::Rgb{219, 237, 255}));
+    EXPECT_EQ(e.gdi.channelPensB[2].colour, e.gdi.channelPensA[2].colour);
+    const int normal[] = {14, 16, 11, 13, 12};
+    const int big[] = {20, 16, 15, 17, 17};
+    for (int i = 0; i < kPlotFontCount; ++i) EXPECT_EQ(e.gdi.fonts[i].pixelHeight, normal[i]);
+    createPlotFonts(e, true);
+    for (int i = 0; i < kPlotFontCount; ++i) EXPECT_EQ(e.gdi.fonts[i].pixelHeight, big[i]);
+    createPlotFonts(e, false);
+    for (int i = 0; i < kPlotFontCount; ++i) EXPECT_EQ(e.gdi.fonts[i].pixelHeight, normal[i]);
+    EXPECT_EQ(e.gdi.fonts[0].face, "Arial Cyr");
+    EXPECT_EQ(e.gdi.fonts[1].weight, 700);
+    EXPECT_EQ(e.gdi.fonts[4].face, "Verdana");
+}
+
+TEST(PlotOverlay, CursorLineAndPointMarker) {
+    EngineFixture f(800, 600);
+    platform::RecordingCanvas& o = f.host.recordingOverlay();
+    drawPointMarker(*f.engine, &o, 10, 10);
+    drawCursorLine(*f.engine, &o, 55);
+    drawPointMarker(*f.engine, nullptr, 1, 1);
+    drawCursorLine(*f.engine, nullptr, 1);
+    ASSERT_EQ(o.calls().size(), 2u);
+    EXPECT_EQ(o.calls()[0].kind, CanvasCall::Kind::Ellipse);
+    EXPECT_EQ(o.calls()[0].box, (platform::Rect{6, 6, 14, 14}));
+    EXPECT_EQ(o.calls()[0].pen.colour, (platform::Rgb{255, 0, 0}));
+    EXPECT_EQ(o.calls()[0].brush, platform::kWhiteBrush);
+    EXPECT_EQ(o.calls()[1].box, (platform::Rect{55, 0, 55, 600}));
+    f.host.repaintNow();  // the next repaint removes them
+    EXPECT_TRUE(o.calls().empty());
+}
+
+TEST(PlotReset, ProjectResetRestoresTheInitialState) {
+    EngineFixture f;
+    PlotEngine& e = *f.engine;
+    e.navEphemerides = std::make_unique<orbits::SvEphManager>(0);
+    e.navFileCount = 2;
+    e.ready = 1;
+    e.areaCount = 3;
+    e.activeArea = 2;
+    e.cursorRow = 5;
+    e.selectionScope = 1;
+    e.pickedPoints[1] = 3;
+    e.areas[2].dataType = 181;
+    e.areas[2].maths.smoothing = 1;
+    e.areas[2].selection.setSat(0, 5);
+    e.globalSelection.setSat(1, 2);
+    e.zoom = {1, 10, 20, {}};
+    e.setDataTypePresent(181);
+    e.addGapRow(4);
+    e.collectGap = 0;
+    e.treeRoot.addChild("x", 5, 0);
+    e.backBufferReady = 1;
+    f.ws->job.inputCount = 1;
+    f.ws->channels[0].intervalMs = 1000;
+    resetPlotEngine(e);
+    EXPECT_EQ(e.navEphemerides, nullptr);
+    EXPECT_EQ(e.navFileCount, 0u);
+    EXPECT_EQ(e.ready, 0);
+    EXPECT_EQ(e.areaCount, 1);
+    EXPECT_EQ(e.activeArea, 0);
+    EXPECT_EQ(e.cursorRow, -1);
+    EXPECT_EQ(e.selectionScope, 0);
+    EXPECT_EQ(e.pickedPoints, (std::array<i32, 4>{-1, -1, -1, -1}));
+    EXPECT_EQ(e.areas[2].dataType, kDefaultDataType);
+    EXPECT_EQ(e.areas[2].maths.smoothing, 0);
+    EXPECT_FALSE(e.areas[2].selection.satSelected(0, 5));
+    EXPECT_FALSE(e.globalSelection.satSelected(1, 2));
+    EXPECT_EQ(e.zoom.active, 0);
+    EXPECT_FALSE(e.dataTypePresent(181));
+    EXPECT_TRUE(e.gapRows().empty());
+    EXPECT_EQ(e.collectGap, 1);
+    EXPECT_EQ(e.treeRoot.childCount(), 0u);
+    EXPECT_EQ(e.backBufferReady, 0);
+    EXPECT_EQ(f.ws->channels[0].intervalMs, 0);
+}
+
+}  // namespace
+}  // namespace plot
