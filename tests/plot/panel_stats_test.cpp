@@ -1,0 +1,299 @@
+#include "plot/panel_stats.h"
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+using namespace plot;
+
+namespace {
+
+constexpr PanelSatKey kG01{0, 1, 0};
+constexpr PanelSatKey kG02{0, 2, 0};
+
+// Mode 1 with one channel holding `values` at rows 0, 1, ...
+PanelStats singleChannel(const std::vector<f64>& values) {
+    PanelStats s;
+    EXPECT_TRUE(preparePanelSingleStats(s, 1));
+    for (std::size_t i = 0; i < values.size(); ++i)
+        EXPECT_TRUE(addPanelSingleSample(s, 0, static_cast<i32>(i), values[i]));
+    computePanelStatistics(s, 1);
+    return s;
+}
+
+}  // namespace
+
+TEST(PanelStatistics, PopulationStatisticsAndPercentiles) {
+    struct Case {
+        const char* what;
+        std::vector<f64> values;
+        f64 maximum, minimum, mean, stdev, rms;
+        std::array<f64, kPercentileCount> percentiles;
+    };
+    const Case cases[] = {
+        // Indexes floor(4 x p): 2, 2, 3, 3, 3, 3 of 1, 2, 3, 4.
+        {"1 2 3 4", {4, 1, 3, 2}, 4, 1, 2.5, std::sqrt(1.25), std::sqrt(7.5), {3, 3, 4, 4, 4, 4}},
+        {"one value", {7}, 7, 7, 7, 0, 7, {7, 7, 7, 7, 7, 7}},
+        // Indexes 5, 6, 9, 9, 9, 9; deviation sqrt(8.25), RMS sqrt(28.5).
+        {"0..9 shuffled", {3, 9, 0, 7, 1, 8, 2, 6, 4, 5}, 9, 0, 4.5, std::sqrt(8.25), std::sqrt(28.5),
+         {5, 6, 9, 9, 9, 9}},
+        {"negative values", {-1, -5, -3}, -1, -5, -3, std::sqrt(8.0 / 3), std::sqrt(35.0 / 3), {-3, -1, -1, -1, -1, -1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const PanelStats s = singleChannel(c.values);
+        const PanelStatResult r = s.records(0)[0].result;
+        EXPECT_EQ(r.valid, 1);
+        EXPECT_EQ(r.count, c.values.size());
+        EXPECT_DOUBLE_EQ(r.maximum, c.maximum);
+        EXPECT_DOUBLE_EQ(r.minimum, c.minimum);
+        EXPECT_DOUBLE_EQ(r.mean, c.mean);
+        EXPECT_NEAR(r.stdev, c.stdev, 1e-12);
+        EXPECT_NEAR(r.rms, c.rms, 1e-12);
+        for (int p = 0; p < kPercentileCount; ++p) EXPECT_EQ(r.percentiles[p], c.percentiles[p]) << "percentile " << p;
+    }
+}
+
+TEST(PanelStatistics, RecordsWithoutSamplesAreNotValid) {
+    PanelStats s;
+    ASSERT_TRUE(preparePanelSingleStats(s, 2));
+    ASSERT_TRUE(addPanelSingleSample(s, 1, 0, 5));
+    computePanelStatistics(s, 2);
+    EXPECT_EQ(s.records(0)[0].result.valid, 0);
+    EXPECT_EQ(s.records(1)[0].result.valid, 1);
+    // Emptied afterwards (a derivative of one sample): the old result goes.
+    s.records(1)[0].samples.clear();
+    computePanelStatistics(s, 2);
+    EXPECT_EQ(s.records(1)[0].result.valid, 0);
+    // Channels at and above the count are not computed.
+    PanelStats t;
+    ASSERT_TRUE(preparePanelSingleStats(t, 2));
+    ASSERT_TRUE(addPanelSingleSample(t, 1, 0, 5));
+    computePanelStatistics(t, 1);
+    EXPECT_EQ(t.records(1)[0].result.valid, 0);
+}
+
+TEST(PanelStatistics, KeyedRecordsHaveTheirOwnSums) {
+    PanelStats s;
+    s.mode = StatsMode::kPerSignal;
+    for (int row = 0; row < 3; ++row) {
+        ASSERT_TRUE(addPanelSample(s, 0, kG01, 1, row, 3));
+        ASSERT_TRUE(addPanelSample(s, 0, kG02, 1, row, 4));
+    }
+    computePanelStatistics(s, 1);
+    ASSERT_EQ(panelStatCount(s, 0), 2u);
+    EXPECT_DOUBLE_EQ(s.records(0)[0].result.rms, 3);
+    EXPECT_DOUBLE_EQ(s.records(0)[1].result.rms, 4);
+    EXPECT_EQ(s.records(0)[1].result.count, 3u);
+}
+
+TEST(PanelStatistics, RemovedOutliersCountUnreferencedDeltaSamplesDoNot) {
+    PanelStats s = singleChannel({1, 2, 3, 1000, 2e7});
+    auto& samples = s.records(0)[0].samples;
+    samples[3].row = kRemovedRow;
+    samples[3].mark = SampleMark::kOutlier;
+    samples[4].row = kRemovedRow;
+    samples[4].mark = SampleMark::kNoReference;
+    computePanelStatistics(s, 1);
+    const PanelStatResult r = s.records(0)[0].result;
+    EXPECT_EQ(r.count, 4u);
+    EXPECT_EQ(r.maximum, 1000);
+    EXPECT_DOUBLE_EQ(r.mean, 1006.0 / 4);
+    EXPECT_EQ(r.percentiles[Percentile::k999], 1000);
+
+    // Nothing kept: not valid, no division by zero.
+    for (PanelSample& p : samples) {
+        p.row = kRemovedRow;
+        p.mark = SampleMark::kNoReference;
+    }
+    computePanelStatistics(s, 1);
+    EXPECT_EQ(s.records(0)[0].result.valid, 0);
+    EXPECT_EQ(s.records(0)[0].result.count, 0u);
+}
+
+TEST(PanelStatistics, PercentilesOfADayAt50HzDoNotWrap) {
+    // 4,300,000 x 999 exceeds 2^32: the 99.9 % index must still be 4,295,700.
+    constexpr i32 n = 4'300'000;
+    PanelStats s;
+    ASSERT_TRUE(preparePanelSingleStats(s, 1));
+    for (i32 i = n - 1; i >= 0; --i) ASSERT_TRUE(addPanelSingleSample(s, 0, i, i));
+    computePanelStatistics(s, 1);
+    const PanelStatResult r = s.records(0)[0].result;
+    EXPECT_EQ(r.count, static_cast<u32>(n));
+    const std::array<f64, kPercentileCount> expected = {2'150'000, 2'924'000, 3'870'000,
+                                                        4'085'000, 4'257'000, 4'295'700};
+    for (int p = 0; p < kPercentileCount; ++p) EXPECT_EQ(r.percentiles[p], expected[p]) << "percentile " << p;
+}
+
+TEST(PanelStatistics, ValuesThatAreNotFiniteAreRefused) {
+    PanelStats s;
+    ASSERT_TRUE(preparePanelSingleStats(s, 1));
+    for (const f64 bad : {std::numeric_limits<f64>::quiet_NaN(), std::numeric_limits<f64>::infinity(),
+                          -std::numeric_limits<f64>::infinity()}) {
+        EXPECT_FALSE(addPanelSingleSample(s, 0, 0, bad));
+        EXPECT_FALSE(addPanelSample(s, 1, kG01, 1, 0, bad));
+        EXPECT_FALSE(addPanelSampleSignalPair(s, 1, kG01, 1, 18, 0, bad));
+        EXPECT_FALSE(addPanelSampleSatPair(s, 1, kG01, kG02, 1, 0, bad));
+    }
+    EXPECT_TRUE(s.records(0)[0].samples.empty());
+    EXPECT_EQ(panelStatCount(s, 1), 0u);  // no record made for a refused sample
+}
+
+TEST(PanelStatistics, ChannelsOutsideTheSixAreRefused) {
+    PanelStats s;
+    ASSERT_TRUE(preparePanelSingleStats(s, 9));  // more than six: six records
+    for (int c = 0; c < kChannelCount; ++c) EXPECT_EQ(panelStatCount(s, c), 1u);
+    for (const int c : {-1, 6, 255}) {
+        SCOPED_TRACE(c);
+        EXPECT_FALSE(addPanelSingleSample(s, c, 0, 1));
+        EXPECT_FALSE(addPanelSample(s, c, kG01, 1, 0, 1));
+        EXPECT_FALSE(addPanelSampleSignalPair(s, c, kG01, 1, 2, 0, 1));
+        EXPECT_FALSE(addPanelSampleSatPair(s, c, kG01, kG02, 1, 0, 1));
+        EXPECT_EQ(panelStatCount(s, c), 0u);
+        EXPECT_FALSE(channelPanelStat(s, {}, c));
+        EXPECT_FALSE(findPanelSingleSample(s, c, 0));
+        EXPECT_FALSE(findPanelStat(s, {}, c, kG01, 1));
+        EXPECT_FALSE(panelStatIndex(s, c, {}, 0));
+        EXPECT_TRUE(s.records(c).empty());
+    }
+}
+
+TEST(PanelStatistics, SingleSamplesNeedMode1AndTheChannelsRecord) {
+    PanelStats s;
+    EXPECT_FALSE(addPanelSingleSample(s, 0, 0, 1));  // mode 0
+    ASSERT_TRUE(preparePanelSingleStats(s, 2));
+    EXPECT_TRUE(addPanelSingleSample(s, 1, 0, 1));
+    EXPECT_FALSE(addPanelSingleSample(s, 2, 0, 1));  // channel 2 was not prepared
+    s.mode = StatsMode::kPerSignal;
+    EXPECT_FALSE(addPanelSingleSample(s, 1, 1, 1));
+    EXPECT_EQ(s.records(1)[0].samples.size(), 1u);
+}
+
+TEST(PanelStatistics, ClearAndPrepare) {
+    PanelStats s;
+    ASSERT_TRUE(addPanelSample(s, 3, kG01, 1, 0, 1));
+    s.mode = StatsMode::kPerSignal;
+    clearPanelStats(s);
+    EXPECT_EQ(s.mode, StatsMode::kNone);
+    for (int c = 0; c < kChannelCount; ++c) EXPECT_EQ(panelStatCount(s, c), 0u);
+    EXPECT_FALSE(panelStatIndex(s, 3, kG01, 1));
+    ASSERT_TRUE(addPanelSample(s, 3, kG02, 1, 0, 1));
+    EXPECT_EQ(panelStatIndex(s, 3, kG02, 1), 0u);
+
+    clearPanelStats(s);
+    ASSERT_TRUE(preparePanelSingleStats(s, 3));
+    EXPECT_EQ(s.mode, StatsMode::kPerChannel);
+    EXPECT_EQ(panelStatCount(s, 2), 1u);
+    EXPECT_EQ(panelStatCount(s, 3), 0u);
+    const PanelStatRecord& r = s.records(0)[0];
+    EXPECT_EQ(r.satKey, (PanelSatKey{}));
+    EXPECT_EQ(r.slot, 0);
+    EXPECT_EQ(r.result.valid, 0);
+}
+
+TEST(PanelStatistics, KeysMatchSystemPrnAndSlots) {
+    PanelStats s;
+    // The third key byte is kept from the first add and never compared.
+    ASSERT_TRUE(addPanelSample(s, 0, {0, 5, 1}, 1, 0, 1));
+    ASSERT_TRUE(addPanelSample(s, 0, {0, 5, 9}, 1, 1, 2));
+    ASSERT_TRUE(addPanelSample(s, 0, {1, 5, 1}, 1, 0, 3));  // GLONASS R05
+    ASSERT_TRUE(addPanelSample(s, 0, {0, 5, 1}, 2, 0, 4));  // another slot
+    ASSERT_TRUE(addPanelSampleSignalPair(s, 0, {0, 5, 0}, 1, 18, 0, 5));
+    ASSERT_TRUE(addPanelSampleSatPair(s, 0, {0, 5, 0}, {0, 7, 0}, 1, 0, 6));
+    ASSERT_TRUE(addPanelSample(s, 1, {0, 5, 0}, 1, 0, 7));  // another channel
+    ASSERT_EQ(panelStatCount(s, 0), 5u);
+    EXPECT_EQ(s.records(0)[0].satKey, (PanelSatKey{0, 5, 1}));
+    EXPECT_EQ(s.records(0)[0].samples.size(), 2u);
+
+    struct Case {
+        const char* what;
+        std::optional<std::size_t> found, expected;
+    };
+    const Case cases[] = {
+        {"G05 slot 1", panelStatIndex(s, 0, {0, 5, 200}, 1), 0},
+        {"R05 slot 1", panelStatIndex(s, 0, {1, 5, 0}, 1), 1},
+        {"G05 slot 2", panelStatIndex(s, 0, {0, 5, 0}, 2), 2},
+        {"G05 slot 3", panelStatIndex(s, 0, {0, 5, 0}, 3), std::nullopt},
+        {"signal pair (1, 18)", panelStatIndexSignalPair(s, 0, {0, 5, 0}, 1, 18), 3},
+        {"signal pair asked as (18, 1)", panelStatIndexSignalPair(s, 0, {0, 5, 0}, 18, 1), 3},
+        {"signal pair (1, 19)", panelStatIndexSignalPair(s, 0, {0, 5, 0}, 1, 19), std::nullopt},
+        {"satellite pair G05-G07", panelStatIndexSatPair(s, 0, {0, 5, 0}, {0, 7, 0}, 1), 4},
+        {"satellite pair G07-G05", panelStatIndexSatPair(s, 0, {0, 7, 0}, {0, 5, 0}, 1), std::nullopt},
+        {"channel 1", panelStatIndex(s, 1, {0, 5, 0}, 1), 0},
+        {"channel 2", panelStatIndex(s, 2, {0, 5, 0}, 1), std::nullopt},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.found, c.expected) << c.what;
+
+    computePanelStatistics(s, 2);
+    EXPECT_EQ(findPanelStatSignalPair(s, 0, {0, 5, 0}, 1, 18)->mean, 5);
+    EXPECT_FALSE(findPanelStatSignalPair(s, 0, {0, 5, 0}, 18, 1));
+    EXPECT_EQ(findPanelStatSatPair(s, 0, {0, 5, 0}, {0, 7, 0}, 1)->mean, 6);
+    EXPECT_EQ(findPanelStat(s, {}, 0, {1, 5, 0}, 1)->mean, 3);
+}
+
+TEST(PanelStatistics, SignalPairStoredBothWaysAnswersTheEarlier) {
+    PanelStats s;
+    ASSERT_TRUE(addPanelSampleSignalPair(s, 0, kG01, 18, 1, 0, 1));
+    ASSERT_TRUE(addPanelSampleSignalPair(s, 0, kG01, 1, 18, 0, 2));
+    EXPECT_EQ(panelStatIndexSignalPair(s, 0, kG01, 1, 18), 0u);
+    EXPECT_EQ(panelStatIndexSignalPair(s, 0, kG01, 18, 1), 0u);
+}
+
+TEST(PanelStatistics, PositionsBeyond255AreTheirOwn) {
+    // A multi-GNSS day holds more than 255 satellite-signal records per channel.
+    PanelStats s;
+    const auto keyOf = [](int i) { return PanelSatKey{static_cast<u8>(i / 100), static_cast<u8>(1 + i % 100), 0}; };
+    for (int i = 0; i < 300; ++i) ASSERT_TRUE(addPanelSample(s, 0, keyOf(i), 1, 0, i));
+    ASSERT_EQ(panelStatCount(s, 0), 300u);
+    for (const int i : {0, 254, 255, 256, 299}) {
+        const std::optional<std::size_t> pos = panelStatIndex(s, 0, keyOf(i), 1);
+        ASSERT_TRUE(pos) << i;
+        EXPECT_EQ(*pos, static_cast<std::size_t>(i));
+        EXPECT_EQ(s.records(0)[*pos].samples.front().value, i);
+    }
+    EXPECT_FALSE(panelStatIndex(s, 0, keyOf(300), 1));
+}
+
+TEST(PanelStatistics, DeltaReferenceChannelHidesItsSingleResults) {
+    PanelStats s;
+    ASSERT_TRUE(preparePanelSingleStats(s, 2));
+    ASSERT_TRUE(addPanelSingleSample(s, 0, 0, 1));
+    ASSERT_TRUE(addPanelSingleSample(s, 1, 0, 2));
+    computePanelStatistics(s, 2);
+    PanelMathOptions delta;
+    delta.deltaPlot = 1;
+    delta.deltaRefChannel = 1;
+    EXPECT_EQ(channelPanelStat(s, {}, 1)->mean, 2);
+    EXPECT_FALSE(channelPanelStat(s, delta, 1));
+    EXPECT_EQ(channelPanelStat(s, delta, 0)->mean, 1);
+    delta.deltaPlot = 0;  // the reference answers again when the delta is off
+    EXPECT_EQ(channelPanelStat(s, delta, 1)->mean, 2);
+
+    // A second record: no single result.
+    ASSERT_TRUE(addPanelSample(s, 0, kG01, 1, 0, 1));
+    EXPECT_FALSE(channelPanelStat(s, {}, 0));
+
+    PanelStats k;
+    ASSERT_TRUE(addPanelSample(k, 1, kG01, 1, 0, 1));
+    ASSERT_TRUE(addPanelSampleSatPair(k, 1, kG01, kG02, 1, 0, 1));
+    ASSERT_TRUE(addPanelSampleSignalPair(k, 1, kG01, 1, 2, 0, 1));
+    computePanelStatistics(k, 2);
+    delta.deltaPlot = 1;
+    EXPECT_FALSE(findPanelStat(k, delta, 1, kG01, 1));
+    EXPECT_TRUE(findPanelStat(k, {}, 1, kG01, 1));
+    EXPECT_TRUE(findPanelStatSatPair(k, 1, kG01, kG02, 1));
+    EXPECT_TRUE(findPanelStatSignalPair(k, 1, kG01, 1, 2));
+}
+
+TEST(PanelStatistics, SingleSampleLookUp) {
+    PanelStats s;
+    ASSERT_TRUE(preparePanelSingleStats(s, 1));
+    for (const auto& [row, value] : {std::pair{4, 1.5}, {5, 2.5}, {5, 9.0}}) ASSERT_TRUE(addPanelSingleSample(s, 0, row, value));
+    EXPECT_EQ(findPanelSingleSample(s, 0, 5), 2.5);  // the first sample of the row
+    EXPECT_EQ(findPanelSingleSample(s, 0, 4), 1.5);
+    EXPECT_FALSE(findPanelSingleSample(s, 0, 6));
+    s.mode = StatsMode::kPerSignal;
+    EXPECT_FALSE(findPanelSingleSample(s, 0, 4));
+}
