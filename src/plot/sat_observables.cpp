@@ -3,19 +3,19 @@
 #include <cmath>
 
 #include "model/signal_catalog.h"
+#include "model/units.h"
 
 namespace plot {
 
 using model::EpochFlags::kClockDrift;
 using model::EpochFlags::kClockOffset;
 using model::f64;
+using model::kSpeedOfLight;
 using model::SignalFlags::kCode;
 using model::SignalFlags::kDoppler;
 using model::SignalFlags::kPhase;
 
 namespace {
-
-constexpr f64 kSpeedOfLight = 299792458.0;  // m/s
 
 // What moving a measurement to true time needs: a receiver clock ahead by t
 // measured the epoch at T - t, so the range has moved on by t x range rate,

@@ -14,6 +14,7 @@
 
 #include "decoders/input_loader.h"
 #include "model/workspace.h"
+#include "plot/plot_engine.h"
 #include "support/test_data.h"
 
 using namespace plot;
@@ -311,6 +312,48 @@ TEST(PlotFilters, FlagAccessorsRefuseCodesWithoutFlag) {
     EXPECT_TRUE(f.positionTypeAllowed(19));
     EXPECT_TRUE(f.setStatusExcluded(64, true));
     EXPECT_TRUE(f.statusExcluded(64));
+}
+
+// The engine's forms take its filters and its workspace's settings.
+TEST(PlotFilters, EngineForms) {
+    PlotEngine engine;
+    engine.filters.epochFilterOn = 1;
+    engine.filters.positionTypeFilterOn = 1;
+    engine.filters.setPositionTypeAllowed(1, true);
+    engine.filters.elevationBandOn = 1;
+    engine.filters.minElevation = 10;
+    engine.filters.maxElevation = 80;
+    engine.filters.pseudorangeCheckOn = 1;
+
+    const EpochRecord single = makeEpoch({1, 0, 10, {}});
+    const EpochRecord fixed = makeEpoch({4, 0, 10, {}});
+    EXPECT_FALSE(filterEpoch(engine, &single));
+    EXPECT_TRUE(filterEpoch(engine, &fixed));
+    EXPECT_FALSE(filterEpoch(engine, nullptr));
+
+    SignalEntry g;
+    g.code = 10'000'000.0;
+    EXPECT_TRUE(filterPseudorange(engine, &g));
+    g.code = 20'000'000.0;
+    EXPECT_FALSE(filterPseudorange(engine, &g));
+    EXPECT_FALSE(filterPseudorange(engine, nullptr));
+
+    // Receiver 30 degrees, computed 5: the preference decides.
+    SatOrbitRecord orbit;
+    orbit.elevation = 5;
+    SatEntry sat;
+    sat.flags = model::SatFlags::kElevation | model::SatFlags::kOrbit;
+    sat.elevation = 30;
+    sat.orbit = &orbit;
+    auto ws = std::make_unique<model::Workspace>();
+    engine.workspace = ws.get();
+    ws->settings.USE_CALC_ELAZ_CHECK = 2;
+    EXPECT_TRUE(filterSat(engine, &sat));
+    ws->settings.USE_CALC_ELAZ_CHECK = 3;
+    EXPECT_FALSE(filterSat(engine, &sat));
+    EXPECT_FALSE(filterSat(engine, nullptr));
+    engine.workspace = nullptr;  // default settings: the receiver's elevation
+    EXPECT_FALSE(filterSat(engine, &sat));
 }
 
 // Mean S1 of the GPS satellites of every epoch of a RINEX 2 observation file,

@@ -9,6 +9,7 @@
 
 #include "model/epoch.h"
 #include "model/signal_catalog.h"
+#include "model/units.h"
 
 using namespace plot;
 using model::EpochRecord;
@@ -23,7 +24,7 @@ namespace EpochFlags = model::EpochFlags;
 
 namespace {
 
-constexpr f64 kC = 299792458.0;      // m/s
+constexpr f64 kC = model::kSpeedOfLight;
 constexpr f64 kGpsL1Hz = 1575.42e6;  // IS-GPS-200
 
 // Receiver angles and orbit angles that cannot be mistaken for each other.
