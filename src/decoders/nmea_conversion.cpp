@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "decoders/input_loader.h"
+#include "model/data_type_ids.h"
 #include "model/geodesy.h"
 #include "model/sat_catalog.h"
 #include "model/time_scales.h"
@@ -15,6 +16,7 @@ namespace decoders {
 
 using model::ChannelRecord;
 using model::EpochRecord;
+namespace DataType = model::DataType;
 
 namespace {
 
@@ -22,15 +24,11 @@ constexpr std::size_t kReadBlock = 256 * 1024;
 constexpr std::size_t kBlobCapacity = 10240;
 constexpr std::size_t kGgaItemSize = 1 + sizeof(GgaData);
 
-// Data types set by the conversion (ids of the data-type catalogue).
-namespace DataType {
-constexpr int kPosition[] = {1, 5, 6, 7, 8, 9, 10};
-constexpr int kHrms = 16, kVrms = 17, kVelocityHorizontal = 20, kHeading = 64;
-constexpr int kPositionType = 78, kHdop = 80, kVdop = 81, kPdop = 83, kEpochTime = 85;
-constexpr int kSatsUsed = 86, kSatsTracked = 87, kSnrFirst = 152, kCorrectionAge = 159;
-constexpr int kBaseStationId = 160;
-constexpr int kSatSet[] = {183, 184, 197};
-}  // namespace DataType
+// Data types of a GGA position.
+constexpr int kPositionDataTypes[] = {DataType::kHorizontalView, DataType::kAltitude, DataType::kLatitude,
+                                      DataType::kLongitude, DataType::kEcefX, DataType::kEcefY, DataType::kEcefZ};
+// Data types of the GSV satellites.
+constexpr int kSatelliteDataTypes[] = {DataType::kElevation, DataType::kAzimuth, DataType::kSnr};
 
 struct FileCloser {
     void operator()(std::FILE* f) const noexcept { std::fclose(f); }
@@ -156,7 +154,7 @@ void onGga(ChannelRecord& channel, CNMEAParser& parser, i64 filePosition, i32& r
         e.ecef[1] = channel.scratchEcef.y;
         e.ecef[2] = channel.scratchEcef.z;
         e.flags |= model::EpochFlags::kPosition;
-        for (int id : DataType::kPosition) channel.setDataTypePresent(id);
+        for (int id : kPositionDataTypes) channel.setDataTypePresent(id);
     }
     if (g.validMask & GgaData::kHdop) {
         e.hdop = static_cast<f32>(g.hdop);
@@ -166,11 +164,11 @@ void onGga(ChannelRecord& channel, CNMEAParser& parser, i64 filePosition, i32& r
     if (g.validMask & GgaData::kCorrectionAge) {
         e.correctionAge = static_cast<f32>(g.correctionAge);
         e.flags |= model::EpochFlags::kCorrectionAge;
-        channel.setDataTypePresent(DataType::kCorrectionAge);
+        channel.setDataTypePresent(DataType::kAgeOfCorrections);
     }
     if (g.validMask & GgaData::kSatellitesUsed) {
         e.satsUsedTotal = g.satellitesUsed;
-        channel.setDataTypePresent(DataType::kSatsUsed);
+        channel.setDataTypePresent(DataType::kNumSatUsed);
     }
     if (g.validMask & GgaData::kStationId) {
         e.baseStationId = g.stationId;
@@ -178,8 +176,8 @@ void onGga(ChannelRecord& channel, CNMEAParser& parser, i64 filePosition, i32& r
         channel.setDataTypePresent(DataType::kBaseStationId);
     }
     e.filePosition = filePosition;
+    channel.setDataTypePresent(DataType::kReceiverTime);
     channel.setDataTypePresent(DataType::kPositionType);
-    channel.setDataTypePresent(DataType::kEpochTime);
     result = 1;
 }
 
@@ -311,11 +309,12 @@ void gsvToSatEntries(ChannelRecord& channel) {
         scratch.signals.push_back(sig);
         if (row.system < model::kSystemRows) ++e.satsTracked[row.system];
         channel.setSignalPresent(row.system, sig.slot);
-        if (model::isValidSystem(row.system)) channel.setDataTypePresent(DataType::kSnrFirst + row.system);
+        if (model::isValidSystem(row.system))
+            channel.setDataTypePresent(DataType::systemId(DataType::kNumGpsTracked, row.system));
     }
     e.assignSatellites(scratch.sats, scratch.signals);
-    channel.setDataTypePresent(DataType::kSatsTracked);
-    for (int id : DataType::kSatSet) channel.setDataTypePresent(id);
+    channel.setDataTypePresent(DataType::kNumSatTracked);
+    for (int id : kSatelliteDataTypes) channel.setDataTypePresent(id);
     gsv.clear();
 }
 
@@ -347,14 +346,14 @@ void packNmeaBlob(ChannelRecord& channel, EpochRecord& epoch) {
     epoch.blob = std::make_unique<u8[]>(len);
     std::memcpy(epoch.blob.get(), buf.data(), len);
     epoch.blobLength = static_cast<model::u16>(len);
-    channel.setDataTypePresent(NmeaDataType::kBlob);
-    if (haveGga) channel.setDataTypePresent(NmeaDataType::kGgaGroup);
-    if (mask & NmeaPending::kVtg) channel.setDataTypePresent(NmeaDataType::kVtgGroup);
-    if (mask & NmeaPending::kGsa) channel.setDataTypePresent(NmeaDataType::kGsaGroup);
-    if (mask & NmeaPending::kGst) channel.setDataTypePresent(NmeaDataType::kGstGroup);
-    if (mask & NmeaPending::kZda) channel.setDataTypePresent(NmeaDataType::kZdaGroup);
-    if (mask & NmeaPending::kHdt) channel.setDataTypePresent(NmeaDataType::kHdtGroup);
-    if (mask & NmeaPending::kRmc) channel.setDataTypePresent(NmeaDataType::kRmcGroup);
+    channel.setDataTypePresent(DataType::kNmeaMessages);
+    if (haveGga) channel.setDataTypePresent(DataType::kNmeaGga);
+    if (mask & NmeaPending::kVtg) channel.setDataTypePresent(DataType::kNmeaVtg);
+    if (mask & NmeaPending::kGsa) channel.setDataTypePresent(DataType::kNmeaGsa);
+    if (mask & NmeaPending::kGst) channel.setDataTypePresent(DataType::kNmeaGst);
+    if (mask & NmeaPending::kZda) channel.setDataTypePresent(DataType::kNmeaZda);
+    if (mask & NmeaPending::kHdt) channel.setDataTypePresent(DataType::kNmeaHdt);
+    if (mask & NmeaPending::kRmc) channel.setDataTypePresent(DataType::kNmeaRmc);
 }
 
 void closePendingNmeaEpoch(ChannelRecord& channel) {
@@ -408,8 +407,8 @@ i32 onSentence(ChannelRecord& channel, CNMEAParser& p, NmeaSentenceKind kind, i6
                 e.hrms = static_cast<f32>(std::sqrt(static_cast<f64>(p.gst.latitudeSd) * p.gst.latitudeSd +
                                                     static_cast<f64>(p.gst.longitudeSd) * p.gst.longitudeSd));
                 e.vrms = p.gst.altitudeSd;
-                channel.setDataTypePresent(DataType::kHrms);
-                channel.setDataTypePresent(DataType::kVrms);
+                channel.setDataTypePresent(DataType::kHorizontalRms);
+                channel.setDataTypePresent(DataType::kVerticalRms);
             }
             break;
         }
@@ -458,7 +457,8 @@ void applyDatedLeapSeconds(ChannelRecord& channel, i32 provisional) {
         if (!moved) continue;
         const i32 dayShift = date.daysUntil(moved->date());
         const i32 delta = (leap - provisional) * 1000;
-        t.msOfDay = static_cast<i32>(((static_cast<i64>(t.msOfDay) + delta) % model::kMsPerDay + model::kMsPerDay) % model::kMsPerDay);
+        const i64 shifted = (static_cast<i64>(t.msOfDay) + delta) % model::kMsPerDay;
+        t.msOfDay = static_cast<i32>((shifted + model::kMsPerDay) % model::kMsPerDay);
         t.year = static_cast<model::u16>(moved->date().year());
         t.month = static_cast<model::u8>(moved->date().month());
         t.day = static_cast<model::u8>(moved->date().day());

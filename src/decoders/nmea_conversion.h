@@ -84,18 +84,6 @@ static_assert(NmeaBlobSizes[1].size == 444 && NmeaBlobSizes[7].size == 40);
 // Record size after an NMEA kind byte, for walking blobs (model/message_blob.h).
 std::optional<std::size_t> nmeaBlobRecordSize(u8 kind, std::span<const u8> record);
 
-// Data-type ids that NMEA sentences bring into the data-type tree.
-namespace NmeaDataType {
-inline constexpr int kBlob = 736;
-inline constexpr int kGgaGroup = 737;
-inline constexpr int kGsaGroup = 749;
-inline constexpr int kZdaGroup = 754;
-inline constexpr int kVtgGroup = 762;
-inline constexpr int kHdtGroup = 769;
-inline constexpr int kGstGroup = 772;
-inline constexpr int kRmcGroup = 782;
-}  // namespace NmeaDataType
-
 // The channel's NMEA parser and GSV rows, made on first use (a channel reset
 // resets them in place).
 CNMEAParser& channelNmeaParser(model::ChannelRecord& channel);

@@ -11,6 +11,7 @@
 
 #include "decoders/input_loader.h"
 #include "decoders/rinex_epoch_steps.h"
+#include "model/data_type_ids.h"
 #include "model/geodesy.h"
 #include "model/sat_catalog.h"
 #include "orbits/eph_manager.h"
@@ -22,20 +23,6 @@ namespace decoders {
 using namespace model;
 
 namespace {
-
-// Data types whose presence the conversion marks.
-namespace DataType {
-inline constexpr int kAltitude = 5;  // 5..10: altitude, latitude, longitude, X, Y, Z
-inline constexpr int kEcefZ = 10;
-inline constexpr int kReceiverTime = 78;
-inline constexpr int kSatsTracked = 87;
-inline constexpr int kTrackedGps = 152;  // 152 + SatSystemId: satellites tracked per system
-inline constexpr int kClockOffset = 165;
-inline constexpr int kSnr = 197;
-inline constexpr int kCode = 201;
-inline constexpr int kPhase = 202;
-inline constexpr int kDoppler = 203;
-}  // namespace DataType
 
 constexpr i32 kMaxSatsPerEpoch = 255;
 
@@ -109,6 +96,7 @@ void applyHeaderPosition(ChannelRecord& channel, EpochRecord& epoch, const rinex
     epoch.ecef[2] = p[2];
     epoch.flags |= EpochFlags::kPosition;
     epoch.positionType = PositionType::kManual;
+    // Altitude, latitude, longitude, X, Y, Z.
     for (int id = DataType::kAltitude; id <= DataType::kEcefZ; ++id) channel.setDataTypePresent(id);
 }
 
@@ -119,7 +107,7 @@ bool finishEpoch(ChannelRecord& channel, const rinex::ObsData& data, const rinex
         return false;
     if (!epoch.assignSatellites(context.sats, context.signals)) return false;
     if (header) applyHeaderPosition(channel, epoch, *header, context);
-    channel.setDataTypePresent(DataType::kSatsTracked);
+    channel.setDataTypePresent(DataType::kNumSatTracked);
     channel.setDataTypePresent(DataType::kReceiverTime);
     if (data.hasClockOffset() && std::isfinite(data.clockOffset)) {
         epoch.clockOffsetMs = static_cast<f32>(data.clockOffset) * 1000.0f;
@@ -246,7 +234,7 @@ bool convertRinex3Epoch(ChannelRecord& channel, const rinex::ObsData& data, cons
             channel.setSignalPresent(system, column.slot);
         }
         if (epoch.satsTracked[system] < 255) ++epoch.satsTracked[system];
-        channel.setDataTypePresent(DataType::kTrackedGps + system);
+        channel.setDataTypePresent(DataType::systemId(DataType::kNumGpsTracked, system));
     }
     return finishEpoch(channel, data, map.header, context, epoch);
 }
@@ -307,7 +295,7 @@ bool convertRinex2Epoch(ChannelRecord& channel, const rinex::ObsData& data, cons
         }
         sat.signalCount = made;
         if (epoch.satsTracked[system] < 255) ++epoch.satsTracked[system];
-        channel.setDataTypePresent(DataType::kTrackedGps + system);
+        channel.setDataTypePresent(DataType::systemId(DataType::kNumGpsTracked, system));
     }
     return finishEpoch(channel, data, map.header, context, epoch);
 }

@@ -13,7 +13,8 @@ using namespace model;
 bool rinexEpochTime(int year, int month, int day, int hour, int minute, double second, EpochTime& out) {
     if (year < 1 || year > 65535 || !util::isValidDate(year, month, day)) return false;
     if (hour < 0 || hour > 23 || minute < 0 || minute > 59 || !(second >= 0.0 && second < 61.0)) return false;
-    i64 ms = static_cast<i64>(hour) * kMsPerHour + static_cast<i64>(minute) * kMsPerMinute + std::llround(second * 1000.0);
+    i64 ms = static_cast<i64>(hour) * kMsPerHour + static_cast<i64>(minute) * kMsPerMinute;
+    ms += std::llround(second * 1000.0);
     util::Date date(year, month, day);
     if (ms >= kMsPerDay) {
         ms -= kMsPerDay;

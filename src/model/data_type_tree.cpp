@@ -4,6 +4,7 @@
 #include <initializer_list>
 
 #include "model/data_type_catalog.h"
+#include "model/data_type_ids.h"
 
 namespace model {
 
@@ -118,28 +119,31 @@ constexpr std::string_view kSystemNames[] = {"GPS", "GLO", "SBAS", "QZSS", "GAL"
 
 void TreeBuilder::buildPvt(DataTypeNode& pvt) const {
     using namespace DataTypeGroupBits;
+    using namespace DataType;
 
-    if (anyIn(5, 10) || p(85)) {
+    if (anyIn(kAltitude, kEcefZ) || p(kPositionType)) {
         DataTypeNode& pos = group(pvt, "Position", kExpand);
-        leafIfPresent(pos, "Horizontal View", 1);
-        leafIfPresent(pos, "Pos Type", 85);
+        leafIfPresent(pos, "Horizontal View", kHorizontalView);
+        leafIfPresent(pos, "Pos Type", kPositionType);
         // UTM and east/north/up offsets are derived from the solution, so
         // these groups carry all their leaves.
-        if (p(6)) leaves(group(pos, "LLA"), {{"Lat", 6}, {"Lon", 7}, {"Alt", 5}});
-        if (p(8)) leaves(group(pos, "XYZ"), {{"X", 8}, {"Y", 9}, {"Z", 10}});
-        if (p(6) && p(7)) leaves(group(pos, "UTM"), {{"View", 2}, {"North", 3}, {"East", 4}});
-        if (p(1)) leaves(group(pos, "dENU"), {{"dE", 177}, {"dN", 178}, {"dU", 179}});
+        if (p(kLatitude)) leaves(group(pos, "LLA"), {{"Lat", kLatitude}, {"Lon", kLongitude}, {"Alt", kAltitude}});
+        if (p(kEcefX)) leaves(group(pos, "XYZ"), {{"X", kEcefX}, {"Y", kEcefY}, {"Z", kEcefZ}});
+        if (p(kLatitude) && p(kLongitude))
+            leaves(group(pos, "UTM"), {{"View", kUtmView}, {"North", kUtmNorth}, {"East", kUtmEast}});
+        if (p(kHorizontalView))
+            leaves(group(pos, "dENU"), {{"dE", kDeltaEast}, {"dN", kDeltaNorth}, {"dU", kDeltaUp}});
     }
 
-    if (p(78)) {
+    if (p(kReceiverTime)) {
         DataTypeNode& time = group(pvt, "Time");
-        leafIfPresent(time, "Receiver Time", 78);
-        leafIfPresent(time, "Clock Offset", 165);
-        if (anyIn(167, 173)) {
+        leafIfPresent(time, "Receiver Time", kReceiverTime);
+        leafIfPresent(time, "Clock Offset", kClockOffset);
+        if (anyIn(kClockOffsetGps, systemId(kClockOffsetGps, kSysIrnss))) {
             DataTypeNode& bySys = group(time, "ClkOff By Sys");
-            for (i32 i = 0; i < 7; ++i) leafIfPresent(bySys, kSystemNames[i], 167 + i);
+            for (i32 i = 0; i < 7; ++i) leafIfPresent(bySys, kSystemNames[i], kClockOffsetGps + i);
         }
-        leafIfPresent(time, "Clock Offset Dot", 166);
+        leafIfPresent(time, "Clock Offset Dot", kClockOffsetDot);
     }
 
     // A "Total" count followed by the per-system counts first .. first+6.
@@ -148,123 +152,157 @@ void TreeBuilder::buildPvt(DataTypeNode& pvt) const {
         for (i32 i = 0; i < 7; ++i) leafIfPresent(g, kSystemNames[i], first + i);
     };
 
-    if (p(86) || anyIn(89, 95)) systemCounts(group(pvt, "SV Used"), 86, 89);
+    // The total and the seven per-system ids of a family.
+    auto family = [this](i32 total, i32 gpsId) { return p(total) || anyIn(gpsId, systemId(gpsId, kSysIrnss)); };
 
-    if (anyIn(96, 103)) {
+    if (family(kNumSatUsed, kNumGpsUsed)) systemCounts(group(pvt, "SV Used"), kNumSatUsed, kNumGpsUsed);
+
+    if (family(kNumSatUsedInRtk, kNumGpsUsedInRtk)) {
         DataTypeNode& rtk = group(pvt, "Sat Used in RTK");
-        systemCounts(rtk, 96, 97);
+        systemCounts(rtk, kNumSatUsedInRtk, kNumGpsUsedInRtk);
         DataTypeNode& byFreq = group(rtk, "By Freq");
-        leaves(byFreq, {{"SNG Only", 120}, {"DUAL Only", 121}, {"TRIPPLE Only", 122}, {"DUAL or TRIPPLE", 123}});
+        leaves(byFreq, {{"SNG Only", kSvUsedInRtkSngFreq},
+                        {"DUAL Only", kSvUsedInRtkDualFreq},
+                        {"TRIPPLE Only", kSvUsedInRtkTripleFreq},
+                        {"DUAL or TRIPPLE", kSvUsedInRtkDualTripleFreq}});
         for (i32 i = 0; i < 7; ++i) {
-            if (!p(97 + i)) continue;
-            const i32 first = 124 + 4 * i;
+            if (!p(kNumGpsUsedInRtk + i)) continue;
+            const i32 first = kGpsUsedInRtkSngFreq + 4 * i;
             leaves(group(byFreq, kSystemNames[i]),
                    {{"SNG", first}, {"DUAL", first + 1}, {"TRIPPLE", first + 2}, {"DUAL + TRIPPLE", first + 3}});
         }
     }
 
-    if (anyIn(104, 111)) systemCounts(group(pvt, "Sat Used in PPP"), 104, 105);
-    if (anyIn(112, 119)) systemCounts(group(pvt, "Sat Used in PPP_FIX"), 112, 113);
-    if (p(87) || anyIn(152, 158)) systemCounts(group(pvt, "SV Tracked"), 87, 152);
+    if (family(kNumSatUsedInPpp, kNumGpsUsedInPpp))
+        systemCounts(group(pvt, "Sat Used in PPP"), kNumSatUsedInPpp, kNumGpsUsedInPpp);
+    if (family(kNumSatUsedInPppFix, kNumGpsUsedInPppFix))
+        systemCounts(group(pvt, "Sat Used in PPP_FIX"), kNumSatUsedInPppFix, kNumGpsUsedInPppFix);
+    if (family(kNumSatTracked, kNumGpsTracked)) systemCounts(group(pvt, "SV Tracked"), kNumSatTracked, kNumGpsTracked);
 
-    leafIfPresent(pvt, "Latency", 174);
-    leafIfPresent(pvt, "Epoch Offset", 176);
+    leafIfPresent(pvt, "Latency", kMessageLatency);
+    leafIfPresent(pvt, "Epoch Offset", kEpochOffset);
 
-    if (anyOf({16, 17, 18})) presentLeaves(group(pvt, "Rcv RMS"), {{"HRMS", 17}, {"VRMS", 16}, {"3D RMS", 18}});
-
-    if (anyOf({12, 13, 14, 20, 21})) {
-        presentLeaves(group(pvt, "Velocity"),
-                      {{"Horizontal", 20}, {"Vertical", 21}, {"X", 12}, {"Y", 13}, {"Z", 14}, {"3D", 15}});
+    if (anyOf({kVerticalRms, kHorizontalRms, kPosition3dRms})) {
+        presentLeaves(group(pvt, "Rcv RMS"),
+                      {{"HRMS", kHorizontalRms}, {"VRMS", kVerticalRms}, {"3D RMS", kPosition3dRms}});
     }
 
-    if (anyIn(80, 84)) {
-        presentLeaves(group(pvt, "DOPs"), {{"HDOP", 80}, {"VDOP", 81}, {"TDOP", 82}, {"PDOP", 83}, {"GDOP", 84}});
+    if (anyOf({kVelocityX, kVelocityY, kVelocityZ, kVelocityHorizontal, kVelocityVertical})) {
+        presentLeaves(group(pvt, "Velocity"), {{"Horizontal", kVelocityHorizontal},
+                                               {"Vertical", kVelocityVertical},
+                                               {"X", kVelocityX},
+                                               {"Y", kVelocityY},
+                                               {"Z", kVelocityZ},
+                                               {"3D", kVelocity3d}});
     }
 
-    if (anyIn(61, 76)) {
+    if (anyIn(kHdop, kGdop)) {
+        presentLeaves(group(pvt, "DOPs"),
+                      {{"HDOP", kHdop}, {"VDOP", kVdop}, {"TDOP", kTdop}, {"PDOP", kPdop}, {"GDOP", kGdop}});
+    }
+
+    // The attitude block starts at 61, an id without a catalogue row.
+    constexpr i32 kAttitudeFirst = 61;
+    if (anyIn(kAttitudeFirst, kHeadingSvUsedTotal)) {
         presentLeaves(group(pvt, "Heading"),
-                      {{"Heading Available", 62},
-                       {"Time", 63},
-                       {"Heading", 64},
-                       {"Pitch", 65},
-                       {"Roll", 66},
-                       {"Heading RMS", 67},
-                       {"Pitch RMS", 68},
-                       {"Roll RMS", 69},
-                       {"Master pos type", 70},
-                       {"Total Used", 76},
-                       {"GPS Used", 71},
-                       {"GLO Used", 72},
-                       {"SBS Used", 73},
-                       {"GAL Used", 74},
-                       {"BDS Used", 75}});
+                      {{"Heading Available", kHeadingAvailable},
+                       {"Time", kHeadingTime},
+                       {"Heading", kHeading},
+                       {"Pitch", kPitch},
+                       {"Roll", kRoll},
+                       {"Heading RMS", kHeadingRms},
+                       {"Pitch RMS", kPitchRms},
+                       {"Roll RMS", kRollRms},
+                       {"Master pos type", kMasterPosType},
+                       {"Total Used", kHeadingSvUsedTotal},
+                       {"GPS Used", kHeadingGpsUsed},
+                       {"GLO Used", kHeadingGloUsed},
+                       {"SBS Used", kHeadingSbasUsed},
+                       {"GAL Used", kHeadingGalUsed},
+                       {"BDS Used", kHeadingBdsUsed}});
     }
 }
 
 void TreeBuilder::buildSatelliteData(DataTypeNode& common) const {
+    using namespace DataType;
+
+    // Any satellite id of 180..249 but 222 (it opens the dual-receiver group) and 229.
     bool any = false;
     for (i32 id = 180; id <= 249 && !any; ++id) any = id != 222 && id != 229 && p(id);
     if (!any) return;
 
     DataTypeNode& sv = group(common, "SV Data");
-    presentLeaves(sv, {{"FCN", 182}, {"Elevation", 183}, {"Azimuth", 184}, {"Status", 196}, {"SNR", 197}});
+    presentLeaves(sv, {{"FCN", kFcn}, {"Elevation", kElevation}, {"Azimuth", kAzimuth}, {"Status", kSatStatus},
+                       {"SNR", kSnr}});
     // Clock-steered series follow their raw series; they need the receiver
     // clock offset (code, phase) or its drift (Doppler).
-    if (p(203)) {
-        leaf(sv, "Doppler", 203);
-        if (p(166)) leaf(sv, "Doppler Steered", 211);
+    if (p(kDoppler)) {
+        leaf(sv, "Doppler", kDoppler);
+        if (p(kClockOffsetDot)) leaf(sv, "Doppler Steered", kDopplerClockSteered);
     }
-    if (p(201)) {
-        leaf(sv, "Code", 201);
-        if (p(165)) leaf(sv, "Code Steered", 209);
+    if (p(kCode)) {
+        leaf(sv, "Code", kCode);
+        if (p(kClockOffset)) leaf(sv, "Code Steered", kCodeClockSteered);
     }
-    if (p(202)) {
-        leaf(sv, "Phase", 202);
-        if (p(165)) leaf(sv, "Phase Steered", 210);
+    if (p(kPhase)) {
+        leaf(sv, "Phase", kPhase);
+        if (p(kClockOffset)) leaf(sv, "Phase Steered", kPhaseClockSteered);
     }
 
-    if (p(201) || p(202)) {
+    if (p(kCode) || p(kPhase)) {
         DataTypeNode& comb = group(sv, "Combinations");
         DataTypeNode& single = group(comb, "Single RCV");
-        leaves(single, {{"Code-Phase", 219},
-                        {"Code-Code", 220},
-                        {"Phase-Phase", 221},
-                        {"IonoFree Phase", 231},
-                        {"IonoFree Range", 232},
-                        {"Range(IF) - Phase(IF)", 233},
-                        {"MP1", 234},
-                        {"MP2", 235},
-                        {"MP Iono Slips", 236},
-                        {"MP MWB Slips", 237},
-                        {"Melbourne-Wubbena", 238}});
-        if (p(198)) leaf(single, "SNR - SNR20", 207);
-        if (p(222)) leaves(group(comb, "Dual RCV"), {{"Raw Code Single DIF", 224}, {"Raw Phase Single DIF", 223}});
-    }
-
-    if (p(197)) {
-        DataTypeNode& fn = group(sv, "Functions");
-        leaf(fn, "Mean SNR", 212);
-        if (p(201)) leaf(fn, "Code meas Cnt", 214);
-        if (p(202)) leaf(fn, "Phase meas Cnt", 215);
-        if (p(203)) leaf(fn, "Doppler meas Cnt", 216);
-        leaf(fn, "SNR meas Cnt", 217);
-        if (p(185) || p(183)) {
-            const bool multipath = p(201) && p(202);
-            DataTypeNode& byElev = group(fn, "By Elev");
-            leaf(byElev, "SNR", 252);
-            if (multipath) leaves(byElev, {{"MP1", 254}, {"MP2", 255}, {"MP Iono Slips", 256}, {"MP MWB Slips", 257}});
-            leaf(group(fn, "By Azim"), "SNR", 261);
-            DataTypeNode& sky = group(fn, "By Azim/Elev");
-            leaves(sky, {{"SV Path", 263}, {"SNR", 264}});
-            if (multipath) leaves(sky, {{"MP1", 265}, {"MP2", 266}, {"MP MWB Slips", 267}});
+        leaves(single, {{"Code-Phase", kCodeMinusPhase},
+                        {"Code-Code", kCodeMinusCode},
+                        {"Phase-Phase", kPhaseMinusPhase},
+                        {"IonoFree Phase", kPhaseIonoFree},
+                        {"IonoFree Range", kRangeIonoFree},
+                        {"Range(IF) - Phase(IF)", kRangeMinusPhaseIonoFree},
+                        {"MP1", kMp1},
+                        {"MP2", kMp2},
+                        {"MP Iono Slips", kMpIonoSlips},
+                        {"MP MWB Slips", kMpMwbSlips},
+                        {"Melbourne-Wubbena", kMelbourneWubbena}});
+        if (p(kSnr20)) leaf(single, "SNR - SNR20", kSnrMinusSnr20);
+        if (p(222)) {
+            leaves(group(comb, "Dual RCV"),
+                   {{"Raw Code Single DIF", kRawCodeSingleDiff}, {"Raw Phase Single DIF", kRawPhaseSingleDiff}});
         }
     }
 
-    if (p(241)) leaves(group(sv, "SP3"), {{"X", 241}, {"Y", 242}, {"Z", 243}, {"CLK", 244}});
+    if (p(kSnr)) {
+        DataTypeNode& fn = group(sv, "Functions");
+        leaf(fn, "Mean SNR", kAverageSnr);
+        if (p(kCode)) leaf(fn, "Code meas Cnt", kNumCodeMeasurements);
+        if (p(kPhase)) leaf(fn, "Phase meas Cnt", kNumPhaseMeasurements);
+        if (p(kDoppler)) leaf(fn, "Doppler meas Cnt", kNumDopplerMeasurements);
+        leaf(fn, "SNR meas Cnt", kNumSnrMeasurements);
+        if (p(kOrbitsReckoned) || p(kElevation)) {
+            const bool multipath = p(kCode) && p(kPhase);
+            DataTypeNode& byElev = group(fn, "By Elev");
+            leaf(byElev, "SNR", kSnrVsElevation);
+            if (multipath) {
+                leaves(byElev, {{"MP1", kMp1RmsVsElevation},
+                                {"MP2", kMp2RmsVsElevation},
+                                {"MP Iono Slips", kMpIonoSlipsVsElevation},
+                                {"MP MWB Slips", kMpMwbSlipsVsElevation}});
+            }
+            leaf(group(fn, "By Azim"), "SNR", kSnrVsAzimuth);
+            DataTypeNode& sky = group(fn, "By Azim/Elev");
+            leaves(sky, {{"SV Path", kSvPath}, {"SNR", kSnrVsElevAzim}});
+            if (multipath) {
+                leaves(sky,
+                       {{"MP1", kMp1RmsVsElevAzim}, {"MP2", kMp2RmsVsElevAzim}, {"MP MWB Slips", kMpMwbSlipsVsElevAzim}});
+            }
+        }
+    }
+
+    if (p(kSp3X)) leaves(group(sv, "SP3"), {{"X", kSp3X}, {"Y", kSp3Y}, {"Z", kSp3Z}, {"CLK", kSp3Clock}});
 }
 
 void TreeBuilder::build(DataTypeNode& root) const {
     using namespace DataTypeGroupBits;
+    using namespace DataType;
 
     root.assign("DataTypes", kExpand | kBold, 1);
 
@@ -272,66 +310,72 @@ void TreeBuilder::build(DataTypeNode& root) const {
     DataTypeNode& common = group(receiver, "Common", kExpand);
     buildPvt(group(common, "PVT", kExpand));
     buildSatelliteData(common);
-    if (p(159) || p(160)) presentLeaves(group(common, "Misc"), {{"Age of Corrections", 159}, {"BaseStation ID", 160}});
+    if (p(kAgeOfCorrections) || p(kBaseStationId)) {
+        presentLeaves(group(common, "Misc"),
+                      {{"Age of Corrections", kAgeOfCorrections}, {"BaseStation ID", kBaseStationId}});
+    }
 
-    if (anyIn(308, 484)) {
-        messageRuns(group(receiver, "RTCM3 Messages"), {{"1005", 309, 322},
-                                                        {"1006", 323, 337},
-                                                        {"1007", 353, 358},
-                                                        {"1008", 359, 365},
-                                                        {"1032", 366, 374},
-                                                        {"1033", 375, 384}});
+    // A message's fields run from its mark + 1 to the end given here, excluded.
+    if (anyIn(kRtcm3Messages, 484)) {
+        messageRuns(group(receiver, "RTCM3 Messages"), {{"1005", kRtcm1005, 322},
+                                                        {"1006", kRtcm1006, 337},
+                                                        {"1007", kRtcm1007, 358},
+                                                        {"1008", kRtcm1008, 365},
+                                                        {"1032", kRtcm1032, 374},
+                                                        {"1033", kRtcm1033, 384}});
     }
-    if (anyIn(487, 640)) {
-        messageRuns(group(receiver, "UBLOX Messages"), {{"[01-07] NAV-PVT", 488, 531},
-                                                        {"[01-35] NAV-SAT", 566, 596},
-                                                        {"[01-22] NAV-CLOCK", 532, 538},
-                                                        {"[02-15] RXM-RAWX", 539, 565},
-                                                        {"[01-3B] NAV-SVIN", 629, 640},
-                                                        {"[01-01] NAV-POSECEF", 597, 603},
-                                                        {"[01-02] NAV-POSLLH", 604, 612},
-                                                        {"[01-14] NAV-HPPOSLLH", 613, 628}});
+    if (anyIn(kUbxMessages, 640)) {
+        messageRuns(group(receiver, "UBLOX Messages"), {{"[01-07] NAV-PVT", kUbxNavPvt, 531},
+                                                        {"[01-35] NAV-SAT", kUbxNavSat, 596},
+                                                        {"[01-22] NAV-CLOCK", kUbxNavClock, 538},
+                                                        {"[02-15] RXM-RAWX", kUbxRxmRawx, 565},
+                                                        {"[01-3B] NAV-SVIN", kUbxNavSvin, 640},
+                                                        {"[01-01] NAV-POSECEF", kUbxNavPosEcef, 603},
+                                                        {"[01-02] NAV-POSLLH", kUbxNavPosLlh, 612},
+                                                        {"[01-14] NAV-HPPOSLLH", kUbxNavHpPosLlh, 628}});
     }
-    if (anyIn(736, 793)) {
-        messageRuns(group(receiver, "NMEA Messages"), {{"GGA", 737, 748},
-                                                       {"GSA", 749, 753},
-                                                       {"ZDA", 754, 761},
-                                                       {"VTG", 762, 768},
-                                                       {"HDT", 769, 771},
-                                                       {"GST", 772, 781},
-                                                       {"RMC", 782, 793}});
+    if (anyIn(kNmeaMessages, 793)) {
+        messageRuns(group(receiver, "NMEA Messages"), {{"GGA", kNmeaGga, 748},
+                                                       {"GSA", kNmeaGsa, 753},
+                                                       {"ZDA", kNmeaZda, 761},
+                                                       {"VTG", kNmeaVtg, 768},
+                                                       {"HDT", kNmeaHdt, 771},
+                                                       {"GST", kNmeaGst, 781},
+                                                       {"RMC", kNmeaRmc, 793}});
     }
 
     DataTypeNode& computed = group(root, "Computed", kBold);
-    if (p(1)) {
+    if (p(kHorizontalView)) {
         DataTypeNode& accuracy = group(computed, "Accuracy");
-        if (p(6) && p(7)) leaf(accuracy, "Horizontal", 163);
-        if (p(5)) leaf(accuracy, "Vertical", 164);
+        if (p(kLatitude) && p(kLongitude)) leaf(accuracy, "Horizontal", kHorizontalAccuracy);
+        if (p(kAltitude)) leaf(accuracy, "Vertical", kVerticalAccuracy);
     }
-    if (p(185)) {
+    if (p(kOrbitsReckoned)) {
         DataTypeNode& orbit = group(computed, "SV Elev/Azim");
-        leaves(orbit, {{"IODE", 192},
-                       {"Elevation", 186},
-                       {"Azimuth", 187},
-                       {"X", 193},
-                       {"Y", 194},
-                       {"Z", 195},
-                       {"Clock", 190},
-                       {"Clock dx/dt", 191}});
-        if (p(183)) leaves(orbit, {{"Elevation: RCV-CALC", 188}, {"Azimuth: RCV-CALC", 189}});
+        leaves(orbit, {{"IODE", kUsedIodeComputed},
+                       {"Elevation", kElevationComputed},
+                       {"Azimuth", kAzimuthComputed},
+                       {"X", kSvPosXComputed},
+                       {"Y", kSvPosYComputed},
+                       {"Z", kSvPosZComputed},
+                       {"Clock", kSvClockComputed},
+                       {"Clock dx/dt", kSvClockDriftComputed}});
+        if (p(kElevation))
+            leaves(orbit, {{"Elevation: RCV-CALC", kElevationRcvCalc}, {"Azimuth: RCV-CALC", kAzimuthRcvCalc}});
     }
 
     DataTypeNode& statistic = group(root, "Statistic", kBold);
-    if (p(201) || p(202) || p(197)) {
+    if (p(kCode) || p(kPhase) || p(kSnr)) {
         DataTypeNode& meas = group(statistic, "Measurements");
-        if (p(197)) leaf(meas, "Meas Counter (SNR)", 829);
-        if (p(201)) leaf(meas, "Meas Counter (Code)", 830);
-        if (p(202)) leaf(meas, "Meas Counter (Phase)", 831);
-        if (p(197)) leaves(meas, {{"Max SNR", 832}, {"Mean SNR", 833}});
+        if (p(kSnr)) leaf(meas, "Meas Counter (SNR)", kMeasCounterSnr);
+        if (p(kCode)) leaf(meas, "Meas Counter (Code)", kMeasCounterCode);
+        if (p(kPhase)) leaf(meas, "Meas Counter (Phase)", kMeasCounterPhase);
+        if (p(kSnr)) leaves(meas, {{"Max SNR", kMaxSnr}, {"Mean SNR", kMeanSnr}});
     }
-    leaf(statistic, "General", 816);
-    if (p(6) || p(8) || p(11)) leaf(statistic, "Positions & Accuracy", 817);
-    if (p(819)) leaf(statistic, "Messages", 819);
+    leaf(statistic, "General", kStatGeneral);
+    // 11 has no catalogue row.
+    if (p(kLatitude) || p(kEcefX) || p(11)) leaf(statistic, "Positions & Accuracy", kStatPositionsAccuracy);
+    if (p(kStatMessages)) leaf(statistic, "Messages", kStatMessages);
 }
 
 }  // namespace
