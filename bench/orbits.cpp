@@ -58,10 +58,10 @@ int main(int argc, char** argv) {
         const char* key;
         double shift;  // GPS time to the query scale
     };
-    const System systems[] = {{orbits::EphSystems::kGps, "gps", 0},       {orbits::EphSystems::kGlonass, "glo", 10782},
-                              {orbits::EphSystems::kGalileo, "gal", 0},   {orbits::EphSystems::kQzss, "qzs", 0},
-                              {orbits::EphSystems::kSbas, "sbs", 0},      {orbits::EphSystems::kBeidou, "bds", -14},
-                              {orbits::EphSystems::kIrnss, "irn", 0}};
+    const System systems[] = {{orbits::EphSystem::kGps, "gps", 0},     {orbits::EphSystem::kGlonass, "glo", 10782},
+                              {orbits::EphSystem::kGalileo, "gal", 0}, {orbits::EphSystem::kQzss, "qzs", 0},
+                              {orbits::EphSystem::kSbas, "sbs", 0},    {orbits::EphSystem::kBeidou, "bds", -14},
+                              {orbits::EphSystem::kIrnss, "irn", 0}};
     constexpr int kEpochs = 2880;
 
     std::printf("%s: %.3f s to load\n", path.filename().string().c_str(), loadSeconds);
@@ -78,7 +78,7 @@ int main(int argc, char** argv) {
             const util::DateTime t = start.plusSeconds(k * 30.0 + s.shift).value();
             manager.selectAllInSystem(t, s.id);
             for (const auto& [number, sv] : sats) {
-                if (s.id == orbits::EphSystems::kGlonass) {
+                if (s.id == orbits::EphSystem::kGlonass) {
                     const int slot[] = {number};
                     manager.mapGlnChannels(slot);
                 }

@@ -24,12 +24,12 @@ SvEph* SvEphManager::getOrCreateSv(EphSystem system, int number) {
     if (it != map.end()) return it->second.get();
     std::unique_ptr<SvEph> sv;
     switch (system) {
-        case EphSystems::kGps:
-        case EphSystems::kQzss: sv = std::make_unique<SvEphGps>(capacity_); break;
-        case EphSystems::kGlonass: sv = std::make_unique<SvEphGln>(capacity_); break;
-        case EphSystems::kGalileo: sv = std::make_unique<SvEphGal>(capacity_); break;
-        case EphSystems::kSbas: sv = std::make_unique<SvEphSbas>(capacity_); break;
-        case EphSystems::kBeidou: sv = std::make_unique<SvEphBds>(number, capacity_); break;
+        case EphSystem::kGps:
+        case EphSystem::kQzss: sv = std::make_unique<SvEphGps>(capacity_); break;
+        case EphSystem::kGlonass: sv = std::make_unique<SvEphGln>(capacity_); break;
+        case EphSystem::kGalileo: sv = std::make_unique<SvEphGal>(capacity_); break;
+        case EphSystem::kSbas: sv = std::make_unique<SvEphSbas>(capacity_); break;
+        case EphSystem::kBeidou: sv = std::make_unique<SvEphBds>(number, capacity_); break;
         default: sv = std::make_unique<SvEphIrnss>(capacity_); break;
     }
     sv->setLenient(lenient_ != 0);
@@ -44,14 +44,14 @@ void SvEphManager::add(EphSystem system, int number, const Data& rec) {
     if (SvEph* sv = getOrCreateSv(system, number)) static_cast<Store*>(sv)->addEphemeris(rec);
 }
 
-void SvEphManager::addIrnss(int number, const IrnssEphData& rec) { add<SvEphIrnss>(EphSystems::kIrnss, number, rec); }
-void SvEphManager::addGal(int number, const GalEphData& rec) { add<SvEphGal>(EphSystems::kGalileo, number, rec); }
-void SvEphManager::addBds(int number, const BdsEphData& rec) { add<SvEphBds>(EphSystems::kBeidou, number, rec); }
-void SvEphManager::addSbas(int number, const SbasEphData& rec) { add<SvEphSbas>(EphSystems::kSbas, number, rec); }
-void SvEphManager::addGln(int slot, const GlnEphData& rec) { add<SvEphGln>(EphSystems::kGlonass, slot, rec); }
+void SvEphManager::addIrnss(int number, const IrnssEphData& rec) { add<SvEphIrnss>(EphSystem::kIrnss, number, rec); }
+void SvEphManager::addGal(int number, const GalEphData& rec) { add<SvEphGal>(EphSystem::kGalileo, number, rec); }
+void SvEphManager::addBds(int number, const BdsEphData& rec) { add<SvEphBds>(EphSystem::kBeidou, number, rec); }
+void SvEphManager::addSbas(int number, const SbasEphData& rec) { add<SvEphSbas>(EphSystem::kSbas, number, rec); }
+void SvEphManager::addGln(int slot, const GlnEphData& rec) { add<SvEphGln>(EphSystem::kGlonass, slot, rec); }
 
 void SvEphManager::addGps(int number, const GpsEphData& rec) {
-    add<SvEphGps>(number > 182 ? EphSystems::kQzss : EphSystems::kGps, number, rec);
+    add<SvEphGps>(number > 182 ? EphSystem::kQzss : EphSystem::kGps, number, rec);
 }
 
 SvEph* SvEphManager::findSv(EphSystem system, int number) const {
@@ -62,7 +62,7 @@ SvEph* SvEphManager::findSv(EphSystem system, int number) const {
 }
 
 SvEph* SvEphManager::findUsableSv(EphSystem system, int number) const {
-    if (system == EphSystems::kGlonass) {
+    if (system == EphSystem::kGlonass) {
         int channel = 0;
         if (!glnChannelOfSlot(number, channel)) return nullptr;
     }
@@ -88,7 +88,7 @@ void SvEphManager::selectAllInSystem(const util::DateTime& time, EphSystem syste
 
 void SvEphManager::mapGlnChannels(std::span<const int> slots) {
     for (const int slot : slots) {
-        const SvEph* sv = findSv(EphSystems::kGlonass, slot);
+        const SvEph* sv = findSv(EphSystem::kGlonass, slot);
         if (sv && sv->hasEphemerides()) glnChannelMap_[sv->glnFrequencyChannel()] = slot;
     }
 }

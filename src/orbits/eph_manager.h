@@ -11,20 +11,24 @@
 
 namespace orbits {
 
-// The manager's own system index (differs from model::SatSystemId).
-using EphSystem = int;
-namespace EphSystems {
-inline constexpr EphSystem kGps = 0;
-inline constexpr EphSystem kGlonass = 1;
-inline constexpr EphSystem kGalileo = 2;
-inline constexpr EphSystem kQzss = 3;
-inline constexpr EphSystem kSbas = 4;
-inline constexpr EphSystem kBeidou = 5;
-inline constexpr EphSystem kIrnss = 6;
-inline constexpr int kCount = 7;
-}  // namespace EphSystems
+// The manager's own system index. It numbers the systems otherwise than
+// model::SatSystemId (Galileo 2 here, 4 there): a distinct type, so that one
+// cannot be passed for the other; ephSystemOf (orbit_reckoning.h) converts.
+enum class EphSystem : int {
+    kGps = 0,
+    kGlonass = 1,
+    kGalileo = 2,
+    kQzss = 3,
+    kSbas = 4,
+    kBeidou = 5,
+    kIrnss = 6,
+};
+inline constexpr int kEphSystemCount = 7;
 
-constexpr bool isValidEphSystem(int system) { return system >= 0 && system < EphSystems::kCount; }
+// A value cast from outside the enumerators is refused by the manager.
+constexpr bool isValidEphSystem(EphSystem system) {
+    return static_cast<int>(system) >= 0 && static_cast<int>(system) < kEphSystemCount;
+}
 // Satellite numbers a store accepts (QZSS arrive raised by 192, SBAS by 100).
 inline constexpr i32 kMaxEphSatNumber = 254;
 constexpr bool isValidEphSatNumber(i32 number) { return number >= 1 && number <= kMaxEphSatNumber; }
@@ -86,7 +90,7 @@ private:
 
     i32 capacity_ = 0;
     u8 lenient_ = 0;
-    std::array<std::map<int, std::unique_ptr<SvEph>>, EphSystems::kCount> maps_;
+    std::array<std::map<int, std::unique_ptr<SvEph>>, kEphSystemCount> maps_;
     std::map<int, int> glnChannelMap_;
     std::map<int, int> glnFrequencies_;
 };

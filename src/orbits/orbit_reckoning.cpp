@@ -121,8 +121,9 @@ bool reckonChannel(ChannelRecord& channel, int c, const EpochIndex& index, SvEph
         for (u8 i = 0; i < epoch.satCount; ++i) {
             SatEntry& sat = epoch.sats[i];
             if (sat.prn == 0 || sat.system >= kSystemRows || !(systems >> sat.system & 1u)) continue;
-            const EphSystem eph = ephSystemOf(sat.system);
-            if (eph < 0) continue;
+            const std::optional<EphSystem> system = ephSystemOf(sat.system);
+            if (!system) continue;
+            const EphSystem eph = *system;
             const std::optional<util::DateTime> query = reckoningQueryTime(epoch.time, sat);
             if (!query) continue;
             if (sat.system == kSysGlonass) {
@@ -161,9 +162,10 @@ bool reckonChannel(ChannelRecord& channel, int c, const EpochIndex& index, SvEph
             computed = true;
         }
     }
-    for (std::size_t system = 0; system < lastSelection.size(); ++system)
-        if (lastSelection[system])
-            manager.selectAllInSystem(*lastSelection[system], ephSystemOf(static_cast<SatSystemId>(system)));
+    for (std::size_t system = 0; system < lastSelection.size(); ++system) {
+        const std::optional<EphSystem> eph = ephSystemOf(static_cast<SatSystemId>(system));
+        if (lastSelection[system] && eph) manager.selectAllInSystem(*lastSelection[system], *eph);
+    }
     return computed;
 }
 
@@ -247,16 +249,16 @@ bool isReckonedByOwnManager(SourceTypeCode type) {
 
 }  // namespace
 
-EphSystem ephSystemOf(SatSystemId system) {
+std::optional<EphSystem> ephSystemOf(SatSystemId system) {
     switch (system) {
-        case kSysGps: return EphSystems::kGps;
-        case kSysGlonass: return EphSystems::kGlonass;
-        case kSysSbas: return EphSystems::kSbas;
-        case kSysQzss: return EphSystems::kQzss;
-        case kSysGalileo: return EphSystems::kGalileo;
-        case kSysBeidou: return EphSystems::kBeidou;
-        case kSysIrnss: return EphSystems::kIrnss;
-        default: return -1;
+        case kSysGps: return EphSystem::kGps;
+        case kSysGlonass: return EphSystem::kGlonass;
+        case kSysSbas: return EphSystem::kSbas;
+        case kSysQzss: return EphSystem::kQzss;
+        case kSysGalileo: return EphSystem::kGalileo;
+        case kSysBeidou: return EphSystem::kBeidou;
+        case kSysIrnss: return EphSystem::kIrnss;
+        default: return std::nullopt;
     }
 }
 

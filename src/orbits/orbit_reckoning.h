@@ -12,8 +12,8 @@
 
 namespace orbits {
 
-// The manager's system of a SatSystemId, or -1 for none.
-EphSystem ephSystemOf(model::SatSystemId system);
+// The manager's system of a SatSystemId; none for kSysNone and other codes.
+std::optional<EphSystem> ephSystemOf(model::SatSystemId system);
 
 // The time at which a satellite of an epoch is asked for: the epoch's GPS
 // date and time, on the Moscow day for GLONASS (+3 h less GPS-UTC of the

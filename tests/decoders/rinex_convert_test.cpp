@@ -465,7 +465,7 @@ TEST(RinexLoad, CompanionNavigationFileFillsTheChannelManager) {
     const orbits::SvEphManager* m = ws->channels[0].ephManager.get<orbits::SvEphManager>();
     ASSERT_NE(m, nullptr);
     EXPECT_TRUE(m->lenient());
-    EXPECT_FALSE(m->satellites(orbits::EphSystems::kGalileo).empty());  // the file holds E24
+    EXPECT_FALSE(m->satellites(orbits::EphSystem::kGalileo).empty());  // the file holds E24
     int channel = 0;
     EXPECT_FALSE(m->glnChannelOfSlot(1, channel));  // the map is emptied after reading
     EXPECT_EQ(ws->channels[0].epochs.size(), 25u);

@@ -103,7 +103,7 @@ TEST(BroadcastRealData, GpsAgainstIgsPreciseOrbits) {
     util::DateTime selected;
     for (const Sp3Entry& e : precise) {
         if (!(e.time == selected)) {
-            manager.selectAllInSystem(e.time, EphSystems::kGps);
+            manager.selectAllInSystem(e.time, EphSystem::kGps);
             selected = e.time;
         }
         // G01 (SVN49, not in service) has no precise clock, and the broadcast
@@ -112,8 +112,8 @@ TEST(BroadcastRealData, GpsAgainstIgsPreciseOrbits) {
         SvClockData c;
         SvPosData p;
         // The age limits keep every record within its fit interval.
-        if (manager.satClock(EphSystems::kGps, e.prn, e.time, c, -1) != st::kOk) continue;
-        ASSERT_EQ(manager.satPosition(EphSystems::kGps, e.prn, e.time, p, -1), st::kOk);
+        if (manager.satClock(EphSystem::kGps, e.prn, e.time, c, -1) != st::kOk) continue;
+        ASSERT_EQ(manager.satPosition(EphSystem::kGps, e.prn, e.time, p, -1), st::kOk);
         const double d = dist(p.position, e.position);
         position.add(d);
         EXPECT_LT(d, 15.0) << "G" << e.prn << " at " << e.time.time().hour() << ":" << e.time.time().minute();
@@ -154,7 +154,7 @@ void handovers(SvEphManager& manager, EphSystem system, const util::DateTime& da
         int previous = -1;
         for (int k = 0; k <= 2880; ++k) {
             const util::DateTime t = day.plusSeconds(k * 30.0 + shift).value();
-            if (system == EphSystems::kGlonass) manager.mapGlnChannels(slot);
+            if (system == EphSystem::kGlonass) manager.mapGlnChannels(slot);
             const int index = sv->selectEphemeris(t);
             const bool handover = previous >= 0 && index == previous + 1;
             previous = index;
@@ -201,14 +201,14 @@ TEST(BroadcastRealData, ContinuityAtRecordHandoverForEverySystem) {
         bool geoOnly = false;
     };
     const SystemCase cases[] = {
-        {EphSystems::kGps, "GPS", 0, 2, 10, 2e-9, 300},
-        {EphSystems::kGlonass, "GLONASS", 10800 - 18, 3, 50, 3e-9, 1000},
-        {EphSystems::kGalileo, "Galileo", 0, 1, 5, 1e-9, 1000},
-        {EphSystems::kQzss, "QZSS", 0, 1, 5, 2e-9, 80},
-        {EphSystems::kSbas, "SBAS", 0, 3, 50, 1e-9, 2000},
-        {EphSystems::kBeidou, "BeiDou", -14, 1, 10, 3e-9, 900},
-        {EphSystems::kBeidou, "BDS GEO", -14, 1, 10, 3e-9, 150, true},
-        {EphSystems::kIrnss, "NavIC", 0, 8, 100, 6e-9, 250},
+        {EphSystem::kGps, "GPS", 0, 2, 10, 2e-9, 300},
+        {EphSystem::kGlonass, "GLONASS", 10800 - 18, 3, 50, 3e-9, 1000},
+        {EphSystem::kGalileo, "Galileo", 0, 1, 5, 1e-9, 1000},
+        {EphSystem::kQzss, "QZSS", 0, 1, 5, 2e-9, 80},
+        {EphSystem::kSbas, "SBAS", 0, 3, 50, 1e-9, 2000},
+        {EphSystem::kBeidou, "BeiDou", -14, 1, 10, 3e-9, 900},
+        {EphSystem::kBeidou, "BDS GEO", -14, 1, 10, 3e-9, 150, true},
+        {EphSystem::kIrnss, "NavIC", 0, 8, 100, 6e-9, 250},
     };
     for (const SystemCase& c : cases) {
         HandoverResult r;
@@ -239,17 +239,17 @@ TEST(BroadcastRealData, GeostationaryOrbitsAgreeWithTheSbasMessageOfTheSameSatel
         double shift;  // s from GPS time to the system's query scale
         int sbas;
     };
-    for (const Pair& c : {Pair{EphSystems::kBeidou, 59, -14, 130}, Pair{EphSystems::kBeidou, 60, -14, 144},
-                          Pair{EphSystems::kQzss, 199, 0, 137}}) {
+    for (const Pair& c : {Pair{EphSystem::kBeidou, 59, -14, 130}, Pair{EphSystem::kBeidou, 60, -14, 144},
+                          Pair{EphSystem::kQzss, 199, 0, 137}}) {
         Stats d;
         for (int k = 0; k < 2880; ++k) {
             const util::DateTime t = day.plusSeconds(k * 30.0).value();
             const util::DateTime own = t.plusSeconds(c.shift).value();
             manager.selectAllInSystem(own, c.system);
-            manager.selectAllInSystem(t, EphSystems::kSbas);
+            manager.selectAllInSystem(t, EphSystem::kSbas);
             SvPosData p, s;
             if (manager.satPosition(c.system, c.number, own, p, -1) != st::kOk) continue;
-            if (manager.satPosition(EphSystems::kSbas, c.sbas, t, s, -1) != st::kOk) continue;
+            if (manager.satPosition(EphSystem::kSbas, c.sbas, t, s, -1) != st::kOk) continue;
             d.add(dist(p.position, s.position));
         }
         std::printf("%d/%d against S%d: %d epochs, RMS %.1f m, max %.1f m\n", c.system, c.number, c.sbas - 100, d.n,
@@ -280,7 +280,7 @@ TEST(BroadcastRealData, GalileoSelectsTheNewestFiledRecordWhoseTocIsNotAfterTheQ
 
     std::mt19937 random(20230312);
     int satellites = 0, outOfOrder = 0;
-    for (const auto& [number, base] : manager.satellites(EphSystems::kGalileo)) {
+    for (const auto& [number, base] : manager.satellites(EphSystem::kGalileo)) {
         SvEphGal& sv = static_cast<SvEphGal&>(*base);
         const auto& records = sv.records();
         if (records.size() < 2) continue;

@@ -33,24 +33,24 @@ TEST(EphManager, FilesRecordsBySystemAndNumber) {
     m.addGps(183, gps);
     m.addGps(193, gps);
     m.addGps(193, gps);  // duplicate
-    EXPECT_NE(m.findSv(EphSystems::kGps, 182), nullptr);
-    EXPECT_EQ(m.findSv(EphSystems::kQzss, 182), nullptr);
-    EXPECT_NE(m.findSv(EphSystems::kQzss, 183), nullptr);
-    ASSERT_NE(m.findSv(EphSystems::kQzss, 193), nullptr);
-    EXPECT_EQ(m.findSv(EphSystems::kQzss, 193)->ephemerisCount(), 1);
+    EXPECT_NE(m.findSv(EphSystem::kGps, 182), nullptr);
+    EXPECT_EQ(m.findSv(EphSystem::kQzss, 182), nullptr);
+    EXPECT_NE(m.findSv(EphSystem::kQzss, 183), nullptr);
+    ASSERT_NE(m.findSv(EphSystem::kQzss, 193), nullptr);
+    EXPECT_EQ(m.findSv(EphSystem::kQzss, 193)->ephemerisCount(), 1);
 
     GalEphData gal;
     gal.dataSources = 2;  // refused: F/NAV only
     m.addGal(11, gal);
-    ASSERT_NE(m.findSv(EphSystems::kGalileo, 11), nullptr);
-    EXPECT_EQ(m.findSv(EphSystems::kGalileo, 11)->ephemerisCount(), 0);
+    ASSERT_NE(m.findSv(EphSystem::kGalileo, 11), nullptr);
+    EXPECT_EQ(m.findSv(EphSystem::kGalileo, 11)->ephemerisCount(), 0);
     m.addBds(3, BdsEphData{});
     m.addSbas(120, SbasEphData{});
     m.addIrnss(2, IrnssEphData{});
-    EXPECT_NE(m.findSv(EphSystems::kBeidou, 3), nullptr);
-    EXPECT_NE(m.findSv(EphSystems::kSbas, 120), nullptr);
-    EXPECT_NE(m.findSv(EphSystems::kIrnss, 2), nullptr);
-    EXPECT_EQ(m.satellites(EphSystems::kGps).size(), 1u);
+    EXPECT_NE(m.findSv(EphSystem::kBeidou, 3), nullptr);
+    EXPECT_NE(m.findSv(EphSystem::kSbas, 120), nullptr);
+    EXPECT_NE(m.findSv(EphSystem::kIrnss, 2), nullptr);
+    EXPECT_EQ(m.satellites(EphSystem::kGps).size(), 1u);
 }
 
 TEST(EphManager, RefusesSystemsAndNumbersOutOfRange) {
@@ -58,11 +58,12 @@ TEST(EphManager, RefusesSystemsAndNumbersOutOfRange) {
     for (int number : {0, -5, 255, 100000}) {
         m.addGps(number, orbittest::gpsPrn1());
         m.addGln(number, glnRecord(1, 900));
-        EXPECT_EQ(m.findSv(EphSystems::kGps, number), nullptr) << number;
-        EXPECT_EQ(m.findSv(EphSystems::kQzss, number), nullptr) << number;
-        EXPECT_EQ(m.getOrCreateSv(EphSystems::kSbas, number), nullptr) << number;
+        EXPECT_EQ(m.findSv(EphSystem::kGps, number), nullptr) << number;
+        EXPECT_EQ(m.findSv(EphSystem::kQzss, number), nullptr) << number;
+        EXPECT_EQ(m.getOrCreateSv(EphSystem::kSbas, number), nullptr) << number;
     }
-    for (int system : {-1, 7, 1000}) {
+    for (int code : {-1, 7, 1000}) {
+        const auto system = static_cast<EphSystem>(code);
         EXPECT_EQ(m.getOrCreateSv(system, 5), nullptr);
         EXPECT_EQ(m.findSv(system, 5), nullptr);
         m.selectAllInSystem(orbittest::gpsTime(1590, 0), system);
@@ -83,17 +84,17 @@ TEST(EphManager, QueriesGoThroughTheSelectedRecord) {
     SvClockData c;
     SvPosData p;
     c.iod = -77;
-    EXPECT_EQ(m.satClock(EphSystems::kGps, 2, t, c, -1), st::kNoEphemeris);
+    EXPECT_EQ(m.satClock(EphSystem::kGps, 2, t, c, -1), st::kNoEphemeris);
     EXPECT_EQ(c.iod, -77);  // untouched
-    EXPECT_EQ(m.satClock(EphSystems::kGps, 1, t, c, -1), st::kNoEphemeris);  // nothing selected yet
-    m.selectAllInSystem(t, EphSystems::kGps);
-    EXPECT_EQ(m.satClock(EphSystems::kGps, 1, t, c, -1), st::kUnhealthy);
+    EXPECT_EQ(m.satClock(EphSystem::kGps, 1, t, c, -1), st::kNoEphemeris);  // nothing selected yet
+    m.selectAllInSystem(t, EphSystem::kGps);
+    EXPECT_EQ(m.satClock(EphSystem::kGps, 1, t, c, -1), st::kUnhealthy);
     m.setLenient(true);  // reaches existing objects ...
-    EXPECT_EQ(m.satClock(EphSystems::kGps, 1, t, c, -1), st::kOk);
-    EXPECT_EQ(m.satPosition(EphSystems::kGps, 1, t, p, -1), st::kOk);
+    EXPECT_EQ(m.satClock(EphSystem::kGps, 1, t, c, -1), st::kOk);
+    EXPECT_EQ(m.satPosition(EphSystem::kGps, 1, t, p, -1), st::kOk);
     m.addGps(5, sick);  // ... and new ones
-    m.selectAllInSystem(t, EphSystems::kGps);
-    EXPECT_EQ(m.satClock(EphSystems::kGps, 5, t, c, -1), st::kOk);
+    m.selectAllInSystem(t, EphSystem::kGps);
+    EXPECT_EQ(m.satClock(EphSystem::kGps, 5, t, c, -1), st::kOk);
 }
 
 TEST(EphManager, GlonassSlotsAreUsableOnlyWhileMapped) {
@@ -104,9 +105,9 @@ TEST(EphManager, GlonassSlotsAreUsableOnlyWhileMapped) {
     m.addGln(2, glnRecord(4, 900));
     m.clearGlnChannelMap();
     const util::DateTime t = util::DateTime::fromDateAndTime(util::Date(2009, 4, 1), util::TimeOfDay(0, 20, 0));
-    m.selectAllInSystem(t, EphSystems::kGlonass);
+    m.selectAllInSystem(t, EphSystem::kGlonass);
     SvClockData c;
-    EXPECT_EQ(m.satClock(EphSystems::kGlonass, 5, t, c, -1), st::kNoEphemeris);
+    EXPECT_EQ(m.satClock(EphSystem::kGlonass, 5, t, c, -1), st::kNoEphemeris);
 
     const int order[] = {5, 1};
     m.mapGlnChannels(order);
@@ -114,16 +115,16 @@ TEST(EphManager, GlonassSlotsAreUsableOnlyWhileMapped) {
     EXPECT_FALSE(m.glnChannelOfSlot(5, channel));
     ASSERT_TRUE(m.glnChannelOfSlot(1, channel));
     EXPECT_EQ(channel, -3);
-    EXPECT_EQ(m.satClock(EphSystems::kGlonass, 5, t, c, -1), st::kNoEphemeris);
-    EXPECT_EQ(m.satClock(EphSystems::kGlonass, 1, t, c, -1), st::kOk);
+    EXPECT_EQ(m.satClock(EphSystem::kGlonass, 5, t, c, -1), st::kNoEphemeris);
+    EXPECT_EQ(m.satClock(EphSystem::kGlonass, 1, t, c, -1), st::kOk);
 
     const int again[] = {5};
     m.mapGlnChannels(again);
-    EXPECT_EQ(m.satClock(EphSystems::kGlonass, 5, t, c, -1), st::kOk);
-    EXPECT_EQ(m.satClock(EphSystems::kGlonass, 1, t, c, -1), st::kNoEphemeris);
+    EXPECT_EQ(m.satClock(EphSystem::kGlonass, 5, t, c, -1), st::kOk);
+    EXPECT_EQ(m.satClock(EphSystem::kGlonass, 1, t, c, -1), st::kNoEphemeris);
 
     // A slot without object or records changes nothing.
-    m.getOrCreateSv(EphSystems::kGlonass, 9);
+    m.getOrCreateSv(EphSystem::kGlonass, 9);
     const int missing[] = {7, 9};
     m.mapGlnChannels(missing);
     EXPECT_FALSE(m.glnChannelOfSlot(7, channel));
@@ -131,5 +132,5 @@ TEST(EphManager, GlonassSlotsAreUsableOnlyWhileMapped) {
     EXPECT_TRUE(m.glnChannelOfSlot(5, channel));
 
     m.clearGlnChannelMap();
-    EXPECT_EQ(m.satClock(EphSystems::kGlonass, 5, t, c, -1), st::kNoEphemeris);
+    EXPECT_EQ(m.satClock(EphSystem::kGlonass, 5, t, c, -1), st::kNoEphemeris);
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <iterator>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -85,6 +86,23 @@ struct Fixture {
 };
 
 }  // namespace
+
+// The two numberings are distinct types: a SatSystemId does not pass for an EphSystem.
+static_assert(!std::is_convertible_v<SatSystemId, EphSystem> && !std::is_convertible_v<int, EphSystem>);
+
+TEST(EphSystemOf, EachSatelliteSystemToTheManagersNumbering) {
+    struct Case {
+        SatSystemId system;
+        EphSystem eph;
+    };
+    const Case cases[] = {{kSysGps, EphSystem::kGps},         {kSysGlonass, EphSystem::kGlonass},
+                          {kSysSbas, EphSystem::kSbas},       {kSysQzss, EphSystem::kQzss},
+                          {kSysGalileo, EphSystem::kGalileo}, {kSysBeidou, EphSystem::kBeidou},
+                          {kSysIrnss, EphSystem::kIrnss}};
+    for (const Case& c : cases) EXPECT_EQ(ephSystemOf(c.system), c.eph) << int{c.system};
+    EXPECT_FALSE(ephSystemOf(kSysNone).has_value());
+    EXPECT_FALSE(ephSystemOf(200).has_value());
+}
 
 TEST(ReckoningQueryTime, SystemShiftsAndTravelTime) {
     EpochTime t;

@@ -46,7 +46,7 @@ rinex::NavData glnRecord(int slot, int minutes) {
 }
 
 const std::vector<GlnEphData>& glnRecords(SvEphManager& m, int slot) {
-    return static_cast<SvEphGln*>(m.findSv(EphSystems::kGlonass, slot))->records();
+    return static_cast<SvEphGln*>(m.findSv(EphSystem::kGlonass, slot))->records();
 }
 
 }  // namespace
@@ -81,12 +81,12 @@ TEST(RinexEphLoader, DropsUnknownAndRefusedRecordsAndNeedsAManager) {
     loader.onRecord(refused);
     rinex::NavData badSlot = glnRecord(0, 0);
     loader.onRecord(badSlot);
-    for (int s = 0; s < EphSystems::kCount; ++s) EXPECT_TRUE(m.satellites(s).empty()) << s;
+    for (int s = 0; s < kEphSystemCount; ++s) EXPECT_TRUE(m.satellites(static_cast<EphSystem>(s)).empty()) << s;
 
     RtkRinexEphLoader detached(nullptr);
     detached.onHeader(rinex::NavHeader{});
     detached.onRecord(glnRecord(3, 0));
-    EXPECT_TRUE(m.satellites(EphSystems::kGlonass).empty());
+    EXPECT_TRUE(m.satellites(EphSystem::kGlonass).empty());
 }
 
 TEST(RinexEphLoader, ReadsRealFilesOneAfterTheOther) {
@@ -106,13 +106,13 @@ TEST(RinexEphLoader, ReadsRealFilesOneAfterTheOther) {
     EXPECT_EQ(static_cast<std::size_t>(std::count_if(slot2.begin(), slot2.end(),
                                                      [](const GlnEphData& r) { return r.tauC != 0; })),
               first);
-    for (int s = 0; s < EphSystems::kCount; ++s) EXPECT_FALSE(m.satellites(s).empty()) << s;
-    EXPECT_GE(m.satellites(EphSystems::kGps).size(), 30u);
-    EXPECT_GE(m.satellites(EphSystems::kGalileo).size(), 20u);
-    EXPECT_GT(m.satellites(EphSystems::kQzss).begin()->first, 192);  // J numbers raised by 192
-    EXPECT_NE(m.findSv(EphSystems::kSbas, 123), nullptr);
+    for (int s = 0; s < kEphSystemCount; ++s) EXPECT_FALSE(m.satellites(static_cast<EphSystem>(s)).empty()) << s;
+    EXPECT_GE(m.satellites(EphSystem::kGps).size(), 30u);
+    EXPECT_GE(m.satellites(EphSystem::kGalileo).size(), 20u);
+    EXPECT_GT(m.satellites(EphSystem::kQzss).begin()->first, 192);  // J numbers raised by 192
+    EXPECT_NE(m.findSv(EphSystem::kSbas, 123), nullptr);
     // Galileo F/NAV records stay out: I/NAV ones only.
-    for (const auto& [number, sv] : m.satellites(EphSystems::kGalileo)) EXPECT_GT(sv->ephemerisCount(), 0);
+    for (const auto& [number, sv] : m.satellites(EphSystem::kGalileo)) EXPECT_GT(sv->ephemerisCount(), 0);
 
     // A loader with no manager reads the whole file and keeps nothing.
     RtkRinexEphLoader detached(nullptr);
