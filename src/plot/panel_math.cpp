@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "model/data_type_catalog.h"
+#include "model/data_type_ids.h"
+#include "plot/plot_engine.h"
 
 namespace plot {
 
@@ -232,6 +234,21 @@ std::optional<ValueExtremes> applyPanelMath(PanelStats& stats, const PanelMathOp
     return ValueExtremes{extremes.maximum, extremes.minimum};
 }
 
+void applyPanelMath(PlotEngine& engine, int area, f64& maximum, f64& minimum) {
+    if (area < 0 || area >= kMaxAreas || !engine.workspace) return;
+    PlotPanel& panel = engine.areas[static_cast<std::size_t>(area)];
+    const model::Workspace& ws = *engine.workspace;
+    PanelMathContext ctx;
+    ctx.channelCount = ws.job.inputCount;
+    ctx.channelFlags = engine.channelFlags;
+    for (std::size_t c = 0; c < kChannelCount; ++c) ctx.intervalMs[c] = ws.channels[c].intervalMs;
+    ctx.fullDerivatives = ws.settings.MATH_FULL_DERIVATIVES;
+    if (const std::optional<ValueExtremes> e = applyPanelMath(panel.stats, panel.maths, ctx)) {
+        maximum = e->maximum;
+        minimum = e->minimum;
+    }
+}
+
 bool dataTypeAcceptsMath(i32 id) {
     const model::DataTypePropertiesRow* row = model::findDataTypeProperties(id);
     if (!row) return true;
@@ -241,7 +258,10 @@ bool dataTypeAcceptsMath(i32 id) {
 }
 
 bool isOrbitDataType(i32 id) {
-    return (id >= 181 && id <= 184) || (id >= 186 && id <= 196) || (id >= 241 && id <= 244);
+    namespace T = model::DataType;
+    constexpr i32 kFirstOrbitId = 181;  // no catalogue row of its own
+    return (id >= kFirstOrbitId && id <= T::kAzimuth) || (id >= T::kElevationComputed && id <= T::kSatStatus) ||
+           (id >= T::kSp3X && id <= T::kSp3Clock);
 }
 
 }  // namespace plot

@@ -8,6 +8,8 @@
 
 #include "decoders/input_loader.h"
 #include "model/workspace.h"
+#include "plot/plot_engine.h"
+#include "plot_test_util.h"
 #include "support/test_data.h"
 
 using namespace plot;
@@ -268,6 +270,38 @@ TEST(PanelMath, SmoothingOverLongWindowsStaysExact) {
         for (int i = window; i < n; i += 997) EXPECT_NEAR(samples[i].value, i - window / 2.0, 1e-9) << i;
         EXPECT_NEAR(samples[n - 1].value, n - 1 - window / 2.0, 1e-9);
     }
+}
+
+TEST(PanelMath, EngineAreaTakesTheProjectsIntervalAndSetting) {
+    plottest::EngineFixture f;
+    PlotEngine& e = *f.engine;
+    f.ws->job.inputCount = 1;
+    f.ws->channels[0].intervalMs = 200;
+    f.ws->settings.MATH_FULL_DERIVATIVES = 1;
+    e.channelFlags[0] = ChannelShow::kShown;
+    PlotPanel& area = e.areas[2];
+    area.stats = perChannel({{{10, 11, 12, 14, 15}, {1, 3, 6, 7, 9}}});
+    f64 maximum = -7, minimum = 7;
+    applyPanelMath(e, 2, maximum, minimum);  // no switch on
+    EXPECT_EQ(maximum, -7);
+    EXPECT_EQ(area.stats.records(0)[0].samples.size(), 5u);
+
+    area.maths.firstDerivative = 1;
+    applyPanelMath(e, 2, maximum, minimum);
+    EXPECT_EQ(samplesOf(area.stats.records(0)[0]).values, (std::vector<f64>{10, 15, 10}));
+    EXPECT_EQ(maximum, 15);
+    EXPECT_EQ(minimum, 10);
+
+    // Nothing produced: the outputs stay.
+    area.stats = perChannel({{{3}, {1}}});
+    maximum = -7;
+    minimum = 7;
+    applyPanelMath(e, 2, maximum, minimum);
+    EXPECT_TRUE(area.stats.records(0)[0].samples.empty());
+    EXPECT_EQ(maximum, -7);
+    EXPECT_EQ(minimum, 7);
+    for (const int bad : {-1, 4}) applyPanelMath(e, bad, maximum, minimum);
+    EXPECT_EQ(maximum, -7);
 }
 
 TEST(PanelMath, DataTypePredicates) {

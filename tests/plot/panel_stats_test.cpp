@@ -6,7 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/recording_canvas.h"
+#include "plot/plot_engine.h"
+#include "plot_test_util.h"
+
 using namespace plot;
+using platform::CanvasCall;
+using platform::Rect;
 
 namespace {
 
@@ -296,4 +302,127 @@ TEST(PanelStatistics, SingleSampleLookUp) {
     EXPECT_FALSE(findPanelSingleSample(s, 0, 6));
     s.mode = StatsMode::kPerSignal;
     EXPECT_FALSE(findPanelSingleSample(s, 0, 4));
+}
+
+namespace {
+
+// An engine of `inputs` shown channels; area 0's frame top at 40, its
+// statistics in mode 1 with channel c holding values[c].
+struct BoxFixture {
+    plottest::EngineFixture f;
+    platform::RecordingCanvas window;
+
+    BoxFixture(int inputs, const std::vector<std::vector<f64>>& values) {
+        f.ws->job.inputCount = static_cast<u8>(inputs);
+        for (int c = 0; c < inputs; ++c) f.engine->channelFlags[c] = ChannelShow::kShown;
+        PlotPanel& area = f.engine->areas[0];
+        area.top = 40;
+        EXPECT_TRUE(preparePanelSingleStats(area.stats, inputs));
+        for (std::size_t c = 0; c < values.size(); ++c)
+            for (std::size_t i = 0; i < values[c].size(); ++i)
+                EXPECT_TRUE(addPanelSingleSample(area.stats, static_cast<int>(c), static_cast<i32>(i), values[c][i]));
+        computePanelStatistics(area.stats, inputs);
+    }
+    PlotPanel& area() { return f.engine->areas[0]; }
+    void draw() {
+        window.clear();
+        drawStatisticsBox(*f.engine, window);
+    }
+    // Texts drawn at (x, y).
+    std::vector<std::string> textsAt(int x, int y) const {
+        std::vector<std::string> out;
+        for (const CanvasCall& c : window.callsOf(CanvasCall::Kind::Text))
+            if (c.at.x == x && c.at.y == y) out.push_back(c.text);
+        return out;
+    }
+};
+
+using Texts = std::vector<std::string>;
+
+}  // namespace
+
+TEST(StatisticsBox, ThreeChannelsSeriesRows) {
+    BoxFixture b(3, {{1, 2, 3, 4}, {}, {-2.5}});
+    b.draw();
+    const auto rects = b.window.callsOf(CanvasCall::Kind::Rectangle);
+    ASSERT_EQ(rects.size(), 4u);
+    // A colour key per shown channel, without outline, then the frame.
+    for (int j = 0; j < 3; ++j) {
+        EXPECT_EQ(rects[j].box, (Rect{152 + 70 * j, 57, 172 + 70 * j, 63})) << j;
+        EXPECT_EQ(rects[j].brush, b.f.engine->gdi.channelBrushes[j]);
+        EXPECT_EQ(rects[j].pen.style, platform::PenStyle::Null);
+    }
+    EXPECT_EQ(rects[3].box, (Rect{90, 48, 350, 130}));  // top + 8 .. top + 90
+    EXPECT_EQ(rects[3].pen, b.f.engine->gdi.boxPen);
+    EXPECT_TRUE(rects[3].brush.null);
+    for (const CanvasCall& c : b.window.calls()) EXPECT_EQ(c.font, b.f.engine->gdi.fonts[PlotFont::kStatistics]);
+
+    EXPECT_EQ(b.textsAt(100, 70), Texts{"Max: "});
+    EXPECT_EQ(b.textsAt(100, 85), Texts{"Min: "});
+    EXPECT_EQ(b.textsAt(100, 100), Texts{"Mean: "});
+    EXPECT_EQ(b.textsAt(100, 115), Texts{"Stdev: "});
+    EXPECT_EQ(b.textsAt(152, 70), Texts{"4.0000"});
+    EXPECT_EQ(b.textsAt(152, 85), Texts{"1.0000"});
+    EXPECT_EQ(b.textsAt(152, 100), Texts{"2.5000"});
+    EXPECT_EQ(b.textsAt(152, 115), Texts{"1.1180"});  // sqrt(1.25)
+    EXPECT_TRUE(b.textsAt(222, 70).empty());         // channel 1 has no value
+    EXPECT_EQ(b.textsAt(292, 85), Texts{"-2.5000"});
+    EXPECT_EQ(b.textsAt(292, 115), Texts{"0.0000"});
+    EXPECT_EQ(b.window.texts().size(), 12u);
+}
+
+TEST(StatisticsBox, HorizontalViewRows) {
+    BoxFixture b(1, {{3, 4}});
+    b.area().dataType = 1;
+    b.draw();
+    EXPECT_EQ(b.window.texts(), (Texts{"RMS: ", "3.5355", "50.0%: ", "4.0000", "99.9%: ", "4.0000"}));
+    const auto rects = b.window.callsOf(CanvasCall::Kind::Rectangle);
+    ASSERT_EQ(rects.size(), 2u);
+    EXPECT_EQ(rects[1].box, (Rect{90, 48, 210, 115}));  // three rows: top + 75
+}
+
+TEST(StatisticsBox, WhenItIsDrawn) {
+    {
+        BoxFixture b(2, {{1}, {2}});
+        b.area().stats.mode = StatsMode::kPerSignal;
+        b.draw();
+        EXPECT_TRUE(b.window.calls().empty()) << "mode 2";
+    }
+    {
+        BoxFixture b(2, {{}, {}});
+        b.draw();
+        EXPECT_TRUE(b.window.calls().empty()) << "no valid result";
+    }
+    {
+        // The delta reference shows nothing; the box stands on the other channel.
+        BoxFixture b(2, {{1}, {2}});
+        b.area().maths.deltaPlot = 1;
+        b.area().maths.deltaRefChannel = 1;
+        b.draw();
+        EXPECT_EQ(b.window.texts(), (Texts{"Max: ", "1.0000", "Min: ", "1.0000", "Mean: ", "1.0000", "Stdev: ",
+                                           "0.0000"}));
+        b.area().maths.deltaRefChannel = 0;
+        b.area().stats.records(1)[0].samples.clear();
+        computePanelStatistics(b.area().stats, 2);
+        b.draw();
+        EXPECT_TRUE(b.window.calls().empty()) << "only the reference has a result";
+    }
+    {
+        // A hidden channel takes no column; a second area draws its own box.
+        BoxFixture b(2, {{1}, {2}});
+        b.f.engine->channelFlags[0] = ChannelShow::kHidden;
+        b.f.engine->areaCount = 2;
+        PlotPanel& second = b.f.engine->areas[1];
+        second.top = 300;
+        ASSERT_TRUE(preparePanelSingleStats(second.stats, 2));
+        ASSERT_TRUE(addPanelSingleSample(second.stats, 1, 0, 9));
+        computePanelStatistics(second.stats, 2);
+        b.draw();
+        const auto rects = b.window.callsOf(CanvasCall::Kind::Rectangle);
+        ASSERT_EQ(rects.size(), 4u);
+        EXPECT_EQ(rects[0].brush, b.f.engine->gdi.channelBrushes[1]);
+        EXPECT_EQ(rects[1].box, (Rect{90, 48, 210, 130}));
+        EXPECT_EQ(rects[3].box, (Rect{90, 308, 210, 390}));
+        EXPECT_EQ(b.textsAt(152, 315 + 15), Texts{"9.0000"});
+    }
 }
