@@ -56,6 +56,10 @@ PanelStatKey panelStatKeyOf(const PanelStatRecord& r) {
     return {r.satKey[0], r.satKey[1], r.slot, r.secondSlot, r.secondSatKey[0], r.secondSatKey[1]};
 }
 
+PanelStatKey panelStatKeyOf(const PanelRecordKeys& k) {
+    return {k.satKey[0], k.satKey[1], k.slot, k.secondSlot, k.secondSatKey[0], k.secondSatKey[1]};
+}
+
 // ---- PanelStats -----------------------------------------------------------
 
 std::span<PanelStatRecord> PanelStats::records(int channel) {
@@ -119,19 +123,21 @@ std::optional<std::size_t> PanelStats::position(int channel, const PanelStatKey&
     return e->position;
 }
 
-bool PanelStats::appendRecord(int channel, const PanelStatRecord& proto) {
+bool PanelStats::appendRecord(int channel, const PanelRecordKeys& keys) {
     if (!validChannel(channel)) return false;
-    std::vector<PanelStatRecord>& list = lists_[static_cast<std::size_t>(channel)];
+    const std::size_t ch = static_cast<std::size_t>(channel);
+    std::vector<PanelStatRecord>& list = lists_[ch];
     if (list.size() >= u64{0xffffffff}) return false;
-    const u64 packed = packKey(channel, panelStatKeyOf(proto));
+    const u64 packed = packKey(channel, panelStatKeyOf(keys));
     const bool indexed = findEntry(packed) != nullptr;
     if (!indexed && !reserveIndex(indexUsed_ + 1)) return false;
     try {
         PanelStatRecord& r = list.emplace_back();
-        r.satKey = proto.satKey;
-        r.secondSatKey = proto.secondSatKey;
-        r.slot = proto.slot;
-        r.secondSlot = proto.secondSlot;
+        r.satKey = keys.satKey;
+        r.secondSatKey = keys.secondSatKey;
+        r.slot = keys.slot;
+        r.secondSlot = keys.secondSlot;
+        if (spareNext_[ch] < spare_[ch].size()) r.samples = std::move(spare_[ch][spareNext_[ch]++]);
     } catch (const std::bad_alloc&) {
         return false;
     }
@@ -139,15 +145,15 @@ bool PanelStats::appendRecord(int channel, const PanelStatRecord& proto) {
     return true;
 }
 
-bool PanelStats::add(int channel, const PanelStatRecord& proto, i32 row, f64 value) {
+bool PanelStats::add(int channel, const PanelRecordKeys& keys, i32 row, f64 value) {
     if (!validChannel(channel) || !std::isfinite(value)) return false;
     std::vector<PanelStatRecord>& list = lists_[static_cast<std::size_t>(channel)];
-    const IndexEntry* e = findEntry(packKey(channel, panelStatKeyOf(proto)));
+    const IndexEntry* e = findEntry(packKey(channel, panelStatKeyOf(keys)));
     std::size_t pos = 0;
     if (e) {
         pos = e->position;
     } else {
-        if (!appendRecord(channel, proto)) return false;
+        if (!appendRecord(channel, keys)) return false;
         pos = list.size() - 1;
     }
     try {
@@ -159,8 +165,22 @@ bool PanelStats::add(int channel, const PanelStatRecord& proto, i32 row, f64 val
 }
 
 void PanelStats::clearRecords() {
-    for (std::vector<PanelStatRecord>& list : lists_) list = {};
-    index_ = {};
+    for (std::size_t c = 0; c < kChannelCount; ++c) {
+        std::vector<std::vector<PanelSample>>& spare = spare_[c];
+        spare.clear();  // what the last draw left unused
+        spareNext_[c] = 0;
+        try {
+            spare.reserve(lists_[c].size());
+            for (PanelStatRecord& r : lists_[c]) {
+                r.samples.clear();
+                spare.push_back(std::move(r.samples));
+            }
+        } catch (const std::bad_alloc&) {
+            spare.clear();
+        }
+        lists_[c].clear();
+    }
+    std::fill(index_.begin(), index_.end(), IndexEntry{});
     indexUsed_ = 0;
 }
 
@@ -175,7 +195,7 @@ bool preparePanelSingleStats(PanelStats& panel, int channelCount) {
     panel.mode = StatsMode::kPerChannel;
     const int count = std::clamp(channelCount, 0, kChannelCount);
     for (int c = 0; c < count; ++c)
-        if (!panel.appendRecord(c, PanelStatRecord{})) return false;
+        if (!panel.appendRecord(c, PanelRecordKeys{})) return false;
     return true;
 }
 
@@ -190,28 +210,17 @@ bool addPanelSingleSample(PanelStats& panel, int channel, i32 row, f64 value) {
 }
 
 bool addPanelSample(PanelStats& panel, int channel, const PanelSatKey& sat, u8 slot, i32 row, f64 value) {
-    PanelStatRecord proto;
-    proto.satKey = sat;
-    proto.slot = slot;
-    return panel.add(channel, proto, row, value);
+    return panel.add(channel, {sat, {}, slot, 0}, row, value);
 }
 
 bool addPanelSampleSignalPair(PanelStats& panel, int channel, const PanelSatKey& sat, u8 slot, u8 secondSlot,
                               i32 row, f64 value) {
-    PanelStatRecord proto;
-    proto.satKey = sat;
-    proto.slot = slot;
-    proto.secondSlot = secondSlot;
-    return panel.add(channel, proto, row, value);
+    return panel.add(channel, {sat, {}, slot, secondSlot}, row, value);
 }
 
 bool addPanelSampleSatPair(PanelStats& panel, int channel, const PanelSatKey& sat, const PanelSatKey& secondSat,
                            u8 slot, i32 row, f64 value) {
-    PanelStatRecord proto;
-    proto.satKey = sat;
-    proto.secondSatKey = secondSat;
-    proto.slot = slot;
-    return panel.add(channel, proto, row, value);
+    return panel.add(channel, {sat, secondSat, slot, 0}, row, value);
 }
 
 // ---- Computing ------------------------------------------------------------

@@ -81,6 +81,14 @@ struct PanelStatRecord {
     std::vector<PanelSample> samples;  // in the order added
 };
 
+// The keys a record is created with.
+struct PanelRecordKeys {
+    PanelSatKey satKey{};
+    PanelSatKey secondSatKey{};
+    u8 slot = 0;
+    u8 secondSlot = 0;
+};
+
 // What a record is found by: system and PRN of each satellite, and the slots.
 struct PanelStatKey {
     u8 system = 0;
@@ -92,6 +100,7 @@ struct PanelStatKey {
     bool operator==(const PanelStatKey&) const = default;
 };
 PanelStatKey panelStatKeyOf(const PanelStatRecord& record);
+PanelStatKey panelStatKeyOf(const PanelRecordKeys& keys);
 
 // The statistics of one area: its mode and six lists of records, one per
 // channel, in the order they were created. Records are found through a key
@@ -108,16 +117,19 @@ public:
     // Position of the first record of the key in the channel's list.
     std::optional<std::size_t> position(int channel, const PanelStatKey& key) const;
 
-    // Appends {row, value} to the channel's record of the key, creating the
-    // record (keys and slots from `proto`, no samples, zero result) at the
-    // end of the list when there is none. Refused: a channel outside 0..5, a
-    // value that is not finite; false also when memory runs out.
-    bool add(int channel, const PanelStatRecord& proto, i32 row, f64 value);
+    // Appends {row, value} to the channel's record of the keys, creating the
+    // record (no samples, zero result) at the end of the list when there is
+    // none. Refused: a channel outside 0..5, a value that is not finite;
+    // false also when memory runs out.
+    bool add(int channel, const PanelRecordKeys& keys, i32 row, f64 value);
     // Appends an empty record even when one of the same key exists (found
     // keeps answering the first). False when refused or out of memory.
-    bool appendRecord(int channel, const PanelStatRecord& proto);
+    bool appendRecord(int channel, const PanelRecordKeys& keys);
 
-    // Deletes every record; the mode is left to the caller.
+    // Deletes every record; the mode is left to the caller. The sample
+    // buffers are kept for the records of the next draw (which mostly come
+    // in the same order with as many samples), those it leaves unused are
+    // freed at the clear after.
     void clearRecords();
 
 private:
@@ -134,6 +146,10 @@ private:
     std::array<std::vector<PanelStatRecord>, kChannelCount> lists_;
     std::vector<IndexEntry> index_;
     std::size_t indexUsed_ = 0;
+    // Emptied sample buffers of the last draw's records, per channel in
+    // creation order, and the next one to hand out.
+    std::array<std::vector<std::vector<PanelSample>>, kChannelCount> spare_;
+    std::array<std::size_t, kChannelCount> spareNext_{};
 };
 
 // ---- Collecting -----------------------------------------------------------

@@ -187,6 +187,17 @@ TEST(PanelStatistics, ClearAndPrepare) {
     EXPECT_FALSE(panelStatIndex(s, 3, kG01, 1));
     ASSERT_TRUE(addPanelSample(s, 3, kG02, 1, 0, 1));
     EXPECT_EQ(panelStatIndex(s, 3, kG02, 1), 0u);
+    // A new draw starts from empty records, whatever the last draw held.
+    for (int row = 1; row < 100; ++row) ASSERT_TRUE(addPanelSample(s, 3, kG02, 1, row, 1));
+    clearPanelStats(s);
+    ASSERT_TRUE(addPanelSample(s, 3, kG01, 1, 7, 2));
+    ASSERT_TRUE(addPanelSample(s, 3, kG02, 1, 8, 3));
+    ASSERT_EQ(s.records(3).size(), 2u);
+    EXPECT_EQ(s.records(3)[0].satKey, kG01);
+    ASSERT_EQ(s.records(3)[0].samples.size(), 1u);
+    EXPECT_EQ(s.records(3)[0].samples[0].value, 2);
+    ASSERT_EQ(s.records(3)[1].samples.size(), 1u);
+    EXPECT_EQ(s.records(3)[1].samples[0].row, 8);
 
     clearPanelStats(s);
     ASSERT_TRUE(preparePanelSingleStats(s, 3));
