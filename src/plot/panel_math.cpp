@@ -47,7 +47,7 @@ template <class Step>
 void forEachSeries(PanelStats& stats, const PanelMathContext& ctx, Step&& step) {
     const int count = std::clamp(ctx.channelCount, 0, kChannelCount);
     for (int c = 0; c < count; ++c) {
-        if (ctx.channelFlags[static_cast<std::size_t>(c)] == 2) continue;
+        if (ctx.channelFlags[static_cast<std::size_t>(c)] == ChannelShow::kHidden) continue;
         for (PanelStatRecord& r : stats.records(c))
             if (!r.samples.empty()) step(c, r);
     }

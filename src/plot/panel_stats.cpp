@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <new>
+#include <string>
 
 #include "model/data_type_ids.h"
 #include "platform/canvas.h"
@@ -334,7 +335,7 @@ std::size_t panelStatCount(const PanelStats& panel, int channel) { return panel.
 namespace {
 
 struct BoxRow {
-    const char* label;  // a format string: "%%" prints one percent sign
+    const char* label;
     f64 PanelStatResult::*field;
     int percentile;     // -1: `field`
 };
@@ -347,18 +348,17 @@ constexpr BoxRow kSeriesRows[] = {
 };
 constexpr BoxRow kHorizontalRows[] = {
     {"RMS: ", &PanelStatResult::rms, -1},
-    {"50.0%%: ", nullptr, Percentile::k50},
-    {"99.9%%: ", nullptr, Percentile::k999},
+    {"50.0%: ", nullptr, Percentile::k50},
+    {"99.9%: ", nullptr, Percentile::k999},
 };
 
 f64 rowValue(const BoxRow& row, const PanelStatResult& r) {
     return row.percentile >= 0 ? r.percentiles[static_cast<std::size_t>(row.percentile)] : r.*row.field;
 }
 
-template <class... Args>
-std::string formatText(const char* format, Args... args) {
+std::string valueText(f64 v) {
     char text[64];
-    std::snprintf(text, sizeof text, format, args...);
+    std::snprintf(text, sizeof text, "%.4f", v);
     return text;
 }
 
@@ -368,6 +368,11 @@ void drawStatisticsBox(const PlotEngine& engine, platform::Canvas& window) {
     const int areas = std::min<int>(engine.areaCount, kMaxAreas);
     const int inputs = engine.workspace ? std::min<int>(engine.workspace->job.inputCount, kChannelCount) : 0;
     const PlotGdiObjects& gdi = engine.gdi;
+    std::array<int, kChannelCount> shownChannels{};
+    std::size_t shownCount = 0;
+    for (int c = 0; c < kChannelCount; ++c)
+        if (engine.channelFlags[static_cast<std::size_t>(c)] == ChannelShow::kShown) shownChannels[shownCount++] = c;
+    const std::span<const int> shown(shownChannels.data(), shownCount);
     for (int k = 0; k < areas; ++k) {
         const PlotPanel& area = engine.areas[static_cast<std::size_t>(k)];
         // Leaves the back buffer with the stock pen and brush.
@@ -375,11 +380,6 @@ void drawStatisticsBox(const PlotEngine& engine, platform::Canvas& window) {
             back->selectPen(platform::kBlackPen);
             back->selectBrush(platform::kWhiteBrush);
         }
-        std::array<int, kChannelCount> shownChannels{};
-        std::size_t shownCount = 0;
-        for (int c = 0; c < kChannelCount; ++c)
-            if (engine.channelFlags[static_cast<std::size_t>(c)] == ChannelShow::kShown) shownChannels[shownCount++] = c;
-        const std::span<const int> shown(shownChannels.data(), shownCount);
         if (area.stats.mode != StatsMode::kPerChannel) continue;
         bool anyValid = false;
         for (int c = 0; c < inputs && !anyValid; ++c) {
@@ -402,11 +402,11 @@ void drawStatisticsBox(const PlotEngine& engine, platform::Canvas& window) {
             area.dataType == model::DataType::kHorizontalView ? std::span<const BoxRow>(kHorizontalRows) : kSeriesRows;
         for (const BoxRow& row : rows) {
             y += 15;
-            window.textOut(x, y, formatText(row.label));
+            window.textOut(x, y, row.label);
             for (std::size_t j = 0; j < shown.size(); ++j) {
                 const std::optional<PanelStatResult> r = channelPanelStat(area.stats, area.maths, shown[j]);
                 if (!r || !r->valid) continue;
-                window.textOut(x + 52 + 70 * static_cast<int>(j), y, formatText("%.4f", rowValue(row, *r)));
+                window.textOut(x + 52 + 70 * static_cast<int>(j), y, valueText(rowValue(row, *r)));
             }
         }
         window.selectBrush(platform::kNullBrush);
