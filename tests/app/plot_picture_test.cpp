@@ -16,6 +16,7 @@
 #include "app/image_view_host.h"
 #include "decoders/input_loader.h"
 #include "model/workspace.h"
+#include "plot/panel_stats.h"
 #include "plot/plot_axes.h"
 #include "plot/plot_engine.h"
 #include "support/test_data.h"
@@ -206,6 +207,17 @@ TEST(PlotPictures, FourAreasOverARealFile) {
     EXPECT_EQ(engine->gapRows(), (std::vector<u32>{400, 401, 1500}));
     EXPECT_EQ(engine->excludedRows().size(), 5u);
     EXPECT_GT(engine->areas[0].registry.labelTotal(), 10000u);
+    // Per-channel statistics of the satellite counts in area 2, shown in the box.
+    PanelStats& stats = engine->areas[2].stats;
+    clearPanelStats(stats);
+    ASSERT_TRUE(preparePanelSingleStats(stats, 2));
+    for (int c = 0; c < 2; ++c)
+        for (std::size_t r = 0; r < ws->epochIndex.rows().size(); ++r) {
+            const i32 n = ws->epochIndex.rows()[r].epoch[static_cast<std::size_t>(c)];
+            if (n >= 0) addPanelSingleSample(stats, c, static_cast<i32>(r), ws->channels[c].epochs[n].satCount);
+        }
+    computePanelStatistics(stats, 2);
+    drawStatisticsBox(*engine, *host.overlay());
     drawCursorLine(*engine, host.overlay(), 700);
     drawPointMarker(*engine, host.overlay(), 700, 300);
 
