@@ -6,6 +6,7 @@
 #include <array>
 
 #include "model/gnss_ids.h"
+#include "platform/canvas.h"
 
 namespace plot {
 
@@ -71,24 +72,13 @@ inline bool panelHasMath(const PanelMathOptions& m) {
            m.smoothing || m.outlierRemoval;
 }
 
-// A pixel rectangle as the drawing layer takes it: right and bottom exclusive.
-struct PixelRect {
-    i32 left = 0;
-    i32 top = 0;
-    i32 right = 0;
-    i32 bottom = 0;
-    i32 width() const { return right - left; }
-    i32 height() const { return bottom - top; }
-    bool operator==(const PixelRect&) const = default;
-};
-
 // The zoom range (rows first .. last-1 of the epoch index) and the mouse's
 // rubber band (band.left where the drag started, band.right where it is now).
 struct EpochSelection {
     u8 active = 0;
     i32 firstRow = 0;
     i32 lastRow = 0;  // one past the last row shown
-    PixelRect band{};
+    platform::Rect band{};
 };
 
 }  // namespace plot
