@@ -251,8 +251,8 @@ TEST(DataTypeIds, NamesWithoutARowAreTreeLeavesOrMarks) {
         for (auto [it, end] = leaves.equal_range(n.id); it != end; ++it) found = found || it->second == n.label;
         EXPECT_TRUE(found) << n.id << " " << n.label;
     }
-    for (i32 id : {DT::kStatGeneral, DT::kStatPositionsAccuracy, DT::kStatMessages, DT::kMeasCounterSnr,
-                   DT::kMeanSnr}) {
+    for (i32 id :
+         {DT::kStatGeneral, DT::kStatPositionsAccuracy, DT::kStatMessages, DT::kMeasCounterSnr, DT::kMeanSnr}) {
         EXPECT_GE(id, DT::kFirstStatisticPage);
         EXPECT_LE(id, DT::kLastStatisticPage);
     }

@@ -19,9 +19,9 @@ TEST(Units, MillisecondOfDaySplitsIntoHourMinuteSecond) {
         {999, 0, 0, 0.999},
         {59'999, 0, 0, 59.999},
         {60'000, 0, 1, 0.0},
-        {3'723'004, 1, 2, 3.004},           // 01:02:03.004
-        {43'200'000, 12, 0, 0.0},           // noon
-        {86'399'999, 23, 59, 59.999},       // last millisecond of the day
+        {3'723'004, 1, 2, 3.004},      // 01:02:03.004
+        {43'200'000, 12, 0, 0.0},      // noon
+        {86'399'999, 23, 59, 59.999},  // last millisecond of the day
     };
     for (const Case& c : cases) {
         const DayTimeParts p = splitMsOfDay(c.ms);
