@@ -1,0 +1,118 @@
+#!/usr/bin/env python3
+"""Checks the layering of src/.
+
+Each folder of src/ is one layer, in this order from the bottom:
+platform < model < rinex < orbits < decoders < plot < reports < app.
+A file may include headers of its own layer and of the layers below it;
+platform, at the bottom, may be included from every layer. Only src/app may
+include Qt headers (<Q...>, <Qt...>).
+
+usage: check_layers.py SRC_DIR      exit 1 and one line per fault
+       check_layers.py --self-test  checks the checker on made-up trees
+"""
+
+import os
+import re
+import sys
+import tempfile
+
+LAYERS = ["platform", "model", "rinex", "orbits", "decoders", "plot", "reports", "app"]
+RANK = {name: i for i, name in enumerate(LAYERS)}
+QT_LAYER = "app"
+SOURCE_SUFFIXES = (".h", ".hh", ".hpp", ".hxx", ".inl", ".ipp", ".c", ".cc", ".cpp", ".cxx")
+
+INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
+QT_HEADER = re.compile(r"^Q[A-Za-z]")  # <QString>, <QtCore>, <QtGui/QPainter>
+
+
+def includes(path):
+    """(line number, delimiter, header) of each #include of the file."""
+    with open(path, encoding="utf-8", errors="replace") as f:
+        for number, line in enumerate(f, 1):
+            m = INCLUDE.match(line)
+            if m:
+                yield number, m.group(1), m.group(2)
+
+
+def included_layer(src, path, header):
+    """Layer of a quoted include: its first folder below src/, taken as
+    written ("model/x.h") or relative to the including file ("../model/x.h")."""
+    candidates = [header, os.path.relpath(os.path.join(os.path.dirname(path), header), src)]
+    for candidate in candidates:
+        parts = os.path.normpath(candidate).split(os.sep)
+        if len(parts) > 1 and parts[0] in RANK:
+            return parts[0]
+    return None
+
+
+def check(src):
+    faults = []
+    for root, dirs, files in os.walk(src):
+        dirs.sort()
+        for name in sorted(files):
+            if not name.endswith(SOURCE_SUFFIXES):
+                continue
+            path = os.path.join(root, name)
+            rel = os.path.relpath(path, src)
+            parts = rel.split(os.sep)
+            if len(parts) < 2:
+                faults.append(f"{rel}: a source file outside the layer folders")
+                continue
+            layer = parts[0]
+            if layer not in RANK:
+                faults.append(f"{rel}: folder '{layer}' is not in the layer order ({' < '.join(LAYERS)})")
+                continue
+            for number, delimiter, header in includes(path):
+                if delimiter == "<" and QT_HEADER.match(header) and layer != QT_LAYER:
+                    faults.append(f"{rel}:{number}: Qt header <{header}> outside src/{QT_LAYER}")
+                    continue
+                if delimiter != '"':
+                    continue
+                target = included_layer(src, path, header)
+                if target is not None and RANK[target] > RANK[layer]:
+                    faults.append(f'{rel}:{number}: "{header}" is of layer {target}, above {layer}')
+    return faults
+
+
+def self_test():
+    cases = [
+        # (file below src, its text, expected number of faults)
+        ("model/a.h", '#include "platform/message_sink.h"\n#include "model/b.h"\n#include <vector>\n', 0),
+        ("app/view.cpp", "#include <QPainter>\n#include <QtWidgets/QWidget>\n#include \"plot/x.h\"\n", 0),
+        ("plot/engine.cpp", '#include "decoders/d.h"\n#include "reports/page.h"\n', 1),
+        ("platform/sink.h", '#include "model/epoch.h"\n', 1),
+        ("orbits/o.cpp", "#include <QString>\n  #  include <QtCore>\n", 2),
+        ("rinex/r.cpp", '#include "../decoders/loader.h"\n#include "text.h"\n', 1),
+        ("util/u.h", "#include <vector>\n", 1),
+        ("model/m.cpp", "// #include <QString>\n#include <queue>\n", 0),
+    ]
+    failed = 0
+    for rel, text, expected in cases:
+        with tempfile.TemporaryDirectory() as src:
+            path = os.path.join(src, rel)
+            os.makedirs(os.path.dirname(path))
+            with open(path, "w", encoding="utf-8") as f:
+                f.write(text)
+            faults = check(src)
+        if len(faults) != expected:
+            failed += 1
+            print(f"self-test {rel}: expected {expected} faults, got {faults}")
+    return failed == 0
+
+
+def main(argv):
+    if len(argv) == 2 and argv[1] == "--self-test":
+        return 0 if self_test() else 1
+    if len(argv) != 2 or not os.path.isdir(argv[1]):
+        print(__doc__.strip())
+        return 2
+    faults = check(os.path.abspath(argv[1]))
+    for fault in faults:
+        print(fault)
+    if not faults:
+        print(f"layers ok: {' < '.join(LAYERS)}; Qt only in src/{QT_LAYER}")
+    return 1 if faults else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
