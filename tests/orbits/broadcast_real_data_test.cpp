@@ -252,8 +252,8 @@ TEST(BroadcastRealData, GeostationaryOrbitsAgreeWithTheSbasMessageOfTheSameSatel
             if (manager.satPosition(EphSystem::kSbas, c.sbas, t, s, -1) != st::kOk) continue;
             d.add(dist(p.position, s.position));
         }
-        std::printf("%d/%d against S%d: %d epochs, RMS %.1f m, max %.1f m\n", c.system, c.number, c.sbas - 100, d.n,
-                    d.rms(), d.max);
+        std::printf("%d/%d against S%d: %d epochs, RMS %.1f m, max %.1f m\n", static_cast<int>(c.system), c.number,
+                    c.sbas - 100, d.n, d.rms(), d.max);
         EXPECT_GT(d.n, 2500) << c.number;
         // SBAS states are coarse: tens of metres.
         EXPECT_LT(d.rms(), 100.0) << c.number;
