@@ -1,0 +1,214 @@
+#include "app/main_frame.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QDialog>
+#include <QDockWidget>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QKeySequence>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+#include "app/command_icons.h"
+#include "app/shell/command_table.h"
+#include "platform/message_sink.h"
+
+namespace app {
+
+using platform::ViewMessage;
+
+CMainFrame::CMainFrame(QWidget* view, QWidget* dataTree, QWidget* satTree) {
+    setWindowTitle(QString::fromUtf8(kInitialCaption));
+    setCentralWidget(view);
+    buildToolBar();
+    buildDocks(dataTree, satTree);
+    buildMenus();
+    buildStatusBar();
+}
+
+std::intptr_t CMainFrame::send(ViewMessage id, const void* data) {
+    switch (id) {
+    case ViewMessage::WM_DATA_TREE_RESET:
+    case ViewMessage::WM_DATA_TREE_FILL:
+        if (dataTreeHandler_) dataTreeHandler_(id, data);
+        break;
+    case ViewMessage::WM_SAT_TREE_REBUILD:
+    case ViewMessage::WM_ACTIVE_PLOT:
+        if (satTreeHandler_) satTreeHandler_(id, data);
+        break;
+    default:
+        break;
+    }
+    return 0;
+}
+
+QAction* CMainFrame::commandAction(model::u32 id) const {
+    auto it = actions_.find(id);
+    return it == actions_.end() ? nullptr : it->second;
+}
+
+void CMainFrame::runCommand(model::u32 id) {
+    if (commandHandler_) commandHandler_(id);
+}
+
+void CMainFrame::buildToolBar() {
+    toolBar_ = addToolBar(QStringLiteral("Standard"));
+    toolBar_->setObjectName(QStringLiteral("Standard"));
+    toolBar_->setIconSize(QSize(24, 24));
+    for (const shell::ViewCommand& c : shell::viewCommands()) {
+        auto* action = new QAction(commandIcon(c.id), QString::fromUtf8(c.toolTip.data(), c.toolTip.size()), this);
+        action->setToolTip(QString::fromUtf8(c.toolTip.data(), c.toolTip.size()));
+        action->setStatusTip(QString::fromUtf8(c.prompt.data(), c.prompt.size()));
+        const model::u32 id = c.id;
+        connect(action, &QAction::triggered, this, [this, id] { runCommand(id); });
+        // Until a project is ready only these act.
+        const bool always = id == shell::CommandId::kNewProjectButton || id == shell::CommandId::kNewProject ||
+                            id == shell::CommandId::kSettings || id == shell::CommandId::kAbout;
+        action->setEnabled(always);
+        actions_[id] = action;
+        if (!c.onToolbar) continue;
+        toolBar_->addAction(action);
+        if (c.separatorAfter) toolBar_->addSeparator();
+    }
+}
+
+void CMainFrame::buildDocks(QWidget* dataTree, QWidget* satTree) {
+    auto makeDock = [this](const QString& title, QWidget* content) {
+        auto* dock = new QDockWidget(title, this);
+        dock->setObjectName(title);
+        dock->setAllowedAreas(Qt::AllDockWidgetAreas);
+        dock->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable |
+                          QDockWidget::DockWidgetClosable);
+        dock->setWidget(content);
+        dock->setMinimumWidth(200);
+        return dock;
+    };
+    dataDock_ = makeDock(QStringLiteral("Data Tree"), dataTree);
+    satDock_ = makeDock(QStringLiteral("SAT Tree"), satTree);
+    addDockWidget(Qt::LeftDockWidgetArea, dataDock_);
+    tabifyDockWidget(dataDock_, satDock_);
+    satDock_->show();
+    satDock_->raise();
+    auto showAndFocus = [](QDockWidget* dock) {
+        dock->show();
+        dock->raise();
+        if (dock->widget()) dock->widget()->setFocus();
+    };
+    auto* showData = new QAction(QStringLiteral("Data Tree"), this);
+    connect(showData, &QAction::triggered, this, [this, showAndFocus] { showAndFocus(dataDock_); });
+    auto* showSat = new QAction(QStringLiteral("SAT Tree"), this);
+    connect(showSat, &QAction::triggered, this, [this, showAndFocus] { showAndFocus(satDock_); });
+    actions_[shell::CommandId::kShowDataTree] = showData;
+    actions_[shell::CommandId::kShowSatTree] = showSat;
+}
+
+void CMainFrame::buildMenus() {
+    QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
+    file->addAction(actions_[shell::CommandId::kNewProject]);
+    actions_[shell::CommandId::kNewProject]->setText(QStringLiteral("&New Project\tCtrl+N"));
+    file->addSeparator();
+    QAction* exit = file->addAction(QStringLiteral("E&xit"));
+    connect(exit, &QAction::triggered, this, &QWidget::close);
+
+    QMenu* viewMenu = menuBar()->addMenu(QStringLiteral("&View"));
+    QMenu* bars = viewMenu->addMenu(QStringLiteral("&Toolbars and Docking Windows"));
+    bars->addAction(toolBar_->toggleViewAction());
+    bars->addAction(dataDock_->toggleViewAction());
+    bars->addAction(satDock_->toggleViewAction());
+    bars->addSeparator();
+    QAction* customize = bars->addAction(QStringLiteral("Customize..."));
+    connect(customize, &QAction::triggered, this, [this] {
+        // Shows or hides each button of the main toolbar.
+        auto* dialog = new QDialog(this);
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        dialog->setWindowTitle(QStringLiteral("Customize"));
+        auto* layout = new QVBoxLayout(dialog);
+        for (QAction* a : toolBar_->actions()) {
+            if (a->isSeparator()) continue;
+            auto* box = new QCheckBox(a->toolTip().isEmpty() ? QStringLiteral("(no command)") : a->toolTip(), dialog);
+            box->setIcon(a->icon());
+            box->setChecked(a->isVisible());
+            connect(box, &QCheckBox::toggled, a, &QAction::setVisible);
+            layout->addWidget(box);
+        }
+        dialog->show();
+    });
+    actions_[shell::CommandId::kCustomize] = customize;
+    QAction* statusToggle = viewMenu->addAction(QStringLiteral("&Status Bar"));
+    statusToggle->setCheckable(true);
+    statusToggle->setChecked(true);
+    connect(statusToggle, &QAction::toggled, this, [this](bool on) { statusBar()->setVisible(on); });
+
+    QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
+    QAction* about = actions_[shell::CommandId::kAbout];
+    about->setText(QStringLiteral("&About Skarvelin..."));
+    help->addAction(about);
+
+    // Accelerators of the document: new and open restart the view's start-up
+    // step, save writes an empty document; F6 and Shift+F6 move between panes.
+    auto shortcut = [this](const QKeySequence& keys, std::function<void()> f) {
+        auto* a = new QAction(this);
+        a->setShortcut(keys);
+        a->setShortcutContext(Qt::WindowShortcut);
+        connect(a, &QAction::triggered, this, std::move(f));
+        addAction(a);
+    };
+    shortcut(QKeySequence(Qt::CTRL | Qt::Key_N), [this] {
+        if (documentRestart_) documentRestart_();
+    });
+    shortcut(QKeySequence(Qt::CTRL | Qt::Key_O), [this] { openDocument(); });
+    shortcut(QKeySequence(Qt::CTRL | Qt::Key_S), [this] { saveDocument(); });
+    shortcut(QKeySequence(Qt::Key_F6), [this] { focusNextPane(true); });
+    shortcut(QKeySequence(Qt::SHIFT | Qt::Key_F6), [this] { focusNextPane(false); });
+}
+
+void CMainFrame::buildStatusBar() {
+    auto* ready = new QLabel(QStringLiteral("Ready"), this);
+    statusBar()->addWidget(ready, 1);
+    // Lock-key state is not available through Qt: the indicators stay blank.
+    for (QLabel** label : {&capLabel_, &numLabel_, &scrlLabel_}) {
+        *label = new QLabel(this);
+        (*label)->setMinimumWidth(36);
+        (*label)->setAlignment(Qt::AlignCenter);
+        statusBar()->addPermanentWidget(*label);
+    }
+}
+
+void CMainFrame::focusNextPane(bool forward) {
+    QWidget* order[] = {centralWidget(), dataDock_->widget(), satDock_->widget()};
+    int at = 0;
+    for (int i = 0; i < 3; ++i)
+        if (order[i] && (order[i]->hasFocus() || order[i]->isAncestorOf(focusWidget()))) at = i;
+    for (int step = 1; step <= 3; ++step) {
+        QWidget* w = order[(at + (forward ? step : 3 - step)) % 3];
+        if (w && w->isVisible()) {
+            w->setFocus();
+            return;
+        }
+    }
+}
+
+void CMainFrame::openDocument() {
+    const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("Open"));
+    if (path.isEmpty()) return;
+    setWindowTitle(QStringLiteral("Skarvelin - ") + QFileInfo(path).fileName());
+    if (documentRestart_) documentRestart_();
+}
+
+void CMainFrame::saveDocument() {
+    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Save As"));
+    if (path.isEmpty()) return;
+    // The document holds nothing: an existing file is never overwritten with it.
+    if (QFileInfo::exists(path)) {
+        platform::showMessage("The document is empty: an existing file is left as it is.", "Info");
+        return;
+    }
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly)) platform::showMessage("Can't write the file.", "Error");
+}
+
+}  // namespace app

@@ -1,0 +1,70 @@
+#pragma once
+// The main window: menu bar, the "Standard" toolbar of plot commands, the
+// status bar, the view in the middle and the two panes, Data Tree and SAT
+// Tree, tabbed on the left. It passes the panes' private messages on.
+
+#include <QLabel>
+#include <QMainWindow>
+
+#include <functional>
+#include <map>
+
+#include "model/gnss_ids.h"
+#include "platform/view_host.h"
+
+class QAction;
+class QDockWidget;
+class QToolBar;
+
+namespace app {
+
+class CMainFrame : public QMainWindow, public platform::MessageTarget {
+public:
+    // The frame takes the view and the panes' widgets as its children.
+    CMainFrame(QWidget* view, QWidget* dataTree, QWidget* satTree);
+
+    // 0x408 and 0x421 go to the Data Tree, 0x410 and 0x419 to the SAT Tree; 0 answered.
+    std::intptr_t send(platform::ViewMessage id, const void* data) override;
+
+    using PaneHandler = std::function<void(platform::ViewMessage, const void*)>;
+    void setDataTreeHandler(PaneHandler h) { dataTreeHandler_ = std::move(h); }
+    void setSatTreeHandler(PaneHandler h) { satTreeHandler_ = std::move(h); }
+    // Runs a plot command of the toolbar or menu (the view's).
+    void setCommandHandler(std::function<void(model::u32)> h) { commandHandler_ = std::move(h); }
+    // Ctrl+N and Ctrl+O: the view's settings reload and delayed New Project.
+    void setDocumentRestart(std::function<void()> h) { documentRestart_ = std::move(h); }
+
+    QAction* commandAction(model::u32 id) const;
+    QToolBar* standardToolBar() const { return toolBar_; }
+    QDockWidget* dataTreeDock() const { return dataDock_; }
+    QDockWidget* satTreeDock() const { return satDock_; }
+
+    // File > Open and Save of the empty document.
+    void openDocument();
+    void saveDocument();
+
+private:
+    void buildMenus();
+    void buildToolBar();
+    void buildStatusBar();
+    void buildDocks(QWidget* dataTree, QWidget* satTree);
+    void focusNextPane(bool forward);
+    void runCommand(model::u32 id);
+
+    QToolBar* toolBar_ = nullptr;
+    QDockWidget* dataDock_ = nullptr;
+    QDockWidget* satDock_ = nullptr;
+    QLabel* capLabel_ = nullptr;
+    QLabel* numLabel_ = nullptr;
+    QLabel* scrlLabel_ = nullptr;
+    std::map<model::u32, QAction*> actions_;
+    PaneHandler dataTreeHandler_;
+    PaneHandler satTreeHandler_;
+    std::function<void(model::u32)> commandHandler_;
+    std::function<void()> documentRestart_;
+};
+
+// The caption before the first project.
+inline constexpr const char* kInitialCaption = "Skarvelin - \\Skarvelin";
+
+}  // namespace app
