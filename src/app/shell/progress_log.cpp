@@ -1,0 +1,166 @@
+#include "app/shell/progress_log.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <string>
+
+#include "app/shell/file_name.h"
+#include "model/processing_status.h"
+#include "model/source_type.h"
+
+namespace shell {
+
+namespace {
+
+// The messages carry an int that the dialog reads as a signed byte.
+int asSignedByte(int value) { return static_cast<std::int8_t>(static_cast<std::uint8_t>(value & 0xFF)); }
+
+// "%.2f %%" without the user's locale (Qt sets it from the environment).
+std::string percentText(float percent) {
+    char buffer[64];
+    const auto [end, error] =
+        std::to_chars(buffer, buffer + sizeof buffer, static_cast<double>(percent), std::chars_format::fixed, 2);
+    if (error != std::errc{}) return "0.00 %";
+    return std::string(buffer, end) + " %";
+}
+
+// The bar position of a progress value: x + 0.5 truncated, kept in 0..100
+// (a value outside the range, or not a number, must not reach the cast).
+int barPosition(float percent) {
+    const float x = percent + 0.5f;
+    if (!(x >= 0.0f)) return 0;
+    if (x >= 100.0f) return 100;
+    return static_cast<int>(x);
+}
+
+}  // namespace
+
+ProgressLog::ProgressLog(const model::ProcessingJob& job, std::span<const model::ChannelRecord> channels)
+    : job_(job), channels_(channels) {}
+
+void ProgressLog::setStartDecoding(std::function<void()> start) { start_ = std::move(start); }
+void ProgressLog::setSkipChannel(std::function<void(u8)> skip) { skip_ = std::move(skip); }
+void ProgressLog::setChangedListener(std::function<void()> listener) { changed_ = std::move(listener); }
+
+void ProgressLog::prepareRun() { current_ = -1; }
+
+void ProgressLog::onInitDialog() {
+    open_ = true;
+    texts_.fileCount = std::to_string(job_.inputCount);
+    show();
+    timerActive_ = true;
+    if (start_) start_();
+}
+
+void ProgressLog::onDialogEnd() {
+    open_ = false;
+    timerActive_ = false;
+}
+
+bool ProgressLog::currentIsInput() const { return current_ >= 0 && current_ < job_.inputCount; }
+
+const model::ChannelRecord* ProgressLog::currentChannel() const {
+    if (!currentIsInput() || static_cast<std::size_t>(current_) >= channels_.size()) return nullptr;
+    return &channels_[static_cast<std::size_t>(current_)];
+}
+
+void ProgressLog::append(std::string_view line) {
+    log_ += line;
+    log_ += "\r\n";
+}
+
+void ProgressLog::showEpochCount() {
+    if (const model::ChannelRecord* channel = currentChannel())
+        texts_.inputEpochs = std::to_string(model::channelEpochCount(*channel));
+}
+
+void ProgressLog::show() {
+    if (changed_) changed_();
+}
+
+int ProgressLog::onChannelBegin(std::optional<int> index) {
+    if (!open_ || !index) return 0;
+    current_ = asSignedByte(*index);
+    if (!currentIsInput()) return 0;
+    append("New Chan. ID = " + std::to_string(current_));
+    const std::string_view path = job_.inputs[static_cast<std::size_t>(current_)].pathText();
+    if (path.empty()) return 0;  // the line shows with the next update
+    texts_.fileName = fileNameFromPath(path);
+    texts_.percent = std::string("0.0 %");
+    texts_.inputEpochs = std::string("0");
+    texts_.format = std::string("?");
+    show();
+    return 1;
+}
+
+int ProgressLog::onSourceType(std::optional<int> type) {
+    if (!open_ || !type || !currentIsInput()) return 0;
+    if (*type < 1 || *type > 19) return 0;
+    texts_.format = std::string(model::sourceTypeName(*type));
+    show();
+    return 1;
+}
+
+int ProgressLog::onDecodeError(std::optional<int> status) {
+    if (!open_ || !status) return 0;
+    const int code = asSignedByte(*status);
+    append(code == 0 ? std::string_view("Unknown Error!") : model::processingStatusText(code));
+    show();
+    return 1;
+}
+
+int ProgressLog::onChannelEnd() {
+    if (!open_) return 0;
+    append("Chan END");
+    texts_.progress = 100;
+    texts_.percent = std::string("100.0 %");
+    showEpochCount();
+    show();
+    return 1;
+}
+
+int ProgressLog::onAllDone() {
+    if (!open_) return 0;
+    timerActive_ = false;
+    append("All Complete");
+    texts_.percent = std::string("100.0 %");
+    showEpochCount();
+    texts_.progress = 100;
+    show();
+    return 1;
+}
+
+int ProgressLog::onSyncBegin() {
+    if (!open_) return 0;
+    append("Channel Syncronization is started");
+    show();
+    return 1;
+}
+
+int ProgressLog::onComplete() {
+    if (!open_) return 0;
+    append("Channel SYNCRONIZATION is completed");
+    append("All Complete");
+    show();
+    return 1;
+}
+
+void ProgressLog::onTimer() {
+    if (!open_ || !timerActive_) return;
+    const model::ChannelRecord* channel = currentChannel();
+    if (channel == nullptr) return;
+    const float percent = channel->progressPercent.load(std::memory_order_relaxed);
+    texts_.progress = barPosition(percent);
+    texts_.percent = percentText(percent);
+    texts_.inputEpochs = std::to_string(model::channelEpochCount(*channel));
+    show();
+}
+
+void ProgressLog::onSkipChannel() {
+    if (skip_) skip_(static_cast<u8>(static_cast<std::uint8_t>(current_ & 0xFF)));
+    append("Channel decoding has been terminated");
+    show();
+}
+
+}  // namespace shell
