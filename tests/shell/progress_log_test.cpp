@@ -1,0 +1,276 @@
+#include "app/shell/progress_log.h"
+
+#include <limits>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "model/channel.h"
+#include "model/epoch.h"
+#include "model/workspace.h"
+
+namespace {
+
+using shell::ProgressLog;
+
+struct Fixture {
+    Fixture(std::initializer_list<const char*> paths) : log(ws.job, ws.channels) {
+        for (const char* path : paths) {
+            auto& input = ws.job.inputs[ws.job.inputCount++];
+            model::setFixedText(input.path, path);
+        }
+        log.setStartDecoding([this] { ++starts; });
+        log.setSkipChannel([this](shell::u8 index) { skips.push_back(index); });
+        log.setChangedListener([this] { ++shows; });
+    }
+
+    void addEpochs(int channel, int count) {
+        for (int i = 0; i < count; ++i) ws.channels[static_cast<std::size_t>(channel)].epochs.push_back(model::EpochRecord{});
+    }
+
+    // Starts a run as the New Project command does.
+    void open() {
+        log.prepareRun();
+        log.onInitDialog();
+    }
+
+    model::Workspace ws;
+    ProgressLog log;
+    int starts = 0;
+    int shows = 0;
+    std::vector<shell::u8> skips;
+};
+
+// The log of a two-input project that loads and synchronises.
+TEST(ProgressLog, TwoInputsLoadAndSynchronise) {
+    Fixture f({"/data/york0440.15o", "/data/sub/york0440.15d"});
+    f.open();
+    EXPECT_EQ(f.starts, 1);
+    EXPECT_EQ(f.log.texts().fileCount, "2");
+    EXPECT_EQ(f.log.texts().percent, "") << "empty until the first input begins";
+    EXPECT_TRUE(f.log.timerActive());
+
+    EXPECT_EQ(f.log.onChannelBegin(0), 1);
+    EXPECT_EQ(f.log.texts().fileName, "york0440.15o");
+    EXPECT_EQ(f.log.texts().format, "?");
+    EXPECT_EQ(f.log.texts().percent, "0.0 %");
+    EXPECT_EQ(f.log.texts().inputEpochs, "0");
+    EXPECT_EQ(f.log.onSourceType(6), 1);
+    EXPECT_EQ(f.log.texts().format, "RINEX");
+    f.addEpochs(0, 5);
+    EXPECT_EQ(f.log.onChannelEnd(), 1);
+    EXPECT_EQ(f.log.texts().progress, 100);
+    EXPECT_EQ(f.log.texts().percent, "100.0 %");
+    EXPECT_EQ(f.log.texts().inputEpochs, "5");
+
+    EXPECT_EQ(f.log.onChannelBegin(1), 1);
+    EXPECT_EQ(f.log.texts().fileName, "york0440.15d");
+    EXPECT_EQ(f.log.onSourceType(6), 1);
+    f.addEpochs(1, 3);
+    EXPECT_EQ(f.log.onChannelEnd(), 1);
+    EXPECT_EQ(f.log.onAllDone(), 1);
+    EXPECT_FALSE(f.log.timerActive()) << "the timer stops at the first All Complete";
+    EXPECT_EQ(f.log.texts().inputEpochs, "3");
+    EXPECT_EQ(f.log.onSyncBegin(), 1);
+    EXPECT_EQ(f.log.onComplete(), 1);
+
+    EXPECT_EQ(f.log.logText(),
+              "New Chan. ID = 0\r\n"
+              "Chan END\r\n"
+              "New Chan. ID = 1\r\n"
+              "Chan END\r\n"
+              "All Complete\r\n"
+              "Channel Syncronization is started\r\n"
+              "Channel SYNCRONIZATION is completed\r\n"
+              "All Complete\r\n");
+    EXPECT_EQ(f.log.texts().totalEpochs, "");
+    EXPECT_EQ(f.log.texts().time, "");
+
+    // The next project's lines follow the first project's.
+    f.log.onDialogEnd();
+    const std::string first = f.log.logText();
+    f.open();
+    EXPECT_EQ(f.log.currentInput(), -1);
+    EXPECT_EQ(f.log.texts().fileName, "york0440.15d") << "texts keep their values until overwritten";
+    f.log.onChannelBegin(0);
+    EXPECT_EQ(f.log.logText(), first + "New Chan. ID = 0\r\n");
+}
+
+TEST(ProgressLog, StatusLines) {
+    struct Case {
+        std::optional<int> status;
+        const char* line;  // nullptr: refused
+    };
+    const Case cases[] = {
+        {1, "ERROR! Can't run Reading Thread"},
+        {2, "ERROR! Can't open FILE"},
+        {3, "ERROR! The file is too short"},
+        {4, "ERROR! Can't open TPS file"},
+        {5, "ERROR! TPS file is bad"},
+        {6, "ERROR! Incorrect RINEX header. Can't process file"},
+        {7, "ERROR! Unknown data format. Skip the file"},
+        {8, "Unknown Error!"},
+        {9, "ERROR! Zero pointer is faced. Processing is stopped."},
+        {10, "ERROR! Not valid data. Processing is stopped."},
+        {11, "ERROR! Fatal ERROR occured. Can't continue :("},
+        {12, "ERROR! Future data came from the past. Issues with time scale."},
+        {13, "Orbits reckoning is started"},
+        {14, "Orbits computed"},
+        {0, "Unknown Error!"},
+        {15, "Unknown Error!"},
+        {-1, "Unknown Error!"},
+        {256 + 2, "ERROR! Can't open FILE"},  // read as a signed byte
+        {std::nullopt, nullptr},
+    };
+    for (const Case& c : cases) {
+        Fixture f({"/data/a.obs"});
+        f.open();
+        const int shows = f.shows;
+        EXPECT_EQ(f.log.onDecodeError(c.status), c.line ? 1 : 0) << c.status.value_or(-999);
+        EXPECT_EQ(f.log.logText(), c.line ? std::string(c.line) + "\r\n" : "");
+        EXPECT_EQ(f.shows, shows + (c.line ? 1 : 0));
+    }
+}
+
+TEST(ProgressLog, TimerShowsTheReadingProgress) {
+    struct Case {
+        float percent;
+        int bar;
+        const char* text;
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const Case cases[] = {
+        {99.5f, 100, "99.50 %"},
+        {0.0f, 0, "0.00 %"},
+        {33.333f, 33, "33.33 %"},
+        {49.49f, 49, "49.49 %"},
+        {49.5f, 50, "49.50 %"},
+        {100.0f, 100, "100.00 %"},
+        // Outside the range the bar stays in it (a float beyond int is no cast).
+        {-3.0f, 0, "-3.00 %"},
+        {1e30f, 100, nullptr},
+        {nan, 0, nullptr},
+    };
+    for (const Case& c : cases) {
+        Fixture f({"/data/a.obs", "/data/b.obs"});
+        f.open();
+        f.log.onChannelBegin(1);
+        f.addEpochs(1, 7);
+        f.ws.channels[1].progressPercent = c.percent;
+        f.log.onTimer();
+        EXPECT_EQ(f.log.texts().progress, c.bar) << c.percent;
+        if (c.text) {
+            EXPECT_EQ(f.log.texts().percent, c.text);
+        }
+        EXPECT_EQ(f.log.texts().inputEpochs, "7");
+    }
+}
+
+TEST(ProgressLog, TimerWithoutCurrentInputAndAfterAllDone) {
+    Fixture f({"/data/a.obs"});
+    f.open();
+    f.ws.channels[0].progressPercent = 40.0f;
+    const int shows = f.shows;
+    f.log.onTimer();  // no input yet
+    EXPECT_EQ(f.log.texts().percent, "");
+    EXPECT_EQ(f.shows, shows);
+
+    f.log.onChannelBegin(0);
+    f.log.onAllDone();
+    f.log.onTimer();
+    EXPECT_EQ(f.log.texts().percent, "100.0 %") << "the timer is stopped";
+}
+
+// Refused messages change nothing but the current input; the end messages
+// then read no channel that is not an input.
+TEST(ProgressLog, RefusedMessages) {
+    struct Case {
+        std::optional<int> index;
+        int current;  // after the call
+    };
+    const Case cases[] = {{-1, -1}, {255, -1}, {2, 2}, {5, 5}, {127, 127}, {std::nullopt, -1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.index.value_or(-999));
+        Fixture f({"/data/a.obs", "/data/b.obs"});
+        for (int ch = 0; ch < model::kChannelCount; ++ch) f.addEpochs(ch, 10 + ch);
+        f.open();
+        const int shows = f.shows;
+        EXPECT_EQ(f.log.onChannelBegin(c.index), 0);
+        EXPECT_EQ(f.log.currentInput(), c.current);
+        EXPECT_EQ(f.log.logText(), "");
+        EXPECT_EQ(f.shows, shows);
+        EXPECT_EQ(f.log.onSourceType(6), 0) << "no input is current";
+
+        EXPECT_EQ(f.log.onChannelEnd(), 1);
+        EXPECT_EQ(f.log.onAllDone(), 1);
+        EXPECT_EQ(f.log.texts().inputEpochs, "") << "no channel is read";
+        EXPECT_EQ(f.log.logText(), "Chan END\r\nAll Complete\r\n");
+    }
+}
+
+TEST(ProgressLog, SourceTypesOutsideTheNamesAreRefused) {
+    struct Case {
+        std::optional<int> type;
+        int result;
+        const char* format;
+    };
+    const Case cases[] = {{std::nullopt, 0, "?"}, {0, 0, "?"},   {20, 0, "?"},        {-5, 0, "?"},
+                          {1, 1, "TPS"},          {14, 1, "UBLOX"}, {19, 1, "AUTO"}, {10, 1, "SP3:: SP3"}};
+    for (const Case& c : cases) {
+        Fixture f({"/data/a.obs"});
+        f.open();
+        f.log.onChannelBegin(0);
+        EXPECT_EQ(f.log.onSourceType(c.type), c.result) << c.type.value_or(-999);
+        EXPECT_EQ(f.log.texts().format, c.format);
+    }
+}
+
+TEST(ProgressLog, InputWithoutPath) {
+    Fixture f({"/data/a.obs", ""});
+    f.open();
+    f.log.onChannelBegin(0);
+    const int shows = f.shows;
+    EXPECT_EQ(f.log.onChannelBegin(1), 0);
+    EXPECT_EQ(f.log.currentInput(), 1);
+    EXPECT_EQ(f.log.logText(), "New Chan. ID = 0\r\nNew Chan. ID = 1\r\n");
+    EXPECT_EQ(f.shows, shows) << "the line shows with the next update";
+    EXPECT_EQ(f.log.texts().fileName, "a.obs");
+}
+
+TEST(ProgressLog, SkipAsksTheViewAndLogs) {
+    Fixture f({"/data/a.obs", "/data/b.obs", "/data/c.obs"});
+    f.open();
+    f.log.onSkipChannel();  // before the first input: 255, which the view refuses
+    f.log.onChannelBegin(2);
+    f.log.onSkipChannel();
+    EXPECT_EQ(f.skips, (std::vector<shell::u8>{255, 2}));
+    EXPECT_EQ(f.log.logText(),
+              "Channel decoding has been terminated\r\n"
+              "New Chan. ID = 2\r\n"
+              "Channel decoding has been terminated\r\n");
+}
+
+// Once the dialog has ended, the worker's messages find no window.
+TEST(ProgressLog, MessagesAfterTheDialogEndedHaveNoEffect) {
+    Fixture f({"/data/a.obs"});
+    f.open();
+    f.log.onChannelBegin(0);
+    f.log.onDialogEnd();
+    const std::string log = f.log.logText();
+    const int shows = f.shows;
+    EXPECT_EQ(f.log.onSourceType(6), 0);
+    EXPECT_EQ(f.log.onDecodeError(7), 0);
+    EXPECT_EQ(f.log.onChannelEnd(), 0);
+    EXPECT_EQ(f.log.onAllDone(), 0);
+    EXPECT_EQ(f.log.onSyncBegin(), 0);
+    EXPECT_EQ(f.log.onComplete(), 0);
+    EXPECT_EQ(f.log.onChannelBegin(0), 0);
+    f.log.onTimer();
+    EXPECT_EQ(f.log.logText(), log);
+    EXPECT_EQ(f.shows, shows);
+    EXPECT_FALSE(f.log.timerActive());
+}
+
+}  // namespace
