@@ -133,6 +133,9 @@ inline constexpr i32 kSp3X = 241;
 inline constexpr i32 kSp3Y = 242;
 inline constexpr i32 kSp3Z = 243;
 inline constexpr i32 kSp3Clock = 244;
+inline constexpr i32 kRtcm3RangeDiff = 295;
+inline constexpr i32 kRtcm3PhaseMinusRange = 296;
+inline constexpr i32 kRtcm3Snr = 297;
 
 // ---- Functions of elevation and azimuth ------------------------------------
 inline constexpr i32 kSnrVsElevation = 252;  // "SNR = f(Elevation), dbHz"
@@ -179,6 +182,16 @@ inline constexpr i32 kMeasCounterCode = 830;
 inline constexpr i32 kMeasCounterPhase = 831;
 inline constexpr i32 kMaxSnr = 832;
 inline constexpr i32 kMeanSnr = 833;
+
+// ---- Message fields read per satellite or signal ---------------------------
+// One id per field of the message's repeated block, in the block's order.
+inline constexpr i32 kRawxPseudorange = 548;   // RXM-RAWX prMes .. trkStat bit 3
+inline constexpr i32 kRawxTrkStatHalfSub = 563;
+inline constexpr i32 kNavSatGnssId = 571;      // NAV-SAT gnssId .. flags bit 23
+inline constexpr i32 kNavSatClasCorrUsed = 594;
+// RTCM 3 MSM header fields, no catalogue row: seven families (GPS, GLO, GAL,
+// SBAS, QZSS, BDS, IRNS) of eleven fields, the GPS family first.
+inline constexpr i32 kMsmGpsMessageId = 395;
 
 // ---- Message marks ---------------------------------------------------------
 // A family mark says that the channel holds messages of a format; a message

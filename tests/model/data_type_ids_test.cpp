@@ -148,6 +148,13 @@ constexpr Named kCatalogued[] = {
     {DT::kMpMwbSlipsVsElevAzim, "MP MWB Slips = f(Elev,Azim)"},
     {DT::kMp1SlipsStatistic, "MP1 Slips Statistic"},
     {DT::kMp2SlipsStatistic, "MP2 Slips Statistic"},
+    {DT::kRtcm3RangeDiff, "RTCM3:: Range Diff, m"},
+    {DT::kRtcm3PhaseMinusRange, "RTCM3:: Phase - Range, m"},
+    {DT::kRtcm3Snr, "RTCM3:: SNR, dbHz"},
+    {DT::kRawxPseudorange, "[RXM-RAWX] Pseudorange [m]"},
+    {DT::kRawxTrkStatHalfSub, "[RXM-RAWX] trkStat[3]: 1/2 sub"},
+    {DT::kNavSatGnssId, "[NAV-SAT] GNSS identifier"},
+    {DT::kNavSatClasCorrUsed, "[NAV-SAT] flags:: clasCorrUsed"},
 };
 
 // Named ids without a catalogue row, with the name of their data-type tree
