@@ -48,8 +48,8 @@ void ProgressLog::prepareRun() { current_ = -1; }
 void ProgressLog::onInitDialog() {
     open_ = true;
     texts_.fileCount = std::to_string(job_.inputCount);
-    show();
     timerActive_ = true;
+    show();
     if (start_) start_();
 }
 

@@ -1,0 +1,64 @@
+#include "app/qt_message_sink.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QMetaObject>
+#include <QThread>
+
+namespace app {
+
+namespace {
+
+QMessageBox::Icon boxIcon(platform::MessageIcon icon) {
+    switch (icon) {
+        case platform::MessageIcon::Information: return QMessageBox::Information;
+        case platform::MessageIcon::Exclamation: return QMessageBox::Warning;
+        case platform::MessageIcon::Stop: return QMessageBox::Critical;
+        case platform::MessageIcon::Question: return QMessageBox::Question;
+        case platform::MessageIcon::None: break;
+    }
+    return QMessageBox::NoIcon;
+}
+
+QString fromView(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+
+}  // namespace
+
+QtMessageSink::QtMessageSink(QObject* parent) : QObject(parent) {}
+
+void QtMessageSink::show(std::string_view text, std::string_view caption) {
+    onUiThread(text, caption, platform::MessageIcon::None, false);
+}
+
+void QtMessageSink::showWithIcon(std::string_view text, std::string_view caption, platform::MessageIcon icon) {
+    onUiThread(text, caption, icon, false);
+}
+
+platform::MessageAnswer QtMessageSink::ask(std::string_view text, std::string_view caption,
+                                           platform::MessageIcon icon) {
+    return onUiThread(text, caption, icon, true);
+}
+
+platform::MessageAnswer QtMessageSink::onUiThread(std::string_view text, std::string_view caption,
+                                                  platform::MessageIcon icon, bool question) {
+    const QString boxText = fromView(text);
+    const QString boxCaption = fromView(caption);
+    if (QThread::currentThread() == thread()) return runBox(boxText, boxCaption, icon, question);
+    platform::MessageAnswer answer = platform::MessageAnswer::Cancel;
+    QMetaObject::invokeMethod(
+        this, [&] { answer = runBox(boxText, boxCaption, icon, question); }, Qt::BlockingQueuedConnection);
+    return answer;
+}
+
+platform::MessageAnswer QtMessageSink::runBox(const QString& text, const QString& caption,
+                                              platform::MessageIcon icon, bool question) {
+    QWidget* parent = QApplication::activeModalWidget();
+    if (parent == nullptr) parent = QApplication::activeWindow();
+    QMessageBox box(boxIcon(icon), caption, text,
+                    question ? QMessageBox::Ok | QMessageBox::Cancel : QMessageBox::Ok, parent);
+    box.setDefaultButton(QMessageBox::Ok);
+    if (question) box.setEscapeButton(QMessageBox::Cancel);
+    return box.exec() == QMessageBox::Ok ? platform::MessageAnswer::Ok : platform::MessageAnswer::Cancel;
+}
+
+}  // namespace app

@@ -1,0 +1,123 @@
+#include "app/progress_dialog.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "app/shell/progress_log.h"
+#include "model/workspace.h"
+
+namespace app {
+namespace {
+
+struct ProgressFixture {
+    ProgressFixture() : log(ws.job, ws.channels) {
+        const char* paths[] = {"/data/rinex-obs/york0440.15o", "/data/rinex-obs/york0440.15d"};
+        for (const char* path : paths) model::setFixedText(ws.job.inputs[ws.job.inputCount++].path, path);
+        log.setStartDecoding([this] { ++starts; });
+        log.setSkipChannel([this](shell::u8 index) { skips.push_back(index); });
+        log.prepareRun();
+    }
+
+    model::Workspace ws;
+    shell::ProgressLog log;
+    int starts = 0;
+    std::vector<shell::u8> skips;
+    std::unique_ptr<ProgressDialog> dialog;
+};
+
+void addEpochs(model::ChannelRecord& channel, int count) {
+    for (int i = 0; i < count; ++i) channel.epochs.push_back(model::EpochRecord{});
+}
+
+TEST(ProgressDialog, ShowsTheLogAndPollsProgress) {
+    ProgressFixture f;
+    f.dialog = std::make_unique<ProgressDialog>(f.log);
+    ProgressDialog& dialog = *f.dialog;
+    dialog.show();
+    EXPECT_EQ(dialog.windowTitle(), "Data reading...");
+    EXPECT_EQ(f.starts, 1) << "showing the dialog starts the worker";
+    EXPECT_TRUE(dialog.pollTimer().isActive());
+    EXPECT_EQ(dialog.pollTimer().interval(), 350);
+    EXPECT_EQ(dialog.skipButton()->text(), "Skip && GoNext");
+
+    f.log.onChannelBegin(0);
+    f.log.onSourceType(6);
+    addEpochs(f.ws.channels[0], 12);
+    f.log.onChannelEnd();
+    f.log.onChannelBegin(1);
+    f.log.onSourceType(6);
+    addEpochs(f.ws.channels[1], 4);
+    f.ws.channels[1].progressPercent = 42.5f;
+
+    // One poll of the timer.
+    QEventLoop loop;
+    QTimer::singleShot(400, &loop, &QEventLoop::quit);
+    loop.exec();
+    EXPECT_EQ(dialog.progressBar()->value(), 43);
+    EXPECT_EQ(dialog.percentLabel()->text(), "42.50 %");
+    EXPECT_EQ(dialog.logBox()->toPlainText(), "New Chan. ID = 0\nChan END\nNew Chan. ID = 1");
+
+    const QList<QLabel*> labels = dialog.findChildren<QLabel*>();
+    QStringList texts;
+    for (QLabel* l : labels) texts << l->text();
+    EXPECT_TRUE(texts.contains("york0440.15d"));
+    EXPECT_TRUE(texts.contains("RINEX"));
+    EXPECT_TRUE(texts.contains("4"));
+    EXPECT_TRUE(texts.contains("2")) << "Files:";
+
+    dialog.skipButton()->click();
+    EXPECT_EQ(f.skips, (std::vector<shell::u8>{1}));
+
+    for (QWidget* w : dialog.findChildren<QWidget*>()) {
+        if (!w->isVisible()) continue;
+        const QRect inDialog(w->mapTo(&dialog, QPoint(0, 0)), w->size());
+        EXPECT_TRUE(dialog.rect().contains(inDialog)) << w->metaObject()->className();
+    }
+    QDir().mkpath(SKARVELIN_TEST_OUTPUT_DIR);
+    EXPECT_TRUE(dialog.grab().save(QStringLiteral(SKARVELIN_TEST_OUTPUT_DIR) + "/progress_dialog.png"));
+
+    f.log.onChannelEnd();
+    f.log.onAllDone();
+    EXPECT_FALSE(dialog.pollTimer().isActive()) << "the timer stops at All Complete";
+    EXPECT_EQ(dialog.progressBar()->value(), 100);
+}
+
+TEST(ProgressDialog, CloseBoxIgnoredEscCloses) {
+    ProgressFixture f;
+    f.dialog = std::make_unique<ProgressDialog>(f.log);
+    ProgressDialog& dialog = *f.dialog;
+    dialog.show();
+    EXPECT_FALSE(dialog.close());
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_TRUE(f.log.isOpen());
+
+    QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(&dialog, &esc);
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(dialog.result(), QDialog::Rejected);
+    EXPECT_FALSE(f.log.isOpen());
+    EXPECT_FALSE(dialog.pollTimer().isActive());
+    EXPECT_EQ(f.log.onChannelBegin(0), 0) << "the worker's messages find no dialog";
+
+    // A second run on the same log: the log of the first run stays.
+    f.log.prepareRun();
+    f.dialog = std::make_unique<ProgressDialog>(f.log);
+    f.dialog->show();
+    EXPECT_EQ(f.starts, 2);
+    f.log.onChannelBegin(1);
+    EXPECT_EQ(f.dialog->logBox()->toPlainText(), "New Chan. ID = 1");
+}
+
+}  // namespace
+}  // namespace app
