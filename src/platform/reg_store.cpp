@@ -243,7 +243,9 @@ RegParseResult RegDocument::parse(std::string_view text) {
             // Other types stay as they stand, with their continuation lines.
             value.type = RegType::Other;
             value.data = line;
-            while (!value.data.empty() && value.data.back() == '\\' && i + 1 < lines.size()) {
+            while (!value.data.empty() && value.data.back() == '\\') {
+                if (i + 1 >= lines.size() || trimBlanks(lines[i + 1]).empty())
+                    return fail(i + 1, "a continued value without its next line");
                 const std::string_view next = lines[++i];
                 if (next.find('\r') != std::string_view::npos || next.find('\0') != std::string_view::npos ||
                     !isUtf8(next))

@@ -131,6 +131,8 @@ TEST(RegDocument, RefusesTextsThatAreNotAStore) {
         {"stray line", "REGEDIT4\n[K]\nA=1\n", 3},
         {"not UTF-8", "REGEDIT4\n[K]\n\"A\"=\"\xC3\x28\"\n", 3},
         {"lone CR", "REGEDIT4\n[K]\r\"A\"=dword:00000001\n", 2},
+        {"continued at the end", "REGEDIT4\n[K]\n\"A\"=hex:01,\\\n", 3},
+        {"continued into a blank line", "REGEDIT4\n[K]\n\"A\"=hex:01,\\\n  02,\\\n\n\"B\"=dword:00000001\n", 4},
         {"zero byte", "REGEDIT4\n[K]\n\"A\"=\"a\0b\"\n"s, 3},
     };
     for (const Case& c : cases) {
