@@ -1,0 +1,109 @@
+#pragma once
+// The general settings in the store: the defaults, loading with its checks,
+// saving, and the copies that the channels keep of the block.
+
+#include <cstddef>
+#include <string_view>
+#include <tuple>
+
+#include "app/shell/shell_records.h"
+#include "model/project.h"
+#include "model/workspace.h"
+#include "platform/reg_store.h"
+
+namespace plot {
+struct PlotEngine;
+}
+
+namespace shell {
+
+// The one key that holds the settings, a value per field.
+inline constexpr std::string_view kSettingsKeyPath = "HKEY_CURRENT_USER\\Software\\Skarvelin\\Settings";
+
+inline constexpr std::string_view kSettingsCorruptedText = "Settings in regestry are corrupted!";
+inline constexpr std::string_view kSettingsUpdateErrorText = "Error occured while updating record";
+inline constexpr std::string_view kSettingsSaveErrorText = "Error occured while saving Settings in the regestry";
+
+// The largest TPS_SKIP text the block holds.
+inline constexpr std::size_t kTpsSkipMaxBytes = std::tuple_size_v<decltype(model::GeneralSettings::TPS_SKIP)> - 1;
+static_assert(kTpsSkipMaxBytes == 511);
+
+// What a change of the settings does to the view: the plot fonts in their
+// normal or big sizes, and a redraw of every plot area.
+class SettingsView {
+public:
+    virtual ~SettingsView() = default;
+    virtual void createPlotFonts(bool bigFonts) = 0;
+    virtual void redrawAllPanels() = 0;
+};
+
+// The view's plot engine as the settings see it.
+class PlotEngineSettingsView final : public SettingsView {
+public:
+    explicit PlotEngineSettingsView(plot::PlotEngine& engine) : engine_(engine) {}
+    void createPlotFonts(bool bigFonts) override;
+    void redrawAllPanels() override;
+
+private:
+    plot::PlotEngine& engine_;
+};
+
+// Refreshes the channels' copies of the block. While the loading worker runs,
+// its converters read those copies, so the refresh waits for the worker's
+// end; the view controller reports the worker's start and end.
+class ChannelSettingsSync {
+public:
+    explicit ChannelSettingsSync(model::Workspace& workspace) : workspace_(workspace) {}
+    void refresh();
+    // false: a refresh held back while the worker ran is done now.
+    void setWorkerRunning(bool running);
+    bool workerRunning() const { return workerRunning_; }
+    bool refreshPending() const { return pending_; }
+
+private:
+    model::Workspace& workspace_;
+    bool workerRunning_ = false;
+    bool pending_ = false;
+};
+
+// Where the settings functions act: the block (in the workspace), the store,
+// the channel copies and the view (null: no fonts and no redraw).
+struct SettingsContext {
+    model::Workspace& workspace;
+    platform::RegStore& store;
+    ChannelSettingsSync& channels;
+    SettingsView* view = nullptr;
+};
+
+// MP_MOVAVER 900, MATH_MA 50, MATH_DERIVATIVE_ORDER 2; PDB_CHECK, XSIG_CHECK
+// and PLOT_REF_ID 0; the other fields as they are.
+void setDefaultSettings(model::GeneralSettings& settings);
+
+enum class SettingsLoad : u8 {
+    NoKey,      // no store file, a file that does not parse, or no settings key
+    Loaded,
+    Corrupted,  // a switch above 1 stopped the loading (and was reported)
+};
+
+// Reads the store's values over the block in their fixed order: missing
+// values and values of another type are skipped; a switch above 1 reports
+// "Settings in regestry are corrupted!" and stops. The plot fonts follow
+// BIG_FONT_CHECK as soon as it is read. Whatever happens, the channel copies
+// then equal the block.
+SettingsLoad loadSettings(SettingsContext& context);
+
+// The view's start: the defaults, the store's values, USE_CALC_ELAZ_CHECK 2,
+// and the channel copies equal to the block.
+SettingsLoad startSettings(SettingsContext& context);
+
+// Stores the settings: `pageCopy` (the settings page's copy; null while the
+// page has never been shown, and the block is stored as it is) becomes the
+// block, and the block's values replace their namesakes in the store file;
+// everything else in the file stays. Then the channel copies, the plot fonts
+// and a redraw of every plot area. Returns 1; 0 after reporting a failure (a
+// store file that does not parse or cannot be written, a value that cannot
+// stand in it), when the block holds the new values and the channels copy
+// them, but the file, fonts and plots stay as they were.
+int saveSettings(SettingsContext& context, const model::GeneralSettings* pageCopy);
+
+}  // namespace shell

@@ -1,0 +1,338 @@
+#include "app/shell/general_settings.h"
+
+#include <cerrno>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "app/shell/settings_page.h"
+#include "platform/message_sink.h"
+#include "settings_test_util.h"
+#include "support/test_data.h"
+
+namespace {
+
+using model::GeneralSettings;
+using platform::MessageIcon;
+using settingstest::describe;
+using shell::SettingsLoad;
+
+constexpr const char* kHeader = "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Skarvelin\\Settings]\r\n";
+
+// Records what the settings ask of the view.
+class RecordingView final : public shell::SettingsView {
+public:
+    std::vector<std::string> calls;
+    void createPlotFonts(bool bigFonts) override { calls.push_back(bigFonts ? "fonts big" : "fonts normal"); }
+    void redrawAllPanels() override { calls.push_back("redraw"); }
+};
+
+// A view, a workspace and a store file in a fresh folder.
+struct Rig {
+    testsupport::TempDir dir;
+    std::filesystem::path path = dir.path() / "Skarvelin" / "registry.reg";
+    platform::RegStore store{path.string()};
+    std::unique_ptr<model::Workspace> workspace = std::make_unique<model::Workspace>();
+    shell::ChannelSettingsSync channels{*workspace};
+    RecordingView view;
+    shell::SettingsContext context{*workspace, store, channels, &view};
+    platform::RecordingMessageSink sink;
+    platform::ScopedMessageSink install{sink};
+
+    GeneralSettings& block() { return workspace->settings; }
+    void writeFile(const std::string& text) {
+        std::filesystem::create_directories(path.parent_path());
+        dir.write("Skarvelin/registry.reg", text);
+    }
+    std::string file() const { return testsupport::readAll(path); }
+    void expectChannelsEqualBlock() {
+        for (const model::ChannelRecord& c : workspace->channels)
+            EXPECT_EQ(describe(c.settings), describe(workspace->settings));
+    }
+};
+
+// The block of a first start: the defaults over a zero block, then 2.
+GeneralSettings startBlock() {
+    GeneralSettings s;
+    s.USE_CALC_ELAZ_CHECK = 2;
+    return s;
+}
+
+TEST(GeneralSettings, DefaultsOverAZeroBlock) {
+    GeneralSettings s{};
+    s.MP_MOVAVER = 0;
+    s.MATH_MA = 0;
+    s.MATH_DERIVATIVE_ORDER = 0;
+    s.PDB_CHECK = 1;
+    s.UTC_LEGEND_CHECK = 1;
+    shell::setDefaultSettings(s);
+    GeneralSettings expected;
+    expected.UTC_LEGEND_CHECK = 1;  // not a field the defaults touch
+    EXPECT_EQ(describe(s), describe(expected));
+}
+
+TEST(GeneralSettings, StartUpTable) {
+    const std::string tps600(600, 'x');
+    const std::string tps511(511, 'y');
+    const struct Case {
+        const char* name;
+        std::optional<std::string> file;
+        SettingsLoad outcome;
+        std::function<void(GeneralSettings&)> expect;  // changes to the start block
+        std::vector<std::string> viewCalls;
+    } cases[] = {
+        {"no file", std::nullopt, SettingsLoad::NoKey, [](GeneralSettings&) {}, {}},
+        {"no settings key",
+         "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Skarvelin\\RefPoints]\r\n\"P\"=\"1 2 3\"\r\n",
+         SettingsLoad::NoKey, [](GeneralSettings&) {}, {}},
+        {"file that does not parse", std::string(kHeader) + "\"PDB_CHECK\"=dword:1x\r\n", SettingsLoad::NoKey,
+         [](GeneralSettings&) {}, {}},
+        {"stored PDB_CHECK of 2",
+         std::string(kHeader) + "\"UTC_LEGEND_CHECK\"=dword:00000001\r\n\"PDB_CHECK\"=dword:00000002\r\n"
+                                "\"MP_MOVAVER\"=dword:00000258\r\n\"BIG_FONT_CHECK\"=dword:00000001\r\n",
+         SettingsLoad::Corrupted, [](GeneralSettings&) {}, {}},
+        {"corrupted switch after others",
+         std::string(kHeader) + "\"PDB_CHECK\"=dword:00000001\r\n\"UTC_LEGEND_CHECK\"=dword:00000001\r\n"
+                                "\"XSIG_CHECK\"=dword:00000005\r\n\"MP_MOVAVER\"=dword:00000258\r\n",
+         SettingsLoad::Corrupted, [](GeneralSettings& s) { s.PDB_CHECK = 1, s.UTC_LEGEND_CHECK = 1; }, {}},
+        {"stored USE_CALC_ELAZ_CHECK of 2",
+         std::string(kHeader) + "\"USE_CALC_ELAZ_CHECK\"=dword:00000002\r\n", SettingsLoad::Loaded,
+         [](GeneralSettings&) {}, {}},
+        {"stored USE_CALC_ELAZ_CHECK of 7",
+         std::string(kHeader) + "\"USE_CALC_ELAZ_CHECK\"=dword:00000007\r\n", SettingsLoad::Loaded,
+         [](GeneralSettings&) {}, {}},
+        {"low bytes and whole values",
+         std::string(kHeader) + "\"PLOT_REF_ID\"=dword:00000103\r\n\"MATH_DERIVATIVE_ORDER\"=dword:0000020a\r\n"
+                                "\"MATH_MA\"=dword:12345678\r\n\"MP_MOVAVER\"=dword:ffffffff\r\n",
+         SettingsLoad::Loaded,
+         [](GeneralSettings& s) {
+             s.PLOT_REF_ID = 3, s.MATH_DERIVATIVE_ORDER = 10, s.MATH_MA = 0x12345678u, s.MP_MOVAVER = 0xFFFFFFFFu;
+         },
+         {}},
+        {"switches and fonts",
+         std::string(kHeader) + "\"BIG_FONT_CHECK\"=dword:00000001\r\n\"CLOKS_METER_CHECK\"=dword:00000001\r\n"
+                                "\"INVERT_TPS_DOPPLER_CHECK\"=dword:00000001\r\n\"TPS_AGE_COR_SOURCE\"=dword:1\r\n",
+         SettingsLoad::Loaded,
+         [](GeneralSettings& s) {
+             s.BIG_FONT_CHECK = 1, s.CLOKS_METER_CHECK = 1, s.INVERT_TPS_DOPPLER_CHECK = 1, s.TPS_AGE_COR_SOURCE = 1;
+         },
+         {"fonts big"}},
+        {"values of another type are skipped",
+         std::string(kHeader) + "\"PDB_CHECK\"=\"1\"\r\n\"MP_MOVAVER\"=hex:58,02,00,00\r\n\"TPS_SKIP\"=dword:00000001\r\n",
+         SettingsLoad::Loaded, [](GeneralSettings&) {}, {}},
+        {"TPS_SKIP of 600 bytes is skipped", std::string(kHeader) + "\"TPS_SKIP\"=\"" + tps600 + "\"\r\n",
+         SettingsLoad::Loaded, [](GeneralSettings&) {}, {}},
+        {"TPS_SKIP of 511 bytes is taken", std::string(kHeader) + "\"TPS_SKIP\"=\"" + tps511 + "\"\r\n",
+         SettingsLoad::Loaded, [t = tps511](GeneralSettings& s) { model::setFixedText(s.TPS_SKIP, t); }, {}},
+        {"names in other letter case",
+         "REGEDIT4\n\n[hkey_current_user\\software\\skarvelin\\settings]\n\"pdb_check\"=dword:00000001\n"
+         "\"Tps_Skip\"=\"RD,\\\"\xC3\xA9\\\"\"\n",
+         SettingsLoad::Loaded,
+         [](GeneralSettings& s) { s.PDB_CHECK = 1, model::setFixedText(s.TPS_SKIP, "RD,\"\xC3\xA9\""); }, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig rig;
+        if (c.file) rig.writeFile(*c.file);
+        // The block starts all zero, the channels with something else.
+        rig.block() = GeneralSettings{};
+        rig.block().MP_MOVAVER = rig.block().MATH_MA = 0;
+        rig.block().MATH_DERIVATIVE_ORDER = 0;
+        for (model::ChannelRecord& ch : rig.workspace->channels) ch.settings.PDB_CHECK = 1;
+
+        EXPECT_EQ(shell::startSettings(rig.context), c.outcome);
+        GeneralSettings expected = startBlock();
+        c.expect(expected);
+        EXPECT_EQ(describe(rig.block()), describe(expected));
+        rig.expectChannelsEqualBlock();
+        EXPECT_EQ(rig.view.calls, c.viewCalls);
+
+        const auto messages = rig.sink.messages();
+        if (c.outcome == SettingsLoad::Corrupted) {
+            ASSERT_EQ(messages.size(), 1u);
+            EXPECT_EQ(messages[0].text, "Settings in regestry are corrupted!");
+            EXPECT_EQ(messages[0].caption, "Error");
+            EXPECT_EQ(messages[0].icon, MessageIcon::Stop);
+        } else {
+            EXPECT_TRUE(messages.empty());
+        }
+        // Loading never writes the file.
+        if (c.file) {
+            EXPECT_EQ(rig.file(), *c.file);
+        }
+    }
+}
+
+// Every field away from its default, in the order and types of a save.
+GeneralSettings changedBlock() {
+    GeneralSettings s;
+    s.UTC_LEGEND_CHECK = 1;
+    s.USE_CALC_ELAZ_CHECK = 2;
+    s.PDB_CHECK = 1;
+    s.BIG_FONT_CHECK = 1;
+    s.XSIG_CHECK = 1;
+    s.PHASEDD_GLOBIAS_CHECK = 1;
+    s.MP_MOVAVER = 600;
+    s.PLOT_REF_ID = 5;
+    s.MATH_MA = 10000;
+    s.MATH_DERIVATIVE_ORDER = 3;
+    s.MATH_FULL_DERIVATIVES = 1;
+    model::setFixedText(s.TPS_SKIP, "RD,\"C:\\x\" \xC3\xA9");
+    return s;
+}
+
+const std::string kChangedFile = std::string(kHeader) +
+                                 "\"UTC_LEGEND_CHECK\"=dword:00000001\r\n"
+                                 "\"ORBITS_CALC_CHECK\"=dword:00000000\r\n"
+                                 "\"SA_POSITION_CALC_CHECK\"=dword:00000000\r\n"
+                                 "\"USE_CALC_CLOCK_CHECK\"=dword:00000000\r\n"
+                                 "\"INVERT_TPS_DOPPLER_CHECK\"=dword:00000000\r\n"
+                                 "\"USE_CALC_ELAZ_CHECK\"=dword:00000002\r\n"
+                                 "\"PDB_CHECK\"=dword:00000001\r\n"
+                                 "\"XSIG_CHECK\"=dword:00000001\r\n"
+                                 "\"CODE_PHASE_METER_CHECK\"=dword:00000000\r\n"
+                                 "\"PHASE_PHASE_CYCLE_CHECK\"=dword:00000000\r\n"
+                                 "\"CLOKS_METER_CHECK\"=dword:00000000\r\n"
+                                 "\"BIG_FONT_CHECK\"=dword:00000001\r\n"
+                                 "\"EPH_ALM_SV_CHECK\"=dword:00000000\r\n"
+                                 "\"PHASEDD_MM_CHECK\"=dword:00000000\r\n"
+                                 "\"PHASEDD_GLOBIAS_CHECK\"=dword:00000001\r\n"
+                                 "\"MP_MOVAVER\"=dword:00000258\r\n"
+                                 "\"PLOT_REF_ID\"=dword:00000005\r\n"
+                                 "\"MATH_DERIVATIVE_ORDER\"=dword:00000003\r\n"
+                                 "\"MATH_MA\"=dword:00002710\r\n"
+                                 "\"TPS_SKIP\"=\"RD,\\\"C:\\\\x\\\" \xC3\xA9\"\r\n"
+                                 "\"MATH_FULL_DERIVATIVES\"=dword:00000001\r\n"
+                                 "\"TPS_AGE_COR_SOURCE\"=dword:00000000\r\n"
+                                 "\r\n";
+
+TEST(GeneralSettings, SaveWritesOrderAndTypesAndAppliesEverywhere) {
+    Rig rig;
+    const GeneralSettings page = changedBlock();
+    EXPECT_EQ(shell::saveSettings(rig.context, &page), 1);
+    EXPECT_EQ(rig.file(), kChangedFile);
+    EXPECT_EQ(describe(rig.block()), describe(page));
+    rig.expectChannelsEqualBlock();
+    EXPECT_EQ(rig.view.calls, (std::vector<std::string>{"fonts big", "redraw"}));
+    EXPECT_TRUE(rig.sink.messages().empty());
+
+    // A second save gives the same bytes; a start reads the block back.
+    EXPECT_EQ(shell::saveSettings(rig.context, &page), 1);
+    EXPECT_EQ(rig.file(), kChangedFile);
+    Rig next;
+    next.writeFile(rig.file());
+    EXPECT_EQ(shell::startSettings(next.context), SettingsLoad::Loaded);
+    EXPECT_EQ(describe(next.block()), describe(page));
+}
+
+TEST(GeneralSettings, SaveKeepsWhatElseTheFileHolds) {
+    Rig rig;
+    const std::string points =
+        "[HKEY_CURRENT_USER\\Software\\Skarvelin\\RefPoints]\r\n\"Site A\"=\"47.1 8.2 500\"\r\n\r\n";
+    rig.writeFile("REGEDIT4\n\n; by hand\n\n" + points.substr(0, points.size() - 2) +
+                  "[HKEY_CURRENT_USER\\Software\\Skarvelin\\Settings]\n\"Extra\"=hex:01,02\n"
+                  "\"MP_MOVAVER\"=dword:00000384\n");
+    const GeneralSettings page = changedBlock();
+    ASSERT_EQ(shell::saveSettings(rig.context, &page), 1);
+    // The settings values replace their namesakes in place; the new ones follow.
+    const std::string movaver = "\"MP_MOVAVER\"=dword:00000258\r\n";
+    std::string newValues = kChangedFile.substr(std::string_view(kHeader).size());
+    newValues.erase(newValues.find(movaver), movaver.size());
+    const std::string expected = "REGEDIT4\r\n\r\n; by hand\r\n\r\n" + points +
+                                 "[HKEY_CURRENT_USER\\Software\\Skarvelin\\Settings]\r\n\"Extra\"=hex:01,02\r\n" +
+                                 movaver + newValues;
+    EXPECT_EQ(rig.file(), expected);
+}
+
+int failingRename(const char*, const char*) {
+    errno = EIO;
+    return -1;
+}
+
+TEST(GeneralSettings, FailedSavesAreReportedAndKeepTheFile) {
+    const std::string oldFile = std::string(kHeader) + "\"PDB_CHECK\"=dword:00000000\r\n\r\n";
+    const struct Case {
+        const char* name;
+        std::string file;
+        std::function<void(Rig&, GeneralSettings&)> arrange;
+        const char* message;
+    } cases[] = {
+        {"file that does not parse", "REGEDIT4\r\n[K]\r\n\"A\"=dword:\r\n", [](Rig&, GeneralSettings&) {},
+         "Error occured while saving Settings in the regestry"},
+        {"temporary file cannot be made", oldFile,
+         [](Rig& rig, GeneralSettings&) { std::filesystem::create_directory(rig.store.temporaryPath()); },
+         "Error occured while saving Settings in the regestry"},
+        {"rename fails", oldFile, [](Rig& rig, GeneralSettings&) { rig.store.setRenameFunction(&failingRename); },
+         "Error occured while saving Settings in the regestry"},
+        {"text with a line break", oldFile,
+         [](Rig&, GeneralSettings& page) { model::setFixedText(page.TPS_SKIP, "RD\nLT"); },
+         "Error occured while updating record"},
+        {"text that is not UTF-8", oldFile,
+         [](Rig&, GeneralSettings& page) { model::setFixedText(page.TPS_SKIP, "RD\xFF"); },
+         "Error occured while updating record"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig rig;
+        rig.writeFile(c.file);
+        GeneralSettings page = changedBlock();
+        c.arrange(rig, page);
+        EXPECT_EQ(shell::saveSettings(rig.context, &page), 0);
+        EXPECT_EQ(rig.file(), c.file);
+        EXPECT_FALSE(std::filesystem::is_regular_file(rig.store.temporaryPath()));
+        const auto messages = rig.sink.messages();
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(messages[0].text, c.message);
+        EXPECT_EQ(messages[0].caption, "");
+        EXPECT_EQ(messages[0].icon, MessageIcon::Stop);
+        // The block holds the new values, the channels copy them; fonts and
+        // plots stay as they were.
+        EXPECT_EQ(describe(rig.block()), describe(page));
+        rig.expectChannelsEqualBlock();
+        EXPECT_TRUE(rig.view.calls.empty());
+    }
+}
+
+TEST(GeneralSettings, SaveWithoutAShownPageStoresTheBlock) {
+    Rig rig;
+    shell::SettingsPage page;  // never shown: its copy is all zero
+    rig.block() = changedBlock();
+    EXPECT_EQ(shell::saveSettings(rig.context, page.shownCopy()), 1);
+    EXPECT_EQ(rig.file(), kChangedFile);
+    EXPECT_EQ(describe(rig.block()), describe(changedBlock()));
+}
+
+TEST(GeneralSettings, ChannelCopiesWaitForTheWorker) {
+    Rig rig;
+    rig.channels.setWorkerRunning(true);
+    const GeneralSettings page = changedBlock();
+    EXPECT_EQ(shell::saveSettings(rig.context, &page), 1);
+    EXPECT_TRUE(rig.channels.refreshPending());
+    EXPECT_EQ(rig.workspace->channels[0].settings.MP_MOVAVER, 900u);  // the converters' copy untouched
+    EXPECT_EQ(rig.view.calls, (std::vector<std::string>{"fonts big", "redraw"}));
+
+    rig.channels.setWorkerRunning(false);
+    EXPECT_FALSE(rig.channels.refreshPending());
+    rig.expectChannelsEqualBlock();
+}
+
+TEST(GeneralSettings, ClearedCheckBoxShowsClearedAfterApply) {
+    Rig rig;
+    rig.block() = changedBlock();
+    shell::SettingsPage page;
+    shell::SettingsForm form = page.show(rig.block());
+    ASSERT_TRUE(form.PDB_CHECK);
+    form.PDB_CHECK = false;
+    std::optional<std::string> finRes = shell::confirmSettingsForm(form).result;
+    ASSERT_TRUE(page.onButtonOK(finRes));
+    ASSERT_EQ(shell::saveSettings(rig.context, page.shownCopy()), 1);
+    EXPECT_FALSE(page.show(rig.block()).PDB_CHECK);
+    EXPECT_NE(rig.file().find("\"PDB_CHECK\"=dword:00000000"), std::string::npos);
+}
+
+}  // namespace
