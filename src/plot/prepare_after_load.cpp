@@ -1,0 +1,315 @@
+#include "plot/prepare_after_load.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+
+#include "model/geodesy.h"
+#include "model/units.h"
+#include "orbits/orbit_reckoning.h"
+#include "plot/plot_engine.h"
+
+namespace plot {
+
+namespace {
+
+using model::ChannelRecord;
+using model::EpochRecord;
+using model::GeoVector;
+
+constexpr f64 kTwoPi = 2.0 * model::kPi;
+
+// Rows [first, last) of the index; both kAllRows for every row. A range
+// reaching past the index is cut at its end.
+struct RowRange {
+    std::size_t first = 0;
+    std::size_t last = 0;
+};
+
+RowRange clampRows(i32 firstRow, i32 lastRow, std::size_t rowCount) {
+    if (firstRow == kAllRows && lastRow == kAllRows) return {0, rowCount};
+    const std::size_t first = firstRow > 0 ? static_cast<std::size_t>(firstRow) : 0;
+    const std::size_t last = lastRow > 0 ? std::min(static_cast<std::size_t>(lastRow), rowCount) : 0;
+    if (first >= last) return {};
+    return {first, last};
+}
+
+bool channelAdmitted(const ChannelFlagSet* flags, std::size_t channel) {
+    return !flags || (*flags)[channel] == ChannelShow::kShown;
+}
+
+// The channel's epoch of a row entry; null for "no epoch" (-1, -2 and every
+// other negative entry) and numbers past the channel's epochs.
+EpochRecord* epochOf(ChannelRecord& channel, i32 number) {
+    if (number < 0 || static_cast<std::size_t>(number) >= channel.epochs.size()) return nullptr;
+    return &channel.epochs[static_cast<std::size_t>(number)];
+}
+
+bool hasPositionType(u8 type) {
+    return type != model::PositionType::kNoFix && type != model::PositionType::kNone &&
+           type != model::PositionType::kGap && type != model::PositionType::kExcluded;
+}
+
+bool takenForOffsets(const EpochRecord& epoch, const PlotFilterSettings* filter) {
+    return hasPositionType(epoch.positionType) && !(filter && epochRejected(&epoch, *filter));
+}
+
+// An angle brought into [-pi, pi].
+f64 wrapAngle(f64 angle) { return std::remainder(angle, kTwoPi); }
+
+struct MeanSums {
+    f64 latitude = 0;
+    f64 firstLongitude = 0;
+    f64 longitudeSteps = 0;  // longitudes less the first, each wrapped
+    f64 height = 0;
+    u64 count = 0;
+};
+
+std::size_t projectChannelCount(const model::Workspace& ws) {
+    return std::min<std::size_t>(ws.job.inputCount, kChannelCount);
+}
+
+// Receiver streams that carry messages for the "Messages" page.
+bool carriesMessages(model::SourceTypeCode type) {
+    using namespace model::SourceType;
+    switch (type) {
+        case kTps:
+        case kTpsAnt2:
+        case kTpsAnt3:
+        case kTpsAsic2QzssL6:
+        case kNmea:
+        case kRtcm2:
+        case kRtcm3:
+        case kCmr:
+        case kBinex:
+        case kUblox:
+        case kSbf: return true;
+        default: return false;
+    }
+}
+
+// The first present satellite of the channels in order (systems 0..7,
+// numbers 0..254) with the lowest signal slot of its channel and system.
+void pickDefaultSelection(PlotEngine& engine, const model::Workspace& ws) {
+    engine.globalSelection = {};
+    const std::size_t channels = projectChannelCount(ws);
+    for (std::size_t c = 0; c < channels; ++c) {
+        const ChannelRecord& channel = ws.channels[c];
+        for (int system = 0; system < kSystemRows; ++system) {
+            for (int sat = 0; sat < kSatNumberRows; ++sat) {
+                if (!channel.satPresent(system, sat)) continue;
+                engine.globalSelection.setSat(system, sat);
+                for (int slot = 0; slot < kSlotRows; ++slot) {
+                    if (!channel.signalPresent(system, slot)) continue;
+                    engine.globalSelection.setSignal(system, slot);
+                    break;
+                }
+                return;
+            }
+        }
+    }
+}
+
+}  // namespace
+
+int computeMeanPosition(model::EpochIndex* index, i32 firstRow, i32 lastRow, const ChannelFlagSet* channelFlags,
+                        const PlotFilterSettings* filter) {
+    if (!index) return 0;
+    const std::span<ChannelRecord> channels = index->channels();
+    const std::size_t channelCount = std::min<std::size_t>(channels.size(), kChannelCount);
+    std::array<MeanSums, kChannelCount> sums{};
+    const auto& rows = index->rows();
+    const RowRange range = clampRows(firstRow, lastRow, rows.size());
+    for (std::size_t r = range.first; r < range.last; ++r) {
+        for (std::size_t c = 0; c < channelCount; ++c) {
+            if (!channelAdmitted(channelFlags, c)) continue;
+            const EpochRecord* epoch = epochOf(channels[c], rows[r].epoch[c]);
+            if (!epoch || !hasPositionType(epoch->positionType)) continue;
+            if (!(epoch->flags & model::EpochFlags::kPosition)) continue;
+            if (filter && epochRejected(epoch, *filter)) continue;
+            MeanSums& s = sums[c];
+            if (s.count == 0) s.firstLongitude = epoch->longitude;
+            s.latitude += epoch->latitude;
+            s.longitudeSteps += wrapAngle(epoch->longitude - s.firstLongitude);
+            s.height += static_cast<f64>(epoch->height);
+            ++s.count;
+        }
+    }
+    for (std::size_t c = 0; c < channelCount; ++c) {
+        const MeanSums& s = sums[c];
+        if (s.count == 0) continue;
+        const f64 n = static_cast<f64>(s.count);
+        f64 longitude = wrapAngle(s.firstLongitude + s.longitudeSteps / n);
+        if (longitude <= -model::kPi) longitude += kTwoPi;
+        ChannelRecord& channel = channels[c];
+        channel.meanPosition = {s.latitude / n, longitude, s.height / n};
+        channel.meanPositionValid = 1;
+    }
+    return 1;
+}
+
+int computeEnuOffsets(model::EpochIndex* index, i32 firstRow, i32 lastRow, const ChannelFlagSet* channelFlags,
+                      const PlotFilterSettings* filter) {
+    if (!index) return 0;
+    const std::span<ChannelRecord> channels = index->channels();
+    const std::size_t channelCount = std::min<std::size_t>(channels.size(), kChannelCount);
+    std::array<bool, kChannelCount> active{};
+    std::array<GeoVector, kChannelCount> referenceEcef{};
+    std::array<f32, kChannelCount> referenceHeight{};
+    bool any = false;
+    for (std::size_t c = 0; c < channelCount; ++c) {
+        const ChannelRecord& channel = channels[c];
+        if (!channelAdmitted(channelFlags, c) || channel.referenceValid != 1 || channel.offsetsStale != 1) continue;
+        const auto& ref = channel.referencePosition;
+        model::geodeticToEcef(GeoVector(ref[0], ref[1], ref[2]), referenceEcef[c]);
+        referenceHeight[c] = static_cast<f32>(ref[2]);
+        active[c] = true;
+        any = true;
+    }
+    if (!any) return 1;
+
+    const auto& rows = index->rows();
+    const RowRange range = clampRows(firstRow, lastRow, rows.size());
+    model::LocalFrame frame;
+    for (std::size_t r = range.first; r < range.last; ++r) {
+        for (std::size_t c = 0; c < channelCount; ++c) {
+            if (!active[c]) continue;
+            EpochRecord* epoch = epochOf(channels[c], rows[r].epoch[c]);
+            if (!epoch || !takenForOffsets(*epoch, filter)) continue;
+            const GeoVector geodetic(epoch->latitude, epoch->longitude, static_cast<f64>(epoch->height));
+            GeoVector ecef;
+            model::geodeticToEcef(geodetic, ecef);
+            GeoVector difference;
+            ecef.subtract(difference, referenceEcef[c]);
+            model::localFrameRows(geodetic, frame);
+            GeoVector local;  // north, east, up
+            difference.toLocal(frame, local);
+            epoch->offsetEast = local.y;
+            epoch->offsetNorth = local.x;
+            epoch->offsetHorizontal = std::sqrt(local.y * local.y + local.x * local.x);
+            epoch->offsetUp = epoch->height - referenceHeight[c];
+        }
+    }
+    for (std::size_t c = 0; c < channelCount; ++c)
+        if (active[c]) channels[c].offsetsStale = 0;
+    return 1;
+}
+
+namespace {
+
+// The engine's zoom range (every row while the zoom is off).
+struct EngineRows {
+    i32 first = kAllRows;
+    i32 last = kAllRows;
+};
+
+EngineRows engineRows(const PlotEngine& engine) {
+    if (!engine.zoom.active) return {};
+    return {engine.zoom.firstRow, engine.zoom.lastRow};
+}
+
+}  // namespace
+
+void updateMeanPositions(PlotEngine& engine) {
+    if (!engine.workspace) return;
+    const EngineRows rows = engineRows(engine);
+    computeMeanPosition(&engine.workspace->epochIndex, rows.first, rows.last, &engine.channelFlags, &engine.filters);
+}
+
+void updateEnuOffsets(PlotEngine& engine) {
+    if (!engine.workspace) return;
+    const EngineRows rows = engineRows(engine);
+    computeEnuOffsets(&engine.workspace->epochIndex, rows.first, rows.last, &engine.channelFlags, &engine.filters);
+}
+
+void applyReferenceCoords(PlotEngine& engine) {
+    if (!engine.workspace) return;
+    model::Workspace& ws = *engine.workspace;
+    bool meansCurrent = false;  // the means cover every shown channel: one update serves them all
+    const std::size_t channels = projectChannelCount(ws);
+    for (std::size_t c = 0; c < channels; ++c) {
+        if (engine.channelFlags[c] != ChannelShow::kShown) continue;
+        ChannelRecord& channel = ws.channels[c];
+        switch (channel.referenceSource) {
+            case model::ReferenceSource::kMeanPosition:
+                if (!meansCurrent) {
+                    updateMeanPositions(engine);
+                    meansCurrent = true;
+                }
+                if (!channel.meanPositionValid) break;
+                channel.referenceValid = 1;
+                channel.offsetsStale = 1;
+                channel.referencePosition = channel.meanPosition;
+                break;
+            case model::ReferenceSource::kUserPoint:
+                channel.referenceValid = 1;
+                channel.offsetsStale = 1;
+                channel.referencePosition = ws.job.referencePosition;
+                break;
+            default: break;
+        }
+    }
+}
+
+int prepareAfterLoad(PlotEngine& engine, const PrepareStepDone& stepDone) {
+    if (!engine.workspace) return 0;
+    model::Workspace& ws = *engine.workspace;
+    const std::size_t channels = projectChannelCount(ws);
+    const auto done = [&stepDone](PrepareStep step) {
+        if (stepDone) stepDone(step);
+    };
+
+    for (std::size_t c = 0; c < channels; ++c)
+        for (i32 id = 0; id < model::kDataTypeCount; ++id)
+            if (ws.channels[c].dataTypePresent(id)) engine.setDataTypePresent(id);
+
+    engine.ready = 1;
+    engine.zoom.active = 1;
+    engine.zoom.firstRow = 0;
+    engine.zoom.lastRow = static_cast<i32>(ws.epochIndex.rows().size());
+
+    platform::ViewHost* host = engine.host;
+    if (!host) return 0;
+
+    pickDefaultSelection(engine, ws);
+    for (PlotPanel& area : engine.areas) area.selection = engine.globalSelection;
+    host->sendTyped(platform::ViewMessage::WM_SAT_TREE_REBUILD, engine.globalSelection);
+
+    for (std::size_t c = 0; c < channels; ++c) {
+        const model::SourceTypeCode type = ws.channels[c].sourceType;
+        if (carriesMessages(type)) engine.setDataTypePresent(PreparedPresence::kMessages);
+        if (type == model::SourceType::kRinex) engine.setDataTypePresent(PreparedPresence::kRinexPositions);
+    }
+    if (channels >= 2) engine.setDataTypePresent(PreparedPresence::kDualReceiver);
+    done(PrepareStep::kPresenceAndSelection);
+
+    updateMeanPositions(engine);
+    for (std::size_t c = 0; c < channels; ++c) {
+        ChannelRecord& channel = ws.channels[c];
+        channel.referenceSource = model::ReferenceSource::kMeanPosition;
+        if (!channel.meanPositionValid) continue;
+        channel.referenceValid = 1;
+        channel.offsetsStale = 1;
+        channel.referencePosition = channel.meanPosition;
+    }
+    done(PrepareStep::kMeanPosition);
+
+    updateEnuOffsets(engine);
+    done(PrepareStep::kOffsets);
+
+    if (engine.navFileCount > 0 && orbits::reckonOrbitsWithStore(&ws.epochIndex, engine.navEphemerides.get()))
+        engine.setDataTypePresent(PreparedPresence::kOrbitsReckoned);
+    done(PrepareStep::kOrbits);
+
+    const model::DataTypeTreeRequest request{&engine.treeRoot, engine.presence};
+    if (!model::buildDataTypeTree(&request)) return 0;
+    const DataTreeFill fill{&engine.treeRoot, &engine.presence};
+    host->sendTyped(platform::ViewMessage::WM_DATA_TREE_FILL, fill);
+    done(PrepareStep::kTree);
+
+    redrawAllPanels(engine);
+    done(PrepareStep::kRedraw);
+    return 1;
+}
+
+}  // namespace plot
