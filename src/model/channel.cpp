@@ -44,78 +44,49 @@ ChannelRecord::ChannelRecord() {
     hubOpen = 0;
 }
 
+namespace {
+// ChannelRecord's own fields, type for type and in order. A field added to
+// ChannelRecord itself (plain values belong in ChannelState, which a reset
+// assigns whole) changes its size, unless it is small enough for a padding
+// hole: give it a step in reset, or say in reset's comment why a reset keeps
+// it, then list it here too.
+struct ChannelRecordOwnFields : ChannelState {
+    EpochList epochs;
+    GeneralSettings settings;
+    u8 ubxDumpMode;
+    std::function<void(std::string_view)> ubxDumpSink;
+    LayerObject ephManager;
+    std::atomic<u8> keepGoing;
+    std::array<LayerObject, 10> layerObjects;  // nmeaParser .. lastStationRecords
+    std::atomic<f32> progressPercent;
+    std::array<std::array<u8, kSatNumberRows>, kSystemRows> satPresence;
+    std::array<std::array<u8, kSlotRows>, kSystemRows> signalPresence;
+    std::array<u8, kDataTypeCount> dataTypePresence;
+};
+static_assert(sizeof(ChannelRecord) == sizeof(ChannelRecordOwnFields),
+              "a field was added to ChannelRecord: reset it in ChannelRecord::reset and list it above");
+}  // namespace
+
 void ChannelRecord::reset() {
     // A converter that still polls stops at its next look.
     keepGoing.store(0, std::memory_order_release);
 
     nmeaParser.resetForNewProject();
     ephManager.resetForNewProject();
-    orbitsComputed = 0;
-
-    rtcmEpochMs = -1;
     msmGroups.resetForNewProject();
     legacyGroups.resetForNewProject();
-    rtcmPendingMask = 0;
     decoderHub.resetForNewProject();
     checkFlow.resetForNewProject();
-    hubOpen = 0;
     lastStationRecords.resetForNewProject();
-
-    station.reset();
-    noGapFilling = 0;
-
-    issueText.clear();
-    issueText.shrink_to_fit();
-    positionTypeHistogram.fill(0);
-    clearPresence();
-    fileSize = 0;
-    firstEpochTime = EpochTime{};
-    lastEpochTime = EpochTime{};
-    jumpBackEpochs = 0;
-    missedEpochs = 0;
-    sourceType = 0;
-    receiverNumber.fill('\0');
-    receiverVersion.fill('\0');
-    receiverType.fill('\0');
-    antennaNumber.fill('\0');
-    antennaType.fill('\0');
-    approxPosition = {};
-    antennaDelta = {};
-    rateHz = 0;
-    intervalProbe = {};
-    intervalMs = 0;
-    rinexVersion = {};
-    lastAppendedTime = EpochTime{};
-    nmeaDateKnown = 0;
-    progressPercent.store(0.0f, std::memory_order_relaxed);
-    dayRollovers = 0;
-
     gsvList.resetForNewProject();
-    dateSeedValid = 1;
-    dateSeed = EpochTime{};
-    pendingEpoch = EpochRecord{};
-
-    meanPositionValid = 0;
-    referenceSource = 0;
-    referenceValid = 0;
-    offsetsStale = 0;
-    meanPosition = {};
-    referencePosition = {};
-    scratchGeodetic = {};
-    scratchEcef = {};
-
-    epochs.clear();
-
-    binexCounters = {};
-    rtcmCounters = {};
-    ubxCounters = {};
-
     binexWork.resetForNewProject();
     ubxRecords.resetForNewProject();
     ubxReader.release();
-    ubxPendingMask = 0;
-    ubxPrevTime = -1;
-    ubxEpochStep = -1;
+
+    static_cast<ChannelState&>(*this) = ChannelState{};
+    clearPresence();
+    progressPercent.store(0.0f, std::memory_order_relaxed);
+    epochs.clear();
 
     keepGoing.store(1, std::memory_order_release);
 }

@@ -121,59 +121,30 @@ struct StationInfo {
 
 inline constexpr int kPositionTypeCodes = 256;
 
-// One input file. Six exist, owned by the Workspace; channel i holds input i.
-// Not copyable: its epochs and layer objects are owned.
-struct ChannelRecord {
-    // Construction is the channel's initial state: empty, keepGoing 1,
-    // dateSeedValid 1, rtcmEpochMs -1, no layer objects.
-    ChannelRecord();
-    ~ChannelRecord() = default;
-    ChannelRecord(const ChannelRecord&) = delete;
-    ChannelRecord& operator=(const ChannelRecord&) = delete;
-
-    // Returns the channel to its empty state (New Project). It first clears
-    // keepGoing so that a converter still polling it stops; the caller must
-    // nevertheless have joined any loading thread that may touch this channel
-    // before calling, since the records carry no lock. Layer objects with a
-    // reset hook are reset through it, the others are released. `settings` is
-    // kept. Safe to call repeatedly.
-    void reset();
-
-    EpochList epochs;
-    GeneralSettings settings;  // copy of the general settings
-    u8 ubxDumpMode = 0;
-    std::function<void(std::string_view)> ubxDumpSink;  // receiver of the UBX text dump
-    LayerObject ephManager;    // the channel's ephemeris manager (orbits layer)
+// The plain values of a channel: every field that a reset returns to the
+// value it is declared with. ChannelRecord::reset assigns the whole group, so
+// a field added here is reset with it; fields that need more than assignment
+// (layer objects, atomics, the epoch list) or that a reset keeps live in
+// ChannelRecord itself.
+struct ChannelState {
     u8 orbitsComputed = 0;
-    std::atomic<u8> keepGoing{1};  // cleared by the progress dialog's skip; converters poll it
-    LayerObject nmeaParser;    // NMEA 0183 byte parser (decoders layer)
     EpochRecord pendingEpoch;  // epoch under construction by the NMEA conversion
     u8 dateSeedValid = 1;
     EpochTime dateSeed;        // date of the epochs of time-only inputs
-    LayerObject gsvList;       // satellites of the GSV sentences of the pending epoch
-    LayerObject binexWork;     // BINEX observation record being decoded
-    LayerObject ubxReader;     // UBX frame reader
     u32 ubxPendingMask = 0;
     f64 ubxPrevTime = -1;      // s; -1 none
     f64 ubxEpochStep = -1;     // s; -1 unknown
-    LayerObject ubxRecords;    // UBX records of the epoch under construction
     std::string issueText;     // problems met while reading a RINEX 3/4 file
-    LayerObject decoderHub;    // decoder hub (decoders layer)
-    LayerObject checkFlow;     // event sink fed by the decoder hub
     u8 hubOpen = 0;
     i32 rtcmEpochMs = -1;      // ms of day of the RTCM 3 epoch being collected; -1 none
     StationInfo station;
-    LayerObject msmGroups;     // MSM messages of the current RTCM 3 epoch
-    LayerObject legacyGroups;  // legacy observation messages of the current RTCM 3 epoch
     u32 rtcmPendingMask = 0;
-    LayerObject lastStationRecords;  // last 1005, 1006, 1007, 1008, 1032, 1033
     u8 meanPositionValid = 0;
     std::array<f64, 3> meanPosition{};  // latitude, longitude (rad), height (m)
     u8 referenceSource = 0;             // ReferenceSource code
     u8 referenceValid = 0;
     u8 offsetsStale = 0;
     std::array<f64, 3> referencePosition{};
-    std::atomic<f32> progressPercent{0.0f};  // 0..100; converters write, the progress dialog reads
     GeoVector scratchGeodetic;  // latitude, longitude, height handed to geodeticToEcef
     GeoVector scratchEcef;      // its Earth-centred result
     std::array<i32, kPositionTypeCodes> positionTypeHistogram{};  // appended epochs per PositionType
@@ -201,6 +172,43 @@ struct ChannelRecord {
     u8 dayRollovers = 0;
     u8 nmeaDateKnown = 0;
     i32 noGapFilling = 0;  // 1: appendEpoch inserts no gap epochs
+};
+
+// One input file. Six exist, owned by the Workspace; channel i holds input i.
+// Not copyable: its epochs and layer objects are owned.
+struct ChannelRecord : ChannelState {
+    // Construction is the channel's initial state: empty, keepGoing 1,
+    // dateSeedValid 1, rtcmEpochMs -1, no layer objects.
+    ChannelRecord();
+    ~ChannelRecord() = default;
+    ChannelRecord(const ChannelRecord&) = delete;
+    ChannelRecord& operator=(const ChannelRecord&) = delete;
+
+    // Returns the channel to its empty state (New Project). It first clears
+    // keepGoing so that a converter still polling it stops; the caller must
+    // nevertheless have joined any loading thread that may touch this channel
+    // before calling, since the records carry no lock. Layer objects with a
+    // reset hook are reset through it, the others are released. `settings`,
+    // `ubxDumpMode` and `ubxDumpSink` are kept. Safe to call repeatedly.
+    void reset();
+
+    EpochList epochs;
+    GeneralSettings settings;  // copy of the general settings
+    u8 ubxDumpMode = 0;
+    std::function<void(std::string_view)> ubxDumpSink;  // receiver of the UBX text dump
+    LayerObject ephManager;    // the channel's ephemeris manager (orbits layer)
+    std::atomic<u8> keepGoing{1};  // cleared by the progress dialog's skip; converters poll it
+    LayerObject nmeaParser;    // NMEA 0183 byte parser (decoders layer)
+    LayerObject gsvList;       // satellites of the GSV sentences of the pending epoch
+    LayerObject binexWork;     // BINEX observation record being decoded
+    LayerObject ubxReader;     // UBX frame reader
+    LayerObject ubxRecords;    // UBX records of the epoch under construction
+    LayerObject decoderHub;    // decoder hub (decoders layer)
+    LayerObject checkFlow;     // event sink fed by the decoder hub
+    LayerObject msmGroups;     // MSM messages of the current RTCM 3 epoch
+    LayerObject legacyGroups;  // legacy observation messages of the current RTCM 3 epoch
+    LayerObject lastStationRecords;  // last 1005, 1006, 1007, 1008, 1032, 1033
+    std::atomic<f32> progressPercent{0.0f};  // 0..100; converters write, the progress dialog reads
 
     // Presence flags behind range checks: an index outside the array (system
     // 8 and above, satellite 255, slot 0 or above 76, data type outside
