@@ -1,0 +1,169 @@
+#pragma once
+// The SAT Tree pane without its widgets: the satellites and signals the
+// loaded channels hold as a tree with check marks, four selection slots (one
+// per plot area) and the scope that says which slot is edited and sent. The
+// widget shows `items()` and reports check toggles and commands; the pane
+// talks to the view by synchronous messages.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/shell/shell_records.h"
+#include "model/channel.h"
+#include "model/workspace.h"
+#include "platform/view_host.h"
+#include "plot/plot_records.h"
+
+namespace shell {
+
+using plot::SatSigSelection;
+
+enum class SatTreeItemKind : u8 {
+    SatRoot = 0,        // "Satellites"
+    SatSystemNode = 1,  // a system under "Satellites"
+    SigRoot = 3,        // "Signals"
+    SigSystemNode = 4,  // a system under "Signals"
+    SatelliteLeaf = 5,
+    SignalLeaf = 7,
+};
+
+inline constexpr int kSelectionSlots = 4;  // one per plot area
+
+// One item of the tree, in insertion order; its index in the list is the
+// tree item's data.
+struct SatTreeItem {
+    i32 parent = -1;  // index of the parent item; -1 for a root
+    std::string text;
+    SatTreeItemKind kind = SatTreeItemKind::SatRoot;
+    u8 number = 0;  // satellite number of a SatelliteLeaf, signal slot of a SignalLeaf
+    u8 system = 0;  // SatSystemId of system nodes and leaves
+    std::array<u8, kSelectionSlots> slotFlags{};  // 1: counts as checked in that slot
+    u8 image = 0;        // 0 roots, 1 system nodes, 3 leaves (no image list is attached)
+    bool bold = false;   // the two roots
+    bool checked = false;   // the check mark shown
+    bool expanded = false;  // set by Expand/Collapse
+};
+
+// Commands of the pane's toolbar.
+namespace SatTreeCommand {
+inline constexpr u32 kApply = 143;
+inline constexpr u32 kPrevSatellite = 32779;
+inline constexpr u32 kNextSatellite = 32780;
+inline constexpr u32 kPrevSignal = 32781;
+inline constexpr u32 kNextSignal = 32794;
+inline constexpr u32 kPrevGnss = 32810;
+inline constexpr u32 kNextGnss = 32811;
+inline constexpr u32 kScopeAllPlots = 32812;
+inline constexpr u32 kScopeSelectedPlot = 32813;
+inline constexpr u32 kExpandCollapse = 32819;
+}  // namespace SatTreeCommand
+
+struct SatTreeCommandText {
+    u32 id;
+    std::string_view prompt;   // status-bar text
+    std::string_view toolTip;
+    bool separatorBefore;
+};
+
+// The toolbar in its order.
+inline constexpr std::array<SatTreeCommandText, 10> SatTreeCommands = {{
+    {SatTreeCommand::kApply, "Apply SAT && SIG selection", "Apply", false},
+    {SatTreeCommand::kPrevSatellite, "Go to previous satellite", "Prev SAT", false},
+    {SatTreeCommand::kNextSatellite, "Go to next satellite", "Next SAT", false},
+    {SatTreeCommand::kPrevSignal, "Go to previous signal", "Prev SIG", false},
+    {SatTreeCommand::kNextSignal, "Go to next signal", "Next SIG", false},
+    {SatTreeCommand::kPrevGnss, "Go to previous GNSS", "Prev GNSS", false},
+    {SatTreeCommand::kNextGnss, "Go to next GNSS", "Next GNSS", false},
+    {SatTreeCommand::kScopeAllPlots, "SAT/SIG selection affects all plots", "All PLOTs", true},
+    {SatTreeCommand::kScopeSelectedPlot, "SAT/SIG selection affects only selected plot", "Selected PLOT", false},
+    {SatTreeCommand::kExpandCollapse, "Expand \\ Collapse All elements", "Expand \\ Collapse", false},
+}};
+
+struct CommandUpdate {
+    bool enabled = false;
+    bool checked = false;
+};
+
+// Long system names under both roots, by SatSystemId.
+inline constexpr std::array<std::string_view, model::kSystemRows> SatTreeSystemNames = {
+    "GPS", "GLONASS", "SBAS", "QZSS", "GALILEO", "BEIDOU", "IRNSS", "?"};
+
+// The text of a signal leaf: "[1C]  L1CA"; "???" for the name when the
+// system has none for the slot.
+std::string signalLeafText(int system, int slot, bool& named);
+
+class SatTreePane {
+public:
+    // Scope and slots; a rebuild resets them, the collapsed flag excepted.
+    struct State {
+        u8 scope = 0;        // 0: slot 0 serves all plot areas; 1: each area its own
+        u8 currentSlot = 0;  // the active plot area as last reported
+        u8 collapsed = 1;    // 1: the next Expand/Collapse expands
+        std::array<SatSigSelection, kSelectionSlots> slots{};
+        u8 filled = 0;  // a tree has been built; commands are disabled before
+    };
+
+    // `workspace` gives the channels and the job's input count; without one
+    // the tree holds no satellites.
+    explicit SatTreePane(platform::MessageTarget& view, const model::Workspace* workspace = nullptr);
+
+    void setWorkspace(const model::Workspace* workspace) { workspace_ = workspace; }
+
+    // WM_SAT_TREE_REBUILD: `selection` is the engine's new global selection
+    // (null: an empty tree whose commands are enabled). Answers 0.
+    std::intptr_t onSatTreeRebuild(const SatSigSelection* selection);
+    // WM_ACTIVE_PLOT: a byte 0-3. In scope 1 the marks follow that slot
+    // (answers 1); in scope 0 the plot is only recorded (0). Null or a byte
+    // above 3 changes nothing and answers 0.
+    std::intptr_t onActivePlot(const void* data);
+
+    // A check box toggled by mouse or keyboard on item `index`: the new state
+    // is the opposite of its mark. An index beyond the list shows "Tree
+    // issues" and changes nothing. Nothing is sent. True when it was handled.
+    bool onCheckToggled(std::size_t index);
+
+    // Toolbar: update rules and the commands. runCommand answers false for
+    // an id without a handler (or a disabled command).
+    CommandUpdate commandUpdate(u32 id) const;
+    bool runCommand(u32 id);
+
+    void applySelection();
+    // Prev SAT / Next SAT: moves the one flagged satellite within its system
+    // and sends the slot at once.
+    void stepSatellite(bool forward);
+    void setScope(u8 scope);
+    void expandCollapse();
+
+    const std::vector<SatTreeItem>& items() const { return items_; }
+    const State& state() const { return state_; }
+    // The slot edited and sent: the current slot in scope 1, else 0.
+    std::size_t editedSlot() const { return state_.scope == 1 ? state_.currentSlot : 0; }
+
+    // Bumped when the item list is replaced (rebuild); the widget then
+    // creates its items anew, otherwise it refreshes marks and expansion.
+    u32 generation() const { return generation_; }
+
+private:
+    std::size_t append(SatTreeItem item);
+    void rearmCheckBoxes();
+    void marksFromSlot(std::size_t slot);
+    void copySlotZeroToOthers();
+    // The system node of `kind` for `system`, or -1.
+    i32 systemNode(SatTreeItemKind kind, u8 system) const;
+    bool anyLeafFlagged(SatTreeItemKind leafKind, u8 system, std::size_t slot) const;
+    void sendSelection(std::size_t slot);
+    std::span<const model::ChannelRecord> loadedChannels() const;
+
+    platform::MessageTarget& view_;
+    const model::Workspace* workspace_ = nullptr;
+    std::vector<SatTreeItem> items_;
+    State state_;
+    u32 generation_ = 0;
+};
+
+}  // namespace shell
