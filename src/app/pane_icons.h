@@ -1,0 +1,19 @@
+#pragma once
+// Pictures of the two panes, drawn here: the three Data Tree images (group,
+// open group, data type; 16 x 15) and the SAT Tree toolbar's command icons.
+
+#include <QIcon>
+#include <QPixmap>
+
+#include "model/gnss_ids.h"
+
+namespace app {
+
+// Tree image 0-2 (shell::DataTreeImage); an empty picture for another index.
+QPixmap dataTreeImage(int index);
+
+// The SAT Tree toolbar picture of a command (shell::SatTreeCommand); an
+// empty icon for another id.
+QIcon satTreeCommandIcon(model::u32 id);
+
+}  // namespace app

@@ -1,0 +1,50 @@
+#pragma once
+// The tree control of both panes. An item whose text does not fit in the
+// visible width shows it whole as a tool tip (Qt's tips are windows of their
+// own above the docks). It tells where a click landed on a row, and reports
+// selection moves made by the keyboard or by the context-menu click, which
+// the panes treat apart from mouse clicks.
+
+#include <QPoint>
+#include <QStyleOptionViewItem>
+#include <QTreeWidget>
+
+#include <functional>
+
+#include "app/shell/data_tree_pane.h"
+
+namespace app {
+
+class CViewTree : public QTreeWidget {
+public:
+    explicit CViewTree(QWidget* parent = nullptr);
+
+    // Where a point of the viewport lies on its row.
+    shell::TreeHit hitTest(QPoint viewportPos, QTreeWidgetItem** item = nullptr) const;
+    // The viewport position of the last mouse press, release or double click.
+    QPoint lastMousePos() const { return lastMousePos_; }
+    // The item's label (text) rectangle in viewport coordinates.
+    QRect labelRect(const QTreeWidgetItem* item) const;
+    // True when the item's text is cut by the viewport's right edge.
+    bool textCut(const QTreeWidgetItem* item) const;
+
+    // Called when the current item moved by a key, or by the click that
+    // opens a context menu; `hit` is where the pointer lay for the latter.
+    std::function<void(QTreeWidgetItem* current, shell::SelectionCause cause, shell::TreeHit hit)> onSelectionMoved;
+
+protected:
+    bool viewportEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+private:
+    // The style's view of one item's cell: check box, image and text.
+    QStyleOptionViewItem cellOption(const QTreeWidgetItem& item) const;
+
+    QPoint lastMousePos_;
+};
+
+}  // namespace app

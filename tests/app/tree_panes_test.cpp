@@ -1,0 +1,390 @@
+// The two tree panes as widgets: clicks and keys reach the pane logic the
+// way the user makes them (label against icon, keyboard selection, Space on
+// a check box), the SAT Tree toolbar, the tree's tool tip, and a picture of
+// each pane filled from a real file.
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QHelpEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QToolBar>
+#include <QToolTip>
+
+#include <cstdio>
+#include <memory>
+#include <set>
+
+#include <gtest/gtest.h>
+
+#include "app/data_tree_widget.h"
+#include "app/pane_icons.h"
+#include "app/sat_tree_widget.h"
+#include "app/view_tree.h"
+#include "decoders/input_loader.h"
+#include "model/data_type_tree.h"
+#include "model/fixed_text.h"
+#include "shell/pane_test_util.h"
+#include "support/test_data.h"
+
+namespace app {
+namespace {
+
+using panetest::RecordingView;
+using platform::ViewMessage;
+using shell::TreeHit;
+namespace Cmd = shell::SatTreeCommand;
+
+void mouse(QWidget* w, QEvent::Type type, QPoint pos, Qt::MouseButton button = Qt::LeftButton) {
+    const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(button);
+    QMouseEvent e(type, QPointF(pos), QPointF(w->mapToGlobal(pos)), button, held, Qt::NoModifier);
+    QApplication::sendEvent(w, &e);
+}
+
+void click(QWidget* w, QPoint pos, Qt::MouseButton button = Qt::LeftButton) {
+    mouse(w, QEvent::MouseButtonPress, pos, button);
+    mouse(w, QEvent::MouseButtonRelease, pos, button);
+}
+
+void doubleClick(QWidget* w, QPoint pos) {
+    click(w, pos);
+    mouse(w, QEvent::MouseButtonDblClick, pos);
+    mouse(w, QEvent::MouseButtonRelease, pos);
+}
+
+void key(QWidget* w, int k) {
+    QKeyEvent press(QEvent::KeyPress, k, Qt::NoModifier);
+    QApplication::sendEvent(w, &press);
+    QKeyEvent release(QEvent::KeyRelease, k, Qt::NoModifier);
+    QApplication::sendEvent(w, &release);
+}
+
+// A point of the row where the tree finds `wanted`.
+QPoint pointOn(const CViewTree& tree, const QTreeWidgetItem* item, TreeHit wanted) {
+    const QRect row = tree.visualItemRect(item);
+    for (int x = row.left(); x < row.right(); ++x) {
+        const QPoint p(x, row.center().y());
+        if (tree.hitTest(p) == wanted) return p;
+    }
+    ADD_FAILURE() << "no point of kind " << int(wanted) << " on " << item->text(0).toStdString();
+    return row.center();
+}
+
+// Receiver Data (bold, open) > SNR 197, Lat 6; Statistic (bold) > General 816.
+struct SampleTree {
+    SampleTree() {
+        root.initRoot();
+        root.assign("DataTypes", 6, 1);
+        auto& receiver = root.addChild("Receiver Data", 6, 1);
+        receiver.addChild("SNR", 197, 0);
+        receiver.addChild("Lat", 6, 0);
+        root.addChild("Statistic", 4, 1).addChild("General", 816, 0);
+    }
+    model::DataTypeNode root;
+    const model::DataTypeNode* record[4] = {&root, nullptr, nullptr, nullptr};
+};
+
+struct DataPane {
+    DataPane() : widget(nullptr, view) {
+        widget.resize(260, 300);
+        widget.show();
+        widget.handleMessage(ViewMessage::WM_DATA_TREE_FILL, sample.record);
+    }
+    RecordingView view;
+    SampleTree sample;
+    DataTreeWidget widget;
+    CViewTree& tree() { return *widget.tree(); }
+    QTreeWidgetItem* item(std::size_t k) { return widget.treeItem(k); }
+    std::vector<int> sent() const { return view.values(ViewMessage::WM_TREE_SELECTION); }
+};
+
+TEST(DataTreeWidget, FillShowsGroupsAndDataTypes) {
+    DataPane p;
+    CViewTree& tree = p.tree();
+    ASSERT_EQ(tree.topLevelItemCount(), 2);
+    QTreeWidgetItem* receiver = tree.topLevelItem(0);
+    EXPECT_EQ(receiver->text(0), "Receiver Data");
+    EXPECT_TRUE(receiver->isExpanded());
+    EXPECT_TRUE(receiver->font(0).bold());
+    EXPECT_EQ(receiver->childCount(), 2);
+    EXPECT_FALSE(tree.topLevelItem(1)->isExpanded());
+    EXPECT_FALSE(receiver->icon(0).isNull());
+    EXPECT_TRUE(p.sent().empty());
+}
+
+TEST(DataTreeWidget, LabelClickSendsOnceAndIconClickNothing) {
+    struct Case {
+        std::size_t item;
+        TreeHit where;
+        bool twice;  // a double click
+        std::vector<int> sent;
+    };
+    const std::vector<Case> cases = {
+        {1, TreeHit::kLabel, false, {197}},   // not selected before: still once
+        {1, TreeHit::kIcon, false, {}},
+        {1, TreeHit::kRight, false, {}},
+        {0, TreeHit::kLabel, false, {}},      // a group
+        {2, TreeHit::kLabel, true, {6, 6}},   // click, then the double click
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "item " << c.item << " hit " << int(c.where));
+        DataPane p;
+        QWidget* vp = p.tree().viewport();
+        const QPoint at = pointOn(p.tree(), p.item(c.item), c.where);
+        if (c.twice) doubleClick(vp, at);
+        else click(vp, at);
+        EXPECT_EQ(p.sent(), c.sent);
+    }
+}
+
+TEST(DataTreeWidget, KeyboardSelectionSendsTheSelectedItem) {
+    DataPane p;
+    CViewTree& tree = p.tree();
+    tree.setFocus();
+    tree.setCurrentItem(p.item(1));  // by the program: nothing
+    EXPECT_TRUE(p.sent().empty());
+    // The pointer rests on the label of the item the key moves away from.
+    mouse(tree.viewport(), QEvent::MouseMove, pointOn(tree, p.item(1), TreeHit::kLabel), Qt::NoButton);
+    key(&tree, Qt::Key_Down);
+    EXPECT_EQ(tree.currentItem(), p.item(2));
+    EXPECT_EQ(p.sent(), (std::vector<int>{6}));
+    key(&tree, Qt::Key_Down);  // the Statistic group
+    key(&tree, Qt::Key_Up);
+    EXPECT_EQ(p.sent(), (std::vector<int>{6, 6}));
+}
+
+TEST(DataTreeWidget, ContextClickSelectsTheItemUnderThePointer) {
+    DataPane p;
+    CViewTree& tree = p.tree();
+    const QPoint at = pointOn(tree, p.item(2), TreeHit::kLabel);
+    click(tree.viewport(), at, Qt::RightButton);
+    QContextMenuEvent menu(QContextMenuEvent::Mouse, at, tree.viewport()->mapToGlobal(at));
+    QApplication::sendEvent(tree.viewport(), &menu);
+    EXPECT_EQ(tree.currentItem(), p.item(2));
+    EXPECT_EQ(p.sent(), (std::vector<int>{6}));
+}
+
+TEST(DataTreeWidget, NullFillEmptiesAndTwoFillsShowTwice) {
+    DataPane p;
+    p.widget.onDataTreeFill(p.sample.record);
+    EXPECT_EQ(p.tree().topLevelItemCount(), 4);
+    EXPECT_EQ(p.tree().topLevelItem(2)->child(0)->text(0), "SNR");
+    p.widget.handleMessage(ViewMessage::WM_DATA_TREE_RESET, nullptr);
+    EXPECT_EQ(p.tree().topLevelItemCount(), 4);
+    p.widget.handleMessage(ViewMessage::WM_DATA_TREE_FILL, nullptr);
+    EXPECT_EQ(p.tree().topLevelItemCount(), 0);
+    p.widget.onDataTreeFill(p.sample.record);
+    EXPECT_EQ(p.tree().topLevelItemCount(), 2);
+    // Clicks after a refill still reach the right rows.
+    click(p.tree().viewport(), pointOn(p.tree(), p.item(2), TreeHit::kLabel));
+    EXPECT_EQ(p.sent(), (std::vector<int>{6}));
+}
+
+TEST(ViewTree, TipOnlyForTextThatDoesNotFit) {
+    CViewTree tree;
+    tree.resize(120, 200);
+    tree.show();
+    auto* shortItem = new QTreeWidgetItem(&tree, QStringList{"G05"});
+    auto* longItem = new QTreeWidgetItem(&tree, QStringList{"[5X]  E5A(I+Q) with a name far too long to fit"});
+    EXPECT_FALSE(tree.textCut(shortItem));
+    EXPECT_TRUE(tree.textCut(longItem));
+
+    auto tipAt = [&tree](QTreeWidgetItem* item) {
+        const QPoint at = tree.visualItemRect(item).center();
+        QHelpEvent help(QEvent::ToolTip, at, tree.viewport()->mapToGlobal(at));
+        QApplication::sendEvent(tree.viewport(), &help);
+        return QToolTip::isVisible() ? QToolTip::text() : QString();
+    };
+    EXPECT_EQ(tipAt(shortItem), QString());
+    EXPECT_EQ(tipAt(longItem), longItem->text(0));
+    QToolTip::hideText();
+}
+
+// ---------------------------------------------------------------- SAT Tree
+
+struct SatPane {
+    explicit SatPane(const std::vector<panetest::ChannelFixture>& channels)
+        : ws(panetest::workspaceOf(channels)), widget(nullptr, view, ws.get()) {
+        widget.resize(280, 400);
+        widget.show();
+        incoming = panetest::defaultSelection(*ws);
+        widget.handleMessage(ViewMessage::WM_SAT_TREE_REBUILD, &incoming);
+        widget.runCommand(Cmd::kExpandCollapse);
+    }
+    std::size_t indexOf(shell::SatTreeItemKind kind, int system, int number) const {
+        const auto& items = widget.pane().items();
+        for (std::size_t k = 0; k < items.size(); ++k)
+            if (items[k].kind == kind && items[k].system == system && items[k].number == number) return k;
+        ADD_FAILURE() << "no item";
+        return 0;
+    }
+    // The leaves whose boxes show a check, as {system, number, kind}.
+    std::set<std::tuple<int, int, int>> shownLeaves() const {
+        std::set<std::tuple<int, int, int>> out;
+        const auto& items = widget.pane().items();
+        for (std::size_t k = 0; k < items.size(); ++k) {
+            const bool leaf = items[k].kind == shell::SatTreeItemKind::SatelliteLeaf ||
+                              items[k].kind == shell::SatTreeItemKind::SignalLeaf;
+            if (leaf && widget.treeItem(k)->checkState(0) == Qt::Checked)
+                out.insert({items[k].system, items[k].number, int(items[k].kind)});
+        }
+        return out;
+    }
+    std::set<std::tuple<int, int, int>> sentLeaves() const {
+        std::set<std::tuple<int, int, int>> out;
+        const plot::SatSigSelection& s = view.sent.back().selection;
+        for (int sys = 0; sys < model::kSystemRows; ++sys) {
+            for (int n = 0; n < model::kSatNumberRows; ++n)
+                if (s.satSelected(sys, n)) out.insert({sys, n, int(shell::SatTreeItemKind::SatelliteLeaf)});
+            for (int n = 0; n < model::kSlotRows; ++n)
+                if (s.signalSelected(sys, n)) out.insert({sys, n, int(shell::SatTreeItemKind::SignalLeaf)});
+        }
+        return out;
+    }
+    std::unique_ptr<model::Workspace> ws;
+    RecordingView view;
+    SatTreeWidget widget;
+    plot::SatSigSelection incoming;
+};
+
+std::vector<panetest::ChannelFixture> gpsAndGalileo() {
+    return {{{{0, 5}, {0, 7}, {4, 11}}, {{0, 1}, {0, 18}, {4, 1}}}};
+}
+
+TEST(SatTreeWidget, SpaceAndMouseTogglesRunTheClickHandler) {
+    using K = shell::SatTreeItemKind;
+    SatPane p(gpsAndGalileo());
+    CViewTree& tree = *p.widget.tree();
+    tree.setFocus();
+
+    // Space on G07 and on Galileo's signal node, a mouse click on E11's box.
+    tree.setCurrentItem(p.widget.treeItem(p.indexOf(K::SatelliteLeaf, 0, 7)));
+    key(&tree, Qt::Key_Space);
+    tree.setCurrentItem(p.widget.treeItem(p.indexOf(K::SigSystemNode, 4, 0)));
+    key(&tree, Qt::Key_Space);
+    QTreeWidgetItem* e11 = p.widget.treeItem(p.indexOf(K::SatelliteLeaf, 4, 11));
+    click(tree.viewport(), pointOn(tree, e11, TreeHit::kStateIcon));
+
+    const plot::SatSigSelection& slot = p.widget.pane().state().slots[0];
+    EXPECT_TRUE(slot.satSelected(0, 7));
+    EXPECT_TRUE(slot.signalSelected(4, 1));
+    EXPECT_TRUE(slot.satSelected(4, 11));
+    EXPECT_EQ(p.widget.treeItem(p.indexOf(K::SigSystemNode, 4, 0))->checkState(0), Qt::Checked);
+    EXPECT_EQ(p.widget.treeItem(p.indexOf(K::SatSystemNode, 4, 0))->checkState(0), Qt::Checked);
+    EXPECT_TRUE(p.view.sent.empty());
+
+    // Space again on G07 clears it; what Apply sends is what the boxes show.
+    tree.setCurrentItem(p.widget.treeItem(p.indexOf(K::SatelliteLeaf, 0, 7)));
+    key(&tree, Qt::Key_Space);
+    p.widget.commandAction(Cmd::kApply)->trigger();
+    ASSERT_EQ(p.view.sent.size(), 1u);
+    EXPECT_EQ(p.sentLeaves(), p.shownLeaves());
+    EXPECT_EQ(p.shownLeaves().size(), 4u);  // G05, E11, GPS L1CA, Galileo E1C
+}
+
+TEST(SatTreeWidget, CommandSwitchesItsBoxesWithThePane) {
+    using K = shell::SatTreeItemKind;
+    SatPane p(gpsAndGalileo());
+    p.widget.commandAction(Cmd::kNextSatellite)->trigger();
+    ASSERT_EQ(p.view.sent.size(), 1u);
+    EXPECT_EQ(p.widget.treeItem(p.indexOf(K::SatelliteLeaf, 0, 7))->checkState(0), Qt::Checked);
+    EXPECT_EQ(p.widget.treeItem(p.indexOf(K::SatelliteLeaf, 0, 5))->checkState(0), Qt::Unchecked);
+    EXPECT_EQ(p.sentLeaves(), p.shownLeaves());
+
+    p.widget.commandAction(Cmd::kScopeSelectedPlot)->trigger();
+    EXPECT_TRUE(p.widget.commandAction(Cmd::kScopeSelectedPlot)->isChecked());
+    EXPECT_FALSE(p.widget.commandAction(Cmd::kScopeAllPlots)->isChecked());
+    const model::u8 plot = 3;
+    EXPECT_EQ(p.widget.handleMessage(ViewMessage::WM_ACTIVE_PLOT, &plot), 1);
+    EXPECT_EQ(p.view.values(ViewMessage::WM_SELECTION_SCOPE), (std::vector<int>{1}));
+
+    // Expand/Collapse: the widget expanded everything at the start; now it collapses.
+    EXPECT_TRUE(p.widget.treeItem(0)->isExpanded());
+    EXPECT_TRUE(p.widget.commandAction(Cmd::kExpandCollapse)->isChecked());
+    p.widget.commandAction(Cmd::kExpandCollapse)->trigger();
+    EXPECT_FALSE(p.widget.treeItem(0)->isExpanded());
+    EXPECT_FALSE(p.widget.commandAction(Cmd::kExpandCollapse)->isChecked());
+}
+
+TEST(SatTreeWidget, ToolbarOfTenCommandsWithTheirTextsAndRules) {
+    RecordingView view;
+    SatTreeWidget widget(nullptr, view);
+    const QList<QAction*> actions = widget.toolBar()->actions();
+    QStringList shown;
+    for (QAction* a : actions) shown << (a->isSeparator() ? QString("|") : a->toolTip());
+    EXPECT_EQ(shown.join(","), "Apply,Prev SAT,Next SAT,Prev SIG,Next SIG,Prev GNSS,Next GNSS,|,All PLOTs,"
+                               "Selected PLOT,Expand \\ Collapse");
+    EXPECT_EQ(widget.commandAction(Cmd::kApply)->statusTip(), "Apply SAT && SIG selection");
+    EXPECT_EQ(widget.commandAction(Cmd::kScopeSelectedPlot)->statusTip(),
+              "SAT/SIG selection affects only selected plot");
+    for (const shell::SatTreeCommandText& c : shell::SatTreeCommands) {
+        EXPECT_FALSE(widget.commandAction(c.id)->isEnabled()) << c.id;
+        EXPECT_FALSE(widget.commandAction(c.id)->icon().isNull()) << c.id;
+    }
+    widget.onSatTreeRebuild(nullptr);
+    for (const shell::SatTreeCommandText& c : shell::SatTreeCommands) {
+        const bool never = c.id == Cmd::kPrevSignal || c.id == Cmd::kNextSignal || c.id == Cmd::kPrevGnss ||
+                           c.id == Cmd::kNextGnss;
+        EXPECT_EQ(widget.commandAction(c.id)->isEnabled(), !never) << c.id;
+    }
+    EXPECT_TRUE(widget.commandAction(Cmd::kScopeAllPlots)->isChecked());
+    EXPECT_EQ(widget.tree()->topLevelItemCount(), 0);
+}
+
+// ---------------------------------------------------------------- pictures
+
+void savePicture(QWidget& w, const char* name) {
+    QDir().mkpath(SKARVELIN_TEST_OUTPUT_DIR);
+    const QString path = QStringLiteral(SKARVELIN_TEST_OUTPUT_DIR) + "/" + name;
+    ASSERT_TRUE(w.grab().save(path));
+    std::printf("picture: %s\n", path.toStdString().c_str());
+}
+
+TEST(TreePanePictures, BothPanesOverARealFile) {
+    SKARVELIN_DATA_FILE(crx, "rinex-obs/NYA100NOR_S_20241240000_01D_30S_MO.crx");
+    auto ws = std::make_unique<model::Workspace>();
+    ws->job.inputCount = 1;
+    model::setFixedTextTruncated(ws->job.inputs[0].path, crx.string());
+    ASSERT_EQ(decoders::loadInputFile(*ws, 0, model::SourceType::kRinex), 0);
+
+    std::array<model::u8, model::kDataTypeCount> presence{};
+    for (int id = 0; id < model::kDataTypeCount; ++id)
+        presence[static_cast<std::size_t>(id)] = ws->channels[0].dataTypePresent(id) ? 1 : 0;
+    presence[816] = 1;
+    model::DataTypeNode root;
+    model::DataTypeTreeRequest request{&root, presence};
+    ASSERT_EQ(model::buildDataTypeTree(&request), 1);
+    const model::DataTypeNode* record[4] = {&root, nullptr, nullptr, nullptr};
+
+    RecordingView view;
+    DataTreeWidget data(nullptr, view);
+    data.resize(260, 900);
+    data.onDataTreeFill(record);
+    ASSERT_GT(data.pane().items().size(), 10u);
+    // Open the groups down to the data types, the bulky SV Data excepted.
+    for (std::size_t k = 0; k < data.pane().items().size(); ++k)
+        if (data.pane().items()[k].text != "SV Data") data.treeItem(k)->setExpanded(true);
+    savePicture(data, "data_tree_pane.png");
+
+    SatTreeWidget sat(nullptr, view, ws.get());
+    sat.resize(280, 900);
+    const plot::SatSigSelection incoming = panetest::defaultSelection(*ws);
+    sat.onSatTreeRebuild(&incoming);
+    // Open the roots, GPS and every signal system.
+    for (std::size_t k = 0; k < sat.pane().items().size(); ++k) {
+        const shell::SatTreeItem& i = sat.pane().items()[k];
+        using K = shell::SatTreeItemKind;
+        const bool open = i.kind == K::SatRoot || i.kind == K::SigRoot || i.kind == K::SigSystemNode ||
+                          (i.kind == K::SatSystemNode && i.system == model::kSysGps);
+        sat.treeItem(k)->setExpanded(open);
+    }
+    savePicture(sat, "sat_tree_pane.png");
+    // The toolbar four times as large, to look at the icons.
+    const QPixmap bar = sat.toolBar()->grab();
+    QDir().mkpath(SKARVELIN_TEST_OUTPUT_DIR);
+    ASSERT_TRUE(bar.scaled(bar.size() * 4).save(QStringLiteral(SKARVELIN_TEST_OUTPUT_DIR) + "/sat_tree_toolbar_x4.png"));
+}
+
+}  // namespace
+}  // namespace app
