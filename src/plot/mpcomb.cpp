@@ -74,8 +74,8 @@ void Mpcomb::setGapLimit(i64 ms) { gapLimit_ = std::clamp<i64>(ms, 0, kMaxGapLim
 // The difference of the two carriers' ionospheric delays for ionoSetting TEC
 // units, which is what L1 - L2 moves by per second at that rate.
 void Mpcomb::computeThreshold() {
-    ionoThreshold_ = std::fabs((f1_ * f1_ - f2_ * f2_) / (f1_ * f1_) / (f2_ * f2_) * kIonoConstant * kTecUnit *
-                               ionoSetting_);
+    ionoThreshold_ =
+        std::fabs((f1_ * f1_ - f2_ * f2_) / (f1_ * f1_) / (f2_ * f2_) * kIonoConstant * kTecUnit * ionoSetting_);
 }
 
 std::optional<MpcombResult> Mpcomb::addEpoch(i64 timeMs, f64 p1, f64 l1, f64 p2, f64 l2) {
@@ -86,8 +86,7 @@ std::optional<MpcombResult> Mpcomb::addEpoch(i64 timeMs, f64 p1, f64 l1, f64 p2,
     const f64 mp2 = p2 - l2 + k2_ * geomFree;
     const f64 mw = (f1_ * l1 - f2_ * l2) / (f1_ - f2_) - (f1_ * p1 + f2_ * p2) / (f1_ + f2_);
     const f64 dev = std::fabs(mw - meanMw_);
-    if (!std::isfinite(mp1) || !std::isfinite(mp2) || !std::isfinite(mw) || !std::isfinite(dev))
-        return std::nullopt;
+    if (!std::isfinite(mp1) || !std::isfinite(mp2) || !std::isfinite(mw) || !std::isfinite(dev)) return std::nullopt;
 
     // A step that does not fit in 64 bits is a gap like any other too long.
     i64 dt = 0;
@@ -99,8 +98,8 @@ std::optional<MpcombResult> Mpcomb::addEpoch(i64 timeMs, f64 p1, f64 l1, f64 p2,
     const f64 geomFreeStep = geomFree - prevGeomFree_;
     bool ionoJump = false;
     if (!dtOverflow)
-        ionoJump = dt == 0 ? geomFreeStep != 0
-                           : std::fabs(geomFreeStep / (static_cast<f64>(dt) * 0.001)) > ionoThreshold_;
+        ionoJump =
+            dt == 0 ? geomFreeStep != 0 : std::fabs(geomFreeStep / (static_cast<f64>(dt) * 0.001)) > ionoThreshold_;
 
     const bool mwJump = dev > meanMwDev_ * mwFactor_;
 

@@ -62,8 +62,7 @@ public:
     // carriers, all in metres. None, and the state untouched, while the
     // frequencies are no carrier pair or when a combination is not a finite
     // number.
-    std::optional<MpcombResult> addEpoch(model::i64 timeMs, model::f64 p1, model::f64 l1, model::f64 p2,
-                                         model::f64 l2);
+    std::optional<MpcombResult> addEpoch(model::i64 timeMs, model::f64 p1, model::f64 l1, model::f64 p2, model::f64 l2);
 
     model::f64 weight() const { return weight_; }
     model::f64 meanMp1() const { return meanMp1_; }
@@ -90,7 +89,7 @@ private:
     model::f64 meanMp1_ = 0;
     model::f64 meanMp2_ = 0;
     model::f64 meanMw_ = 0;
-    model::f64 meanMwDev_ = 0;  // mean |MW - meanMw|
+    model::f64 meanMwDev_ = 0;   // mean |MW - meanMw|
     model::f64 f1_ = 1.57542e9;  // GPS L1
     model::f64 f2_ = 1.2276e9;   // GPS L2
     model::f64 k1_ = 0;

@@ -78,10 +78,19 @@ TEST(DiffCombiner, FractionalCycleReduction) {
         f64 tolerance;
     };
     const Case cases[] = {
-        {2.3, 0.3, 1e-12},   {-2.3, -0.3, 1e-12}, {2.5, -0.5, 0},  {-2.5, 0.5, 0},  {0.0, 0.0, 0},
-        {0.4, 0.4, 1e-15},   {-0.4, -0.4, 1e-15}, {0.5, -0.5, 0},  {-0.5, 0.5, 0},
+        {2.3, 0.3, 1e-12},
+        {-2.3, -0.3, 1e-12},
+        {2.5, -0.5, 0},
+        {-2.5, 0.5, 0},
+        {0.0, 0.0, 0},
+        {0.4, 0.4, 1e-15},
+        {-0.4, -0.4, 1e-15},
+        {0.5, -0.5, 0},
+        {-0.5, 0.5, 0},
         // Far receivers: beyond 2^31 and 2^32 cycles the fraction stays.
-        {3e9 + 0.3, 0.3, 1e-6}, {-3e9 - 0.3, -0.3, 1e-6}, {5e12 + 0.25, 0.25, 1e-3},
+        {3e9 + 0.3, 0.3, 1e-6},
+        {-3e9 - 0.3, -0.3, 1e-6},
+        {5e12 + 0.25, 0.25, 1e-3},
     };
     for (const Case& c : cases) {
         for (const model::u8 rangeBias : {0, 1}) {
@@ -207,8 +216,8 @@ TEST(MelbourneWubbena, WideLaneOfThePhysicalModel) {
     const Case cases[] = {{21e6, 5.0, 0, 0}, {21e6, 5.0, 1, 0}, {23.5e6, 12.0, 1000, 1003}, {20.2e6, 2.0, -5, 7}};
     for (const Case& c : cases) {
         const f64 i2 = c.i1 * (kL1 / kL2) * (kL1 / kL2);
-        const auto mw = melbourneWubbena(p, c.rho + c.i1, c.rho + i2, c.rho - c.i1 + c.n1 * kLambda1,
-                                         c.rho - i2 + c.n2 * kLambda2);
+        const auto mw =
+            melbourneWubbena(p, c.rho + c.i1, c.rho + i2, c.rho - c.i1 + c.n1 * kLambda1, c.rho - i2 + c.n2 * kLambda2);
         ASSERT_TRUE(mw.has_value());
         EXPECT_NEAR(*mw, (c.n1 - c.n2) * 0.861918, 1e-5) << c.n1 << " " << c.n2;
     }
@@ -255,10 +264,10 @@ TEST(MelbourneWubbenaRealData, OneCarrierGivesNoValue) {
         bool value;
     };
     const Pair pairs[] = {
-        {model::kSysGps, 23, 27, false},   // 2W, 2X
-        {model::kSysGlonass, 1, 5, false}, // 1C, 1P
-        {model::kSysGps, 1, 23, true},     // 1C, 2W
-        {model::kSysGlonass, 1, 22, true}, // 1C, 2P
+        {model::kSysGps, 23, 27, false},    // 2W, 2X
+        {model::kSysGlonass, 1, 5, false},  // 1C, 1P
+        {model::kSysGps, 1, 23, true},      // 1C, 2W
+        {model::kSysGlonass, 1, 22, true},  // 1C, 2P
     };
     for (const Pair& pr : pairs) {
         SCOPED_TRACE(std::string(model::signalCode(pr.a)) + " with " + std::string(model::signalCode(pr.b)));

@@ -185,8 +185,8 @@ struct EdgeEpoch {
     i64 timeMs;
     f64 p1Offset;
     int l1Cycles;
-    i32 flags;            // expected
-    f64 mp1;              // expected deviation; NaN: not checked
+    i32 flags;  // expected
+    f64 mp1;    // expected deviation
 };
 
 // The first epoch of a pass is also a Melbourne-Wübbena jump (no mean
@@ -197,31 +197,25 @@ TEST(Mpcomb, EdgeCases) {
     struct Case {
         const char* what;
         i64 gapLimit;
-        u64 window;
         std::vector<EdgeEpoch> epochs;
     };
     const std::vector<Case> cases = {
-        {"first epoch past the gap limit from time 0 is a gap, second returns 0",
-         60000, 100,
+        {"first epoch past the gap limit from time 0 is a gap, second returns 0", 60000,
          {{kT, 0, 0, 5, 0}, {kT + 30000, 1.0, 0, 0, 0}}},
-        {"third returns the difference from the mean of second and third",
-         60000, 100,
+        {"third returns the difference from the mean of second and third", 60000,
          {{kT, 0, 0, 5, 0}, {kT + 30000, 1.0, 0, 0, 0}, {kT + 60000, 1.4, 0, 0, 0.2}}},
-        {"same time twice is a gap",
-         60000, 100,
+        {"same time twice is a gap", 60000,
          {{kT, 0, 0, 5, 0}, {kT + 30000, 1.0, 0, 0, 0}, {kT + 30000, 1.4, 0, 1, 0}}},
-        {"gap limit 0: every epoch is a gap",
-         -1, 100,
+        {"gap limit 0: every epoch is a gap", -1,
          {{kT, 0, 0, 5, 0}, {kT + 1, 1.0, 0, 1, 0}, {kT + 2, 1.4, 0, 1, 0}}},
-        {"a step of exactly the gap limit keeps the arc, one more ms does not",
-         30000, 100,
+        {"a step of exactly the gap limit keeps the arc, one more ms does not", 30000,
          {{kT, 0, 0, 5, 0}, {kT + 30000, 1.0, 0, 0, 0}, {kT + 60000, 1.4, 0, 0, 0.2},
           {kT + 90001, 1.0, 0, 1, 0}}},
-        {"crossing midnight is a gap",
-         60000, 100,
+        {"one L1 cycle in one second: rate jump (0.19 m/s), MW within bounds", 60000,
+         {{kT, 0, 0, 5, 0}, {kT + 1000, 1.0, 0, 0, 0}, {kT + 2000, 1.0, 1, 2, 0}}},
+        {"crossing midnight is a gap", 60000,
          {{86'370'000, 0, 0, 5, 0}, {86'399'000, 1.0, 0, 0, 0}, {0, 1.4, 0, 1, 0}, {30000, 1.0, 0, 0, 0}}},
-        {"Melbourne-Wübbena jump: new arc, deviation 0",
-         60000, 100,
+        {"Melbourne-Wübbena jump: new arc, deviation 0", 60000,
          {{kT, 1.0, 0, 5, 0}, {kT + 30000, 0.0, 0, 0, 0}, {kT + 60000, 0.4, 0, 0, 0.2},
           {kT + 90000, 0.0, 10, 4, 0}, {kT + 120000, 0.4, 10, 0, 0}}},
     };
@@ -229,7 +223,6 @@ TEST(Mpcomb, EdgeCases) {
         SCOPED_TRACE(c.what);
         Mpcomb mp;
         mp.setIonoThreshold(1.0);
-        mp.setWindow(c.window);
         mp.setGapLimit(c.gapLimit);
         for (std::size_t i = 0; i < c.epochs.size(); ++i) {
             SCOPED_TRACE("epoch " + std::to_string(i));
@@ -238,9 +231,7 @@ TEST(Mpcomb, EdgeCases) {
             const auto r = mp.addEpoch(e.timeMs, 21'000'003.0 + e.p1Offset, l1, 21'000'005.0, 21'000'001.0);
             ASSERT_TRUE(r.has_value());
             EXPECT_EQ(r->flags, e.flags);
-            if (!std::isnan(e.mp1)) {
-                EXPECT_NEAR(r->mp1, e.mp1, 1e-6);
-            }
+            EXPECT_NEAR(r->mp1, e.mp1, 1e-6);
         }
     }
 }
@@ -385,8 +376,7 @@ struct SkyRun {
 constexpr std::uint64_t kQuietSeed = 5;
 
 SkyRun runSky(i32 intervalMs, int epochs, const std::function<f64(f64)>& mp1, f64 sigma,
-              std::uint64_t seed = kQuietSeed,
-           int slipAt = -1, int slipCycles = 0) {
+              std::uint64_t seed = kQuietSeed, int slipAt = -1, int slipCycles = 0) {
     Sky sky;
     Noise noise(sigma, seed);
     Mpcomb mp;
