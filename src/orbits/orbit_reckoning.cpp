@@ -224,10 +224,10 @@ void reckonChannels(EpochIndex& index, ManagerOf managerOf) {
         }
     };
     if (parallel) {
-        std::vector<std::thread> threads;
+        // The workers join as the vector goes, also when starting one of them fails.
+        std::vector<std::jthread> threads;
         threads.reserve(workers);
         for (std::size_t w = 0; w < workers; ++w) threads.emplace_back(work, w);
-        for (std::thread& t : threads) t.join();
     } else {
         work(0);
     }
