@@ -1,0 +1,110 @@
+// The settings store file and the settings page's result text: the bytes are
+// read as a REGEDIT4 store (parsed, written back and parsed again, loaded
+// into the settings, saved over) and as a FIN_RES text parsed into the page's
+// copy of the settings.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "app/shell/fin_res.h"
+#include "app/shell/general_settings.h"
+#include "app/shell/settings_page.h"
+#include "fuzz_input_file.h"
+#include "model/fixed_text.h"
+#include "model/workspace.h"
+#include "platform/message_sink.h"
+#include "platform/reg_store.h"
+
+namespace {
+
+class SilentSink final : public platform::MessageSink {
+public:
+    void show(std::string_view, std::string_view) override {}
+};
+
+// Written text parses again to the same text.
+void checkRoundTrip(std::string_view bytes) {
+    platform::RegParseResult first = platform::RegDocument::parse(bytes);
+    if (!first.document) return;
+    const std::string text = first.document->text();
+    platform::RegParseResult second = platform::RegDocument::parse(text);
+    if (!second.document || second.document->text() != text) __builtin_trap();
+
+    // Values set into the image keep the text parsable.
+    platform::RegDocument& doc = *second.document;
+    doc.setDword(shell::kSettingsKeyPath, "MP_MOVAVER", 600);
+    doc.setString(shell::kSettingsKeyPath, "TPS_SKIP", bytes.substr(0, 40));
+    const std::string edited = doc.text();
+    if (!platform::RegDocument::parse(edited).document) __builtin_trap();
+}
+
+// The bytes as the store file: loaded into the settings, then saved over.
+void loadAndSave(const std::uint8_t* data, std::size_t size) {
+    static SilentSink sink;
+    static platform::ScopedMessageSink install(sink);
+    static model::Workspace workspace;
+    const std::string& path = fuzzsupport::writeInput(data, size, ".reg");
+    platform::RegStore store(path);
+    shell::ChannelSettingsSync channels(workspace);
+    shell::SettingsContext context{workspace, store, channels, nullptr};
+    workspace.settings = model::GeneralSettings{};
+    shell::startSettings(context);
+    if (workspace.settings.USE_CALC_ELAZ_CHECK != 2) __builtin_trap();
+    if (model::fixedText(workspace.settings.TPS_SKIP).size() > shell::kTpsSkipMaxBytes) __builtin_trap();
+    for (const model::ChannelRecord& c : workspace.channels)
+        if (c.settings.MP_MOVAVER != workspace.settings.MP_MOVAVER) __builtin_trap();
+
+    const bool parsed = store.load().state != platform::RegStore::State::Unparsable;
+    const int saved = shell::saveSettings(context, nullptr);
+    if (parsed && saved != 1) __builtin_trap();
+    if (!parsed && saved != 0) __builtin_trap();
+    if (saved == 1) {
+        const platform::RegStore::Load again = store.load();
+        if (again.state != platform::RegStore::State::Loaded) __builtin_trap();
+        std::uint32_t v = 0;
+        if (platform::readRegDword(again.document, shell::kSettingsKeyPath, "MATH_MA", v) != platform::RegStatus::Ok ||
+            v != workspace.settings.MATH_MA)
+            __builtin_trap();
+    }
+}
+
+// The bytes as a FIN_RES text and as the texts of the form.
+void resultText(std::string_view text) {
+    shell::SettingsPage page;
+    page.show(model::GeneralSettings{});
+    std::optional<std::string> finRes{std::string(text)};
+    const bool applied = page.onButtonOK(finRes);
+    if (applied == text.empty() || !finRes || !finRes->empty()) __builtin_trap();
+    if (model::fixedText(page.copy().TPS_SKIP).size() > shell::kTpsSkipMaxBytes) __builtin_trap();
+    (void)shell::lenientInt(text);
+
+    shell::SettingsForm form;
+    const std::size_t q = text.size() / 4;
+    form.PLOT_REF_ID = text.substr(0, q);
+    form.MATH_DERIVATIVE_ORDER = text.substr(q, q);
+    form.MATH_MA = text.substr(2 * q, q);
+    form.MP_MOVAVER = text.substr(3 * q);
+    const shell::SettingsConfirm confirm = shell::confirmSettingsForm(form);
+    if (confirm.result.has_value() == !confirm.alert.empty()) __builtin_trap();
+    if (confirm.result) {
+        // The confirmed form gives every one of its pairs back.
+        shell::SettingsPage check;
+        check.show(model::GeneralSettings{});
+        std::optional<std::string> res = confirm.result;
+        if (!check.onButtonOK(res)) __builtin_trap();
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+    checkRoundTrip(bytes);
+    loadAndSave(data, size);
+    resultText(bytes);
+    return 0;
+}
