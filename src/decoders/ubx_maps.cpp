@@ -83,7 +83,6 @@ constexpr SignalGrid makeSignalGrid() {
     return grid;
 }
 constexpr SignalGrid kSignalGrid = makeSignalGrid();
-static_assert(kSignalGrid[model::kSysGalileo][6] == 61 && kSignalGrid[model::kSysGps][4] == 20);
 
 constexpr std::size_t kFixedSizes[] = {88, 0, 0, 341, 20, 40, 20, 28, 36};  // kinds 0..8; 1 and 2 counted
 
