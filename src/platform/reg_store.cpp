@@ -288,15 +288,9 @@ std::string RegDocument::text() const {
             }
             out += '=';
             switch (v.type) {
-            case RegType::Dword:
-                appendDword(out, v.dword);
-                break;
-            case RegType::String:
-                appendQuoted(out, v.data);
-                break;
-            case RegType::Other:
-                out += v.data;
-                break;
+                case RegType::Dword: appendDword(out, v.dword); break;
+                case RegType::String: appendQuoted(out, v.data); break;
+                case RegType::Other: out += v.data; break;
             }
             out += "\r\n";
         }

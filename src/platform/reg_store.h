@@ -18,9 +18,9 @@ namespace platform {
 // Answers of value reads; the numbers are the registry's own.
 enum class RegStatus : std::uint32_t {
     Ok = 0,
-    NotFound = 2,       // no such key or value
-    InvalidData = 13,   // the value has another type
-    MoreData = 234,     // the value does not fit the caller's room
+    NotFound = 2,      // no such key or value
+    InvalidData = 13,  // the value has another type
+    MoreData = 234,    // the value does not fit the caller's room
 };
 
 enum class RegType : std::uint8_t { Dword, String, Other };

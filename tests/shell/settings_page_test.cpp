@@ -81,7 +81,7 @@ TEST(SettingsPage, ConfirmChecksTextsAsThePageScriptReadsNumbers) {
         {&SettingsForm::PLOT_REF_ID, "-1", "Allowed reference channel ID is: [0 - 5]"},
         {&SettingsForm::PLOT_REF_ID, "0x6", "Allowed reference channel ID is: [0 - 5]"},
         {&SettingsForm::PLOT_REF_ID, " 5 ", ""},
-        {&SettingsForm::PLOT_REF_ID, "", ""},  // an empty text is the number 0
+        {&SettingsForm::PLOT_REF_ID, "", ""},      // an empty text is the number 0
         {&SettingsForm::PLOT_REF_ID, "261x", ""},  // no number: no check fails
         {&SettingsForm::MATH_DERIVATIVE_ORDER, "1", "Derivative order allowed range is: [2 - 10]"},
         {&SettingsForm::MATH_DERIVATIVE_ORDER, "11", "Derivative order allowed range is: [2 - 10]"},

@@ -108,29 +108,22 @@ SettingsLoad readSettings(const platform::RegDocument& doc, GeneralSettings& s, 
         u32 v = 0;
         if (platform::readRegDword(doc, kSettingsKeyPath, f.name, v) != platform::RegStatus::Ok) continue;
         switch (f.kind) {
-        case FieldKind::Switch8:
-        case FieldKind::Switch32:
-            if (v > 1) {
-                platform::showMessage(kSettingsCorruptedText, kErrorCaption, platform::MessageIcon::Stop);
-                return SettingsLoad::Corrupted;
-            }
-            if (f.kind == FieldKind::Switch8) {
-                s.*f.u8Field = static_cast<u8>(v);
-            } else {
-                s.*f.u32Field = v;
-            }
-            break;
-        case FieldKind::ElevationSource:
-            s.*f.u8Field = 2;
-            break;
-        case FieldKind::Whole32:
-            s.*f.u32Field = v;
-            break;
-        case FieldKind::LowByte8:
-            s.*f.u8Field = static_cast<u8>(v & 0xFFu);
-            break;
-        case FieldKind::Text:
-            break;
+            case FieldKind::Switch8:
+            case FieldKind::Switch32:
+                if (v > 1) {
+                    platform::showMessage(kSettingsCorruptedText, kErrorCaption, platform::MessageIcon::Stop);
+                    return SettingsLoad::Corrupted;
+                }
+                if (f.kind == FieldKind::Switch8) {
+                    s.*f.u8Field = static_cast<u8>(v);
+                } else {
+                    s.*f.u32Field = v;
+                }
+                break;
+            case FieldKind::ElevationSource: s.*f.u8Field = 2; break;
+            case FieldKind::Whole32: s.*f.u32Field = v; break;
+            case FieldKind::LowByte8: s.*f.u8Field = static_cast<u8>(v & 0xFFu); break;
+            case FieldKind::Text: break;
         }
         if (f.u8Field == &GeneralSettings::BIG_FONT_CHECK && view != nullptr) view->createPlotFonts(v != 0);
     }

@@ -80,7 +80,7 @@ struct SettingsContext {
 void setDefaultSettings(model::GeneralSettings& settings);
 
 enum class SettingsLoad : u8 {
-    NoKey,      // no store file, a file that does not parse, or no settings key
+    NoKey,  // no store file, a file that does not parse, or no settings key
     Loaded,
     Corrupted,  // a switch above 1 stopped the loading (and was reported)
 };

@@ -50,8 +50,8 @@ std::optional<double> scriptNumber(std::string_view text) {
         negative = text.front() == '-';
         text.remove_prefix(1);
     }
-    if (text == "Infinity") return negative ? -std::numeric_limits<double>::infinity()
-                                            : std::numeric_limits<double>::infinity();
+    if (text == "Infinity")
+        return negative ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
 
     // digits [. digits] [e [sign] digits], at least one mantissa digit.
     std::size_t i = 0, mantissaDigits = 0;
@@ -118,18 +118,14 @@ void applySettingsResult(std::string_view text, model::GeneralSettings& settings
     for (const ResultPair& pair : parseResultPairs(text, resultKeyTexts())) {
         const SettingsResultKey& key = kSettingsResultKeys[pair.key];
         switch (key.conversion) {
-        case SettingsConversion::Switch:
-            settings.*key.u8Field = lenientInt(pair.value) != 0 ? 1 : 0;
-            break;
-        case SettingsConversion::LowByte:
-            settings.*key.u8Field = static_cast<u8>(static_cast<u32>(lenientInt(pair.value)) & 0xFFu);
-            break;
-        case SettingsConversion::Number:
-            settings.*key.u32Field = static_cast<u32>(lenientInt(pair.value));
-            break;
-        case SettingsConversion::Text:
-            model::setFixedText(settings.TPS_SKIP, cutAtCharacter(pair.value, kTpsSkipMaxBytes));
-            break;
+            case SettingsConversion::Switch: settings.*key.u8Field = lenientInt(pair.value) != 0 ? 1 : 0; break;
+            case SettingsConversion::LowByte:
+                settings.*key.u8Field = static_cast<u8>(static_cast<u32>(lenientInt(pair.value)) & 0xFFu);
+                break;
+            case SettingsConversion::Number: settings.*key.u32Field = static_cast<u32>(lenientInt(pair.value)); break;
+            case SettingsConversion::Text:
+                model::setFixedText(settings.TPS_SKIP, cutAtCharacter(pair.value, kTpsSkipMaxBytes));
+                break;
         }
     }
 }
