@@ -1,0 +1,200 @@
+#pragma once
+// The main view without its widget: it owns the plot engine, the fields of
+// every dialog and the loading worker, handles the private messages sent to
+// the view, its timers, painting and sizing, the New Project command and the
+// commands whose bodies live in the view. Everything the window does (caption,
+// cursor, timers, dialogs, HTML pages) goes through a ViewControllerHost; the
+// back buffer and repaints go through the engine's platform::ViewHost, whose
+// send() reaches the main frame. User-interface thread only, but for the
+// worker it starts.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "app/shell/dispatcher.h"
+#include "app/shell/loading_worker.h"
+#include "app/shell/new_project_form.h"
+#include "app/shell/progress_log.h"
+#include "app/shell/view_dialog_fields.h"
+#include "model/workspace.h"
+#include "platform/view_host.h"
+#include "plot/plot_engine.h"
+
+namespace shell {
+
+// The view's cursor by mouse mode: the arrow, zoom in, zoom out.
+enum class ViewCursor : u8 { Arrow, ZoomIn, ZoomOut };
+
+// View timers.
+namespace ViewTimer {
+inline constexpr int kStatisticPage = 1;  // shows the statistic report page
+inline constexpr int kSpectrumPage = 2;   // shows the spectrum statistic page
+inline constexpr int kStartUp = 3;        // the first New Project
+inline constexpr int kStartUpMs = 500;
+}  // namespace ViewTimer
+
+// An HTML dialog page: its elements are written by id.
+class HtmlPageHost {
+public:
+    virtual ~HtmlPageHost() = default;
+    virtual void show() = 0;
+    virtual void hide() = 0;
+    virtual void setTitle(std::string_view title) = 0;
+    // Sets the inner HTML of the element; false when it cannot be reached.
+    virtual bool setInnerHtml(std::string_view elementId, std::string_view html) = 0;
+};
+
+// The window around the controller.
+class ViewControllerHost {
+public:
+    virtual ~ViewControllerHost() = default;
+    virtual void setCaption(std::string_view caption) = 0;  // the main window's
+    virtual void setCursor(ViewCursor cursor) = 0;
+    // A single-shot timer; when it expires the host calls onTimer(id).
+    virtual void startTimer(int id, int milliseconds) = 0;
+    virtual void killTimer(int id) = 0;
+    // The client size of the view in pixels.
+    virtual platform::Size clientSize() = 0;
+
+    // Modal dialogs; true when they end with OK. The progress dialog's
+    // start sends WM_DECODE_START through the log; its result is not used.
+    virtual bool runNewProject(NewProjectForm& form) = 0;
+    virtual void runProgress(ProgressLog& log) = 0;
+    // Dialogs whose widgets come later answer Cancel.
+    virtual bool runPositionsFilter(PositionsFilterFields&) { return false; }
+    virtual bool runSatellitesFilter(SatellitesFilterFields&) { return false; }
+    // Modeless dialogs shown.
+    virtual void showChannelSelection(ChannelSelectionFields&) {}
+    virtual void showSubZero(SubZeroFields&) {}
+    virtual void showStatisticReport() {}  // timer 1
+    virtual void showSpectrumPage() {}     // timer 2
+    // A statistic node of the Data Tree (ids 816..853).
+    virtual void showStatisticPage(int) {}
+    // The About page (short HTML information dialog); null when none.
+    virtual HtmlPageHost* aboutPage() { return nullptr; }
+};
+
+// The About page's version and date.
+inline constexpr int kVersionMajor = 1;
+inline constexpr int kVersionMinor = 2;
+inline constexpr int kVersionPatch = 0;
+inline constexpr std::string_view kVersionDate = "2026-Feb-04";
+// The About page's HTML.
+std::string aboutPageHtml();
+
+inline constexpr std::string_view kNewProjectQuestion = "Previously uploaded data will be lost.\nWould you like to continue?";
+
+class ViewController : public platform::MessageTarget {
+public:
+    // The workspace is the program's records; `view` the back buffer and
+    // repaints (and the way to the main frame); `dispatcher` carries the
+    // worker's calls to this thread.
+    ViewController(model::Workspace& workspace, platform::ViewHost& view, ViewControllerHost& host,
+                   Dispatcher& dispatcher, LoadingWorker::Launch launch = LoadingWorker::Launch::Thread);
+    // Ends a running worker first (see close).
+    ~ViewController() override;
+    ViewController(const ViewController&) = delete;
+    ViewController& operator=(const ViewController&) = delete;
+
+    // The private messages addressed to the view; each answers its result.
+    std::intptr_t send(ViewMessage id, const void* data) override;
+
+    // Start-up after the window exists: settings, then timer 3.
+    void onInitialUpdate();
+    // Before the window goes: a running worker is stopped (it sends no
+    // completion and its later messages reach nobody) and joined.
+    void close();
+
+    // Painting: false when there is nothing to copy yet (the back buffer has
+    // just been made at the client size); true when the window copies the
+    // back buffer, then calls paintOver with a canvas on the window.
+    bool beginPaint();
+    void paintOver(platform::Canvas& window);
+    // The view's new client size: stored, the back buffer re-made at it when
+    // one exists, every area redrawn when a project is ready.
+    void onSize(int width, int height);
+    // Cursor by mouse mode; result 1.
+    int onSetCursor();
+    void onTimer(int id);
+
+    // New Project (commands, Ctrl+N, timer 3). Refused while a worker loads.
+    void onNewProject();
+
+    // Commands with their bodies here.
+    void showChannelSelection();
+    void runPositionsFilter();
+    void runSatellitesFilter();
+    void showSubZero();
+    void showAboutPage();
+
+    // Operations of the mouse and command code.
+    void cancelAreaZoom();
+    void resetMouseMode();
+    void resetPanelMath(plot::PanelMathOptions& maths) const;
+    void markPresentPositionTypes();
+
+    // Hooks of the settings and orbit commands (their own code); unset, the
+    // message answers 0.
+    std::function<std::intptr_t()> onShowSettings;
+    std::function<std::intptr_t()> onSettingsChanged;
+    std::function<std::intptr_t()> onReckonOrbits;
+    // Start-up settings; unset, the defaults with USE_CALC_ELAZ_CHECK 2.
+    std::function<void()> startSettings;
+
+    bool workerRunning() const { return worker_.running(); }
+    plot::PlotEngine& engine() { return engine_; }
+    const plot::PlotEngine& engine() const { return engine_; }
+    model::Workspace& workspace() { return workspace_; }
+    NewProjectForm& newProjectForm() { return newProject_; }
+    ProgressLog& progressLog() { return progress_; }
+    ChannelSelectionFields& channelSelection() { return channelSelection_; }
+    PositionsFilterFields& positionsFilter() { return positionsFilter_; }
+    SatellitesFilterFields& satellitesFilter() { return satellitesFilter_; }
+    SubZeroFields& subZero() { return subZero_; }
+
+    // Handlers of the messages (send dispatches to them).
+    int onStartDecoding();
+    int onDecodingComplete();
+    int onTreeSelection(const int* id);
+    int onSelectionScope(const u8* scope);
+    int onSatSigSelection(const plot::SatSigSelection* selection);
+    int onChannelVisibility();
+    int onExcludeEpochs(const SubZeroRange* range);
+    int onSkipChannel(const u8* channel);
+
+private:
+    class ProgressTarget : public MessageTarget {
+    public:
+        explicit ProgressTarget(ProgressLog& log) : log_(log) {}
+        std::intptr_t send(ViewMessage id, const void* data) override;
+
+    private:
+        ProgressLog& log_;
+    };
+
+    void resetViewState();
+    void releaseProjectEphemerides();
+    void resetProject();
+    void loadNavigationFiles();
+    void refreshReferences();
+    bool mayDraw() const { return engine_.ready != 0; }
+
+    model::Workspace& workspace_;
+    platform::ViewHost& view_;
+    ViewControllerHost& host_;
+    Dispatcher& dispatcher_;
+    plot::PlotEngine engine_;
+    NewProjectForm newProject_;
+    ProgressLog progress_;
+    ProgressTarget progressTarget_;
+    ChannelSelectionFields channelSelection_;
+    PositionsFilterFields positionsFilter_;
+    SatellitesFilterFields satellitesFilter_;
+    SubZeroFields subZero_;
+    bool closing_ = false;
+    LoadingWorker worker_;  // last: it goes first
+};
+
+}  // namespace shell

@@ -1,0 +1,311 @@
+// The view's handlers, commands and New Project over a headless window.
+
+#include <fstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "model/data_type_catalog.h"
+#include "platform/message_sink.h"
+#include "support/test_data.h"
+#include "view_test_util.h"
+
+namespace {
+
+using shelltest::HeadlessView;
+using platform::MessageAnswer;
+using platform::MessageIcon;
+using platform::ViewMessage;
+using shell::SubZeroRange;
+
+// ---- New Project -------------------------------------------------------------
+
+TEST(ViewNewProject, AsksOnlyWithAProjectAndACancelledDialogLeavesTheJob) {
+    SKARVELIN_DATA_FILE(obs, "rinex-obs/york0440.15o");
+    platform::RecordingMessageSink sink;
+    platform::ScopedMessageSink scoped(sink);
+    HeadlessView v;
+
+    ASSERT_TRUE(v.load({obs.string()}));
+    EXPECT_TRUE(sink.messages().empty()) << "no question without a project";
+
+    // Cancel: nothing changes.
+    sink.scriptAnswer(MessageAnswer::Cancel);
+    v.c().onNewProject();
+    ASSERT_EQ(sink.messages().size(), 1u);
+    EXPECT_EQ(sink.messages()[0].text, shell::kNewProjectQuestion);
+    EXPECT_EQ(sink.messages()[0].caption, "Info");
+    EXPECT_TRUE(sink.messages()[0].question);
+    EXPECT_EQ(v.c().engine().ready, 1);
+    EXPECT_GT(v.workspace.channels[0].epochs.size(), 0u);
+
+    // OK, then the dialog is cancelled: reset view, the job as it was.
+    v.host.fillForm = [](shell::NewProjectForm&) { return false; };
+    v.c().onNewProject();
+    EXPECT_EQ(v.c().engine().ready, 0);
+    EXPECT_EQ(v.workspace.channels[0].epochs.size(), 0u);
+    EXPECT_TRUE(v.workspace.epochIndex.rows().empty());
+    EXPECT_EQ(v.workspace.job.inputCount, 1);
+    EXPECT_EQ(v.workspace.job.inputs[0].pathText(), obs.string());
+    // The Data Tree was reset and cleared through the frame.
+    ASSERT_GE(v.view.sent.size(), 2u);
+    EXPECT_EQ(v.view.sent[v.view.sent.size() - 2].id, ViewMessage::WM_DATA_TREE_RESET);
+    EXPECT_EQ(v.view.sent.back().id, ViewMessage::WM_DATA_TREE_FILL);
+    EXPECT_EQ(v.view.sent.back().data, nullptr);
+}
+
+TEST(ViewNewProject, AcceptedRowsBecomeConsecutiveInputs) {
+    SKARVELIN_DATA_FILE(obs, "rinex-obs/york0440.15o");
+    SKARVELIN_DATA_FILE(crx, "rinex-obs/york0440.15d");
+    HeadlessView v;
+    ASSERT_TRUE(v.load({"", obs.string(), "", "", crx.string()}));
+    EXPECT_EQ(v.workspace.job.inputCount, 2);
+    EXPECT_EQ(v.workspace.job.inputs[0].pathText(), obs.string());
+    EXPECT_EQ(v.workspace.job.inputs[1].pathText(), crx.string());
+    const std::array<model::u8, 6> flags = {1, 1, 0, 0, 0, 0};
+    EXPECT_EQ(v.c().engine().channelFlags, flags);
+    EXPECT_EQ(v.host.caption, "Skarvelin:: " + obs.string() + ",  " + crx.string() + ",  ");
+}
+
+TEST(ViewNewProject, NavigationFilesThatFailAreReportedOneByOne) {
+    SKARVELIN_DATA_FILE(obs, "rinex-obs/07590920.05o");
+    SKARVELIN_DATA_FILE(nav, "rinex-nav/07590920.05n");
+    testsupport::TempDir dir;
+    const std::string missing = (dir.path() / "missing.05n").string();
+    const std::string malformed = dir.write("malformed.05n", "this is no navigation file\n").string();
+    platform::RecordingMessageSink sink;
+    platform::ScopedMessageSink scoped(sink);
+    HeadlessView v;
+    ASSERT_TRUE(v.load({obs.string()}, {nav.string(), missing, malformed}));
+    const auto messages = sink.messages();
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_EQ(messages[0].text, "Can't load Ephemeris file:: " + missing);
+    EXPECT_EQ(messages[1].text, "Can't load Ephemeris file:: " + malformed);
+    for (const auto& m : messages) {
+        EXPECT_EQ(m.caption, "Info");
+        EXPECT_EQ(m.icon, MessageIcon::Exclamation);
+    }
+    EXPECT_EQ(v.c().engine().navFileCount, 1u);
+    EXPECT_NE(v.c().engine().navEphemerides, nullptr);
+}
+
+TEST(ViewNewProject, StartUpTimerRunsItOnce) {
+    HeadlessView v;
+    v.c().onInitialUpdate();
+    ASSERT_EQ(v.host.timers.size(), 1u);
+    EXPECT_EQ(v.host.timers[0], std::make_pair(shell::ViewTimer::kStartUp, 500));
+    EXPECT_EQ(v.workspace.settings.USE_CALC_ELAZ_CHECK, 2);
+    v.c().onTimer(shell::ViewTimer::kStartUp);
+    EXPECT_EQ(v.host.newProjectRuns, 1);
+    EXPECT_EQ(v.host.killed, std::vector<int>{shell::ViewTimer::kStartUp});
+    v.c().onTimer(shell::ViewTimer::kStatisticPage);
+    EXPECT_EQ(v.host.statisticReports, 1);
+}
+
+// ---- Handlers ------------------------------------------------------------------
+
+struct LoadedView : ::testing::Test {
+    void SetUp() override {
+        const auto path = testsupport::dataFile("rinex-obs/york0440.15o");
+        if (!path) GTEST_SKIP() << "test data not found: rinex-obs/york0440.15o";
+        ASSERT_TRUE(v.load({path->string()}));
+    }
+    HeadlessView v;
+};
+
+TEST_F(LoadedView, TreeSelectionByNodeId) {
+    platform::RecordingMessageSink sink;
+    platform::ScopedMessageSink scoped(sink);
+    plot::PlotEngine& e = v.c().engine();
+    e.areaCount = 4;
+    e.activeArea = 2;
+    for (int id : {816, 853}) {
+        EXPECT_EQ(v.c().send(ViewMessage::WM_TREE_SELECTION, &id), 0);
+        EXPECT_EQ(e.areas[2].dataType, plot::kDefaultDataType);
+    }
+    EXPECT_EQ(v.host.statisticPages, (std::vector<int>{816, 853}));
+    for (int id : {815, 854}) {
+        v.c().send(ViewMessage::WM_TREE_SELECTION, &id);
+        EXPECT_EQ(e.areas[2].dataType, id);
+        EXPECT_EQ(e.areaCount, 4);
+    }
+    int sky = 261;
+    ASSERT_TRUE(model::dataTypeIsMapPlot(sky));
+    v.c().send(ViewMessage::WM_TREE_SELECTION, &sky);
+    EXPECT_EQ(e.areaCount, 1);
+    EXPECT_EQ(e.activeArea, 0);
+    EXPECT_EQ(e.areas[0].dataType, sky);
+
+    EXPECT_EQ(v.c().send(ViewMessage::WM_TREE_SELECTION, nullptr), 0);
+    ASSERT_EQ(sink.messages().size(), 1u);
+    EXPECT_EQ(sink.messages()[0].text, "Tree Selection Critical error");
+    EXPECT_EQ(sink.messages()[0].caption, "Error");
+    EXPECT_EQ(sink.messages()[0].icon, MessageIcon::Stop);
+}
+
+TEST_F(LoadedView, SelectionByScope) {
+    plot::SatSigSelection sel{};
+    sel.setSat(0, 7);
+    const model::u8 each = 1;
+    EXPECT_EQ(v.c().send(ViewMessage::WM_SELECTION_SCOPE, &each), 1);
+    v.c().engine().activeArea = 0;
+    const int before = v.view.repaints;
+    EXPECT_EQ(v.c().send(ViewMessage::WM_SATSIG_SELECTION, &sel), 1);
+    EXPECT_EQ(v.c().engine().areas[0].selection, sel);
+    EXPECT_NE(v.c().engine().globalSelection, sel);
+    EXPECT_GT(v.view.repaints, before);
+    EXPECT_EQ(v.c().send(ViewMessage::WM_SATSIG_SELECTION, nullptr), 0);
+    EXPECT_EQ(v.c().send(ViewMessage::WM_SELECTION_SCOPE, nullptr), 0);
+}
+
+model::u8 typeAt(HeadlessView& v, std::size_t row) {
+    const int e = v.workspace.epochIndex.rows()[row].epoch[0];
+    return v.workspace.channels[0].epochs[static_cast<std::size_t>(e)].positionType;
+}
+
+TEST_F(LoadedView, ExclusionKeepsTheFirstSavedTypeAndRestores) {
+    const std::size_t rows = v.workspace.epochIndex.rows().size();
+    ASSERT_GT(rows, 20u);
+    const model::u8 original = typeAt(v, 5);
+    auto& ranges = v.c().subZero().ranges;
+    ranges.push_back({5, 9, 0});
+    EXPECT_EQ(v.c().send(ViewMessage::WM_EXCLUDE_EPOCHS, &ranges.back()), 0);
+    ranges.push_back({5, 9, 0});  // the same band twice
+    v.c().send(ViewMessage::WM_EXCLUDE_EPOCHS, &ranges.back());
+    for (std::size_t r = 5; r <= 9; ++r) EXPECT_EQ(typeAt(v, r), model::PositionType::kExcluded);
+    EXPECT_EQ(typeAt(v, 10), original);
+
+    // A range from an earlier project reaching beyond the rows.
+    ranges.push_back({static_cast<model::u32>(rows - 2), 0xFFFFFFFFu, 0});
+    v.c().send(ViewMessage::WM_EXCLUDE_EPOCHS, &ranges.back());
+    EXPECT_EQ(typeAt(v, rows - 1), model::PositionType::kExcluded);
+
+    const SubZeroRange other{0, 3, 2};
+    EXPECT_EQ(v.c().send(ViewMessage::WM_EXCLUDE_EPOCHS, &other), 0);
+    EXPECT_EQ(typeAt(v, 0), original);
+
+    const SubZeroRange restore{0, 0, 1};
+    ranges.clear();
+    v.c().send(ViewMessage::WM_EXCLUDE_EPOCHS, &restore);
+    for (std::size_t r : {std::size_t{5}, std::size_t{9}, rows - 1}) EXPECT_EQ(typeAt(v, r), original);
+}
+
+TEST_F(LoadedView, ANewProjectForgetsTheRanges) {
+    v.c().subZero().ranges.push_back({0, 10, 0});
+    v.host.fillForm = [](shell::NewProjectForm&) { return false; };
+    v.c().onNewProject();
+    EXPECT_TRUE(v.c().subZero().ranges.empty());
+}
+
+TEST_F(LoadedView, SkipRequestsByIndex) {
+    struct Case {
+        const model::u8* channel;
+        std::intptr_t result;
+    };
+    const model::u8 two = 2, six = 6, none = 255;
+    for (const Case& c : {Case{&two, 1}, Case{&six, 0}, Case{&none, 0}, Case{nullptr, 0}})
+        EXPECT_EQ(v.c().send(ViewMessage::WM_DECODE_SKIP_CHANNEL, c.channel), c.result);
+    EXPECT_EQ(v.workspace.channels[2].keepGoing.load(), 0);
+}
+
+TEST_F(LoadedView, FiltersChangeOnlyWithOk) {
+    const plot::PlotFilterSettings before = v.c().engine().filters;
+    v.c().runPositionsFilter();  // Cancel
+    v.c().runSatellitesFilter();
+    EXPECT_EQ(v.c().engine().filters, before);
+
+    v.host.positionsFilter = [](shell::PositionsFilterFields& f) {
+        f.svSwitch = 1;
+        f.minGpsSats = 5;
+        return true;
+    };
+    v.c().runPositionsFilter();
+    EXPECT_EQ(v.c().engine().filters.epochFilterOn, 1);
+    EXPECT_EQ(v.c().engine().filters.satCountFilterOn, 1);
+    EXPECT_EQ(v.c().engine().filters.minSatsTrackedOf(0), 5);
+    EXPECT_EQ(v.c().engine().filters.positionTypeFilterOn, 0);
+}
+
+TEST_F(LoadedView, ResizeRemakesTheBackBufferAndRedraws) {
+    v.c().beginPaint();  // the paint after New Project makes the buffer
+    const int before = v.view.repaints;
+    v.c().onSize(1000, 700);
+    EXPECT_EQ(v.view.size, (platform::Size{1000, 700}));
+    EXPECT_EQ(v.c().engine().plotWidth, 1000);
+    EXPECT_GT(v.view.repaints, before);
+}
+
+// While no project is ready, the messages that would draw change nothing.
+TEST(ViewNotReady, DrawingMessagesAreIgnored) {
+    HeadlessView v;
+    const plot::SatSigSelection sel{};
+    const model::u8 scope = 1;
+    const SubZeroRange range{0, 5, 0};
+    const shell::ChannelStates states{};
+    int id = 5;
+    EXPECT_EQ(v.c().send(ViewMessage::WM_SATSIG_SELECTION, &sel), 0);
+    EXPECT_EQ(v.c().send(ViewMessage::WM_SELECTION_SCOPE, &scope), 0);
+    EXPECT_EQ(v.c().send(ViewMessage::WM_CHANNEL_VISIBILITY, &states), 0);
+    EXPECT_EQ(v.c().send(ViewMessage::WM_EXCLUDE_EPOCHS, &range), 0);
+    EXPECT_EQ(v.c().send(ViewMessage::WM_TREE_SELECTION, &id), 0);
+    v.c().onSize(640, 480);  // only stores the size
+    EXPECT_EQ(v.c().engine().selectionScope, 0);
+    EXPECT_EQ(v.c().engine().plotWidth, 640);
+    EXPECT_EQ(v.view.repaints, 0);
+    EXPECT_TRUE(v.view.recordingBackBuffer()->calls().empty());
+}
+
+TEST(ViewMessages, ResultsOfTheViewsOwnTable) {
+    HeadlessView v;
+    EXPECT_EQ(v.c().send(ViewMessage::WM_WIZARD_RESULT, nullptr), 1);
+    EXPECT_EQ(v.c().send(ViewMessage::WM_RECKON_SA_POSITION, nullptr), 1);
+    EXPECT_EQ(v.c().send(ViewMessage::WM_DECODE_ALL_DONE, nullptr), 0);  // the dialog's, not the view's
+}
+
+TEST(ViewCursor, ByMouseMode) {
+    HeadlessView v;
+    const std::pair<model::u8, shell::ViewCursor> cases[] = {
+        {1, shell::ViewCursor::ZoomIn}, {2, shell::ViewCursor::ZoomOut}, {0, shell::ViewCursor::Arrow}};
+    for (const auto& [mode, cursor] : cases) {
+        v.c().engine().mouseMode = mode;
+        EXPECT_EQ(v.c().onSetCursor(), 1);
+        EXPECT_EQ(v.host.cursor, cursor);
+    }
+    v.c().engine().mouseMode = 7;  // left alone
+    v.c().onSetCursor();
+    EXPECT_EQ(v.host.cursor, shell::ViewCursor::Arrow);
+}
+
+// ---- About ---------------------------------------------------------------------
+
+TEST(ViewAbout, WritesThePageOrReportsTheElement) {
+    platform::RecordingMessageSink sink;
+    platform::ScopedMessageSink scoped(sink);
+    HeadlessView v;
+    v.c().showAboutPage();
+    EXPECT_TRUE(v.host.about.shown);
+    EXPECT_EQ(v.host.about.element, "DDD");
+    EXPECT_EQ(v.host.about.title, " About Skarvelin ");
+    const std::string& html = v.host.about.innerHtml;
+    EXPECT_EQ(html.rfind("<br><p class=header2>Skarvelin</p><p class=text2>Tool for GNSS data viewing, "
+                         "visualization and analysis.</p><table><tr><td class=text3>Version: </td><td "
+                         "style='padding-left: 10' class=textBl2>1.2.0 <font class=text2>(2026-Feb-04)</font>\n"
+                         "</td></tr>",
+                         0),
+              0u);
+    EXPECT_NE(html.find("Home:"), std::string::npos);
+    const std::string tail = "</table><br><br><center><input type=button id='ButtonOK' value='Ok' style='width: "
+                             "110; cursor: hand; height: 30'></center>";
+    EXPECT_EQ(html.substr(html.size() - tail.size()), tail);
+    EXPECT_TRUE(sink.messages().empty());
+
+    v.host.about.reachable = false;
+    v.c().showAboutPage();
+    EXPECT_FALSE(v.host.about.shown);
+    ASSERT_EQ(sink.messages().size(), 1u);
+    EXPECT_EQ(sink.messages()[0].text, "Error! Can't access HTML content");
+    EXPECT_EQ(sink.messages()[0].caption, "Error");
+    EXPECT_EQ(sink.messages()[0].icon, MessageIcon::Stop);
+}
+
+}  // namespace

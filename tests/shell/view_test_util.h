@@ -1,0 +1,125 @@
+#pragma once
+// A headless view for tests: a controller over a recording view host, a
+// scripted window host and a dispatcher that records the worker's messages.
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/shell/view_controller.h"
+#include "platform/recording_view_host.h"
+
+namespace shelltest {
+
+using platform::ViewMessage;
+
+// The worker's messages in the order they were sent, run at once.
+class RecordingDispatcher : public shell::Dispatcher {
+public:
+    struct Sent {
+        ViewMessage id;
+        int value;
+        bool operator==(const Sent&) const = default;
+    };
+    std::intptr_t invoke(const std::function<std::intptr_t()>& call) override { return call(); }
+    std::intptr_t deliver(ViewMessage id, int value, const std::function<std::intptr_t()>& call) override {
+        sent.push_back({id, value});
+        return call();
+    }
+    std::vector<Sent> sent;
+};
+
+class RecordingHtmlPage : public shell::HtmlPageHost {
+public:
+    void show() override { shown = true; }
+    void hide() override { shown = false; }
+    void setTitle(std::string_view t) override { title = t; }
+    bool setInnerHtml(std::string_view id, std::string_view html) override {
+        if (!reachable) return false;
+        element = id;
+        innerHtml = html;
+        return true;
+    }
+    bool reachable = true;
+    bool shown = false;
+    std::string title, element, innerHtml;
+};
+
+class ScriptedHost : public shell::ViewControllerHost {
+public:
+    void setCaption(std::string_view c) override { caption = c; }
+    void setCursor(shell::ViewCursor c) override { cursor = c; }
+    void startTimer(int id, int ms) override { timers.push_back({id, ms}); }
+    void killTimer(int id) override { killed.push_back(id); }
+    platform::Size clientSize() override { return size; }
+    bool runNewProject(shell::NewProjectForm& form) override {
+        ++newProjectRuns;
+        form.onInitDialog();
+        return fillForm ? fillForm(form) : false;
+    }
+    void runProgress(shell::ProgressLog& log) override {
+        ++progressRuns;
+        log.onInitDialog();  // starts the worker
+        if (closeProgressAtOnce) log.onDialogEnd();
+    }
+    bool runPositionsFilter(shell::PositionsFilterFields& f) override { return positionsFilter ? positionsFilter(f) : false; }
+    bool runSatellitesFilter(shell::SatellitesFilterFields& f) override { return satellitesFilter ? satellitesFilter(f) : false; }
+    void showStatisticPage(int id) override { statisticPages.push_back(id); }
+    void showStatisticReport() override { ++statisticReports; }
+    shell::HtmlPageHost* aboutPage() override { return &about; }
+
+    std::string caption;
+    shell::ViewCursor cursor = shell::ViewCursor::Arrow;
+    std::vector<std::pair<int, int>> timers;
+    std::vector<int> killed;
+    platform::Size size{800, 600};
+    std::function<bool(shell::NewProjectForm&)> fillForm;
+    std::function<bool(shell::PositionsFilterFields&)> positionsFilter;
+    std::function<bool(shell::SatellitesFilterFields&)> satellitesFilter;
+    bool closeProgressAtOnce = true;
+    int newProjectRuns = 0;
+    int progressRuns = 0;
+    int statisticReports = 0;
+    std::vector<int> statisticPages;
+    RecordingHtmlPage about;
+};
+
+// Fills rows with paths (empty: row left empty) and presses UPLOAD.
+inline std::function<bool(shell::NewProjectForm&)> uploadRows(std::vector<std::string> paths,
+                                                               std::vector<std::string> navFiles = {}) {
+    return [paths = std::move(paths), navFiles = std::move(navFiles)](shell::NewProjectForm& form) {
+        for (std::size_t r = 0; r < paths.size() && r < shell::kProjectRows; ++r)
+            form.row(static_cast<int>(r)).path = paths[r];
+        if (!navFiles.empty()) form.onNavigationFilesChosen(navFiles);
+        return form.onUpload();
+    };
+}
+
+struct HeadlessView {
+    model::Workspace workspace;
+    platform::RecordingViewHost view;
+    ScriptedHost host;
+    RecordingDispatcher dispatcher;
+    std::unique_ptr<shell::ViewController> controller;
+
+    HeadlessView() {
+        controller = std::make_unique<shell::ViewController>(workspace, view, host, dispatcher,
+                                                             shell::LoadingWorker::Launch::Inline);
+        // The window's first paint makes the back buffer.
+        controller->beginPaint();
+    }
+    shell::ViewController& c() { return *controller; }
+
+    // New Project with these rows; true when the view got ready.
+    bool load(std::vector<std::string> paths, std::vector<std::string> navFiles = {}) {
+        host.fillForm = uploadRows(std::move(paths), std::move(navFiles));
+        dispatcher.sent.clear();
+        controller->onNewProject();
+        return controller->engine().ready != 0;
+    }
+};
+
+}  // namespace shelltest
