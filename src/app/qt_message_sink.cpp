@@ -50,12 +50,12 @@ platform::MessageAnswer QtMessageSink::onUiThread(std::string_view text, std::st
     return answer;
 }
 
-platform::MessageAnswer QtMessageSink::runBox(const QString& text, const QString& caption,
-                                              platform::MessageIcon icon, bool question) {
+platform::MessageAnswer QtMessageSink::runBox(const QString& text, const QString& caption, platform::MessageIcon icon,
+                                              bool question) {
     QWidget* parent = QApplication::activeModalWidget();
     if (parent == nullptr) parent = QApplication::activeWindow();
-    QMessageBox box(boxIcon(icon), caption, text,
-                    question ? QMessageBox::Ok | QMessageBox::Cancel : QMessageBox::Ok, parent);
+    QMessageBox box(boxIcon(icon), caption, text, question ? QMessageBox::Ok | QMessageBox::Cancel : QMessageBox::Ok,
+                    parent);
     box.setDefaultButton(QMessageBox::Ok);
     if (question) box.setEscapeButton(QMessageBox::Cancel);
     return box.exec() == QMessageBox::Ok ? platform::MessageAnswer::Ok : platform::MessageAnswer::Cancel;

@@ -20,8 +20,7 @@ public:
 
     void show(std::string_view text, std::string_view caption) override;
     void showWithIcon(std::string_view text, std::string_view caption, platform::MessageIcon icon) override;
-    platform::MessageAnswer ask(std::string_view text, std::string_view caption,
-                                platform::MessageIcon icon) override;
+    platform::MessageAnswer ask(std::string_view text, std::string_view caption, platform::MessageIcon icon) override;
 
 private:
     platform::MessageAnswer runBox(const QString& text, const QString& caption, platform::MessageIcon icon,

@@ -45,8 +45,7 @@ void showMessage(std::string_view text, std::string_view caption, MessageIcon ic
 
 // Asks an OK/Cancel question through the installed sink; without a sink the
 // question goes to standard error and the answer is OK.
-MessageAnswer askOkCancel(std::string_view text, std::string_view caption,
-                          MessageIcon icon = MessageIcon::Question);
+MessageAnswer askOkCancel(std::string_view text, std::string_view caption, MessageIcon icon = MessageIcon::Question);
 
 // Installs a sink for the whole program; returns the previous one. The sink
 // must outlive its installation.

@@ -128,8 +128,8 @@ TEST(NewProjectDialog, Picture) {
 // patterns in either letter case.
 TEST(NewProjectDialog, NavigationFilterMatchesEitherCase) {
     QTemporaryDir dir;
-    const QStringList names = {"07590920.05n", "07590920.05N", "BRDC.NAV", "brdc.nav", "x.21G", "a.rnx", "A.RNX",
-                               "07590920.05o", "ceda2100.18e", "notes.txt"};
+    const QStringList names = {"07590920.05n", "07590920.05N", "BRDC.NAV",     "brdc.nav",     "x.21G",
+                               "a.rnx",        "A.RNX",        "07590920.05o", "ceda2100.18e", "notes.txt"};
     for (const QString& name : names) {
         QFile f(dir.path() + "/" + name);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));

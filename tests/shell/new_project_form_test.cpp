@@ -91,10 +91,10 @@ TEST_F(NewProjectFormTest, FileChoiceAndNameFromFile) {
     const Case cases[] = {
         {"/home/user/rover.ubx", "rover.ubx"},
         {"rover.ubx", "rover.ubx"},
-        {"/home/user/logs/", "logs"},  // trailing separators are skipped
+        {"/home/user/logs/", "logs"},                        // trailing separators are skipped
         {"/data/C:\\gnss\\base.obs", "C:\\gnss\\base.obs"},  // a backslash belongs to the name
-        {"", "Channel_1"},             // no path: the name stays
-        {"///", "Channel_1"},          // no component: the name stays
+        {"", "Channel_1"},                                   // no path: the name stays
+        {"///", "Channel_1"},                                // no component: the name stays
     };
     for (const Case& c : cases) {
         NewProjectForm f;
@@ -111,9 +111,8 @@ TEST_F(NewProjectFormTest, NavigationChoicesAddUp) {
     form.onNavigationFilesChosen(first);
     EXPECT_EQ(form.navigationText(), "brdc0910.09g 07590920.05n ");
     form.onNavigationFilesChosen(second);
-    EXPECT_EQ(form.navigationFiles(),
-              (std::vector<std::string>{"/nav/brdc0910.09g", "/nav/07590920.05n",
-                                        "/other/AMEL00NLD_R_20210010000_01D_MN.rnx"}));
+    EXPECT_EQ(form.navigationFiles(), (std::vector<std::string>{"/nav/brdc0910.09g", "/nav/07590920.05n",
+                                                                "/other/AMEL00NLD_R_20210010000_01D_MN.rnx"}));
     EXPECT_EQ(form.navigationText(), "AMEL00NLD_R_20210010000_01D_MN.rnx ");
 }
 
@@ -163,18 +162,20 @@ TEST_F(NewProjectFormTest, UploadChecksRowsInOrder) {
         const char* text;  // the message, or "" for none
         const char* caption;
     };
+    // clang-format off
     const std::vector<Case> cases = {
         {"only row 4", {{3, readable}}, true, 1, {3}, "", ""},
         {"rows 1 and 6: every row is walked", {{0, readable}, {5, readable}}, true, 2, {0, 5}, "", ""},
         {"too short after a good row", {{0, readable}, {1, "/a/b"}}, false, 1, {0},
          "Channel 2. Path to the file is incorrect (too short). Please verify.", "Warning"},
-        {"four characters of two bytes each are too short", {{0, "/\xC3\xA9\xC3\xA9\xC3\xA9"}}, false, 0, {},
+        {"four characters in seven bytes are too short", {{0, "/\xC3\xA9\xC3\xA9\xC3\xA9"}}, false, 0, {},
          "Channel 1. Path to the file is incorrect (too short). Please verify.", "Warning"},
         {"unreadable after a good row", {{0, readable}, {2, missing}}, false, 1, {0},
          "Channel 3. Can't open FILE.", "Error"},
         {"a directory", {{1, folder}}, false, 0, {}, "Channel 2. Can't open FILE.", "Error"},
         {"all rows empty", {}, false, 0, {}, "No valid files specifyed. Nothing to process", "Warning"},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         sink_.clear();
@@ -300,10 +301,10 @@ TEST(CutAtCharBoundary, KeepsWholeCharacters) {
     const Case cases[] = {
         {"abc", 63, "abc"},
         {"abcdef", 3, "abc"},
-        {"a\xC3\xA9", 2, "a"},                   // é would be split
+        {"a\xC3\xA9", 2, "a"},  // é would be split
         {"a\xC3\xA9", 3, "a\xC3\xA9"},
         {"\xE2\x82\xAC\xE2\x82\xAC", 5, "\xE2\x82\xAC"},  // euro signs, three bytes each
-        {"\xF0\x9F\x9B\xB0x", 3, ""},            // a four-byte character
+        {"\xF0\x9F\x9B\xB0x", 3, ""},                     // a four-byte character
     };
     for (const Case& c : cases) EXPECT_EQ(shell::cutAtCharBoundary(c.text, c.max), c.cut) << c.text;
 }
@@ -338,11 +339,16 @@ TEST(NavigationNameFilters, MatchNavigationFileNames) {
         bool match;
     };
     const Case cases[] = {
-        {"07590920.05n", true}, {"07590920.05N", true}, {"brdc0910.09g", true},  {"AMEL0010.21G", true},
-        {"brdc.nav", true},     {"BRDC.NAV", true},     {"a.Nav", true},         {"x.21p", true},
-        {"x.21l", true},        {"x.21H", true},        {"x.21c", true},         {"x.21J", true},
-        {"x.21q", true},        {"BRD400DLR_S_20230710000_01D_MN.rnx", true},   {"X.RNX", true},
-        {"ceda2100.18e", false}, {"07590920.05o", false}, {"x.n", false},        {"nav", false},
+        {"07590920.05n", true},  {"07590920.05N", true},
+        {"brdc0910.09g", true},  {"AMEL0010.21G", true},
+        {"brdc.nav", true},      {"BRDC.NAV", true},
+        {"a.Nav", true},         {"x.21p", true},
+        {"x.21l", true},         {"x.21H", true},
+        {"x.21c", true},         {"x.21J", true},
+        {"x.21q", true},         {"BRD400DLR_S_20230710000_01D_MN.rnx", true},
+        {"X.RNX", true},         {"ceda2100.18e", false},
+        {"07590920.05o", false}, {"x.n", false},
+        {"nav", false},
     };
     for (const Case& c : cases) EXPECT_EQ(matches(c.name), c.match) << c.name;
 }

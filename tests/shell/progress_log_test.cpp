@@ -27,7 +27,8 @@ struct Fixture {
     }
 
     void addEpochs(int channel, int count) {
-        for (int i = 0; i < count; ++i) ws.channels[static_cast<std::size_t>(channel)].epochs.push_back(model::EpochRecord{});
+        for (int i = 0; i < count; ++i)
+            ws.channels[static_cast<std::size_t>(channel)].epochs.push_back(model::EpochRecord{});
     }
 
     // Starts a run as the New Project command does.
@@ -216,7 +217,7 @@ TEST(ProgressLog, SourceTypesOutsideTheNamesAreRefused) {
         int result;
         const char* format;
     };
-    const Case cases[] = {{std::nullopt, 0, "?"}, {0, 0, "?"},   {20, 0, "?"},        {-5, 0, "?"},
+    const Case cases[] = {{std::nullopt, 0, "?"}, {0, 0, "?"},      {20, 0, "?"},    {-5, 0, "?"},
                           {1, 1, "TPS"},          {14, 1, "UBLOX"}, {19, 1, "AUTO"}, {10, 1, "SP3:: SP3"}};
     for (const Case& c : cases) {
         Fixture f({"/data/a.obs"});

@@ -43,7 +43,7 @@ inline constexpr std::array<std::string_view, 10> kNavigationFilePatterns = {
 struct NewProjectRow {
     std::string path;
     std::string channelName;
-    int decoderIndex = 0;  // index into kDecoderItems; -1 when nothing is selected
+    int decoderIndex = 0;                  // index into kDecoderItems; -1 when nothing is selected
     model::SourceTypeCode sourceType = 0;  // stored by UPLOAD
     bool accepted = false;                 // set by UPLOAD
 };
