@@ -18,7 +18,7 @@ class DataTreeWidget : public QWidget {
 public:
     DataTreeWidget(QWidget* parent, platform::MessageTarget& view);
 
-    // WM_DATA_TREE_FILL: a record whose first member is the tree root, or null to empty.
+    // WM_DATA_TREE_FILL: the preparation's plot::DataTreeFill, or null to empty.
     std::intptr_t onDataTreeFill(const void* record);
     // WM_DATA_TREE_RESET: passed on by the frame, not handled.
     std::intptr_t onDataTreeReset(const void* data);

@@ -25,6 +25,7 @@
 #include "decoders/input_loader.h"
 #include "model/data_type_tree.h"
 #include "model/fixed_text.h"
+#include "plot/prepare_after_load.h"
 #include "shell/pane_test_util.h"
 #include "support/test_data.h"
 
@@ -82,14 +83,14 @@ struct SampleTree {
         root.addChild("Statistic", 4, 1).addChild("General", 816, 0);
     }
     model::DataTypeNode root;
-    const model::DataTypeNode* record[4] = {&root, nullptr, nullptr, nullptr};
+    const plot::DataTreeFill record{&root};
 };
 
 struct DataPane {
     DataPane() : widget(nullptr, view) {
         widget.resize(260, 300);
         widget.show();
-        widget.handleMessage(ViewMessage::WM_DATA_TREE_FILL, sample.record);
+        widget.handleMessage(ViewMessage::WM_DATA_TREE_FILL, &sample.record);
     }
     RecordingView view;
     SampleTree sample;
@@ -167,14 +168,14 @@ TEST(DataTreeWidget, ContextClickSelectsTheItemUnderThePointer) {
 
 TEST(DataTreeWidget, NullFillEmptiesAndTwoFillsShowTwice) {
     DataPane p;
-    p.widget.onDataTreeFill(p.sample.record);
+    p.widget.onDataTreeFill(&p.sample.record);
     EXPECT_EQ(p.tree().topLevelItemCount(), 4);
     EXPECT_EQ(p.tree().topLevelItem(2)->child(0)->text(0), "SNR");
     p.widget.handleMessage(ViewMessage::WM_DATA_TREE_RESET, nullptr);
     EXPECT_EQ(p.tree().topLevelItemCount(), 4);
     p.widget.handleMessage(ViewMessage::WM_DATA_TREE_FILL, nullptr);
     EXPECT_EQ(p.tree().topLevelItemCount(), 0);
-    p.widget.onDataTreeFill(p.sample.record);
+    p.widget.onDataTreeFill(&p.sample.record);
     EXPECT_EQ(p.tree().topLevelItemCount(), 2);
     // Clicks after a refill still reach the right rows.
     click(p.tree().viewport(), pointOn(p.tree(), p.item(2), TreeHit::kLabel));
@@ -355,12 +356,12 @@ TEST(TreePanePictures, BothPanesOverARealFile) {
     model::DataTypeNode root;
     model::DataTypeTreeRequest request{&root, presence};
     ASSERT_EQ(model::buildDataTypeTree(&request), 1);
-    const model::DataTypeNode* record[4] = {&root, nullptr, nullptr, nullptr};
+    const plot::DataTreeFill record{&root, &presence};
 
     RecordingView view;
     DataTreeWidget data(nullptr, view);
     data.resize(260, 900);
-    data.onDataTreeFill(record);
+    data.onDataTreeFill(&record);
     ASSERT_GT(data.pane().items().size(), 10u);
     // Open the groups down to the data types, the bulky SV Data excepted.
     for (std::size_t k = 0; k < data.pane().items().size(); ++k)

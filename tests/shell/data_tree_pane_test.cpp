@@ -10,6 +10,7 @@
 #include "app/shell/data_tree_pane.h"
 #include "model/data_type_tree.h"
 #include "pane_test_util.h"
+#include "plot/prepare_after_load.h"
 
 namespace shell {
 namespace {
@@ -71,20 +72,12 @@ const std::vector<Row> kSampleRows = {
     {1, "past", 855, 2, false, false},
 };
 
-// The record the view sends: the root first, then members the pane does not read.
-struct FillRecord {
-    const model::DataTypeNode* root;
-    const void* presence;
-    const void* firstList;
-    const void* secondList;
-};
-
 TEST(DataTreeFill, RowsMirrorTheNodesWithoutTheRoot) {
     model::DataTypeNode root;
     buildSample(root);
     RecordingView view;
     DataTreePane pane(view);
-    const FillRecord record{&root, nullptr, nullptr, nullptr};
+    const plot::DataTreeFill record{&root};
     EXPECT_EQ(pane.onDataTreeFill(&record), 0);
     EXPECT_EQ(rows(pane), kSampleRows);
     EXPECT_TRUE(view.sent.empty());
@@ -95,7 +88,7 @@ TEST(DataTreeFill, TwoFillsShowEverythingTwiceAndNullEmpties) {
     buildSample(root);
     RecordingView view;
     DataTreePane pane(view);
-    const FillRecord record{&root, nullptr, nullptr, nullptr};
+    const plot::DataTreeFill record{&root};
     pane.onDataTreeFill(&record);
     EXPECT_EQ(pane.onDataTreeReset(&record), 0);  // not handled
     pane.onDataTreeFill(&record);
@@ -109,7 +102,7 @@ TEST(DataTreeFill, TwoFillsShowEverythingTwiceAndNullEmpties) {
     EXPECT_EQ(pane.onDataTreeFill(nullptr), 0);
     EXPECT_TRUE(pane.items().empty());
     EXPECT_NE(pane.generation(), generation);
-    const FillRecord noRoot{nullptr, nullptr, nullptr, nullptr};
+    const plot::DataTreeFill noRoot{};
     pane.onDataTreeFill(&noRoot);
     EXPECT_TRUE(pane.items().empty());
 }

@@ -1,6 +1,7 @@
 #include "app/shell/data_tree_pane.h"
 
 #include "model/gnss_ids.h"
+#include "plot/prepare_after_load.h"
 
 namespace shell {
 
@@ -11,8 +12,8 @@ std::intptr_t DataTreePane::onDataTreeFill(const void* record) {
         clear();
         return 0;
     }
-    // The record begins with the pointer to the root; the pane reads nothing else.
-    const model::DataTypeNode* root = *static_cast<const model::DataTypeNode* const*>(record);
+    // Only the root is read; the lists that travel with it are not.
+    const model::DataTypeNode* root = static_cast<const plot::DataTreeFill*>(record)->root;
     if (root) fill(*root);
     return 0;
 }

@@ -54,7 +54,7 @@ class DataTreePane {
 public:
     explicit DataTreePane(platform::MessageTarget& view);
 
-    // WM_DATA_TREE_FILL: `record`'s first member points at the tree root;
+    // WM_DATA_TREE_FILL: `record` is the preparation's plot::DataTreeFill;
     // null empties the tree. Answers 0.
     std::intptr_t onDataTreeFill(const void* record);
     // WM_DATA_TREE_RESET reaches the pane and does nothing.
