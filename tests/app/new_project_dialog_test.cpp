@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileSystemModel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -122,6 +123,65 @@ TEST(NewProjectDialog, Picture) {
     }
     QDir().mkpath(SKARVELIN_TEST_OUTPUT_DIR);
     EXPECT_TRUE(dialog.grab().save(QStringLiteral(SKARVELIN_TEST_OUTPUT_DIR) + "/new_project_dialog.png"));
+}
+
+// Answers the next file dialog: notes its title, mode and filters, then
+// accepts the names typed into its name box (several as "a" "b").
+class FileDialogAnswerer {
+public:
+    FileDialogAnswerer(const QString& folder, const QString& typed) {
+        timer_.setInterval(5);
+        QObject::connect(&timer_, &QTimer::timeout, [this, folder, typed] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (dialog == nullptr) return;
+            timer_.stop();
+            title = dialog->windowTitle();
+            mode = dialog->fileMode();
+            filters = dialog->nameFilters();
+            dialog->setDirectory(folder);
+            auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            if (name != nullptr) name->setText(typed);
+            static_cast<QDialog*>(dialog)->accept();  // QFileDialog::accept checks the typed names
+        });
+        timer_.start();
+    }
+    QString title;
+    QFileDialog::FileMode mode = QFileDialog::AnyFile;
+    QStringList filters;
+
+private:
+    QTimer timer_;
+};
+
+TEST(NewProjectDialog, FileDialogs) {
+    DialogFixture f;
+    const QString rover = f.file("rover.ubx");
+    f.file("a.05n");
+    f.file("b.05N");
+    f.file("c.rnx");
+    {
+        FileDialogAnswerer answerer(f.dir.path(), "rover.ubx");
+        f.dialog.rowWidgets(2).browse->click();
+        EXPECT_EQ(answerer.title, " Select the File to be analyzed...");
+        EXPECT_EQ(answerer.mode, QFileDialog::ExistingFile);
+        EXPECT_EQ(f.dialog.rowWidgets(2).path->text(), rover);
+    }
+    {
+        FileDialogAnswerer answerer(f.dir.path(), "\"a.05n\" \"b.05N\"");
+        f.dialog.navigationBox()->parentWidget()->findChild<QPushButton*>()->click();
+        EXPECT_EQ(answerer.title, " Select RINEX Ephemeris file(s)...");
+        EXPECT_EQ(answerer.mode, QFileDialog::ExistingFiles);
+        ASSERT_EQ(answerer.filters.size(), 2);
+        EXPECT_TRUE(answerer.filters[0].startsWith("RINEX NAV ("));
+    }
+    {
+        FileDialogAnswerer answerer(f.dir.path(), "c.rnx");
+        f.dialog.navigationBox()->parentWidget()->findChild<QPushButton*>()->click();
+    }
+    const std::string folder = QFile::encodeName(f.dir.path()).toStdString();
+    EXPECT_EQ(f.form.navigationFiles(),
+              (std::vector<std::string>{folder + "/a.05n", folder + "/b.05N", folder + "/c.rnx"}));
+    EXPECT_EQ(f.dialog.navigationBox()->text(), "c.rnx ");
 }
 
 // The file dialog's model (QFileSystemModel) matches the navigation
