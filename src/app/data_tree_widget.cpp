@@ -42,12 +42,9 @@ std::intptr_t DataTreeWidget::onDataTreeReset(const void* data) { return pane_.o
 
 std::intptr_t DataTreeWidget::handleMessage(platform::ViewMessage id, const void* data) {
     switch (id) {
-    case platform::ViewMessage::WM_DATA_TREE_FILL:
-        return onDataTreeFill(data);
-    case platform::ViewMessage::WM_DATA_TREE_RESET:
-        return onDataTreeReset(data);
-    default:
-        return 0;
+        case platform::ViewMessage::WM_DATA_TREE_FILL: return onDataTreeFill(data);
+        case platform::ViewMessage::WM_DATA_TREE_RESET: return onDataTreeReset(data);
+        default: return 0;
     }
 }
 
@@ -69,8 +66,8 @@ void DataTreeWidget::showItems() {
         items_.clear();
         shownGeneration_ = pane_.generation();
     }
-    const std::array<QIcon, shell::DataTreeImage::kCount> images = {
-        QIcon(dataTreeImage(0)), QIcon(dataTreeImage(1)), QIcon(dataTreeImage(2))};
+    const std::array<QIcon, shell::DataTreeImage::kCount> images = {QIcon(dataTreeImage(0)), QIcon(dataTreeImage(1)),
+                                                                    QIcon(dataTreeImage(2))};
     const std::size_t first = items_.size();
     for (std::size_t k = first; k < items.size(); ++k) {
         const shell::DataTreeItem& it = items[k];

@@ -154,18 +154,10 @@ QPixmap dataTreeImage(int index) {
     QPainter g(&p);
     g.setRenderHint(QPainter::Antialiasing);
     switch (index) {
-    case shell::DataTreeImage::kGroup:
-        drawClosedFolder(g);
-        break;
-    case shell::DataTreeImage::kOpenGroup:
-        drawOpenFolder(g);
-        break;
-    case shell::DataTreeImage::kDataType:
-        drawDataType(g);
-        break;
-    default:
-        g.end();
-        return {};
+        case shell::DataTreeImage::kGroup: drawClosedFolder(g); break;
+        case shell::DataTreeImage::kOpenGroup: drawOpenFolder(g); break;
+        case shell::DataTreeImage::kDataType: drawDataType(g); break;
+        default: g.end(); return {};
     }
     g.end();
     return p;
@@ -177,34 +169,26 @@ QIcon satTreeCommandIcon(model::u32 id) {
     QPainter g(&p);
     g.setRenderHint(QPainter::Antialiasing);
     switch (id) {
-    case C::kApply:
-        drawCheck(g);
-        break;
-    case C::kPrevSatellite:
-    case C::kNextSatellite:
-        drawSatellite(g);
-        drawArrow(g, id == C::kNextSatellite);
-        break;
-    case C::kPrevSignal:
-    case C::kNextSignal:
-        drawWave(g);
-        drawArrow(g, id == C::kNextSignal);
-        break;
-    case C::kPrevGnss:
-    case C::kNextGnss:
-        drawGlobe(g);
-        drawArrow(g, id == C::kNextGnss);
-        break;
-    case C::kScopeAllPlots:
-    case C::kScopeSelectedPlot:
-        drawPlots(g, id == C::kScopeAllPlots);
-        break;
-    case C::kExpandCollapse:
-        drawExpandCollapse(g);
-        break;
-    default:
-        g.end();
-        return {};
+        case C::kApply: drawCheck(g); break;
+        case C::kPrevSatellite:
+        case C::kNextSatellite:
+            drawSatellite(g);
+            drawArrow(g, id == C::kNextSatellite);
+            break;
+        case C::kPrevSignal:
+        case C::kNextSignal:
+            drawWave(g);
+            drawArrow(g, id == C::kNextSignal);
+            break;
+        case C::kPrevGnss:
+        case C::kNextGnss:
+            drawGlobe(g);
+            drawArrow(g, id == C::kNextGnss);
+            break;
+        case C::kScopeAllPlots:
+        case C::kScopeSelectedPlot: drawPlots(g, id == C::kScopeAllPlots); break;
+        case C::kExpandCollapse: drawExpandCollapse(g); break;
+        default: g.end(); return {};
     }
     g.end();
     return QIcon(p);

@@ -12,9 +12,7 @@ namespace {
 
 constexpr int kPaneItemRole = Qt::UserRole;
 
-QString qText(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
+QString qText(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
 }  // namespace
 
@@ -23,7 +21,8 @@ SatTreeWidget::SatTreeWidget(QWidget* parent, platform::MessageTarget& view, con
     tree_->setObjectName(QStringLiteral("satTree"));
     setFocusProxy(tree_);
     buildToolBar();
-    QObject::connect(tree_, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item, int) { onItemChanged(item); });
+    QObject::connect(tree_, &QTreeWidget::itemChanged, this,
+                     [this](QTreeWidgetItem* item, int) { onItemChanged(item); });
     updateCommands();
     adjustLayout();
 }
@@ -72,12 +71,9 @@ std::intptr_t SatTreeWidget::onActivePlot(const void* plot) {
 
 std::intptr_t SatTreeWidget::handleMessage(platform::ViewMessage id, const void* data) {
     switch (id) {
-    case platform::ViewMessage::WM_SAT_TREE_REBUILD:
-        return onSatTreeRebuild(data);
-    case platform::ViewMessage::WM_ACTIVE_PLOT:
-        return onActivePlot(data);
-    default:
-        return 0;
+        case platform::ViewMessage::WM_SAT_TREE_REBUILD: return onSatTreeRebuild(data);
+        case platform::ViewMessage::WM_ACTIVE_PLOT: return onActivePlot(data);
+        default: return 0;
     }
 }
 

@@ -72,8 +72,7 @@ TreeHit CViewTree::hitTest(QPoint pos, QTreeWidgetItem** hitItem) const {
             return TreeHit::kStateIcon;
     }
     if (opt.features & QStyleOptionViewItem::HasDecoration) {
-        if (style()->subElementRect(QStyle::SE_ItemViewItemDecoration, &opt, this).contains(pos))
-            return TreeHit::kIcon;
+        if (style()->subElementRect(QStyle::SE_ItemViewItemDecoration, &opt, this).contains(pos)) return TreeHit::kIcon;
     }
     const QRect label = labelRect(item);
     if (label.contains(pos)) return TreeHit::kLabel;
@@ -94,7 +93,8 @@ void CViewTree::keyPressEvent(QKeyEvent* event) {
     QTreeWidgetItem* before = currentItem();
     QTreeWidget::keyPressEvent(event);
     QTreeWidgetItem* after = currentItem();
-    if (after && after != before && onSelectionMoved) onSelectionMoved(after, SelectionCause::kKeyboard, TreeHit::kNowhere);
+    if (after && after != before && onSelectionMoved)
+        onSelectionMoved(after, SelectionCause::kKeyboard, TreeHit::kNowhere);
 }
 
 void CViewTree::mousePressEvent(QMouseEvent* event) {

@@ -122,11 +122,10 @@ TEST(DataTreeWidget, LabelClickSendsOnceAndIconClickNothing) {
         std::vector<int> sent;
     };
     const std::vector<Case> cases = {
-        {1, TreeHit::kLabel, false, {197}},   // not selected before: still once
-        {1, TreeHit::kIcon, false, {}},
-        {1, TreeHit::kRight, false, {}},
-        {0, TreeHit::kLabel, false, {}},      // a group
-        {2, TreeHit::kLabel, true, {6, 6}},   // click, then the double click
+        {1, TreeHit::kLabel, false, {197}},  // not selected before: still once
+        {1, TreeHit::kIcon, false, {}},     {1, TreeHit::kRight, false, {}},
+        {0, TreeHit::kLabel, false, {}},     // a group
+        {2, TreeHit::kLabel, true, {6, 6}},  // click, then the double click
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << "item " << c.item << " hit " << int(c.where));
@@ -314,8 +313,9 @@ TEST(SatTreeWidget, ToolbarOfTenCommandsWithTheirTextsAndRules) {
     const QList<QAction*> actions = widget.toolBar()->actions();
     QStringList shown;
     for (QAction* a : actions) shown << (a->isSeparator() ? QString("|") : a->toolTip());
-    EXPECT_EQ(shown.join(","), "Apply,Prev SAT,Next SAT,Prev SIG,Next SIG,Prev GNSS,Next GNSS,|,All PLOTs,"
-                               "Selected PLOT,Expand \\ Collapse");
+    EXPECT_EQ(shown.join(","),
+              "Apply,Prev SAT,Next SAT,Prev SIG,Next SIG,Prev GNSS,Next GNSS,|,All PLOTs,"
+              "Selected PLOT,Expand \\ Collapse");
     EXPECT_EQ(widget.commandAction(Cmd::kApply)->statusTip(), "Apply SAT && SIG selection");
     EXPECT_EQ(widget.commandAction(Cmd::kScopeSelectedPlot)->statusTip(),
               "SAT/SIG selection affects only selected plot");
@@ -325,8 +325,8 @@ TEST(SatTreeWidget, ToolbarOfTenCommandsWithTheirTextsAndRules) {
     }
     widget.onSatTreeRebuild(nullptr);
     for (const shell::SatTreeCommandText& c : shell::SatTreeCommands) {
-        const bool never = c.id == Cmd::kPrevSignal || c.id == Cmd::kNextSignal || c.id == Cmd::kPrevGnss ||
-                           c.id == Cmd::kNextGnss;
+        const bool never =
+            c.id == Cmd::kPrevSignal || c.id == Cmd::kNextSignal || c.id == Cmd::kPrevGnss || c.id == Cmd::kNextGnss;
         EXPECT_EQ(widget.commandAction(c.id)->isEnabled(), !never) << c.id;
     }
     EXPECT_TRUE(widget.commandAction(Cmd::kScopeAllPlots)->isChecked());
@@ -384,7 +384,8 @@ TEST(TreePanePictures, BothPanesOverARealFile) {
     // The toolbar four times as large, to look at the icons.
     const QPixmap bar = sat.toolBar()->grab();
     QDir().mkpath(SKARVELIN_TEST_OUTPUT_DIR);
-    ASSERT_TRUE(bar.scaled(bar.size() * 4).save(QStringLiteral(SKARVELIN_TEST_OUTPUT_DIR) + "/sat_tree_toolbar_x4.png"));
+    ASSERT_TRUE(
+        bar.scaled(bar.size() * 4).save(QStringLiteral(SKARVELIN_TEST_OUTPUT_DIR) + "/sat_tree_toolbar_x4.png"));
 }
 
 }  // namespace

@@ -65,11 +65,10 @@ void buildSample(model::DataTypeNode& root) {
 }
 
 const std::vector<Row> kSampleRows = {
-    {0, "Receiver Data", 0, 0, true, true}, {1, "SNR", 197, 2, false, false}, {1, "Sub", 0, 0, false, false},
-    {2, "Lat", 6, 2, false, false},         {0, "Common", 0, 0, false, true}, {1, "Sats", 1, 2, false, false},
-    {0, "Computed", 0, 0, true, false},     {0, "Empty open", 0, 0, false, false},
-    {0, "Odd", 0, 0, false, false},         {1, "zero", 0, 2, false, false},  {1, "last", 854, 2, false, false},
-    {1, "past", 855, 2, false, false},
+    {0, "Receiver Data", 0, 0, true, true}, {1, "SNR", 197, 2, false, false},      {1, "Sub", 0, 0, false, false},
+    {2, "Lat", 6, 2, false, false},         {0, "Common", 0, 0, false, true},      {1, "Sats", 1, 2, false, false},
+    {0, "Computed", 0, 0, true, false},     {0, "Empty open", 0, 0, false, false}, {0, "Odd", 0, 0, false, false},
+    {1, "zero", 0, 2, false, false},        {1, "last", 854, 2, false, false},     {1, "past", 855, 2, false, false},
 };
 
 TEST(DataTreeFill, RowsMirrorTheNodesWithoutTheRoot) {
@@ -144,10 +143,10 @@ TEST(DataTreeClick, OnlyADataTypesLabelSendsItsIdOnce) {
         std::vector<int> sent;
     };
     const std::vector<Case> cases = {
-        {1, TreeHit::kLabel, {197}},    {1, TreeHit::kStateIcon, {197}}, {1, TreeHit::kIcon, {}},
-        {1, TreeHit::kRight, {}},       {1, TreeHit::kNowhere, {}},      {0, TreeHit::kLabel, {}},
-        {0, TreeHit::kIcon, {}},        {0, TreeHit::kRight, {}},        {3, TreeHit::kLabel, {6}},
-        {9, TreeHit::kLabel, {}},       {10, TreeHit::kLabel, {854}},    {11, TreeHit::kLabel, {}},
+        {1, TreeHit::kLabel, {197}}, {1, TreeHit::kStateIcon, {197}}, {1, TreeHit::kIcon, {}},
+        {1, TreeHit::kRight, {}},    {1, TreeHit::kNowhere, {}},      {0, TreeHit::kLabel, {}},
+        {0, TreeHit::kIcon, {}},     {0, TreeHit::kRight, {}},        {3, TreeHit::kLabel, {6}},
+        {9, TreeHit::kLabel, {}},    {10, TreeHit::kLabel, {854}},    {11, TreeHit::kLabel, {}},
         {12, TreeHit::kLabel, {}},
     };
     for (const Case& c : cases) {

@@ -128,7 +128,8 @@ TEST(SatTreeRebuild, ItemsAndMarksFromThePresenceFlags) {
          1,
          {"sat", "sat/0", "sat/0/5", "sat/0/7"},
          {"sat/0", "sat/0/5"}},
-        {"a satellite held by two channels is one leaf; systems only when present; channels past the input count unread",
+        {"a satellite held by two channels is one leaf; systems only when present; channels past the input count "
+         "unread",
          {{{{0, 7}}, {{0, 1}}}, {{{0, 7}, {4, 11}}, {{4, 1}}}, {{{1, 3}}, {{1, 1}}}},
          2,
          {"sat", "sat/0", "sat/0/7", "sat/4", "sat/4/11", "sig", "sig/0", "sig/0/1", "sig/4", "sig/4/1"},
@@ -136,8 +137,8 @@ TEST(SatTreeRebuild, ItemsAndMarksFromThePresenceFlags) {
         {"the first listed signal alone is checked among the signals",
          gpsAndGalileo(),
          1,
-         {"sat", "sat/0", "sat/0/5", "sat/0/7", "sat/0/12", "sat/4", "sat/4/11", "sig", "sig/0", "sig/0/1",
-          "sig/0/18", "sig/4", "sig/4/1", "sig/4/38"},
+         {"sat", "sat/0", "sat/0/5", "sat/0/7", "sat/0/12", "sat/4", "sat/4/11", "sig", "sig/0", "sig/0/1", "sig/0/18",
+          "sig/4", "sig/4/1", "sig/4/38"},
          {"sat/0", "sat/0/5", "sig/0", "sig/0/1"}},
         // Channel 0 holds GLONASS and Galileo, channel 1 GPS: the incoming
         // GLONASS signal is checked beside the first listed (GPS) one.
@@ -179,12 +180,12 @@ TEST(SatTreeRebuild, TextsOfRootsSystemsAndLeaves) {
         texts.push_back(i.text);
         parents.push_back(i.parent < 0 ? "" : f.pane.items()[static_cast<std::size_t>(i.parent)].text);
     }
-    EXPECT_EQ(texts, (std::vector<std::string>{"Satellites", "GPS", "G05", "GLONASS", "R03 [+5]", "GALILEO", "E11",
-                                               "Signals", "GPS", "[1C]  L1CA", "GLONASS", "[2C]  L2CA", "GALILEO",
-                                               "[5Q]  E5A(Q)"}));
-    EXPECT_EQ(parents, (std::vector<std::string>{"", "Satellites", "GPS", "Satellites", "GLONASS", "Satellites",
-                                                 "GALILEO", "", "Signals", "GPS", "Signals", "GLONASS", "Signals",
-                                                 "GALILEO"}));
+    EXPECT_EQ(texts,
+              (std::vector<std::string>{"Satellites", "GPS", "G05", "GLONASS", "R03 [+5]", "GALILEO", "E11", "Signals",
+                                        "GPS", "[1C]  L1CA", "GLONASS", "[2C]  L2CA", "GALILEO", "[5Q]  E5A(Q)"}));
+    EXPECT_EQ(parents,
+              (std::vector<std::string>{"", "Satellites", "GPS", "Satellites", "GLONASS", "Satellites", "GALILEO", "",
+                                        "Signals", "GPS", "Signals", "GLONASS", "Signals", "GALILEO"}));
     for (const SatTreeItem& i : f.pane.items()) {
         const bool root = i.kind == Kind::SatRoot || i.kind == Kind::SigRoot;
         EXPECT_EQ(i.bold, root) << i.text;
@@ -245,20 +246,38 @@ struct ClickCase {
 TEST(SatTreeClick, EachKindChangesItsFlagsAndMarks) {
     const Keys firstSignal = {"sig/0/1"};
     const std::vector<ClickCase> cases = {
-        {"satellite leaf on: its system node follows", "sat/0/7", {"sat/0/5", "sat/0/7"}, firstSignal,
+        {"satellite leaf on: its system node follows",
+         "sat/0/7",
+         {"sat/0/5", "sat/0/7"},
+         firstSignal,
          {"sat/0", "sat/0/5", "sat/0/7", "sig/0", "sig/0/1"}},
         {"last satellite of a system off: the node clears", "sat/0/5", {}, firstSignal, {"sig/0", "sig/0/1"}},
-        {"system node on: every satellite of the system", "sat/4", {"sat/0/5", "sat/4/11"}, firstSignal,
+        {"system node on: every satellite of the system",
+         "sat/4",
+         {"sat/0/5", "sat/4/11"},
+         firstSignal,
          {"sat/0", "sat/0/5", "sat/4", "sat/4/11", "sig/0", "sig/0/1"}},
         {"system node off: every satellite of the system", "sat/0", {}, firstSignal, {"sig/0", "sig/0/1"}},
-        {"Satellites on: every satellite and system", "sat", {"sat/0/5", "sat/0/7", "sat/0/12", "sat/4/11"},
-         firstSignal, {"sat", "sat/0", "sat/0/5", "sat/0/7", "sat/0/12", "sat/4", "sat/4/11", "sig/0", "sig/0/1"}},
-        {"signal leaf on", "sig/0/18", {"sat/0/5"}, {"sig/0/1", "sig/0/18"},
+        {"Satellites on: every satellite and system",
+         "sat",
+         {"sat/0/5", "sat/0/7", "sat/0/12", "sat/4/11"},
+         firstSignal,
+         {"sat", "sat/0", "sat/0/5", "sat/0/7", "sat/0/12", "sat/4", "sat/4/11", "sig/0", "sig/0/1"}},
+        {"signal leaf on",
+         "sig/0/18",
+         {"sat/0/5"},
+         {"sig/0/1", "sig/0/18"},
          {"sat/0", "sat/0/5", "sig/0", "sig/0/1", "sig/0/18"}},
         {"last signal of a system off", "sig/0/1", {"sat/0/5"}, {}, {"sat/0", "sat/0/5"}},
-        {"signal system node on", "sig/4", {"sat/0/5"}, {"sig/0/1", "sig/4/1", "sig/4/38"},
+        {"signal system node on",
+         "sig/4",
+         {"sat/0/5"},
+         {"sig/0/1", "sig/4/1", "sig/4/38"},
          {"sat/0", "sat/0/5", "sig/0", "sig/0/1", "sig/4", "sig/4/1", "sig/4/38"}},
-        {"Signals toggles its own mark and no flag", "sig", {"sat/0/5"}, firstSignal,
+        {"Signals toggles its own mark and no flag",
+         "sig",
+         {"sat/0/5"},
+         firstSignal,
          {"sat/0", "sat/0/5", "sig", "sig/0", "sig/0/1"}},
     };
     for (const ClickCase& c : cases) {
@@ -447,11 +466,16 @@ TEST(SatTreeCommands, UpdateRules) {
         bool checked;
     };
     const std::vector<Rule> afterFill = {
-        {SatTreeCommand::kApply, true, false},           {SatTreeCommand::kPrevSatellite, true, false},
-        {SatTreeCommand::kNextSatellite, true, false},   {SatTreeCommand::kPrevSignal, false, false},
-        {SatTreeCommand::kNextSignal, false, false},     {SatTreeCommand::kPrevGnss, false, false},
-        {SatTreeCommand::kNextGnss, false, false},       {SatTreeCommand::kScopeAllPlots, true, true},
-        {SatTreeCommand::kScopeSelectedPlot, true, false}, {SatTreeCommand::kExpandCollapse, true, false},
+        {SatTreeCommand::kApply, true, false},
+        {SatTreeCommand::kPrevSatellite, true, false},
+        {SatTreeCommand::kNextSatellite, true, false},
+        {SatTreeCommand::kPrevSignal, false, false},
+        {SatTreeCommand::kNextSignal, false, false},
+        {SatTreeCommand::kPrevGnss, false, false},
+        {SatTreeCommand::kNextGnss, false, false},
+        {SatTreeCommand::kScopeAllPlots, true, true},
+        {SatTreeCommand::kScopeSelectedPlot, true, false},
+        {SatTreeCommand::kExpandCollapse, true, false},
         {999, false, false},
     };
     for (const Rule& r : afterFill) {

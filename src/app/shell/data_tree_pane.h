@@ -44,7 +44,7 @@ enum class TreeHit : u8 {
 
 // What moved the selection.
 enum class SelectionCause : u8 {
-    kMouse,        // a click, which sends by itself
+    kMouse,  // a click, which sends by itself
     kKeyboard,
     kContextMenu,  // the pointer's item selected before a context menu
     kOther,        // set by the program

@@ -68,85 +68,9 @@ std::intptr_t SatTreePane::onSatTreeRebuild(const SatSigSelection* selection) {
     if (!selection) return 0;
     state_.slots.fill(*selection);
 
-    const auto channels = loadedChannels();
-    auto satInAnyChannel = [&](int system, int sat) {
-        return std::any_of(channels.begin(), channels.end(),
-                           [&](const model::ChannelRecord& c) { return c.satPresent(system, sat); });
-    };
-    auto signalInAnyChannel = [&](int system, int slot) {
-        return std::any_of(channels.begin(), channels.end(),
-                           [&](const model::ChannelRecord& c) { return c.signalPresent(system, slot); });
-    };
-
-    const auto satRoot = static_cast<i32>(append(makeItem(-1, "Satellites", Kind::SatRoot, 0, 0, 0)));
-    items_.back().bold = true;
-    for (int system = 0; system < model::kSystemRows; ++system) {
-        bool present = false;
-        for (int sat = 0; sat < model::kSatNumberRows && !present; ++sat) present = satInAnyChannel(system, sat);
-        if (!present) continue;
-        const auto sys = static_cast<u8>(system);
-        const auto node = static_cast<i32>(
-            append(makeItem(satRoot, std::string(SatTreeSystemNames[sys]), Kind::SatSystemNode, sys, 0, 1)));
-        for (int sat = 0; sat < model::kSatNumberRows; ++sat) {
-            if (!satInAnyChannel(system, sat)) continue;
-            std::array<char, kLabelBufferSize> label{};
-            model::satelliteLabel(system, sat, label);
-            SatTreeItem leaf = makeItem(node, label.data(), Kind::SatelliteLeaf, sys, static_cast<u8>(sat), 3);
-            for (std::size_t k = 0; k < kSelectionSlots; ++k) leaf.slotFlags[k] = state_.slots[k].satSelected(system, sat);
-            append(std::move(leaf));
-        }
-    }
-
-    std::array<std::array<bool, model::kSlotRows>, model::kSystemRows> signals{};
-    bool anySignal = false;
-    for (int system = 0; system < model::kSystemRows; ++system)
-        for (int slot = 0; slot < model::kSlotRows; ++slot) {
-            const bool present = signalInAnyChannel(system, slot);
-            signals[static_cast<std::size_t>(system)][static_cast<std::size_t>(slot)] = present;
-            anySignal = anySignal || present;
-        }
-    i32 firstSignalLeaf = -1;
-    if (anySignal) {
-        const auto sigRoot = static_cast<i32>(append(makeItem(-1, "Signals", Kind::SigRoot, 0, 0, 0)));
-        items_.back().bold = true;
-        for (int system = 0; system < model::kSystemRows; ++system) {
-            const auto& present = signals[static_cast<std::size_t>(system)];
-            if (std::none_of(present.begin(), present.end(), [](bool p) { return p; })) continue;
-            const auto sys = static_cast<u8>(system);
-            const auto node = static_cast<i32>(
-                append(makeItem(sigRoot, std::string(SatTreeSystemNames[sys]), Kind::SigSystemNode, sys, 0, 1)));
-            for (int slot = 0; slot < model::kSlotRows; ++slot) {
-                if (!present[static_cast<std::size_t>(slot)]) continue;
-                bool named = true;
-                std::string text = signalLeafText(system, slot, named);
-                if (!named) {
-                    char message[64];
-                    std::snprintf(message, sizeof message, "Unknown SIG GNSS TXT\nGNSS = %d; SIG = %d", system, slot);
-                    platform::showMessage(message, "", platform::MessageIcon::Stop);
-                }
-                const auto leaf = static_cast<i32>(
-                    append(makeItem(node, std::move(text), Kind::SignalLeaf, sys, static_cast<u8>(slot), 3)));
-                if (firstSignalLeaf < 0) firstSignalLeaf = leaf;
-            }
-        }
-    }
-
-    // The first signal is selected in every slot; every signal flagged in a
-    // slot is checked there, whatever system it belongs to, and its system
-    // node follows, so that the marks show what Apply sends.
-    if (firstSignalLeaf >= 0) {
-        const SatTreeItem& first = items_[static_cast<std::size_t>(firstSignalLeaf)];
-        for (SatSigSelection& slot : state_.slots) slot.setSignal(first.system, first.number);
-    }
-    for (SatTreeItem& item : items_) {
-        if (item.kind != Kind::SignalLeaf) continue;
-        for (std::size_t k = 0; k < kSelectionSlots; ++k) item.slotFlags[k] = state_.slots[k].signalSelected(item.system, item.number);
-    }
-    for (SatTreeItem& item : items_) {
-        if (item.kind == Kind::SigSystemNode)
-            for (std::size_t k = 0; k < kSelectionSlots; ++k) item.slotFlags[k] = anyLeafFlagged(Kind::SignalLeaf, item.system, k);
-    }
-
+    insertSatellites();
+    const i32 firstSignalLeaf = insertSignals();
+    flagSignals(firstSignalLeaf);
     rearmCheckBoxes();
     for (const SatTreeItem& item : items_) {
         if (item.kind != Kind::SatelliteLeaf) continue;
@@ -157,6 +81,92 @@ std::intptr_t SatTreePane::onSatTreeRebuild(const SatSigSelection* selection) {
     }
     copySlotZeroToOthers();
     return 0;
+}
+
+void SatTreePane::insertSatellites() {
+    const auto channels = loadedChannels();
+    auto inAnyChannel = [&](int system, int sat) {
+        return std::any_of(channels.begin(), channels.end(),
+                           [&](const model::ChannelRecord& c) { return c.satPresent(system, sat); });
+    };
+    const auto root = static_cast<i32>(append(makeItem(-1, "Satellites", Kind::SatRoot, 0, 0, 0)));
+    items_.back().bold = true;
+    for (int system = 0; system < model::kSystemRows; ++system) {
+        bool present = false;
+        for (int sat = 0; sat < model::kSatNumberRows && !present; ++sat) present = inAnyChannel(system, sat);
+        if (!present) continue;
+        const auto sys = static_cast<u8>(system);
+        const auto node = static_cast<i32>(
+            append(makeItem(root, std::string(SatTreeSystemNames[sys]), Kind::SatSystemNode, sys, 0, 1)));
+        for (int sat = 0; sat < model::kSatNumberRows; ++sat) {
+            if (!inAnyChannel(system, sat)) continue;
+            std::array<char, kLabelBufferSize> label{};
+            model::satelliteLabel(system, sat, label);
+            SatTreeItem leaf = makeItem(node, label.data(), Kind::SatelliteLeaf, sys, static_cast<u8>(sat), 3);
+            for (std::size_t k = 0; k < kSelectionSlots; ++k)
+                leaf.slotFlags[k] = state_.slots[k].satSelected(system, sat);
+            append(std::move(leaf));
+        }
+    }
+}
+
+i32 SatTreePane::insertSignals() {
+    const auto channels = loadedChannels();
+    std::array<std::array<bool, model::kSlotRows>, model::kSystemRows> present{};
+    bool any = false;
+    for (int system = 0; system < model::kSystemRows; ++system)
+        for (int slot = 0; slot < model::kSlotRows; ++slot) {
+            const bool p = std::any_of(channels.begin(), channels.end(),
+                                       [&](const model::ChannelRecord& c) { return c.signalPresent(system, slot); });
+            present[static_cast<std::size_t>(system)][static_cast<std::size_t>(slot)] = p;
+            any = any || p;
+        }
+    if (!any) return -1;
+
+    i32 firstLeaf = -1;
+    const auto root = static_cast<i32>(append(makeItem(-1, "Signals", Kind::SigRoot, 0, 0, 0)));
+    items_.back().bold = true;
+    for (int system = 0; system < model::kSystemRows; ++system) {
+        const auto& slots = present[static_cast<std::size_t>(system)];
+        if (std::none_of(slots.begin(), slots.end(), [](bool p) { return p; })) continue;
+        const auto sys = static_cast<u8>(system);
+        const auto node = static_cast<i32>(
+            append(makeItem(root, std::string(SatTreeSystemNames[sys]), Kind::SigSystemNode, sys, 0, 1)));
+        for (int slot = 0; slot < model::kSlotRows; ++slot) {
+            if (!slots[static_cast<std::size_t>(slot)]) continue;
+            bool named = true;
+            std::string text = signalLeafText(system, slot, named);
+            if (!named) {
+                char message[64];
+                std::snprintf(message, sizeof message, "Unknown SIG GNSS TXT\nGNSS = %d; SIG = %d", system, slot);
+                platform::showMessage(message, "", platform::MessageIcon::Stop);
+            }
+            const auto leaf = static_cast<i32>(
+                append(makeItem(node, std::move(text), Kind::SignalLeaf, sys, static_cast<u8>(slot), 3)));
+            if (firstLeaf < 0) firstLeaf = leaf;
+        }
+    }
+    return firstLeaf;
+}
+
+void SatTreePane::flagSignals(i32 firstLeaf) {
+    // The first signal is selected in every slot; every signal flagged in a
+    // slot is checked there, whatever system it belongs to, and its system
+    // node follows, so that the marks show what Apply sends.
+    if (firstLeaf >= 0) {
+        const SatTreeItem& first = items_[static_cast<std::size_t>(firstLeaf)];
+        for (SatSigSelection& slot : state_.slots) slot.setSignal(first.system, first.number);
+    }
+    for (SatTreeItem& item : items_) {
+        if (item.kind != Kind::SignalLeaf) continue;
+        for (std::size_t k = 0; k < kSelectionSlots; ++k)
+            item.slotFlags[k] = state_.slots[k].signalSelected(item.system, item.number);
+    }
+    for (SatTreeItem& item : items_) {
+        if (item.kind != Kind::SigSystemNode) continue;
+        for (std::size_t k = 0; k < kSelectionSlots; ++k)
+            item.slotFlags[k] = anyLeafFlagged(Kind::SignalLeaf, item.system, k);
+    }
 }
 
 std::intptr_t SatTreePane::onActivePlot(const void* data) {
@@ -200,35 +210,34 @@ bool SatTreePane::onCheckToggled(std::size_t index) {
     };
 
     switch (clicked.kind) {
-    case Kind::SatelliteLeaf:
-        selection.setSat(clicked.system, clicked.number, on);
-        clicked.slotFlags[s] = flag;
-        followLeaves(Kind::SatSystemNode, Kind::SatelliteLeaf, clicked.system);
-        break;
-    case Kind::SignalLeaf:
-        selection.setSignal(clicked.system, clicked.number, on);
-        clicked.slotFlags[s] = flag;
-        followLeaves(Kind::SigSystemNode, Kind::SignalLeaf, clicked.system);
-        break;
-    case Kind::SatSystemNode:
-    case Kind::SigSystemNode: {
-        const u8 system = clicked.system;
-        const Kind leafKind = clicked.kind == Kind::SatSystemNode ? Kind::SatelliteLeaf : Kind::SignalLeaf;
-        setLeaves(leafKind, [system](const SatTreeItem& i) { return i.system == system; });
-        clicked.slotFlags[s] = flag;
-        break;
-    }
-    case Kind::SatRoot:
-        clicked.slotFlags[s] = flag;
-        setLeaves(Kind::SatelliteLeaf, [](const SatTreeItem&) { return true; });
-        for (SatTreeItem& item : items_) {
-            if (item.kind != Kind::SatSystemNode) continue;
-            item.slotFlags[s] = flag;
-            item.checked = on;
+        case Kind::SatelliteLeaf:
+            selection.setSat(clicked.system, clicked.number, on);
+            clicked.slotFlags[s] = flag;
+            followLeaves(Kind::SatSystemNode, Kind::SatelliteLeaf, clicked.system);
+            break;
+        case Kind::SignalLeaf:
+            selection.setSignal(clicked.system, clicked.number, on);
+            clicked.slotFlags[s] = flag;
+            followLeaves(Kind::SigSystemNode, Kind::SignalLeaf, clicked.system);
+            break;
+        case Kind::SatSystemNode:
+        case Kind::SigSystemNode: {
+            const u8 system = clicked.system;
+            const Kind leafKind = clicked.kind == Kind::SatSystemNode ? Kind::SatelliteLeaf : Kind::SignalLeaf;
+            setLeaves(leafKind, [system](const SatTreeItem& i) { return i.system == system; });
+            clicked.slotFlags[s] = flag;
+            break;
         }
-        break;
-    case Kind::SigRoot:
-        break;
+        case Kind::SatRoot:
+            clicked.slotFlags[s] = flag;
+            setLeaves(Kind::SatelliteLeaf, [](const SatTreeItem&) { return true; });
+            for (SatTreeItem& item : items_) {
+                if (item.kind != Kind::SatSystemNode) continue;
+                item.slotFlags[s] = flag;
+                item.checked = on;
+            }
+            break;
+        case Kind::SigRoot: break;
     }
     clicked.checked = on;  // the box's own toggle
     return true;
@@ -239,23 +248,14 @@ CommandUpdate SatTreePane::commandUpdate(u32 id) const {
     if (!isSatTreeCommand(id) || !state_.filled) return u;
     u.enabled = true;
     switch (id) {
-    case SatTreeCommand::kPrevSignal:
-    case SatTreeCommand::kNextSignal:
-    case SatTreeCommand::kPrevGnss:
-    case SatTreeCommand::kNextGnss:
-        u.enabled = false;
-        break;
-    case SatTreeCommand::kScopeAllPlots:
-        u.checked = state_.scope == 0;
-        break;
-    case SatTreeCommand::kScopeSelectedPlot:
-        u.checked = state_.scope == 1;
-        break;
-    case SatTreeCommand::kExpandCollapse:
-        u.checked = state_.collapsed == 0;
-        break;
-    default:
-        break;
+        case SatTreeCommand::kPrevSignal:
+        case SatTreeCommand::kNextSignal:
+        case SatTreeCommand::kPrevGnss:
+        case SatTreeCommand::kNextGnss: u.enabled = false; break;
+        case SatTreeCommand::kScopeAllPlots: u.checked = state_.scope == 0; break;
+        case SatTreeCommand::kScopeSelectedPlot: u.checked = state_.scope == 1; break;
+        case SatTreeCommand::kExpandCollapse: u.checked = state_.collapsed == 0; break;
+        default: break;
     }
     return u;
 }
@@ -263,26 +263,13 @@ CommandUpdate SatTreePane::commandUpdate(u32 id) const {
 bool SatTreePane::runCommand(u32 id) {
     if (!commandUpdate(id).enabled) return false;
     switch (id) {
-    case SatTreeCommand::kApply:
-        applySelection();
-        return true;
-    case SatTreeCommand::kPrevSatellite:
-        stepSatellite(false);
-        return true;
-    case SatTreeCommand::kNextSatellite:
-        stepSatellite(true);
-        return true;
-    case SatTreeCommand::kScopeAllPlots:
-        setScope(0);
-        return true;
-    case SatTreeCommand::kScopeSelectedPlot:
-        setScope(1);
-        return true;
-    case SatTreeCommand::kExpandCollapse:
-        expandCollapse();
-        return true;
-    default:
-        return false;
+        case SatTreeCommand::kApply: applySelection(); return true;
+        case SatTreeCommand::kPrevSatellite: stepSatellite(false); return true;
+        case SatTreeCommand::kNextSatellite: stepSatellite(true); return true;
+        case SatTreeCommand::kScopeAllPlots: setScope(0); return true;
+        case SatTreeCommand::kScopeSelectedPlot: setScope(1); return true;
+        case SatTreeCommand::kExpandCollapse: expandCollapse(); return true;
+        default: return false;
     }
 }
 
@@ -373,8 +360,6 @@ bool SatTreePane::anyLeafFlagged(SatTreeItemKind leafKind, u8 system, std::size_
     });
 }
 
-void SatTreePane::sendSelection(std::size_t slot) {
-    view_.send(ViewMessage::WM_SATSIG_SELECTION, &state_.slots[slot]);
-}
+void SatTreePane::sendSelection(std::size_t slot) { view_.send(ViewMessage::WM_SATSIG_SELECTION, &state_.slots[slot]); }
 
 }  // namespace shell

@@ -40,13 +40,13 @@ struct SatTreeItem {
     i32 parent = -1;  // index of the parent item; -1 for a root
     std::string text;
     SatTreeItemKind kind = SatTreeItemKind::SatRoot;
-    u8 number = 0;  // satellite number of a SatelliteLeaf, signal slot of a SignalLeaf
-    u8 system = 0;  // SatSystemId of system nodes and leaves
+    u8 number = 0;                                // satellite number of a SatelliteLeaf, signal slot of a SignalLeaf
+    u8 system = 0;                                // SatSystemId of system nodes and leaves
     std::array<u8, kSelectionSlots> slotFlags{};  // 1: counts as checked in that slot
-    u8 image = 0;        // 0 roots, 1 system nodes, 3 leaves (no image list is attached)
-    bool bold = false;   // the two roots
-    bool checked = false;   // the check mark shown
-    bool expanded = false;  // set by Expand/Collapse
+    u8 image = 0;                                 // 0 roots, 1 system nodes, 3 leaves (no image list is attached)
+    bool bold = false;                            // the two roots
+    bool checked = false;                         // the check mark shown
+    bool expanded = false;                        // set by Expand/Collapse
 };
 
 // Commands of the pane's toolbar.
@@ -65,7 +65,7 @@ inline constexpr u32 kExpandCollapse = 32819;
 
 struct SatTreeCommandText {
     u32 id;
-    std::string_view prompt;   // status-bar text
+    std::string_view prompt;  // status-bar text
     std::string_view toolTip;
     bool separatorBefore;
 };
@@ -150,6 +150,12 @@ public:
 
 private:
     std::size_t append(SatTreeItem item);
+    // Rebuild steps: "Satellites" with its systems and leaves; "Signals"
+    // (when any) with its systems and leaves, answering the first leaf or -1;
+    // the signal flags of the slots and the marks they give.
+    void insertSatellites();
+    i32 insertSignals();
+    void flagSignals(i32 firstLeaf);
     void rearmCheckBoxes();
     void marksFromSlot(std::size_t slot);
     void copySlotZeroToOthers();
