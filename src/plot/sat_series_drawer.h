@@ -1,0 +1,16 @@
+#pragma once
+// The drawer of the per-satellite series (plot kind 2): one time series per
+// channel, satellite and signal over the epochs of the drawn range. Every
+// sample goes into the area's statistic records (keyed by satellite and
+// signal), the area's series maths transform them, and the series are drawn
+// from the records with markers, joining lines, grid, axes and legend; every
+// drawn point is registered for the cursor read-out.
+
+#include "plot/plot_engine.h"
+
+namespace plot {
+
+// Draws area k of the engine into its back buffer.
+void drawSatSeries(PlotEngine& engine, int area);
+
+}  // namespace plot
