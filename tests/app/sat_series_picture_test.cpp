@@ -1,0 +1,125 @@
+// Pictures of the per-satellite series drawer through the Qt canvas, written
+// under the build folder and looked at by eye: MP1 and MP2 of every GPS
+// satellite of a real day, and the GPS L1 C/A SNR of a 30 s day file, whole
+// and zoomed.
+
+#include <QDir>
+#include <QImage>
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "app/image_view_host.h"
+#include "decoders/input_loader.h"
+#include "model/data_type_ids.h"
+#include "model/workspace.h"
+#include "plot/plot_drawers.h"
+#include "plot/plot_engine.h"
+#include "support/test_data.h"
+
+namespace app {
+namespace {
+
+using namespace plot;
+namespace DT = model::DataType;
+
+constexpr u8 kSlot1C = 1;
+constexpr u8 kSlot2W = 23;
+
+struct PictureRig {
+    std::unique_ptr<model::Workspace> ws = std::make_unique<model::Workspace>();
+    ImageViewHost host;
+    std::unique_ptr<PlotEngine> engine = std::make_unique<PlotEngine>();
+
+    PictureRig(const std::filesystem::path& file, int width, int height) {
+        constructPlotEngine(*engine, &host, ws.get());
+        createPlotGdiObjects(*engine, false);
+        installPlotDrawers(*engine);
+        ws->job.inputCount = 1;
+        model::setFixedTextTruncated(ws->job.inputs[0].path, file.string());
+        model::setFixedTextTruncated(ws->job.inputs[0].channelName, file.filename().string());
+        EXPECT_EQ(decoders::loadInputFile(*ws, 0, model::SourceType::kRinex), 0);
+        engine->channelFlags[0] = ChannelShow::kShown;
+        EXPECT_TRUE(ws->epochIndex.attachChannels(ws->channels, 1));
+        EXPECT_EQ(ws->epochIndex.buildEpochIndexByPosition(), 0);
+        EXPECT_TRUE(host.createBackBuffer(width, height));
+        engine->plotWidth = width;
+        engine->plotHeight = height;
+        engine->backBufferReady = 1;
+    }
+
+    // Every GPS satellite of the file and the given signals.
+    void selectGps(std::initializer_list<u8> slots) {
+        for (int prn = 1; prn <= 254; ++prn)
+            if (ws->channels[0].satPresent(model::kSysGps, prn)) engine->globalSelection.setSat(model::kSysGps, prn);
+        for (u8 s : slots) engine->globalSelection.setSignal(model::kSysGps, s);
+    }
+
+    void save(const char* name) {
+        const QImage picture = host.composed();
+        QDir().mkpath(SKARVELIN_TEST_OUTPUT_DIR);
+        const QString path = QStringLiteral(SKARVELIN_TEST_OUTPUT_DIR) + "/" + name;
+        ASSERT_TRUE(picture.save(path));
+        std::printf("picture: %s\n", path.toStdString().c_str());
+    }
+};
+
+// Pixels of a colour inside the frame of area k.
+int inkInFrame(const QImage& picture, const PlotPanel& p, platform::Rgb colour) {
+    const QRgb want = qRgb(colour.r, colour.g, colour.b);
+    int n = 0;
+    for (int y = std::max(0, p.top); y < std::min(picture.height(), p.top + p.plotHeight); ++y)
+        for (int x = std::max(0, p.left); x < std::min(picture.width(), p.left + p.plotWidth); ++x)
+            if ((picture.pixel(x, y) & 0xFFFFFF) == (want & 0xFFFFFF)) ++n;
+    return n;
+}
+
+TEST(SatSeriesPictures, YorkMultipathOfEverySatellite) {
+    SKARVELIN_DATA_FILE(path, "rinex-obs/york0440.15o");
+    PictureRig rig(path, 1600, 1000);
+    rig.selectGps({kSlot1C, kSlot2W});
+    rig.engine->areaCount = 2;
+    rig.engine->areas[0].dataType = DT::kMp1;
+    rig.engine->areas[1].dataType = DT::kMp2;
+    redrawAllPanels(*rig.engine);
+    const QImage picture = rig.host.composed();
+    for (int k = 0; k < 2; ++k) {
+        const PlotPanel& p = rig.engine->areas[static_cast<std::size_t>(k)];
+        EXPECT_EQ(panelStatCount(p.stats, 0), 30u) << k;
+        // Each satellite's L1 series (the reference) takes a colour and
+        // stays empty, its L2 series the next: only colours 1, 3 and 5 show.
+        for (std::size_t c = 0; c < 6; ++c) {
+            const int ink = inkInFrame(picture, p, kChannelColours[c]);
+            if (c % 2) EXPECT_GT(ink, 1000) << "area " << k << " colour " << c;
+            else EXPECT_EQ(ink, 0) << "area " << k << " colour " << c;
+        }
+    }
+    rig.save("sat_series_york_mp1_mp2.png");
+}
+
+TEST(SatSeriesPictures, NyaSnrWholeDayAndZoomed) {
+    SKARVELIN_DATA_FILE(path, "rinex-obs/NYA100NOR_S_20241240000_01D_30S_MO.crx");
+    PictureRig rig(path, 1600, 900);
+    rig.selectGps({kSlot1C});
+    rig.engine->areas[0].dataType = DT::kSnr;
+    redrawAllPanels(*rig.engine);
+    const PlotPanel& p = rig.engine->areas[0];
+    EXPECT_GT(inkInFrame(rig.host.composed(), p, kChannelColours[0]), 1000);
+    rig.save("sat_series_nya_snr_day.png");
+
+    const auto rows = static_cast<i32>(rig.ws->epochIndex.rows().size());
+    rig.engine->zoom.active = 1;
+    rig.engine->zoom.firstRow = rows / 3;
+    rig.engine->zoom.lastRow = rows / 3 + 240;  // two hours at 30 s
+    redrawAllPanels(*rig.engine);
+    EXPECT_GT(inkInFrame(rig.host.composed(), p, kChannelColours[0]), 200);
+    rig.save("sat_series_nya_snr_zoomed.png");
+}
+
+}  // namespace
+}  // namespace app
