@@ -501,6 +501,7 @@ void drawSatSeries(PlotEngine& engine, int area) {
                     // pixels apart; then the markers over the lines.
                     points.clear();
                     bool linePen = false;
+                    std::optional<ScreenPoint> lineEnd;
                     for (const PanelSample& smp : rec.samples) {
                         if (smp.row == kRemovedRow) continue;
                         const int x =
@@ -519,8 +520,11 @@ void drawSatSeries(PlotEngine& engine, int area) {
                                     dc->selectPen(engine.gdi.channelPensB[colour]);
                                     linePen = true;
                                 }
-                                dc->moveTo(prev.x, prev.y);
+                                // A line that goes on from the last one continues its polyline.
+                                if (!lineEnd || lineEnd->x != prev.x || lineEnd->y != prev.y)
+                                    dc->moveTo(prev.x, prev.y);
                                 dc->lineTo(px, py);
+                                lineEnd = ScreenPoint{px, py};
                             }
                         }
                         points.push_back({px, py});
