@@ -1,0 +1,59 @@
+#pragma once
+// The program's view (CSkarvelinView): a thin widget over the headless view
+// controller. It paints the back buffer, the statistics box and the overlay,
+// re-makes the back buffer when resized, runs the controller's timers and
+// dialogs, and carries the loading worker's calls to the user-interface
+// thread.
+
+#include <QTimer>
+#include <QWidget>
+
+#include <array>
+#include <memory>
+
+#include "app/image_view_host.h"
+#include "app/qt_dispatcher.h"
+#include "app/shell/view_controller.h"
+
+namespace app {
+
+class CSkarvelinView : public QWidget, private shell::ViewControllerHost {
+public:
+    // The workspace must outlive the view.
+    explicit CSkarvelinView(model::Workspace& workspace, QWidget* parent = nullptr);
+    ~CSkarvelinView() override;
+
+    shell::ViewController& controller() { return *controller_; }
+    // Messages the view sends to the main frame (null: none).
+    void setFrame(platform::MessageTarget* frame) { frame_ = frame; }
+    // The view's own target of the private messages.
+    platform::MessageTarget& messageTarget() { return *controller_; }
+    ImageViewHost& imageHost() { return imageHost_; }
+    QtDispatcher& dispatcher() { return dispatcher_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    // shell::ViewControllerHost
+    void setCaption(std::string_view caption) override;
+    void setCursor(shell::ViewCursor cursor) override;
+    void startTimer(int id, int milliseconds) override;
+    void killTimer(int id) override;
+    platform::Size clientSize() override;
+    bool runNewProject(shell::NewProjectForm& form) override;
+    void runProgress(shell::ProgressLog& log) override;
+
+    ImageViewHost imageHost_;
+    QtDispatcher dispatcher_;
+    platform::MessageTarget* frame_ = nullptr;
+    std::array<QTimer, 4> timers_;  // by view timer id
+    std::unique_ptr<shell::ViewController> controller_;
+};
+
+// The zoom cursors' pictures (in and out).
+QCursor zoomCursor(bool zoomIn);
+
+}  // namespace app
