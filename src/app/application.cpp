@@ -1,0 +1,58 @@
+#include "app/application.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+
+#include "app/data_tree_widget.h"
+#include "app/main_frame.h"
+#include "app/sat_tree_widget.h"
+#include "app/shell/command_table.h"
+#include "app/skarvelin_view.h"
+
+namespace app {
+
+SkarvelinWindow::SkarvelinWindow() : workspace_(std::make_unique<model::Workspace>()) {
+    view_ = new CSkarvelinView(*workspace_);
+    dataTree_ = new DataTreeWidget(nullptr, view_->messageTarget());
+    satTree_ = new SatTreeWidget(nullptr, view_->messageTarget(), workspace_.get());
+    frame_ = std::make_unique<CMainFrame>(view_, dataTree_, satTree_);
+    view_->setFrame(frame_.get());
+    frame_->setDataTreeHandler(
+        [tree = dataTree_](platform::ViewMessage id, const void* data) { tree->handleMessage(id, data); });
+    frame_->setSatTreeHandler(
+        [tree = satTree_](platform::ViewMessage id, const void* data) { tree->handleMessage(id, data); });
+    shell::ViewController& controller = view_->controller();
+    frame_->setCommandHandler([&controller](model::u32 id) {
+        switch (id) {
+        case shell::CommandId::kNewProjectButton:
+        case shell::CommandId::kNewProject:
+            controller.onNewProject();
+            break;
+        case shell::CommandId::kAbout:
+            controller.showAboutPage();
+            break;
+        default:
+            break;
+        }
+    });
+    // Ctrl+N and Ctrl+O: settings read again and New Project after 500 ms.
+    frame_->setDocumentRestart([&controller] { controller.onInitialUpdate(); });
+}
+
+SkarvelinWindow::~SkarvelinWindow() {
+    close();
+    frame_.reset();
+}
+
+void SkarvelinWindow::start() {
+    // Without a window manager (a bare X server) maximising does nothing: take the screen.
+    if (QScreen* screen = QGuiApplication::primaryScreen()) frame_->setGeometry(screen->availableGeometry());
+    frame_->showMaximized();
+    view_->controller().onInitialUpdate();
+}
+
+void SkarvelinWindow::close() {
+    if (view_) view_->controller().close();
+}
+
+}  // namespace app

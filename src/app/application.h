@@ -1,0 +1,44 @@
+#pragma once
+// The program's window and records wired together: the one workspace, the
+// view, the Data Tree and SAT Tree panes, and the main frame that holds
+// them. main() makes one; end-to-end tests make their own.
+
+#include <memory>
+
+#include "model/workspace.h"
+
+namespace app {
+
+class CMainFrame;
+class CSkarvelinView;
+class DataTreeWidget;
+class SatTreeWidget;
+
+class SkarvelinWindow {
+public:
+    SkarvelinWindow();
+    ~SkarvelinWindow();
+    SkarvelinWindow(const SkarvelinWindow&) = delete;
+    SkarvelinWindow& operator=(const SkarvelinWindow&) = delete;
+
+    // Shows the frame over the whole screen and runs the view's start-up
+    // (settings, then New Project after 500 ms).
+    void start();
+    // Stops a running loading worker before the records go.
+    void close();
+
+    model::Workspace& workspace() { return *workspace_; }
+    CMainFrame& frame() { return *frame_; }
+    CSkarvelinView& view() { return *view_; }
+    DataTreeWidget& dataTree() { return *dataTree_; }
+    SatTreeWidget& satTree() { return *satTree_; }
+
+private:
+    std::unique_ptr<model::Workspace> workspace_;
+    CSkarvelinView* view_ = nullptr;  // owned by the frame
+    DataTreeWidget* dataTree_ = nullptr;
+    SatTreeWidget* satTree_ = nullptr;
+    std::unique_ptr<CMainFrame> frame_;
+};
+
+}  // namespace app
