@@ -8,6 +8,7 @@
 #include "model/data_type_ids.h"
 #include "model/epoch.h"
 #include "orbits/rinex_eph_loader.h"
+#include "plot/plot_drawers.h"
 #include "platform/message_sink.h"
 #include "plot/panel_stats.h"
 #include "rinex/nav_reader.h"
@@ -64,6 +65,7 @@ ViewController::ViewController(model::Workspace& workspace, platform::ViewHost& 
       progressTarget_(progress_),
       worker_(launch) {
     plot::constructPlotEngine(engine_, &view_, &workspace_);
+    plot::installPlotDrawers(engine_);
     progress_.setStartDecoding([this] { sendMessage<ViewMessage::WM_DECODE_START>(*this); });
     progress_.setSkipChannel([this](u8 index) { sendMessage<ViewMessage::WM_DECODE_SKIP_CHANNEL>(*this, &index); });
     resetViewState();
