@@ -6,7 +6,9 @@
 #include <cstdlib>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "model/data_type_catalog.h"
@@ -56,6 +58,15 @@ bool twoSignalKind(ValueKind k) {
 // Codes and phases count as measured by their magnitude: a carrier phase may
 // legally be negative.
 bool measured(f64 v) { return std::fabs(v) >= kPresenceThreshold; }
+
+// The satellite's first signal of a slot (findSignalEntry, inline: it runs
+// for every selected slot of every satellite of every epoch).
+const model::SignalEntry* signalOf(const model::SatEntry& sat, u8 slot) {
+    if (!model::isValidSlot(slot)) return nullptr;
+    for (const model::SignalEntry& sig : sat.signalSpan())
+        if (sig.slot == slot) return &sig;
+    return nullptr;
+}
 
 // Frame margins of the drawer.
 constexpr i32 kFrameLeft = 20;
@@ -135,7 +146,7 @@ struct Collected {
 class CollectedList {
 public:
     void push(const Collected& c) {
-        if (size_ == blocks_.size() * kBlock) blocks_.push_back(std::make_unique<Collected[]>(kBlock));
+        if (size_ == blocks_.size() * kBlock) blocks_.push_back(std::make_unique_for_overwrite<Collected[]>(kBlock));
         blocks_[size_ / kBlock][size_ % kBlock] = c;
         ++size_;
     }
@@ -160,8 +171,11 @@ struct SeriesState {
     u32 mwJumps = 0;
 };
 
+// One walk over a part of the range's rows. Several walks of one channel
+// (stateless data types) run on their own threads; their samples, gap and
+// excluded rows go together in row order afterwards.
 struct Collector {
-    PlotEngine& engine;
+    const PlotEngine& engine;
     const model::Workspace& ws;
     const SeriesPlan& plan;
     i32 type;
@@ -176,8 +190,10 @@ struct Collector {
     CollectedList list;
     std::vector<u32> seenStamp;  // per system and PRN: the last walk step that took it
     u32 stamp = 0;
+    std::vector<u32> gapRows;
+    std::vector<u32> excludedRows;
 
-    Collector(PlotEngine& e, const model::Workspace& w, const SeriesPlan& p, i32 t, ValueKind k, i32 f, i32 l)
+    Collector(const PlotEngine& e, const model::Workspace& w, const SeriesPlan& p, i32 t, ValueKind k, i32 f, i32 l)
         : engine(e),
           ws(w),
           plan(p),
@@ -205,6 +221,9 @@ struct Collector {
         const std::size_t epochCount = model::channelEpochCount(ch);
         const i32 interval = ch.intervalMs;
         state.assign(plan.count, SeriesState{});
+        list.clear();
+        gapRows.clear();
+        excludedRows.clear();
         if (kind == ValueKind::kMultipath) {
             multipath.assign(plan.count, Mpcomb{});
             const std::optional<u64> window = mpcombWindowEpochs(settings.MP_MOVAVER, interval);
@@ -227,11 +246,11 @@ struct Collector {
             if (e < 0 || static_cast<std::size_t>(e) >= epochCount) continue;
             const model::EpochRecord& epoch = ch.epochs[static_cast<std::size_t>(e)];
             if (epoch.positionType == model::PositionType::kGap) {
-                if (engine.collectGap) engine.addGapRow(static_cast<u32>(r));
+                gapRows.push_back(static_cast<u32>(r));
                 continue;
             }
             if (epoch.positionType == model::PositionType::kExcluded) {
-                engine.addExcludedRow(static_cast<u32>(r));
+                excludedRows.push_back(static_cast<u32>(r));
                 continue;
             }
             if (!multipathUsable) continue;
@@ -265,7 +284,7 @@ struct Collector {
         bool refLooked = false;
         auto reference = [&]() {
             if (!refLooked) {
-                refSig = model::findSignalEntry(&sat, ref);
+                refSig = signalOf(sat, ref);
                 refLooked = true;
             }
             return refSig;
@@ -277,7 +296,7 @@ struct Collector {
                 case ValueKind::kMultipath: collectMultipath(epoch, sat, slot, ref, reference, series, row); break;
                 case ValueKind::kMelbourneWubbena: {
                     if (slot == ref) break;
-                    const model::SignalEntry* sig = model::findSignalEntry(&sat, slot);
+                    const model::SignalEntry* sig = signalOf(sat, slot);
                     const model::SignalEntry* b = sig ? reference() : nullptr;
                     if (!b || filterPseudorange(engine, b)) break;
                     const f64 la = model::carrierWavelength(sat, slot);
@@ -294,7 +313,7 @@ struct Collector {
                 }
                 case ValueKind::kCombination: {
                     if (slot == ref) break;
-                    const model::SignalEntry* sig = model::findSignalEntry(&sat, slot);
+                    const model::SignalEntry* sig = signalOf(sat, slot);
                     const model::SignalEntry* b = sig ? reference() : nullptr;
                     if (!b || filterPseudorange(engine, sig)) break;
                     if (const std::optional<f64> v =
@@ -303,13 +322,13 @@ struct Collector {
                     break;
                 }
                 case ValueKind::kUbx: {
-                    if (!model::findSignalEntry(&sat, slot)) break;
+                    if (!signalOf(sat, slot)) break;
                     if (const std::optional<f64> v = ubxSignalValue(&epoch, source, type, sat.system, sat.prn, slot))
                         store(series, row, *v, sat);
                     break;
                 }
                 case ValueKind::kMeasurement: {
-                    const model::SignalEntry* sig = model::findSignalEntry(&sat, slot);
+                    const model::SignalEntry* sig = signalOf(sat, slot);
                     if (!sig) break;
                     if (const std::optional<f64> v = measurementValue(sig, type, &sat, &epoch, settings))
                         store(series, row, invertDoppler ? -*v : *v, sat);
@@ -340,7 +359,7 @@ struct Collector {
             st.frequenciesSet = true;
         }
         if (slot == ref) return;
-        const model::SignalEntry* sig = model::findSignalEntry(&sat, slot);
+        const model::SignalEntry* sig = signalOf(sat, slot);
         if (!sig) return;
         const model::SignalEntry* b = reference();
         if (!b || filterPseudorange(engine, b)) return;
@@ -363,35 +382,49 @@ struct Collector {
         }
         store(series, row, v, sat);
     }
+};
 
-    // Records in the order of the series, each with its samples in row order.
-    void storeRecords(PanelStats& stats, int channel, std::vector<i32>& recordOf) {
-        recordOf.assign(plan.count, -1);
-        for (int sys = 0; sys < kSystemRows; ++sys) {
-            const auto s = static_cast<std::size_t>(sys);
-            for (std::size_t p = 0; p < plan.prns[s].size(); ++p)
-                for (std::size_t k = 0; k < plan.slots[s].size(); ++k) {
-                    const u32 series = plan.seriesOf(sys, static_cast<i32>(p), k);
-                    const SeriesState& st = state[series];
-                    if (st.samples == 0) continue;
-                    PanelRecordKeys keys;
-                    keys.satKey = {static_cast<u8>(sys), plan.prns[s][p], st.satKeyByte};
-                    keys.slot = plan.slotOf(sys, k);
-                    keys.secondSlot = plan.twoSignal ? plan.refSlot[s] : 0;
-                    if (!stats.appendRecord(channel, keys)) continue;
-                    const std::span<PanelStatRecord> records = stats.records(channel);
-                    recordOf[series] = static_cast<i32>(records.size() - 1);
-                    records.back().samples.reserve(st.samples);
+// Records in the order of the series, each with its samples in row order
+// (the walks cover consecutive parts of the range).
+void storeRecords(PanelStats& stats, int channel, const SeriesPlan& plan, std::span<Collector> walks,
+                  std::vector<i32>& recordOf) {
+    recordOf.assign(plan.count, -1);
+    for (int sys = 0; sys < kSystemRows; ++sys) {
+        const auto s = static_cast<std::size_t>(sys);
+        for (std::size_t p = 0; p < plan.prns[s].size(); ++p)
+            for (std::size_t k = 0; k < plan.slots[s].size(); ++k) {
+                const u32 series = plan.seriesOf(sys, static_cast<i32>(p), k);
+                u32 samples = 0;
+                std::optional<u8> keyByte;  // of the series' first sample
+                for (const Collector& w : walks) {
+                    const SeriesState& st = w.state[series];
+                    if (st.samples > 0 && !keyByte) keyByte = st.satKeyByte;
+                    samples += st.samples;
                 }
-        }
-        const std::span<PanelStatRecord> records = stats.records(channel);
-        list.forEach([&](const Collected& c) {
+                if (samples == 0) continue;
+                PanelRecordKeys keys;
+                keys.satKey = {static_cast<u8>(sys), plan.prns[s][p], *keyByte};
+                keys.slot = plan.slotOf(sys, k);
+                keys.secondSlot = plan.twoSignal ? plan.refSlot[s] : 0;
+                if (!stats.appendRecord(channel, keys)) continue;
+                const std::span<PanelStatRecord> records = stats.records(channel);
+                recordOf[series] = static_cast<i32>(records.size() - 1);
+                records.back().samples.reserve(samples);
+            }
+    }
+    const std::span<PanelStatRecord> records = stats.records(channel);
+    for (Collector& w : walks) {
+        w.list.forEach([&](const Collected& c) {
             const i32 r = recordOf[c.series];
             if (r >= 0) records[static_cast<std::size_t>(r)].samples.push_back({c.row, SampleMark::kKept, c.value});
         });
-        list.clear();
+        w.list.clear();
     }
-};
+}
+
+// Rows per walk below which more threads do not pay.
+constexpr i32 kMinRowsPerWalk = 4096;
+constexpr unsigned kMaxWalks = 4;
 
 struct ScreenPoint {
     int x;
@@ -425,18 +458,51 @@ void drawSatSeries(PlotEngine& engine, int area) {
     SeriesPlan plan;
     makePlan(plan, engine.activeSelection(area), kind);
 
-    // Collecting.
-    Collector col(engine, ws, plan, type, kind, first, last);
+    // Collecting: one walk per channel feeds every series; a multipath
+    // series needs its epochs in order, other data types split the rows.
+    unsigned walkCount = 1;
+    if (kind != ValueKind::kMultipath) {
+        const unsigned byRows = static_cast<unsigned>(std::max(1, count / kMinRowsPerWalk));
+        walkCount = std::clamp(std::min(std::thread::hardware_concurrency(), byRows), 1u, kMaxWalks);
+    }
+    std::vector<Collector> walks;
+    walks.reserve(walkCount);
+    for (unsigned t = 0; t < walkCount; ++t) {
+        const i32 a = first + static_cast<i32>(static_cast<i64>(count) * t / walkCount);
+        const i32 b = first + static_cast<i32>(static_cast<i64>(count) * (t + 1) / walkCount);
+        walks.emplace_back(engine, ws, plan, type, kind, a, b);
+    }
     std::array<std::vector<i32>, kChannelCount> recordsOfChannel;
     for (int c = 0; c < inputs; ++c) {
         if (engine.channelFlags[static_cast<std::size_t>(c)] == ChannelShow::kHidden || plan.count == 0) continue;
-        col.collectChannel(c);
-        col.storeRecords(panel.stats, c, recordsOfChannel[static_cast<std::size_t>(c)]);
+        {
+            std::vector<std::jthread> helpers;
+            for (std::size_t t = 1; t < walks.size(); ++t)
+                helpers.emplace_back([&walks, t, c] { walks[t].collectChannel(c); });
+            walks[0].collectChannel(c);
+        }
+        for (const Collector& w : walks) {
+            if (engine.collectGap)
+                for (u32 r : w.gapRows) engine.addGapRow(r);
+            for (u32 r : w.excludedRows) engine.addExcludedRow(r);
+        }
+        storeRecords(panel.stats, c, plan, walks, recordsOfChannel[static_cast<std::size_t>(c)]);
     }
-    f64 maximum = col.maximum;
-    f64 minimum = col.minimum;
-    computePanelStatistics(panel.stats, inputs);
-    applyPanelMath(engine, area, maximum, minimum);
+    f64 maximum = -1e10;
+    f64 minimum = 1e10;
+    for (const Collector& w : walks) {
+        maximum = std::max(maximum, w.maximum);
+        minimum = std::min(minimum, w.minimum);
+    }
+    // Without series maths the statistics are not read while drawing: they
+    // are computed beside it.
+    std::jthread statisticsWorker;
+    if (panelHasMath(panel.maths)) {
+        computePanelStatistics(panel.stats, inputs);
+        applyPanelMath(engine, area, maximum, minimum);
+    } else {
+        statisticsWorker = std::jthread([&panel, inputs] { computePanelStatistics(panel.stats, inputs); });
+    }
     if (std::fabs(maximum - minimum) <= 5e-4) {
         maximum += 1;
         minimum -= 1;
@@ -472,71 +538,94 @@ void drawSatSeries(PlotEngine& engine, int area) {
         dc->lineTo(left + width, y);
     }
 
-    // Series.
+    // Series, in the collecting order per shown channel. The registry and
+    // the statistics are filled on their own threads while the canvas draws;
+    // each reads the samples, and each writes only what it owns.
     const bool delta = panel.maths.deltaPlot != 0;
-    std::vector<ScreenPoint> points;  // the drawn points of one series, reused
-    for (int c = 0; c < inputs; ++c) {
-        const auto ch = static_cast<std::size_t>(c);
-        if (engine.channelFlags[ch] == ChannelShow::kHidden) continue;
-        if (delta && c == panel.maths.deltaRefChannel) continue;
-        const std::vector<i32>& recordOfSeries = recordsOfChannel[ch];
-        const std::span<const PanelStatRecord> records = panel.stats.records(c);
-        u32 colourCounter = 0;
-        for (int sys = 0; sys < kSystemRows; ++sys) {
-            const auto s = static_cast<std::size_t>(sys);
-            for (std::size_t p = 0; p < plan.prns[s].size(); ++p)
-                for (std::size_t k = 0; k < plan.slots[s].size(); ++k) {
-                    const u32 series = plan.seriesOf(sys, static_cast<i32>(p), k);
-                    // A single input gives each series the next colour.
-                    const std::size_t colour = inputs > 1 ? ch : colourCounter++ % kChannelCount;
-                    dc->selectBrush(engine.gdi.channelBrushes[colour]);
-                    dc->selectPen(engine.gdi.channelPensA[colour]);
-                    if (sys == model::kSysNone || recordOfSeries.empty() || recordOfSeries[series] < 0) continue;
-                    const PanelStatRecord& rec = records[static_cast<std::size_t>(recordOfSeries[series])];
-                    const u8 slot = plan.slotOf(sys, k);
-                    const u16 slotCode = plan.perSatellite ? 0
-                                         : plan.twoSignal  ? static_cast<u16>(plan.refSlot[s] * 256 + slot)
-                                                           : slot;
-                    // Register every sample and join points more than 5
-                    // pixels apart; then the markers over the lines.
-                    points.clear();
-                    bool linePen = false;
-                    std::optional<ScreenPoint> lineEnd;
-                    for (const PanelSample& smp : rec.samples) {
-                        if (smp.row == kRemovedRow) continue;
-                        const int x =
-                            platform::clampToPixel(static_cast<f64>(smp.row - first) * width / count - 1 + 0.5);
-                        const int y = platform::clampToPixel(height - std::fabs(smp.value - axis.bottom) * scale + 0.5);
-                        const int px = left + x;
-                        const int py = top + y;
-                        registerLabeledPoint(engine, area, static_cast<u32>(smp.row), static_cast<u8>(c),
-                                             platform::clampToPixel16(px), platform::clampToPixel16(py), rec.satKey,
-                                             nullptr, slotCode);
-                        if (!points.empty()) {
-                            const ScreenPoint prev = points.back();
-                            if (prev.x == px && prev.y == py) continue;
-                            if (std::abs(px - prev.x) > kJoinDistance || std::abs(py - prev.y) > kJoinDistance) {
-                                if (!linePen) {
-                                    dc->selectPen(engine.gdi.channelPensB[colour]);
-                                    linePen = true;
-                                }
-                                // A line that goes on from the last one continues its polyline.
-                                if (!lineEnd || lineEnd->x != prev.x || lineEnd->y != prev.y)
-                                    dc->moveTo(prev.x, prev.y);
-                                dc->lineTo(px, py);
-                                lineEnd = ScreenPoint{px, py};
-                            }
-                        }
-                        points.push_back({px, py});
+    auto forEachSeries = [&](auto&& f) {
+        for (int c = 0; c < inputs; ++c) {
+            const auto ch = static_cast<std::size_t>(c);
+            if (engine.channelFlags[ch] == ChannelShow::kHidden) continue;
+            if (delta && c == panel.maths.deltaRefChannel) continue;
+            const std::vector<i32>& recordOfSeries = recordsOfChannel[ch];
+            const std::span<const PanelStatRecord> records = panel.stats.records(c);
+            u32 colourCounter = 0;
+            for (int sys = 0; sys < kSystemRows; ++sys) {
+                const auto s = static_cast<std::size_t>(sys);
+                for (std::size_t p = 0; p < plan.prns[s].size(); ++p)
+                    for (std::size_t k = 0; k < plan.slots[s].size(); ++k) {
+                        const u32 series = plan.seriesOf(sys, static_cast<i32>(p), k);
+                        // A single input gives each series the next colour.
+                        const std::size_t colour = inputs > 1 ? ch : colourCounter++ % kChannelCount;
+                        const PanelStatRecord* rec = nullptr;
+                        if (sys != model::kSysNone && !recordOfSeries.empty() && recordOfSeries[series] >= 0)
+                            rec = &records[static_cast<std::size_t>(recordOfSeries[series])];
+                        const u8 slot = plan.slotOf(sys, k);
+                        const u16 slotCode = plan.perSatellite ? 0
+                                             : plan.twoSignal  ? static_cast<u16>(plan.refSlot[s] * 256 + slot)
+                                                               : slot;
+                        f(c, colour, rec, slotCode);
                     }
-                    dc->selectPen(engine.gdi.channelPensA[colour]);
-                    for (const ScreenPoint& q : points)
-                        dc->ellipse(
-                            platform::Rect{q.x - kDotRadius, q.y - kDotRadius, q.x + kDotRadius, q.y + kDotRadius});
-                }
+            }
+            f(c, kChannelCount, nullptr, 0);  // end of the channel
         }
-        dc->selectPen(kWhitePen);
-        dc->selectBrush(platform::kWhiteBrush);
+    };
+    auto pointOf = [&](const PanelSample& smp) {
+        const int x = platform::clampToPixel(static_cast<f64>(smp.row - first) * width / count - 1 + 0.5);
+        const int y = platform::clampToPixel(height - std::fabs(smp.value - axis.bottom) * scale + 0.5);
+        return ScreenPoint{left + x, top + y};
+    };
+    {
+        std::jthread registryWorker([&] {
+            forEachSeries([&](int c, std::size_t, const PanelStatRecord* rec, u16 slotCode) {
+                if (!rec) return;
+                for (const PanelSample& smp : rec->samples) {
+                    if (smp.row == kRemovedRow) continue;
+                    const ScreenPoint q = pointOf(smp);
+                    registerLabeledPoint(engine, area, static_cast<u32>(smp.row), static_cast<u8>(c),
+                                         platform::clampToPixel16(q.x), platform::clampToPixel16(q.y), rec->satKey,
+                                         nullptr, slotCode);
+                }
+            });
+        });
+        std::vector<ScreenPoint> points;  // the drawn points of one series, reused
+        forEachSeries([&](int, std::size_t colour, const PanelStatRecord* rec, u16) {
+            if (colour == kChannelCount) {
+                dc->selectPen(kWhitePen);
+                dc->selectBrush(platform::kWhiteBrush);
+                return;
+            }
+            dc->selectBrush(engine.gdi.channelBrushes[colour]);
+            dc->selectPen(engine.gdi.channelPensA[colour]);
+            if (!rec) return;
+            // Points more than 5 pixels apart are joined; an equal point
+            // draws nothing. The markers go over the lines.
+            points.clear();
+            bool linePen = false;
+            std::optional<ScreenPoint> lineEnd;
+            for (const PanelSample& smp : rec->samples) {
+                if (smp.row == kRemovedRow) continue;
+                const ScreenPoint q = pointOf(smp);
+                if (!points.empty()) {
+                    const ScreenPoint prev = points.back();
+                    if (prev.x == q.x && prev.y == q.y) continue;
+                    if (std::abs(q.x - prev.x) > kJoinDistance || std::abs(q.y - prev.y) > kJoinDistance) {
+                        if (!linePen) {
+                            dc->selectPen(engine.gdi.channelPensB[colour]);
+                            linePen = true;
+                        }
+                        // A line that goes on from the last one continues its polyline.
+                        if (!lineEnd || lineEnd->x != prev.x || lineEnd->y != prev.y) dc->moveTo(prev.x, prev.y);
+                        dc->lineTo(q.x, q.y);
+                        lineEnd = q;
+                    }
+                }
+                points.push_back(q);
+            }
+            dc->selectPen(engine.gdi.channelPensA[colour]);
+            for (const ScreenPoint& q : points)
+                dc->ellipse(platform::Rect{q.x - kDotRadius, q.y - kDotRadius, q.x + kDotRadius, q.y + kDotRadius});
+        });
     }
 
     // Epoch axis, event marks, value axis.

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <functional>
 #include <set>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -374,6 +375,61 @@ TEST(SatSeriesDrawer, GapAndExcludedEpochsGiveRowsNotSamples) {
     EXPECT_EQ(f.engine->excludedRows(), std::vector<model::u32>{5});
     EXPECT_EQ(f.engine->areas[0].stats.records(0)[0].samples.size(), 6u);
     EXPECT_EQ(f.engine->collectGap, 0);
+}
+
+TEST(SatSeriesDrawer, LongRangesGiveTheRecordsOfOneWalkInRowOrder) {
+    // Enough rows for the walk to be split between threads: the records
+    // must still come in selection order with their samples in row order,
+    // the key's third byte from the first sample, gap and excluded rows in
+    // row order.
+    constexpr int kRows = 20000;
+    plottest::EngineFixture f;
+    std::vector<Ep> eps(kRows);
+    for (int r = 0; r < kRows; ++r) {
+        Ep& e = eps[static_cast<std::size_t>(r)];
+        if (r == 100 || r == 12000 || r == 19000) e.positionType = model::PositionType::kGap;
+        if (r == 5000 || r == 17000) e.positionType = model::PositionType::kExcluded;
+        if (r >= 15000) e.sats.push_back(Sat{model::kSysGps, 3, 0, {Sig{kSlot1C, 0, 0, 30.0f + r % 7}}});
+        e.sats.push_back(Sat{model::kSysGps, 9, 0, {Sig{kSlot1C, 0, 0, 40.0f + r % 5}}});
+        if (r % 2 == 0)
+            e.sats.push_back(
+                Sat{model::kSysGlonass, 4, static_cast<model::i8>(r < 11000 ? 6 : -2), {Sig{kSlot1C, 0, 0, 35.0f}}});
+    }
+    addChannel(f, eps);
+    indexByPosition(f);
+    for (int prn : {3, 9}) f.engine->globalSelection.setSat(model::kSysGps, prn);
+    f.engine->globalSelection.setSat(model::kSysGlonass, 4);
+    f.engine->globalSelection.setSignal(model::kSysGps, kSlot1C);
+    f.engine->globalSelection.setSignal(model::kSysGlonass, kSlot1C);
+    installPlotDrawers(*f.engine);
+    f.engine->areas[0].dataType = DT::kSnr;
+    redrawAllPanels(*f.engine);
+
+    EXPECT_EQ(f.engine->gapRows(), (std::vector<model::u32>{100, 12000, 19000}));
+    EXPECT_EQ(f.engine->excludedRows(), (std::vector<model::u32>{5000, 17000}));
+    const std::span<const PanelStatRecord> recs = f.engine->areas[0].stats.records(0);
+    ASSERT_EQ(recs.size(), 3u);
+    struct Want {
+        u8 system, prn, keyByte;
+        std::function<bool(int)> at;  // rows with a sample
+    };
+    const auto usable = [](int r) { return r != 100 && r != 12000 && r != 19000 && r != 5000 && r != 17000; };
+    const Want want[] = {
+        {model::kSysGps, 3, 0, [&](int r) { return r >= 15000 && usable(r); }},
+        {model::kSysGps, 9, 0, usable},
+        {model::kSysGlonass, 4, 6, [&](int r) { return r % 2 == 0 && usable(r); }},
+    };
+    for (std::size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(recs[i].satKey, (PanelSatKey{want[i].system, want[i].prn, want[i].keyByte}));
+        std::vector<i32> rows;
+        for (int r = 0; r < kRows; ++r)
+            if (want[i].at(r)) rows.push_back(r);
+        std::vector<i32> got;
+        for (const PanelSample& s : recs[i].samples) got.push_back(s.row);
+        EXPECT_EQ(got, rows);
+    }
+    EXPECT_EQ(recs[1].samples[7].value, 40.0 + 7 % 5);
 }
 
 // ---- Real files --------------------------------------------------------------
