@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
@@ -145,8 +146,13 @@ struct Collected {
 // Samples of one channel in walk order, in fixed blocks: no copying as it grows.
 class CollectedList {
 public:
+    using Block = std::unique_ptr<Collected[]>;
+    CollectedList() = default;
+    CollectedList(CollectedList&&) = default;
+    ~CollectedList() { giveBack(); }
+
     void push(const Collected& c) {
-        if (size_ == blocks_.size() * kBlock) blocks_.push_back(std::make_unique_for_overwrite<Collected[]>(kBlock));
+        if (size_ == blocks_.size() * kBlock) blocks_.push_back(takeBlock());
         blocks_[size_ / kBlock][size_ % kBlock] = c;
         ++size_;
     }
@@ -158,7 +164,37 @@ public:
 
 private:
     static constexpr std::size_t kBlock = std::size_t{1} << 16;
-    std::vector<std::unique_ptr<Collected[]>> blocks_;
+    // Blocks of earlier draws, kept up to a bound: fresh memory costs a page
+    // fault per page on every draw.
+    static constexpr std::size_t kPoolBlocks = 64;
+    struct Pool {
+        std::mutex lock;
+        std::vector<Block> blocks;
+    };
+    static Pool& pool() {
+        static Pool p;
+        return p;
+    }
+    static Block takeBlock() {
+        Pool& p = pool();
+        {
+            const std::lock_guard<std::mutex> g(p.lock);
+            if (!p.blocks.empty()) {
+                Block b = std::move(p.blocks.back());
+                p.blocks.pop_back();
+                return b;
+            }
+        }
+        return std::make_unique_for_overwrite<Collected[]>(kBlock);
+    }
+    void giveBack() {
+        Pool& p = pool();
+        const std::lock_guard<std::mutex> g(p.lock);
+        for (Block& b : blocks_)
+            if (b && p.blocks.size() < kPoolBlocks) p.blocks.push_back(std::move(b));
+        blocks_.clear();
+    }
+    std::vector<Block> blocks_;
     std::size_t size_ = 0;
 };
 
