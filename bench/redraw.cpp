@@ -64,7 +64,10 @@ public:
     platform::Pen pen() const override { return inner_.pen(); }
     platform::Brush brush() const override { return inner_.brush(); }
     platform::Font font() const override { return inner_.font(); }
-    void moveTo(int x, int y) override { inner_.moveTo(x, y); }
+    void moveTo(int x, int y) override {
+        ++moves;
+        inner_.moveTo(x, y);
+    }
     void lineTo(int x, int y) override {
         primitive();
         ++lines;
@@ -97,6 +100,7 @@ public:
     double collectSeconds = 0;
     long long dots = 0;
     long long lines = 0;
+    long long moves = 0;
 
 private:
     void primitive() {
@@ -218,7 +222,7 @@ int main(int argc, char** argv) {
     std::vector<double> seconds;
     for (int run = 0; run < kRuns; ++run) {
         counting.collectSeconds = 0;
-        counting.dots = counting.lines = 0;
+        counting.dots = counting.lines = counting.moves = 0;
         const auto t0 = Clock::now();
         plot::redrawAllPanels(*engine);
         host.image.backImage();  // what is still pending is drawn
@@ -230,9 +234,10 @@ int main(int argc, char** argv) {
                 for (const plot::PanelStatRecord& r : engine->areas[static_cast<std::size_t>(k)].stats.records(c))
                     samples += static_cast<long long>(r.samples.size());
         std::printf(
-            "run=%d collect_seconds=%.3f draw_seconds=%.3f samples=%lld dots=%lld lines=%lld peak_rss_mb=%.1f\n", run,
-            counting.collectSeconds, total - counting.collectSeconds, samples, counting.dots, counting.lines,
-            bench::peakRssMb());
+            "run=%d collect_seconds=%.3f draw_seconds=%.3f samples=%lld dots=%lld lines=%lld moves=%lld "
+            "peak_rss_mb=%.1f\n",
+            run, counting.collectSeconds, total - counting.collectSeconds, samples, counting.dots, counting.lines,
+            counting.moves, bench::peakRssMb());
         if (run == kRuns - 1) {
             std::sort(seconds.begin(), seconds.end());
             const double peakGrowth = (bench::peakRssMb() - rssBefore) * 1024 * 1024;
