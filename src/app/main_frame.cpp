@@ -201,7 +201,10 @@ void CMainFrame::openDocument() {
 
 void CMainFrame::saveDocument() {
     const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Save As"));
-    if (path.isEmpty()) return;
+    if (!path.isEmpty()) saveDocumentTo(path);
+}
+
+void CMainFrame::saveDocumentTo(const QString& path) {
     // The document holds nothing: an existing file is never overwritten with it.
     if (QFileInfo::exists(path)) {
         platform::showMessage("The document is empty: an existing file is left as it is.", "Info");

@@ -42,6 +42,8 @@ public:
     // File > Open and Save of the empty document.
     void openDocument();
     void saveDocument();
+    // Writes the empty document where no file stands; an existing file stays whole.
+    void saveDocumentTo(const QString& path);
 
 private:
     void buildMenus();

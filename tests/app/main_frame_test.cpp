@@ -177,6 +177,24 @@ TEST(MainFrame, MenusToolbarStatusBarAndTabbedPanes) {
     for (QLabel* l : labels) ready |= l->text() == "Ready";
     EXPECT_TRUE(ready);
 
+    // Save: an existing file stays whole, a new name gets the empty document.
+    {
+        QTemporaryDir dir;
+        const QString existing = dir.path() + "/kept.txt";
+        QFile f(existing);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("user data");
+        f.close();
+        platform::RecordingMessageSink sink;
+        platform::ScopedMessageSink scope(sink);
+        frame.saveDocumentTo(existing);
+        EXPECT_EQ(readFile(existing), QByteArray("user data"));
+        EXPECT_EQ(sink.messages().size(), 1u);
+        frame.saveDocumentTo(dir.path() + "/new.doc");
+        EXPECT_TRUE(QFileInfo(dir.path() + "/new.doc").isFile());
+        EXPECT_EQ(QFileInfo(dir.path() + "/new.doc").size(), 0);
+    }
+
     QDir().mkpath(SKARVELIN_TEST_OUTPUT_DIR);
     frame.grab().save(QStringLiteral(SKARVELIN_TEST_OUTPUT_DIR) + "/main_frame_empty.png");
 }
