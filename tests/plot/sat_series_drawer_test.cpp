@@ -333,6 +333,41 @@ TEST(SatSeriesDrawer, TwoSignalSeriesAndTheirFaultCases) {
     }
 }
 
+TEST(SatSeriesDrawer, IonoSlipCounterRisesByOnePerJump) {
+    // The first epoch starts the arc against a geometry-free phase of 0 (a
+    // rate jump); ten L1 cycles (1.9 m in 1 s, beyond the 0.105 m/s of one
+    // TEC unit per second) at the sixth epoch are the second. The
+    // Melbourne-Wubbena jump of that epoch stays inside five mean deviations.
+    struct Case {
+        i32 type;
+        std::vector<f64> values;
+    };
+    const Case cases[] = {
+        {DT::kMpIonoSlips, {1, 1, 1, 1, 1, 2, 2, 2, 2, 2}},
+        {DT::kMpMwbSlips, {1, 1, 1, 1, 1, 1, 1, 1, 1, 1}},
+    };
+    for (const Case& c : cases) {
+        plottest::EngineFixture f;
+        std::vector<Ep> eps(10);
+        for (int r = 0; r < 10; ++r) {
+            Sat s = dualFrequencySat(model::kSysGps, 0, r);
+            if (r >= 5) s.signals[0].phase += 10;
+            eps[static_cast<std::size_t>(r)].sats.push_back(s);
+        }
+        addChannel(f, eps);
+        indexByPosition(f);
+        f.engine->globalSelection.setSat(model::kSysGps, 5);
+        f.engine->globalSelection.setSignal(model::kSysGps, kSlot1C);
+        f.engine->globalSelection.setSignal(model::kSysGps, kSlot2W);
+        drawArea(f, c.type);
+        const PanelStats& st = f.engine->areas[0].stats;
+        ASSERT_EQ(panelStatCount(st, 0), 1u) << c.type;
+        std::vector<f64> got;
+        for (const PanelSample& smp : st.records(0)[0].samples) got.push_back(smp.value);
+        EXPECT_EQ(got, c.values) << c.type;
+    }
+}
+
 TEST(SatSeriesDrawer, DopplerOfTpsChannelsNegatedWhenTheSettingAsks) {
     struct Case {
         model::SourceTypeCode source;
