@@ -7,6 +7,8 @@
 #include "app/main_frame.h"
 #include "app/sat_tree_widget.h"
 #include "app/shell/command_table.h"
+#include "app/shell/general_settings.h"
+#include "platform/reg_store.h"
 #include "app/skarvelin_view.h"
 
 namespace app {
@@ -35,6 +37,13 @@ SkarvelinWindow::SkarvelinWindow() : workspace_(std::make_unique<model::Workspac
             break;
         }
     });
+    // The settings block from the store at every start of the view.
+    store_ = std::make_unique<platform::RegStore>(platform::defaultRegStorePath().value_or(std::string()));
+    channelSettings_ = std::make_unique<shell::ChannelSettingsSync>(*workspace_);
+    settingsView_ = std::make_unique<shell::PlotEngineSettingsView>(controller.engine());
+    settings_ = std::make_unique<shell::SettingsContext>(
+        shell::SettingsContext{*workspace_, *store_, *channelSettings_, settingsView_.get()});
+    controller.startSettings = [this] { shell::startSettings(*settings_); };
     // Ctrl+N and Ctrl+O: settings read again and New Project after 500 ms.
     frame_->setDocumentRestart([&controller] { controller.onInitialUpdate(); });
 }

@@ -7,6 +7,15 @@
 
 #include "model/workspace.h"
 
+namespace platform {
+class RegStore;
+}
+namespace shell {
+class ChannelSettingsSync;
+class PlotEngineSettingsView;
+struct SettingsContext;
+}
+
 namespace app {
 
 class CMainFrame;
@@ -35,6 +44,11 @@ public:
 
 private:
     std::unique_ptr<model::Workspace> workspace_;
+    // The settings store and what loading the settings acts on.
+    std::unique_ptr<platform::RegStore> store_;
+    std::unique_ptr<shell::ChannelSettingsSync> channelSettings_;
+    std::unique_ptr<shell::PlotEngineSettingsView> settingsView_;
+    std::unique_ptr<shell::SettingsContext> settings_;
     CSkarvelinView* view_ = nullptr;  // owned by the frame
     DataTreeWidget* dataTree_ = nullptr;
     SatTreeWidget* satTree_ = nullptr;
