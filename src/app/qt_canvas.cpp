@@ -117,13 +117,13 @@ void QtCanvas::applyPen() { painter_.setPen(toQPen(pen_)); }
 void QtCanvas::applyBrush() { painter_.setBrush(toQBrush(brush_)); }
 
 void QtCanvas::moveTo(int x, int y) {
-    flushLine();
+    closeLine();
     position_ = {x, y};
 }
 
 void QtCanvas::lineTo(int x, int y) {
     if (!lineOpen_) {
-        line_.clear();
+        lineStart_ = line_.size();
         lineOpen_ = true;
         runX_ = position_.x;
         runFirst_ = runMin_ = runMax_ = runLast_ = position_.y;
@@ -144,7 +144,7 @@ void QtCanvas::lineTo(int x, int y) {
 void QtCanvas::closeRun() {
     auto add = [&](int y) {
         const QPoint p(runX_, y);
-        if (line_.empty() || line_.back() != p) line_.push_back(p);
+        if (line_.size() == lineStart_ || line_.back() != p) line_.push_back(p);
     };
     add(runFirst_);
     add(runMin_);
@@ -152,17 +152,41 @@ void QtCanvas::closeRun() {
     add(runLast_);
 }
 
-void QtCanvas::flushLine() {
+// Ends the open polyline; it waits with the others of the same pen.
+void QtCanvas::closeLine() {
     if (!lineOpen_) return;
     closeRun();
     lineOpen_ = false;
-    ++stampGeneration_;  // lines may cover earlier stamps
-    if (pen_.style == platform::PenStyle::Null || line_.size() < 2) {
+    if (line_.size() - lineStart_ < 2) {
+        line_.resize(lineStart_);
+        return;
+    }
+    polylineStarts_.push_back(lineStart_);
+}
+
+// Draws the waiting polylines: single segments in one call, the others one
+// call each. They share one pen, so their order sets no pixel.
+void QtCanvas::flushLine() {
+    closeLine();
+    if (polylineStarts_.empty()) {
         line_.clear();
         return;
     }
-    applyPen();
-    painter_.drawPolyline(line_.data(), static_cast<int>(line_.size()));
+    ++stampGeneration_;  // lines may cover earlier stamps
+    if (pen_.style != platform::PenStyle::Null) {
+        applyPen();
+        segments_.clear();
+        for (std::size_t i = 0; i < polylineStarts_.size(); ++i) {
+            const std::size_t begin = polylineStarts_[i];
+            const std::size_t end = i + 1 < polylineStarts_.size() ? polylineStarts_[i + 1] : line_.size();
+            if (end - begin == 2)
+                segments_.emplace_back(line_[begin], line_[begin + 1]);
+            else
+                painter_.drawPolyline(line_.data() + begin, static_cast<int>(end - begin));
+        }
+        if (!segments_.empty()) painter_.drawLines(segments_.data(), static_cast<int>(segments_.size()));
+    }
+    polylineStarts_.clear();
     line_.clear();
 }
 

@@ -8,6 +8,7 @@
 
 #include <QFont>
 #include <QImage>
+#include <QLine>
 #include <QPainter>
 
 #include <memory>
@@ -51,6 +52,7 @@ public:
 
 private:
     struct Stamp;
+    void closeLine();
     void flushLine();
     void beforeOtherDrawing();  // flushes the polyline and ends the stamp generation
     void applyPen();
@@ -70,8 +72,12 @@ private:
     std::optional<platform::Rect> clip_;
     platform::Point position_{};
 
-    // Open polyline: points already reduced, plus the run of the current column.
+    // Polylines waiting to be drawn (points already reduced; the open one
+    // from lineStart_), plus the run of the current column.
     std::vector<QPoint> line_;
+    std::vector<std::size_t> polylineStarts_;
+    std::vector<QLine> segments_;
+    std::size_t lineStart_ = 0;
     bool lineOpen_ = false;
     int runX_ = 0, runFirst_ = 0, runMin_ = 0, runMax_ = 0, runLast_ = 0;
     void closeRun();

@@ -93,8 +93,9 @@ public:
     virtual Brush brush() const = 0;
     virtual Font font() const = 0;
 
-    // A line from the current position to (x, y); the current position
-    // moves to (x, y).
+    // A line from the current position to (x, y), its end pixel left out
+    // (the next line of a polyline draws it); the current position moves
+    // to (x, y).
     virtual void moveTo(int x, int y) = 0;
     virtual void lineTo(int x, int y) = 0;
     // Outline with the pen, inside filled with the brush.

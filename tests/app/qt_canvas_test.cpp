@@ -142,5 +142,48 @@ TEST(QtCanvas, BatchedLinesAndStampsMatchSinglePainterCalls) {
     EXPECT_GT(countColour(got, qRgb(25, 123, 48)), 1000);
 }
 
+// Disjoint pieces (a move between them) wait and are drawn together: the
+// same pixels as one painter call each, and markers drawn after them on top.
+TEST(QtCanvas, DisjointPiecesDrawnTogetherKeepTheirPixels) {
+    const int w = 200, h = 120;
+    ImageCanvas batched(w, h);
+    QtCanvas& c = batched.canvas();
+    QImage single(w, h, QImage::Format_RGB32);
+    single.fill(Qt::white);
+    QPainter p(&single);
+    c.selectPen(Pen{PenStyle::Solid, 1, {0, 128, 255}});
+    // A line leaves its end pixel out, as a device context's does.
+    QPen flat(QColor(0, 128, 255), 1);
+    flat.setCapStyle(Qt::FlatCap);
+    p.setPen(flat);
+    unsigned seed = 3;
+    std::vector<QPoint> dots;
+    for (int i = 0; i < 400; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        const QPoint a(static_cast<int>(seed % 190), static_cast<int>((seed >> 8) % 110));
+        const QPoint b = a + QPoint(static_cast<int>((seed >> 16) % 9), static_cast<int>((seed >> 20) % 7) - 3);
+        const QPoint d = b + QPoint(3, static_cast<int>((seed >> 24) % 5));
+        c.moveTo(a.x(), a.y());
+        c.lineTo(b.x(), b.y());
+        if (i % 3 == 0) c.lineTo(d.x(), d.y());  // some pieces of two segments
+        if (a != b) p.drawLine(a, b);  // a move and a line to the same place draw nothing
+        if (i % 3 == 0) p.drawLine(b, d);
+        dots.push_back(a);
+    }
+    c.selectBrush(Brush{false, {0, 128, 255}});
+    p.setBrush(QColor(0, 128, 255));
+    for (const QPoint& d : dots) {
+        c.ellipse(Rect{d.x() - 3, d.y() - 3, d.x() + 3, d.y() + 3});
+        p.drawEllipse(QRect(d.x() - 3, d.y() - 3, 5, 5));
+    }
+    p.end();
+    const QImage& got = batched.image();
+    int differing = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            if ((got.pixel(x, y) & 0xFFFFFF) != (single.pixel(x, y) & 0xFFFFFF)) ++differing;
+    EXPECT_EQ(differing, 0);
+}
+
 }  // namespace
 }  // namespace app
