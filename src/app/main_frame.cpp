@@ -10,10 +10,12 @@
 #include <QKeySequence>
 #include <QMenuBar>
 #include <QStatusBar>
+#include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
 
 #include "app/command_icons.h"
+#include "app/lock_keys.h"
 #include "app/shell/command_table.h"
 #include "platform/message_sink.h"
 
@@ -169,13 +171,24 @@ void CMainFrame::buildMenus() {
 void CMainFrame::buildStatusBar() {
     auto* ready = new QLabel(QStringLiteral("Ready"), this);
     statusBar()->addWidget(ready, 1);
-    // Lock-key state is not available through Qt: the indicators stay blank.
     for (QLabel** label : {&capLabel_, &numLabel_, &scrlLabel_}) {
         *label = new QLabel(this);
         (*label)->setMinimumWidth(36);
         (*label)->setAlignment(Qt::AlignCenter);
         statusBar()->addPermanentWidget(*label);
     }
+    // The lock keys are polled; where they cannot be read the indicators stay blank.
+    auto* poll = new QTimer(this);
+    connect(poll, &QTimer::timeout, this, [this] { showLockKeys(); });
+    poll->start(250);
+    showLockKeys();
+}
+
+void CMainFrame::showLockKeys() {
+    const std::optional<LockKeys> keys = readLockKeys();
+    capLabel_->setText(keys && keys->caps ? QStringLiteral("CAP") : QString());
+    numLabel_->setText(keys && keys->num ? QStringLiteral("NUM") : QString());
+    scrlLabel_->setText(keys && keys->scroll ? QStringLiteral("SCRL") : QString());
 }
 
 void CMainFrame::focusNextPane(bool forward) {

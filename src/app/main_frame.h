@@ -51,6 +51,7 @@ private:
     void buildStatusBar();
     void buildDocks(QWidget* dataTree, QWidget* satTree);
     void focusNextPane(bool forward);
+    void showLockKeys();
     void runCommand(model::u32 id);
 
     QToolBar* toolBar_ = nullptr;
