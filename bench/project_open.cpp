@@ -131,7 +131,7 @@ int main(int argc, char** argv) {
 
     const std::size_t n = files.size();
     std::vector<std::vector<double>> plain(n), worker(n);
-    std::vector<double> index, prepare, draw, road, navLoad;
+    std::vector<double> index, prepare, orbits, draw, road, navLoad;
     for (int run = 0; run < runs; ++run) {
         for (std::size_t i = 0; i < n; ++i) plain[i].push_back(plainLoad(files[i]));
 
@@ -142,6 +142,11 @@ int main(int argc, char** argv) {
         shell::ViewController controller(*ws, view, host, dispatcher);
         host.controller = &controller;
         controller.beginPaint();  // the window's first paint makes the back buffer
+        Clock::time_point offsetsDone{}, orbitsDone{};
+        controller.preparationStepDone = [&](plot::PrepareStep step) {
+            if (step == plot::PrepareStep::kOffsets) offsetsDone = Clock::now();
+            if (step == plot::PrepareStep::kOrbits) orbitsDone = Clock::now();
+        };
         controller.onNewProject();
         if (controller.engine().ready == 0) {
             std::fprintf(stderr, "the project did not load: %s\n", controller.progressLog().logText().c_str());
@@ -151,7 +156,7 @@ int main(int argc, char** argv) {
             for (std::size_t i = 0; i < n; ++i)
                 std::printf("input %zu: %zu epochs, index %zu rows\n", i, ws->channels[i].epochs.size(),
                             ws->epochIndex.rows().size());
-        // A redraw of that plot on its own.
+        // The same plot redrawn on its own (the first draw is the preparation's last step).
         const auto d0 = Clock::now();
         plot::redrawAllPanels(controller.engine());
         const auto d1 = Clock::now();
@@ -184,9 +189,11 @@ int main(int argc, char** argv) {
             }
         }
         index.push_back(seconds(syncBegin, complete));
-        prepare.push_back(seconds(prepStart, prepEnd));
+        const double orbitS = seconds(offsetsDone, orbitsDone);
+        orbits.push_back(orbitS);
+        prepare.push_back(seconds(prepStart, prepEnd) - orbitS);
         draw.push_back(seconds(d0, d1));
-        road.push_back(seconds(lastEnd, prepEnd) + seconds(d0, d1));
+        road.push_back(seconds(lastEnd, prepEnd) - orbitS);
         navLoad.push_back(seconds(host.navStart, host.navEnd));
         controller.close();
     }
@@ -203,12 +210,12 @@ int main(int argc, char** argv) {
         figures += buf;
     }
     const double roadS = median(road);
-    std::printf("navigation %.3f s, index %.3f s, preparation %.3f s, first draw %.3f s; last Chan END to first plot "
-                "%.3f s (%.1f %% of the load seconds)\n",
-                median(navLoad), median(index), median(prepare), median(draw), roadS,
+    std::printf("navigation %.3f s, index %.3f s, preparation without orbits %.3f s, orbits %.3f s, redraw %.3f s; last Chan "
+                "END to first plot without orbits %.3f s (%.1f %% of the load seconds)\n",
+                median(navLoad), median(index), median(prepare), median(orbits), median(draw), roadS,
                 loadSum > 0 ? roadS / loadSum * 100 : 0.0);
-    std::snprintf(buf, sizeof buf, "nav_s=%.3f index_s=%.3f prepare_s=%.3f first_draw_s=%.3f road_s=%.3f ",
-                  median(navLoad), median(index), median(prepare), median(draw), roadS);
+    std::snprintf(buf, sizeof buf, "nav_s=%.3f index_s=%.3f prepare_s=%.3f orbits_s=%.3f redraw_s=%.3f road_s=%.3f ",
+                  median(navLoad), median(index), median(prepare), median(orbits), median(draw), roadS);
     figures += buf;
     std::snprintf(buf, sizeof buf, "peak_rss_mb=%.1f runs=%d", bench::peakRssMb(), runs);
     figures += buf;

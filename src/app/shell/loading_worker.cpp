@@ -4,6 +4,8 @@
 #include <chrono>
 #include <string>
 
+#include <malloc.h>
+
 #include "decoders/input_format.h"
 #include "decoders/input_loader.h"
 #include "model/processing_status.h"
@@ -55,6 +57,12 @@ LoadingWorker::~LoadingWorker() { stop(); }
 
 bool LoadingWorker::start(model::Workspace& workspace, Dispatcher& dispatcher, LoadingRoutes routes) {
     if (running()) return false;
+    // The worker allocates every epoch of the project and the user-interface
+    // thread frees them. In an arena of its own each thread's many small
+    // allocations ran at half the speed of the same load on the main thread;
+    // one arena for the process keeps the worker as fast.
+    static const bool oneArena = mallopt(M_ARENA_MAX, 1) == 1;
+    (void)oneArena;
     joinFinished();
     workspace_ = &workspace;
     dispatcher_ = &dispatcher;

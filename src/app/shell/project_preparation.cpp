@@ -4,7 +4,9 @@
 
 namespace shell {
 
-int prepareProject(plot::PlotEngine& engine) { return plot::prepareAfterLoad(engine); }
+int prepareProject(plot::PlotEngine& engine, const plot::PrepareStepDone& stepDone) {
+    return plot::prepareAfterLoad(engine, stepDone);
+}
 
 void refreshReferencePositions(plot::PlotEngine& engine) {
     plot::applyReferenceCoords(engine);

@@ -149,7 +149,7 @@ int ViewController::onStartDecoding() {
 
 int ViewController::onDecodingComplete() {
     if (closing_) return 0;
-    prepareProject(engine_);
+    prepareProject(engine_, preparationStepDone);
     markPresentPositionTypes();
     return 1;
 }

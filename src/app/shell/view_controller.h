@@ -21,6 +21,7 @@
 #include "model/workspace.h"
 #include "platform/view_host.h"
 #include "plot/plot_engine.h"
+#include "plot/prepare_after_load.h"
 
 namespace shell {
 
@@ -142,6 +143,8 @@ public:
     std::function<std::intptr_t()> onReckonOrbits;
     // Start-up settings; unset, the defaults with USE_CALC_ELAZ_CHECK 2.
     std::function<void()> startSettings;
+    // Hears of each step of the preparation after loading (timing).
+    plot::PrepareStepDone preparationStepDone;
 
     bool workerRunning() const { return worker_.running(); }
     plot::PlotEngine& engine() { return engine_; }
