@@ -152,7 +152,12 @@ void drawPanel(PlotEngine& engine, int area) {
         dc->textOut(100, band.top + band.height / 2, "Please wait.....");
     }
     if (engine.host) engine.host->repaintNow();
-    if (dc) dc->fillRect(bandRect);
+    // The paint may have made the back buffer anew (first paint, new size).
+    dc = engine.canvas();
+    if (dc) {
+        dc->selectBrush(platform::kWhiteBrush);
+        dc->fillRect(bandRect);
+    }
 
     for (u8 kind : kPlotKindOrder) {
         if (!dataTypeIsKind(engine, type, kind)) continue;

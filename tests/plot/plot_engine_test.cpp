@@ -97,6 +97,26 @@ TEST(PlotDispatch, DrawPanelClearsShowsWaitRepaintsAndRunsTheKindsDrawer) {
     EXPECT_EQ(f.canvas().calls().size(), 3u);
 }
 
+// The synchronous paint may make the back buffer anew (the view's first
+// paint, a new size): the rest of the draw goes into the new one.
+TEST(PlotDispatch, DrawPanelFollowsABackBufferMadeByThePaint) {
+    EngineFixture f(800, 600);
+    PlotEngine& e = *f.engine;
+    bool drawn = false;
+    e.drawers[0] = [&](PlotEngine& en, int) {
+        en.canvas()->textOut(1, 1, "series");
+        drawn = true;
+    };
+    f.host.onRepaint = [&] { f.host.createBackBuffer(900, 700); };
+    drawPanel(e, 0);
+    ASSERT_TRUE(drawn);
+    const auto& calls = f.canvas().calls();
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[0].kind, CanvasCall::Kind::FillRect);
+    EXPECT_EQ(calls[0].brush, platform::kWhiteBrush);
+    EXPECT_EQ(calls[1].text, "series");
+}
+
 TEST(PlotDispatch, RedrawAllEmptiesRowListsAndDrawsEveryArea) {
     EngineFixture f(800, 600);
     PlotEngine& e = *f.engine;
