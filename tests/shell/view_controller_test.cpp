@@ -309,3 +309,24 @@ TEST(ViewAbout, WritesThePageOrReportsTheElement) {
 }
 
 }  // namespace
+
+namespace {
+
+// The synchronous repaints of a drawing paint the buffer the drawer holds;
+// none makes a new one under it.
+TEST(ViewPaint, APaintDuringADrawingKeepsTheBuffer) {
+    SKARVELIN_DATA_FILE(obs, "rinex-obs/york0440.15o");
+    HeadlessView v;
+    int paints = 0, remade = 0;
+    v.view.onRepaint = [&] {
+        platform::Canvas* before = v.view.backBuffer();
+        v.c().beginPaint();
+        ++paints;
+        if (v.view.backBuffer() != before) ++remade;
+    };
+    ASSERT_TRUE(v.load({obs.string()}));
+    EXPECT_GT(paints, 0);
+    EXPECT_EQ(remade, 0);
+}
+
+}  // namespace

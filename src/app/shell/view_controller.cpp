@@ -96,6 +96,12 @@ void ViewController::releaseProjectEphemerides() {
 void ViewController::resetProject() {
     worker_.stop();
     plot::resetPlotEngine(engine_);
+    // The back buffer is made anew here, outside any drawing: made by a paint
+    // that an area's drawing asks for, it would free the canvas under the drawer.
+    const platform::Size size = host_.clientSize();
+    engine_.plotWidth = size.width;
+    engine_.plotHeight = size.height;
+    if (view_.createBackBuffer(size.width, size.height)) engine_.backBufferReady = 1;
     // Channels of the previous project are no channels of the next one, and
     // its ranges no ranges of the next one's rows.
     engine_.channelFlags = {};
