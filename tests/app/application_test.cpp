@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QEventLoop>
+#include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -15,6 +16,7 @@
 #include <QTreeWidgetItemIterator>
 
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -28,6 +30,7 @@
 #include "app/shell/sat_tree_pane.h"
 #include "app/skarvelin_view.h"
 #include "app/view_tree.h"
+#include "platform/message_sink.h"
 #include "support/test_data.h"
 
 namespace app {
@@ -141,6 +144,76 @@ TEST(Application, NewProjectThroughTheDialogsToAPlot) {
 
     QDir().mkpath(SKARVELIN_TEST_OUTPUT_DIR);
     window.frame().grab().save(QStringLiteral(SKARVELIN_TEST_OUTPUT_DIR) + "/main_window_snr.png");
+
+    // A second project over the first: the question, then york0440.15o and its twin.
+    const auto obs = testsupport::dataFile("rinex-obs/york0440.15o");
+    const auto twin = testsupport::dataFile("rinex-obs/york0440.15d");
+    if (!obs || !twin) {
+        window.close();
+        return;
+    }
+    platform::RecordingMessageSink sink;  // questions answer OK
+    platform::ScopedMessageSink scope(sink);
+    uploaded = false;
+    progressClosed = false;
+    auto step2 = [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (auto* np = dynamic_cast<NewProjectDialog*>(modal); np && !uploaded) {
+            np->rowWidgets(0).path->setText(QString::fromStdString(obs->string()));
+            np->rowWidgets(1).path->setText(QString::fromStdString(twin->string()));
+            uploaded = true;
+            np->uploadButton()->click();
+        } else if (auto* pd = dynamic_cast<ProgressDialog*>(modal); pd && !progressClosed) {
+            if (pd->logBox()->toPlainText().endsWith("All Complete")) {
+                progressClosed = true;
+                pd->accept();
+            }
+        }
+    };
+    QTimer::singleShot(0, [&] { controller.onNewProject(); });
+    ASSERT_TRUE(runUntil([&] { return progressClosed && controller.engine().ready == 1; }, step2, 120000));
+    ASSERT_FALSE(sink.messages().empty());
+    EXPECT_EQ(sink.messages()[0].text, "Previously uploaded data will be lost.\nWould you like to continue?");
+
+    // The SAT Tree's GPS leaves are the PRNs of the file's epoch lines.
+    QStringList expected;
+    {
+        QFile f(QString::fromStdString(obs->string()));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly | QIODevice::Text));
+        const QStringList lines = QString::fromLatin1(f.readAll()).split('\n');
+        int i = 0, typeLines = 1;
+        for (; i < lines.size() && !lines[i].contains("END OF HEADER"); ++i)
+            if (lines[i].contains("# / TYPES OF OBSERV") && !lines[i].startsWith("      "))
+                typeLines = (lines[i].left(6).trimmed().toInt() + 4) / 5;
+        std::set<QString> seen;
+        for (++i; i < lines.size(); ++i) {
+            const QString& line = lines[i];
+            if (line.size() < 32) continue;
+            const int n = line.mid(29, 3).trimmed().toInt();
+            if (line[28] >= '2' && line[28] <= '5') {  // event: n header lines follow
+                i += n;
+                continue;
+            }
+            QString names = line.mid(32, 36);
+            for (int k = 12; k < n; k += 12) names += lines[++i].mid(32, 36);
+            for (int k = 0; k < n; ++k)
+                if (names.mid(3 * k, 1) == "G") seen.insert("G" + names.mid(3 * k + 1, 2).replace(' ', '0'));
+            i += n * typeLines;
+        }
+        for (const QString& s : seen) expected << s;
+    }
+    QStringList gps;
+    QTreeWidgetItem* satsRoot = satTree->topLevelItem(0);
+    for (int i = 0; i < satsRoot->childCount(); ++i)
+        if (satsRoot->child(i)->text(0) == "GPS")
+            for (int k = 0; k < satsRoot->child(i)->childCount(); ++k) gps << satsRoot->child(i)->child(k)->text(0).left(3);
+    EXPECT_GE(expected.size(), 25);
+    EXPECT_EQ(gps, expected);
+
+    // Both channels draw the SNR; the twin is drawn over the original in its own colour.
+    window.view().messageTarget().sendTyped(platform::ViewMessage::WM_TREE_SELECTION, snrId);
+    const QImage both = window.view().imageHost().backImage()->copy();
+    EXPECT_GT(countColour(both, qRgb(25, 123, 48)), 200);
     window.close();
 }
 
