@@ -147,7 +147,7 @@ TEST_F(NewProjectFormTest, CleanResetsRowsAndSyncLessButKeepsAcceptedFlags) {
     EXPECT_EQ(job.syncLess, 0u);
 }
 
-// UPLOAD over rows of the Part's cases: the first bad row stops it with its
+// UPLOAD over rows of typical cases: the first bad row stops it with its
 // message, rows walked before it keep their flags.
 TEST_F(NewProjectFormTest, UploadChecksRowsInOrder) {
     const std::string readable = file("rover.ubx");
@@ -310,7 +310,7 @@ TEST(CutAtCharBoundary, KeepsWholeCharacters) {
 }
 
 // The navigation filter matches the names of navigation files in either
-// letter case; Galileo's ".e" is not among the Part's patterns.
+// letter case; Galileo's ".e" is not among the dialog's patterns.
 TEST(NavigationNameFilters, MatchNavigationFileNames) {
     const std::vector<std::string> filters = shell::navigationNameFilters();
     ASSERT_EQ(filters.size(), 2u);
