@@ -23,34 +23,29 @@ QPixmap blank(int width, int height) {
     return p;
 }
 
-void drawClosedFolder(QPainter& g) {
-    QPainterPath tab;
-    tab.moveTo(1.5, 3.5);
-    tab.lineTo(6.5, 3.5);
-    tab.lineTo(8, 5);
-    tab.lineTo(14.5, 5);
-    tab.lineTo(14.5, 12.5);
-    tab.lineTo(1.5, 12.5);
-    tab.closeSubpath();
+// The folder's back with its tab, `right` its right edge.
+void drawFolderBack(QPainter& g, qreal right) {
+    QPainterPath back;
+    back.moveTo(1.5, 3.5);
+    back.lineTo(6.5, 3.5);
+    back.lineTo(8, 5);
+    back.lineTo(right, 5);
+    back.lineTo(right, 12.5);
+    back.lineTo(1.5, 12.5);
+    back.closeSubpath();
     g.setPen(QPen(kOutline, 1));
     g.setBrush(kFolder);
-    g.drawPath(tab);
+    g.drawPath(back);
+}
+
+void drawClosedFolder(QPainter& g) {
+    drawFolderBack(g, 14.5);
     g.setBrush(kFolderFront);
     g.drawRect(QRectF(1.5, 6.5, 13, 6));
 }
 
 void drawOpenFolder(QPainter& g) {
-    g.setPen(QPen(kOutline, 1));
-    g.setBrush(kFolder);
-    QPainterPath back;
-    back.moveTo(1.5, 3.5);
-    back.lineTo(6.5, 3.5);
-    back.lineTo(8, 5);
-    back.lineTo(13.5, 5);
-    back.lineTo(13.5, 12.5);
-    back.lineTo(1.5, 12.5);
-    back.closeSubpath();
-    g.drawPath(back);
+    drawFolderBack(g, 13.5);
     g.setBrush(kFolderFront);
     g.drawPolygon(QPolygonF({QPointF(3.5, 7.5), QPointF(15.5, 7.5), QPointF(13.5, 12.5), QPointF(1.5, 12.5)}));
 }

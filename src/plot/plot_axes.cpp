@@ -132,7 +132,7 @@ void drawChannelLegend(PlotEngine& engine, i32 y) {
 void drawEventMarks(PlotEngine& engine, i32 x0, i32 y0, f64 width, u32 rows) {
     platform::Canvas* dc = engine.canvas();
     if (!dc || rows == 0) return;
-    const i64 first = engine.zoom.active ? engine.zoom.firstRow : 0;
+    const i64 first = engine.rangeFirstRow();
     auto ticks = [&](const std::vector<u32>& list) {
         for (u32 r : list) {
             const i64 offset = static_cast<i64>(r) - first;
@@ -167,7 +167,7 @@ namespace {
 // Entry index of a row, or -1 outside the range (`spare` rows kept free at its end).
 i32 registryIndex(const PlotEngine& engine, int area, u32 row, u8 channel, i64 spare) {
     if (area < 0 || area >= kMaxAreas || channel >= kChannelCount) return -1;
-    const i64 first = engine.zoom.active ? engine.zoom.firstRow : 0;
+    const i64 first = engine.rangeFirstRow();
     const i64 i = static_cast<i64>(row) - first;
     if (i < 0 || i >= engine.areas[static_cast<std::size_t>(area)].registry.count() - spare) return -1;
     return static_cast<i32>(i);

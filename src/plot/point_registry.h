@@ -12,8 +12,6 @@
 
 namespace plot {
 
-inline constexpr i32 kNoLabel = -1;
-
 struct PointLabel {
     std::array<u8, 3> satKey{};        // system, PRN, GLONASS frequency number
     std::array<u8, 3> secondSatKey{};  // second satellite of two-satellite types; zero otherwise
