@@ -9,8 +9,10 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace bench {
 
@@ -34,11 +36,16 @@ struct PeerRun {
     double peakRssMb = 0;
 };
 
-// Runs `program` with one argument (`arg`, or none when null), its standard
-// input from `stdinPath` when given, its output thrown away; wall time and
-// peak memory of the child.
-inline PeerRun runPeer(const char* program, const char* arg, const char* stdinPath = nullptr) {
+// Runs `program` with the arguments `args`, its standard input from
+// `stdinPath` when given, its output thrown away; wall time and peak memory
+// of the child.
+inline PeerRun runPeer(const char* program, const std::vector<std::string>& args,
+                       const char* stdinPath = nullptr) {
     PeerRun r;
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(program));
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
     std::fflush(stdout);
     const auto t0 = std::chrono::steady_clock::now();
     const pid_t pid = fork();
@@ -50,7 +57,7 @@ inline PeerRun runPeer(const char* program, const char* arg, const char* stdinPa
             const int fd = open(stdinPath, O_RDONLY);
             if (fd < 0 || dup2(fd, STDIN_FILENO) < 0) _exit(127);
         }
-        execlp(program, program, arg, static_cast<char*>(nullptr));
+        execvp(program, argv.data());
         _exit(127);
     }
     int status = 0;
@@ -60,6 +67,31 @@ inline PeerRun runPeer(const char* program, const char* arg, const char* stdinPa
     r.ran = WIFEXITED(status) && WEXITSTATUS(status) != 127;
     r.peakRssMb = static_cast<double>(usage.ru_maxrss) / 1024.0;
     return r;
+}
+
+// The same with one argument (`arg`, or none when null).
+inline PeerRun runPeer(const char* program, const char* arg, const char* stdinPath = nullptr) {
+    std::vector<std::string> args;
+    if (arg) args.emplace_back(arg);
+    return runPeer(program, args, stdinPath);
+}
+
+// Whether `program` is found on the PATH.
+inline bool peerInstalled(const char* program) {
+    const char* path = std::getenv("PATH");
+    std::string dirs = path ? path : "/usr/bin:/bin";
+    std::size_t start = 0;
+    while (start <= dirs.size()) {
+        std::size_t end = dirs.find(':', start);
+        if (end == std::string::npos) end = dirs.size();
+        std::string candidate = dirs.substr(start, end - start);
+        if (candidate.empty()) candidate = ".";
+        candidate += '/';
+        candidate += program;
+        if (access(candidate.c_str(), X_OK) == 0) return true;
+        start = end + 1;
+    }
+    return false;
 }
 
 }  // namespace bench

@@ -1,18 +1,23 @@
-// Loads FILE as channel 0 and prints its figures. A name ending in .nmea is
-// loaded as an NMEA 0183 log, anything else as RINEX observations. With
-// NAVFILE, orbits are reckoned for every epoch from that navigation file.
-// With --peer, a peer first reads the same file in a child process and its
-// time and peak memory are printed beside ours: RTKLIB's rnx2rtkp for RINEX
-// (it stops after reading the observations, having no navigation data),
-// gpsd's gpsdecode for NMEA (the log on its standard input).
-//   load [--peer] FILE [NAVFILE]
+// Loads FILE as channel 0 and prints its figures. --type N names the source
+// type code (14 UBX, 8 RTCM 3, 12 BINEX, 5 NMEA, 6 RINEX); without it a name
+// ending in .nmea is loaded as an NMEA 0183 log, anything else as RINEX
+// observations. With NAVFILE, orbits are reckoned for every epoch from that
+// navigation file. With --peer, a peer first reads the same file in a child
+// process and its time and peak memory are printed beside ours: RTKLIB's
+// rnx2rtkp for RINEX (it stops after reading the observations, having no
+// navigation data), gpsd's gpsdecode for NMEA (the log on its standard
+// input), RTKLIB's convbin converting UBX, RTCM 3 and BINEX logs to RINEX.
+//   load [--peer] [--type N] FILE [NAVFILE]
 
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "bench_util.h"
 #include "decoders/input_loader.h"
@@ -27,17 +32,48 @@ bool endsWith(std::string_view s, std::string_view tail) {
     return s.size() >= tail.size() && s.substr(s.size() - tail.size()) == tail;
 }
 
+// convbin's -r name of a source type, or null when convbin is not its peer.
+const char* convbinFormat(model::SourceTypeCode type) {
+    switch (type) {
+        case model::SourceType::kUblox: return "ubx";
+        case model::SourceType::kRtcm3: return "rtcm3";
+        case model::SourceType::kBinex: return "binex";
+        default: return nullptr;
+    }
+}
+
+// convbin converting FILE to RINEX observations in a temporary folder.
+bench::PeerRun runConvbin(const char* format, const std::string& path) {
+    char dirTemplate[] = "/tmp/bench_load_XXXXXX";
+    const char* dir = mkdtemp(dirTemplate);
+    if (!dir) return {};
+    const std::string out = std::string(dir) + "/peer.obs";
+    bench::PeerRun p = bench::runPeer("convbin", {"-r", format, "-d", dir, "-o", out, path});
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+    return p;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     int arg = 1;
     bool peer = false;
-    if (arg < argc && std::string_view(argv[arg]) == "--peer") {
-        peer = true;
-        ++arg;
+    int typeArg = -1;
+    while (arg < argc) {
+        const std::string_view a = argv[arg];
+        if (a == "--peer") {
+            peer = true;
+            ++arg;
+        } else if (a == "--type" && arg + 1 < argc) {
+            typeArg = std::atoi(argv[arg + 1]);
+            arg += 2;
+        } else {
+            break;
+        }
     }
-    if (arg >= argc) {
-        std::fprintf(stderr, "usage: %s [--peer] FILE [NAVFILE]\n", argv[0]);
+    if (arg >= argc || typeArg < -1 || typeArg > 255) {
+        std::fprintf(stderr, "usage: %s [--peer] [--type N] FILE [NAVFILE]\n", argv[0]);
         return 2;
     }
     const std::string path = argv[arg++];
@@ -48,13 +84,23 @@ int main(int argc, char** argv) {
     model::setFixedTextTruncated(ws->job.inputs[0].path, path);
     model::SourceTypeCode type = model::SourceType::kRinex;
     if (endsWith(path, ".nmea")) type = model::SourceType::kNmea;
+    if (typeArg >= 0) type = static_cast<model::SourceTypeCode>(typeArg);
     ws->job.inputs[0].sourceType = type;
 
     // The peer runs first, while this process is still small.
     bench::PeerRun p;
     const bool nmea = type == model::SourceType::kNmea;
-    const char* const peerName = nmea ? "gpsdecode" : "rnx2rtkp";
-    if (peer) p = nmea ? bench::runPeer("gpsdecode", nullptr, path.c_str()) : bench::runPeer("rnx2rtkp", path.c_str());
+    const char* const convbin = convbinFormat(type);
+    const char* const peerName = convbin ? "convbin" : nmea ? "gpsdecode" : "rnx2rtkp";
+    if (peer && !bench::peerInstalled(peerName)) {
+        std::printf("peer not installed, skipped\n");
+        peer = false;
+    }
+    if (peer) {
+        if (convbin) p = runConvbin(convbin, path);
+        else if (nmea) p = bench::runPeer("gpsdecode", nullptr, path.c_str());
+        else p = bench::runPeer("rnx2rtkp", path.c_str());
+    }
 
     const auto t0 = std::chrono::steady_clock::now();
     const int status = decoders::loadInputFile(*ws, 0, type);
@@ -62,16 +108,17 @@ int main(int argc, char** argv) {
     const double loadPeak = bench::peakRssMb();
 
     model::ChannelRecord& ch = ws->channels[0];
-    long long sats = 0, signals = 0;
+    long long sats = 0, signals = 0, blobBytes = 0;
     for (const model::EpochRecord& e : ch.epochs) {
         sats += e.satCount;
+        blobBytes += e.blobLength;
         for (const model::SatEntry& s : e.satellites()) signals += s.signalCount;
     }
     const double mb = static_cast<double>(ch.fileSize) / 1e6;
     std::printf("file %s type %s status %d\n", path.c_str(), std::string(model::sourceTypeName(type)).c_str(),
                 status);
-    std::printf("load: %.3f s, %.1f MB/s, %zu epochs, %lld satellites, %lld signals, peak %.1f MB\n", seconds,
-                seconds > 0 ? mb / seconds : 0.0, ch.epochs.size(), sats, signals, loadPeak);
+    std::printf("load: %.3f s, %.1f MB/s, %zu epochs, %lld satellites, %lld signals, %lld blob bytes, peak %.1f MB\n",
+                seconds, seconds > 0 ? mb / seconds : 0.0, ch.epochs.size(), sats, signals, blobBytes, loadPeak);
 
     double navSeconds = 0, reckonSeconds = 0;
     long long orbits = 0;
@@ -102,8 +149,9 @@ int main(int argc, char** argv) {
             std::printf("peer %s did not run\n", peerName);
     }
 
-    std::printf("seconds=%.3f mbps=%.1f peak_rss_mb=%.1f epochs=%zu sats=%lld signals=%lld status=%d", seconds,
-                seconds > 0 ? mb / seconds : 0.0, loadPeak, ch.epochs.size(), sats, signals, status);
+    std::printf("seconds=%.3f mbps=%.1f peak_rss_mb=%.1f epochs=%zu sats=%lld signals=%lld blob_bytes=%lld status=%d",
+                seconds, seconds > 0 ? mb / seconds : 0.0, loadPeak, ch.epochs.size(), sats, signals, blobBytes,
+                status);
     if (!navPath.empty())
         std::printf(" nav_seconds=%.3f reckon_seconds=%.3f orbits=%lld", navSeconds, reckonSeconds, orbits);
     if (p.ran)
