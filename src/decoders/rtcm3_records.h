@@ -239,6 +239,24 @@ constexpr model::SatSystemId rtcmMsmSystem(int msgNumber) {
 // MSM type 1..7 of a message number (0, 8 and 9 are not MSM types).
 constexpr int rtcmMsmType(int msgNumber) { return msgNumber % 10; }
 
+// Whether an MSM signal mask names a signal the program observes on the
+// system's first frequency (IDs 1..32, ID k at bit 32 - k): GPS 2-4, GLONASS
+// 2-3, SBAS 2, Galileo 2-6, BeiDou 2-4, QZSS 2, IRNSS 22. Messages without one
+// are not delivered.
+constexpr bool hasPrimarySignal(model::SatSystemId system, u32 signalMask) {
+    const auto id = [signalMask](int k) { return (signalMask >> (32 - k) & 1u) != 0; };
+    switch (system) {
+        case model::kSysGps:
+        case model::kSysBeidou: return id(2) || id(3) || id(4);
+        case model::kSysGlonass: return id(2) || id(3);
+        case model::kSysSbas:
+        case model::kSysQzss: return id(2);
+        case model::kSysGalileo: return id(2) || id(3) || id(4) || id(5) || id(6);
+        case model::kSysIrnss: return id(22);
+        default: return false;
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Reference station and antenna: 1005, 1006, 1007, 1008, 1032, 1033
 
@@ -663,6 +681,45 @@ struct Rtcm4091Sub112Msg {
     u16 value4 = 0;
     std::array<f64, 3> values24{};
     u32 value10 = 0;
+};
+
+// ---------------------------------------------------------------------------
+// The records one RTCM 3 kernel owns
+
+// SSR records by system: GPS, GLONASS, Galileo, QZSS, BeiDou.
+inline constexpr int kSsrSystems = 5;
+
+struct Rtcm3MessageRecords {
+    Rtcm1001Msg m1001;
+    Rtcm1002Msg m1002;
+    Rtcm1003Msg m1003;
+    Rtcm1004Msg m1004;
+    Rtcm1009Msg m1009;
+    Rtcm1010Msg m1010;
+    Rtcm1011Msg m1011;
+    Rtcm1012Msg m1012;
+    RtcmMsmMsg msm;
+    Rtcm1005Msg m1005;
+    Rtcm1006Msg m1006;
+    Rtcm1007Msg m1007;
+    Rtcm1008Msg m1008;
+    Rtcm1032Msg m1032;
+    Rtcm1033Msg m1033;
+    Rtcm1013Msg m1013;
+    Rtcm1029Msg m1029;
+    Rtcm1230Msg m1230;
+    Rtcm1019Msg m1019;
+    Rtcm1020Msg m1020;
+    Rtcm1042Msg m1042;
+    Rtcm1044Msg m1044;
+    RtcmGalEphMsg galEph;  // 1045 and 1046
+    std::array<RtcmSsrOrbitMsg, kSsrSystems> ssrOrbit{};
+    std::array<RtcmSsrClockMsg, kSsrSystems> ssrClock{};
+    std::array<RtcmSsrCombinedMsg, kSsrSystems> ssrCombined{};
+    Rtcm4091TextMsg m4091Text;
+    Rtcm4091Sub101Msg m4091Sub101;
+    Rtcm4091PositionMsg m4091Position;
+    Rtcm4091Sub112Msg m4091Sub112;
 };
 
 }  // namespace decoders
