@@ -1,6 +1,7 @@
 #include <algorithm>
 
 #include "decoders/decoder_hub.h"
+#include "decoders/greis_decoder.h"
 #include "decoders/rtcm3_client.h"
 #include "decoders/stream_kernel.h"
 
@@ -14,7 +15,7 @@ std::unique_ptr<UDecoder> makeFrontEnd(DecoderStreamType type, DecoderHub& hub) 
         case DecoderStreamType::Rtcm3: return std::make_unique<RtcmDecoder>(hub);
         // The BINEX and GREIS front ends join here with their clients.
         case DecoderStreamType::Binex: return nullptr;
-        case DecoderStreamType::Greis: return nullptr;
+        case DecoderStreamType::Greis: return std::make_unique<TpsUDecoder>(hub);
     }
     return nullptr;
 }

@@ -9,6 +9,7 @@
 
 #include "decoders/nmea_conversion.h"
 #include "decoders/rinex_convert.h"
+#include "decoders/ubx_conversion.h"
 
 namespace decoders {
 
@@ -157,8 +158,12 @@ int loadInputFile(const model::ProcessingJob& job, std::span<ChannelRecord> chan
                                                                 : loadRinex3Obs(channel, path);
             return converted ? Status::kOk : Status::kBadRinexHeader;
         }
+        case model::SourceType::kUblox:
+            channel.sourceType = type;
+            if (!loadUbxFile(channel, path)) return Status::kCannotOpenFile;
+            return Status::kOk;
         default:
-            // RTCM 3, BINEX and UBX converters are not part of this build yet;
+            // RTCM 3 and BINEX converters are not part of this build yet;
             // GREIS, climate-chamber and undetected inputs have none.
             return Status::kUnknownFormat;
     }
