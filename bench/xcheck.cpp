@@ -87,10 +87,22 @@ struct Sides {
     long long onlyOurs = 0;  // in our decoding only
 };
 
+std::string signalKey(const SatEntry& s, int slot) {
+    return satName(s).substr(0, 1) + std::string(model::signalCode(slot));
+}
+
+// A signal counts when it carries a measurement (a RINEX reader may keep the
+// blank fields of a satellite's line as a signal without flags).
 const SignalEntry* findSignal(const SatEntry& s, int slot) {
     for (const SignalEntry& g : s.signalSpan())
-        if (g.slot == slot) return &g;
+        if (g.slot == slot && g.flags != 0) return &g;
     return nullptr;
+}
+
+int measuredSignals(const SatEntry& s) {
+    int n = 0;
+    for (const SignalEntry& g : s.signalSpan()) n += g.flags != 0;
+    return n;
 }
 
 const SatEntry* findSat(const EpochRecord& e, const SatEntry& like) {
@@ -130,7 +142,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     const std::string rinexPath = std::string(dir) + "/peer.obs";
-    std::vector<std::string> args = {"-r", format};
+    std::vector<std::string> args = {"-r", format, "-od", "-os"};
     if (!date.empty()) {
         std::string ymd = date;
         std::replace(ymd.begin(), ymd.end(), '-', '/');
@@ -171,6 +183,7 @@ int main(int argc, char** argv) {
     long long halfCycle = 0;
     Sides epochs, sats, signals;
     long long matched = 0, satPairs = 0, signalPairs = 0;
+    std::map<std::string, long long> onlyPeerBySignal, onlyOursBySignal;  // by system letter and code
     std::size_t i = 0, j = 0;
     while (i < a.size() || j < b.size()) {
         if (j >= b.size() || (i < a.size() && epochMs(*a[i]) < epochMs(*b[j]) - kToleranceMs)) {
@@ -193,14 +206,18 @@ int main(int argc, char** argv) {
             const SatEntry* sb = findSat(eb, sa);
             if (!sb) {
                 ++sats.onlyPeer;
-                signals.onlyPeer += sa.signalCount;
+                signals.onlyPeer += measuredSignals(sa);
+                for (const SignalEntry& ga : sa.signalSpan())
+                    if (ga.flags) ++onlyPeerBySignal[signalKey(sa, ga.slot)];
                 continue;
             }
             ++satPairs;
             for (const SignalEntry& ga : sa.signalSpan()) {
+                if (ga.flags == 0) continue;
                 const SignalEntry* gb = findSignal(*sb, ga.slot);
                 if (!gb) {
                     ++signals.onlyPeer;
+                    ++onlyPeerBySignal[signalKey(sa, ga.slot)];
                     continue;
                 }
                 ++signalPairs;
@@ -221,11 +238,16 @@ int main(int argc, char** argv) {
             const SatEntry* sa = findSat(ea, sb);
             if (!sa) {
                 ++sats.onlyOurs;
-                signals.onlyOurs += sb.signalCount;
+                signals.onlyOurs += measuredSignals(sb);
+                for (const SignalEntry& gb : sb.signalSpan())
+                    if (gb.flags) ++onlyOursBySignal[signalKey(sb, gb.slot)];
                 continue;
             }
             for (const SignalEntry& gb : sb.signalSpan())
-                if (!findSignal(*sa, gb.slot)) ++signals.onlyOurs;
+                if (gb.flags != 0 && !findSignal(*sa, gb.slot)) {
+                    ++signals.onlyOurs;
+                    ++onlyOursBySignal[signalKey(sb, gb.slot)];
+                }
         }
     }
 
@@ -235,6 +257,14 @@ int main(int argc, char** argv) {
                 sats.onlyOurs);
     std::printf("signals matched %lld, convbin only %lld, ours only %lld\n", signalPairs, signals.onlyPeer,
                 signals.onlyOurs);
+    auto bySignal = [](const char* side, const std::map<std::string, long long>& m) {
+        if (m.empty()) return;
+        std::printf("signals %s by system and code:", side);
+        for (const auto& [key, n] : m) std::printf(" %s %lld", key.c_str(), n);
+        std::printf("\n");
+    };
+    bySignal("convbin only", onlyPeerBySignal);
+    bySignal("ours only", onlyOursBySignal);
     auto line = [](const char* name, const Worst& w, const char* unit) {
         std::printf("%-8s compared %lld, beyond tolerance %lld, largest difference %.6f %s%s%s\n", name, w.compared,
                     w.above, w.diff, unit, w.where.empty() ? "" : " at ", w.where.c_str());
