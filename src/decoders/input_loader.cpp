@@ -9,6 +9,7 @@
 
 #include "decoders/nmea_conversion.h"
 #include "decoders/rinex_convert.h"
+#include "decoders/rtcm3_conversion.h"
 #include "decoders/ubx_conversion.h"
 
 namespace decoders {
@@ -147,6 +148,11 @@ int loadInputFile(const model::ProcessingJob& job, std::span<ChannelRecord> chan
             if (channel.dateSeedValid == 1 && !channels.empty()) channel.dateSeed = channels[0].firstEpochTime;
             if (!loadNmeaFile(channel, path)) return Status::kCannotOpenFile;
             return Status::kOk;
+        case model::SourceType::kRtcm3:
+            channel.sourceType = type;
+            if (channel.dateSeedValid == 1 && !channels.empty()) channel.dateSeed = channels[0].firstEpochTime;
+            if (!loadRtcmFile(channel, path)) return Status::kCannotOpenFile;
+            return Status::kOk;
         case model::SourceType::kRinex: {
             FilePtr file(std::fopen(path.c_str(), "rb"));
             if (!file) return Status::kCannotOpenFile;
@@ -163,7 +169,7 @@ int loadInputFile(const model::ProcessingJob& job, std::span<ChannelRecord> chan
             if (!loadUbxFile(channel, path)) return Status::kCannotOpenFile;
             return Status::kOk;
         default:
-            // RTCM 3 and BINEX converters are not part of this build yet;
+            // The BINEX converter is not part of this build yet;
             // GREIS, climate-chamber and undetected inputs have none.
             return Status::kUnknownFormat;
     }
