@@ -1,0 +1,85 @@
+#include "app/shell/gen_settings_dialog.h"
+
+#include <optional>
+#include <string>
+
+#include "app/shell/dispatcher.h"
+#include "model/fixed_text.h"
+
+namespace shell {
+
+namespace {
+
+using model::GeneralSettings;
+
+// "%d" of a field, as the dialog formats it.
+std::string decimal(i32 v) { return std::to_string(v); }
+
+}  // namespace
+
+PageFields settingsPageFields(const GeneralSettings& s) {
+    const auto box = [](auto v) { return static_cast<i32>(v != 0 ? 1 : 0); };
+    PageFields f;
+    f.checkBoxes = {
+        {"UTC_LEGEND_CHECK", box(s.UTC_LEGEND_CHECK)},
+        {"ORBITS_CALC_CHECK", box(s.ORBITS_CALC_CHECK)},
+        {"SA_POSITION_CALC_CHECK", box(s.SA_POSITION_CALC_CHECK)},
+        {"USE_CALC_CLOCK_CHECK", box(s.USE_CALC_CLOCK_CHECK)},
+        {"INVERT_TPS_DOPPLER_CHECK", box(s.INVERT_TPS_DOPPLER_CHECK)},
+        {"USE_CALC_ELAZ_CHECK", box(s.USE_CALC_ELAZ_CHECK)},
+        {"PDB_CHECK", box(s.PDB_CHECK)},
+        {"XSIG_CHECK", box(s.XSIG_CHECK)},
+        {"CODE_PHASE_METER_CHECK", box(s.CODE_PHASE_METER_CHECK)},
+        {"PHASE_PHASE_CYCLE_CHECK", box(s.PHASE_PHASE_CYCLE_CHECK)},
+        {"CLOKS_METER_CHECK", box(s.CLOKS_METER_CHECK)},
+        {"BIG_FONT_CHECK", box(s.BIG_FONT_CHECK)},
+        {"EPH_ALM_SV_CHECK", box(s.EPH_ALM_SV_CHECK)},
+        {"PHASEDD_MM_CHECK", box(s.PHASEDD_MM_CHECK)},
+        {"PHASEDD_GLOBIAS_CHECK", box(s.PHASEDD_GLOBIAS_CHECK)},
+        {"MATH_FULL_DERIVATIVES", box(s.MATH_FULL_DERIVATIVES)},
+        {"TPS_AGE_COR_SOURCE", box(s.TPS_AGE_COR_SOURCE)},
+    };
+    f.texts = {
+        {"MP_MOVAVER", decimal(static_cast<i32>(s.MP_MOVAVER))},
+        {"TPS_SKIP", std::string(model::fixedText(s.TPS_SKIP))},
+        {"PLOT_REF_ID", decimal(s.PLOT_REF_ID)},
+        {"MATH_DERIVATIVE_ORDER", decimal(s.MATH_DERIVATIVE_ORDER)},
+        {"MATH_MA", decimal(static_cast<i32>(s.MATH_MA))},
+    };
+    return f;
+}
+
+CDLG_GenSettings::CDLG_GenSettings(HtmlPage& page, platform::MessageTarget& view) : page_(page), view_(view) {
+    page_.setTitle(kGenSettingsTitle);
+    page_.load(kGenSettingsPageResource);
+    page_.bindClick("ButtonOK", [this] { OnButtonOK(); });
+    page_.bindClick("ButtonCancel", [this] { OnCancel(); });
+}
+
+void CDLG_GenSettings::show(const GeneralSettings& block) {
+    settings_.show(block);
+    page_.show();
+    OnShowWindow();
+}
+
+void CDLG_GenSettings::OnShowWindow() { page_.putFields(settingsPageFields(settings_.copy())); }
+
+void CDLG_GenSettings::OnButtonOK() {
+    page_.readElementText("FIN_RES", [this](std::optional<std::string> text) {
+        if (!settings_.onButtonOK(text)) return;
+        sendMessage<ViewMessage::WM_SETTINGS_CHANGED>(view_);
+        page_.hide();
+    });
+    // Each confirm starts with no result: the next one finds only what the
+    // page's script writes then.
+    page_.setInnerHtml("FIN_RES", "");
+}
+
+void CDLG_GenSettings::OnCancel() { page_.hide(); }
+
+int showSettingsDialog(CDLG_GenSettings& dialog, const GeneralSettings& block) {
+    dialog.show(block);
+    return 1;
+}
+
+}  // namespace shell

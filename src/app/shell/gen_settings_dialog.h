@@ -1,0 +1,56 @@
+#pragma once
+// The General Settings dialog (CDLG_GenSettings): the settings page in its
+// HTML host, the page's copy of the settings, filling the form when shown,
+// and "Apply Changes" through the result protocol to the view's
+// WM_SETTINGS_CHANGED. Modeless: made once with the view, shown and hidden.
+
+#include <string_view>
+
+#include "app/shell/html_page.h"
+#include "app/shell/settings_page.h"
+#include "platform/view_host.h"
+
+namespace shell {
+
+// The page in the program's resources and the dialog's title.
+inline constexpr std::string_view kGenSettingsPageResource = "pages/general_settings.html";
+inline constexpr std::string_view kGenSettingsTitle = "General Settings";
+
+// The 17 check boxes and 5 text fields that the dialog exchanges with the
+// page, from the copy: a check box 1 for a non-zero field, the numbers as
+// "%d" and TPS_SKIP as it stands.
+PageFields settingsPageFields(const model::GeneralSettings& copy);
+
+class CDLG_GenSettings {
+public:
+    // OnInitDialog: the page loaded, ButtonOK and ButtonCancel bound; the
+    // copy is all zero. Page and view must outlive the dialog.
+    CDLG_GenSettings(HtmlPage& page, platform::MessageTarget& view);
+    CDLG_GenSettings(const CDLG_GenSettings&) = delete;
+    CDLG_GenSettings& operator=(const CDLG_GenSettings&) = delete;
+
+    // The block becomes the copy, the page is shown and its form filled.
+    void show(const model::GeneralSettings& block);
+    // Fills the form from the copy (ids the page lacks are skipped).
+    void OnShowWindow();
+    // After the page's script: takes FIN_RES and empties it; with a result
+    // the pairs enter the copy, WM_SETTINGS_CHANGED goes to the view and the
+    // page hides; without one the page stays as it is.
+    void OnButtonOK();
+    // Hides the page; the copy keeps what it had and nothing is saved.
+    void OnCancel();
+
+    const SettingsPage& settings() const { return settings_; }
+    HtmlPage& page() { return page_; }
+
+private:
+    HtmlPage& page_;
+    platform::MessageTarget& view_;
+    SettingsPage settings_;
+};
+
+// The Settings command and WM_SHOW_SETTINGS: the block into the page's copy
+// and the page shown. Returns 1.
+int showSettingsDialog(CDLG_GenSettings& dialog, const model::GeneralSettings& block);
+
+}  // namespace shell

@@ -1,0 +1,1 @@
+#include "app/web_page_bridge.h"
