@@ -1,10 +1,15 @@
 #include "decoders/input_format.h"
 
-#include <cstdio>
+#include <array>
+#include <cstring>
 #include <memory>
+#include <vector>
 
+#include "decoders/decoder_hub.h"
 #include "decoders/input_loader.h"
 #include "decoders/nmea_parser.h"
+#include "decoders/rtcm3_client.h"
+#include "decoders/rtcm3_decoder.h"
 
 namespace decoders {
 namespace {
@@ -14,29 +19,79 @@ struct FileCloser {
 };
 using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
-// Decoders still to come: their probes recognise nothing yet.
-bool probeGreis(std::FILE*) { return false; }
-bool probeRtcm3(std::FILE*) { return false; }
-bool probeUbx(std::FILE*) { return false; }
-bool probeEspecLog(std::FILE*) { return false; }
-bool probeThermotronLog(std::FILE*) { return false; }
-bool probeBinex(const std::string&) { return false; }
+constexpr std::size_t kProbeBlockBytes = std::size_t{1} << 20;
+
+bool isUpperHexDigit(int c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); }
+
+// Reads 50 lines of at most 1022 characters each (longer lines count as
+// several) and tests for three texts anywhere among them.
+bool probeTextLog(std::FILE* file, const char* first, const char* second, const char* third) {
+    std::rewind(file);
+    bool seen[3] = {false, false, false};
+    for (int line = 0; line < kLogProbeLines; ++line) {
+        char buffer[1024] = {};
+        if (!std::fgets(buffer, 1023, file)) break;  // further lines read empty
+        seen[0] = seen[0] || std::strstr(buffer, first) != nullptr;
+        seen[1] = seen[1] || std::strstr(buffer, second) != nullptr;
+        seen[2] = seen[2] || std::strstr(buffer, third) != nullptr;
+    }
+    return seen[0] && seen[1] && seen[2];
+}
+
+// UBX framing as the frame reader does it: a payload of at most 8184 bytes,
+// a failed frame re-scanned from the byte after its first sync byte.
+constexpr std::size_t kUbxMaxPayload = 8184;
+
+}  // namespace
+
+// Receiver-time ("~~005") and "r"-message headers (rD, rM, rX followed by a
+// length digit) in the file's first bytes.
+bool probeGreis(std::FILE* file) {
+    std::rewind(file);
+    std::vector<unsigned char> data(static_cast<std::size_t>(kGreisProbeBytes));
+    const std::size_t n = std::fread(data.data(), 1, data.size(), file);
+    std::rewind(file);
+
+    std::array<unsigned char, 128> window{};
+    std::size_t write = 0;
+    unsigned char prev = 0;
+    bool afterR = false;
+    int timeHeaders = 0;
+    int rHeaders = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const unsigned char c = data[i];
+        if (write >= 127) write = 0;
+        window[write++] = c;
+        if (c == '~' && prev == '~') {
+            window.fill(0);
+            window[0] = window[1] = '~';
+            write = 2;
+        }
+        if (afterR) {
+            if (isUpperHexDigit(c)) ++rHeaders;
+            afterR = false;
+        }
+        if (prev == 'r' && (c == 'D' || c == 'M' || c == 'X')) afterR = true;
+        if (prev == '0' && c == '5') {
+            if (std::memcmp(window.data(), "~~005", 5) == 0) ++timeHeaders;
+            window.fill(0);
+            write = 0;
+        }
+        prev = c;
+    }
+    return timeHeaders > 5 || rHeaders > 5;
+}
 
 // A GGA sentence with a good checksum within the first bytes.
 bool probeNmea(std::FILE* file) {
     std::rewind(file);
-    CNMEAParser parser;
-    bool found = false;
-    for (long n = 0; n < kNmeaProbeBytes; ++n) {
-        const int c = std::fgetc(file);
-        if (c == EOF) break;
-        if (parser.parseByte(static_cast<u8>(c)) == NmeaSentenceKind::GGA) {
-            found = true;
-            break;
-        }
-    }
+    std::array<unsigned char, static_cast<std::size_t>(kNmeaProbeBytes)> data{};
+    const std::size_t n = std::fread(data.data(), 1, data.size(), file);
     std::rewind(file);
-    return found;
+    CNMEAParser parser;
+    for (std::size_t i = 0; i < n; ++i)
+        if (parser.parseByte(data[i]) == NmeaSentenceKind::GGA) return true;
+    return false;
 }
 
 bool probeRinex(std::FILE* file) {
@@ -44,7 +99,114 @@ bool probeRinex(std::FILE* file) {
     return readRinexVersion(file, version);
 }
 
+void countUbxFrame(const unsigned char* frame, std::size_t frameLength, int& counter) {
+    if (frameLength < 8) return;
+    unsigned a = 0;
+    unsigned b = 0;
+    for (std::size_t i = 2; i < frameLength - 2; ++i) {
+        a = (a + frame[i]) & 0xFF;
+        b = (b + a) & 0xFF;
+    }
+    if (a == frame[frameLength - 2] && b == frame[frameLength - 1]) ++counter;
+}
+
+// Ten good UBX frames anywhere in the file; read in large blocks.
+bool probeUbx(std::FILE* file) {
+    std::rewind(file);
+    std::vector<unsigned char> buffer(kProbeBlockBytes + kUbxMaxPayload + 8);
+    std::size_t have = 0;  // bytes in buffer
+    std::size_t pos = 0;   // scan position in buffer
+    bool atEnd = false;
+    int counter = 0;
+    for (;;) {
+        if (!atEnd && have - pos < kUbxMaxPayload + 8) {
+            // Keep the unscanned tail and top the buffer up.
+            std::memmove(buffer.data(), buffer.data() + pos, have - pos);
+            have -= pos;
+            pos = 0;
+            const std::size_t got = std::fread(buffer.data() + have, 1, buffer.size() - have, file);
+            have += got;
+            if (got == 0) atEnd = true;
+        }
+        if (pos >= have) break;
+        const void* hit = std::memchr(buffer.data() + pos, 0xB5, have - pos);
+        if (!hit) {
+            pos = have;
+            if (atEnd) break;
+            continue;
+        }
+        pos = static_cast<std::size_t>(static_cast<const unsigned char*>(hit) - buffer.data());
+        if (have - pos < 6) {
+            if (atEnd) break;
+            continue;  // tops up; the window keeps the sync byte
+        }
+        const unsigned char* f = buffer.data() + pos;
+        const std::size_t payload = static_cast<std::size_t>(f[4]) | (static_cast<std::size_t>(f[5]) << 8);
+        if (f[1] != 0x62 || payload > kUbxMaxPayload) {
+            ++pos;
+            continue;
+        }
+        if (have - pos < payload + 8) {
+            if (atEnd) break;  // an unfinished frame at the end is never handed over
+            continue;
+        }
+        const int before = counter;
+        countUbxFrame(f, payload + 8, counter);
+        pos += counter != before ? payload + 8 : 1;
+        if (counter >= kUbxProbeFrames) break;
+    }
+    std::rewind(file);
+    return counter >= kUbxProbeFrames;
+}
+
+bool probeEspecLog(std::FILE* file) { return probeTextLog(file, "DATE CONVERTED,", "CHMBR MODEL,", "LOG START TIME,"); }
+
+bool probeThermotronLog(std::FILE* file) { return probeTextLog(file, "STATUS", "PV1", "SP1"); }
+
+namespace {
+
+// Counts the frame headers with a good CRC among the probe hub's posts.
+class Rtcm3FrameCounter final : public IMessageSink {
+public:
+    void onMessage(const HubMessage& m) override {
+        if (m.kinds.rtcm != RtcmKind::Header || !m.header) return;
+        if (static_cast<const RtcmFrameHeader*>(m.header)->crcGood) ++goodFrames;
+    }
+    int goodFrames = 0;
+};
+
 }  // namespace
+
+// Ten good RTCM 3 frames in the first five blocks of 1024 bytes; a file that
+// ends before the fifth block is no RTCM 3 file.
+bool probeRtcm3(std::FILE* file) {
+    std::rewind(file);
+    DecoderHub hub;
+    CheckFlowDect flow;
+    Rtcm3FrameCounter counter;
+    const std::int32_t streams[] = {static_cast<std::int32_t>(DecoderStreamType::Rtcm3)};
+    hub.open(&flow, streams, 1);
+    hub.setMessageSink(&counter);
+    bool atEnd = false;
+    bool answer = true;
+    std::array<unsigned char, kRtcm3ProbeBlockBytes> block{};
+    for (int b = 0; b < kRtcm3ProbeBlocks; ++b) {
+        if (atEnd) {
+            answer = false;
+            break;
+        }
+        const std::size_t n = std::fread(block.data(), 1, block.size(), file);
+        atEnd = n < block.size();
+        // Every post reaches the counter, so a block decodes as its bytes one by one.
+        if (n > 0) hub.feed(block.data(), n, nullptr);
+    }
+    hub.close();
+    std::rewind(file);
+    return answer && counter.goodFrames >= kRtcm3ProbeFrames;
+}
+
+// Decoders still to come: their probes recognise nothing yet.
+bool probeBinex(const std::string&) { return false; }
 
 model::SourceTypeCode detectInputFormat(const std::string& path) {
     namespace ST = model::SourceType;

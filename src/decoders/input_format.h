@@ -3,6 +3,8 @@
 // the file's first bytes in a fixed order and the first that recognises the
 // file names its SourceType.
 
+#include <cstddef>
+#include <cstdio>
 #include <string>
 
 #include "model/source_type.h"
@@ -11,11 +13,38 @@ namespace decoders {
 
 // The SourceType of the file at `path`, or 0 (SourceType::kUnknown) when no
 // probe recognises it or it cannot be opened. Probes in order: GREIS, NMEA,
-// RINEX, RTCM 3, UBX, ESPEC and Thermotron logs, BINEX. NMEA and RINEX
-// answer now; the others answer no until their decoders exist.
+// RINEX, RTCM 3, UBX, ESPEC and Thermotron logs, BINEX.
 model::SourceTypeCode detectInputFormat(const std::string& path);
 
 // Bytes of the file's start that the NMEA probe reads at most.
 inline constexpr long kNmeaProbeBytes = 4001;
+// Bytes of the file's start that the GREIS probe reads at most.
+inline constexpr long kGreisProbeBytes = 100001;
+// The RTCM 3 probe reads this many blocks of 1024 bytes.
+inline constexpr int kRtcm3ProbeBlocks = 5;
+inline constexpr int kRtcm3ProbeBlockBytes = 1024;
+// Good frames that make a file RTCM 3 or UBX.
+inline constexpr int kRtcm3ProbeFrames = 10;
+inline constexpr int kUbxProbeFrames = 10;
+// Lines of a climate-chamber log the text probes look at.
+inline constexpr int kLogProbeLines = 50;
+// BINEX: records looked at, bytes of records read, known records needed.
+inline constexpr int kBinexProbeRecords = 15;
+inline constexpr long kBinexProbeBytes = 102400;
+inline constexpr int kBinexProbeKnownRecords = 10;
+
+// The probes, each reading from the start of the handle it is given.
+bool probeGreis(std::FILE* binary);
+bool probeNmea(std::FILE* binary);
+bool probeRinex(std::FILE* text);
+bool probeRtcm3(std::FILE* binary);
+bool probeUbx(std::FILE* binary);
+bool probeEspecLog(std::FILE* text);
+bool probeThermotronLog(std::FILE* text);
+bool probeBinex(const std::string& path);
+
+// The UBX probe's frame handler: adds one to `counter` when the frame (from
+// its sync bytes to its checksum) carries a good checksum.
+void countUbxFrame(const unsigned char* frame, std::size_t frameLength, int& counter);
 
 }  // namespace decoders

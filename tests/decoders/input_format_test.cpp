@@ -1,5 +1,6 @@
 #include "decoders/input_format.h"
 
+#include <filesystem>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -15,25 +16,60 @@ struct DetectCase {
     model::SourceTypeCode expected;
 };
 
-// Files the probes of this build recognise, and files they leave to decoders
-// still to come.
+// Every real sample file by the probes' own rules: the first probe in order
+// that recognises a file decides.
 TEST(DetectInputFormat, RealFilesByFirstMatchingProbe) {
     const DetectCase cases[] = {
-        {"rinex-obs/york0440.15o", Src::kRinex},
-        {"rinex-obs/york0440.15d", Src::kRinex},
-        {"rinex-obs/ACOR00ESP_R_20213550000_01D_30S_MO.crx", Src::kRinex},
-        {"rinex-obs/flrs0010.12o", Src::kRinex},
+        {"greis/greis-raw-2m.log", Src::kTps},
+        {"greis/greis-test.log", Src::kTps},
         {"nmea/ublox-zed-f9p-nmea.log", Src::kNmea},
+        {"nmea/sirfstarv-nmea.log", Src::kNmea},
         {"nmea/mt3339.log", Src::kNmea},
-        {"nmea/trimble_nmea.log", Src::kUnknown},  // no GGA in its first bytes
-        {"ubx/ublox-neo-m8t.log", Src::kUnknown},
-        {"rtcm3/testglo.rtcm3", Src::kUnknown},
+        {"nmea/haicom-305N.log", Src::kNmea},
+        {"nmea/beidou-gb.log", Src::kNmea},
+        {"nmea/pygpsdata-nmea4.log", Src::kNmea},
+        {"nmea/trimble_nmea.log", Src::kUnknown},  // no good GGA
+        {"nmea/pygpsdata-nmeabadck.log", Src::kUnknown},
+        {"rtcm3/rtcm3.2.log", Src::kRtcm3},
+        {"rtcm3/testglo.rtcm3", Src::kRtcm3},
+        {"rtcm3/ublox-zed-f9t-rtcm3.log", Src::kRtcm3},
+        {"rtcm3/pygpsdata-NTRIP-1300-1302.log", Src::kRtcm3},
+        {"rtcm3/pygpsdata-NTRIP-4076.log", Src::kRtcm3},
+        {"rtcm3/pygpsdata-NTRIP-USCL00CHL0.log", Src::kRtcm3},
+        {"rtcm3/pygpsdata-MIXED-RTCM3BADCRC.log", Src::kUnknown},  // under 4096 bytes
+        {"rtcm3/pygpsdata-RTCM3.log", Src::kUnknown},
+        {"rtcm3/pygpsdata-RTCMMSM3.log", Src::kUnknown},
+        {"rtcm3/pygpsdata-1240-1264.log", Src::kUnknown},  // 9 good frames in its first 5120 bytes
+        {"ubx/pygpsdata-BADCK2.log", Src::kUblox},
+        {"ubx/pygpsdata-MIXED.log", Src::kUblox},
+        {"ubx/pygpsdata-MON.log", Src::kUblox},
+        {"ubx/pygpsdata-NAV.log", Src::kUblox},
+        {"ubx/pygpsdata-RXMRAWX.log", Src::kUblox},
+        {"ubx/ublox-neo-m8t.log", Src::kUblox},
+        // A GGA within their first 4001 bytes: the earlier probe wins.
+        {"ubx/ublox-zed-f9p_hpg1.11.log", Src::kNmea},
+        {"ubx/2023-4-17_82912_serial-COM3.ubx", Src::kNmea},
+        {"sp3/igs15904.sp3", Src::kUnknown},
     };
     for (const DetectCase& c : cases) {
         SCOPED_TRACE(c.file);
         SKARVELIN_DATA_FILE(path, c.file);
         EXPECT_EQ(decoders::detectInputFormat(path.string()), c.expected);
     }
+}
+
+TEST(DetectInputFormat, EveryRinexObservationAndNavigationFile) {
+    const auto dir = testsupport::dataDir();
+    if (!dir) GTEST_SKIP() << "test data not found (set SKARVELIN_TEST_DATA)";
+    int files = 0;
+    for (const char* folder : {"rinex-obs", "rinex-nav"}) {
+        for (const auto& entry : std::filesystem::directory_iterator(*dir / folder)) {
+            SCOPED_TRACE(entry.path().string());
+            EXPECT_EQ(decoders::detectInputFormat(entry.path().string()), Src::kRinex);
+            ++files;
+        }
+    }
+    EXPECT_GT(files, 20);
 }
 
 TEST(DetectInputFormat, NothingRecognisedOrNoFile) {
@@ -44,14 +80,14 @@ TEST(DetectInputFormat, NothingRecognisedOrNoFile) {
     EXPECT_EQ(decoders::detectInputFormat(dir.write("empty.txt", "").string()), Src::kUnknown);
     EXPECT_EQ(decoders::detectInputFormat((dir.path() / "missing.obs").string()), Src::kUnknown);
     // A GGA with a bad checksum is no NMEA log.
-    EXPECT_EQ(decoders::detectInputFormat(
-                  dir.write("badck.log", "$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*00\r\n")
-                      .string()),
-              Src::kUnknown);
-    EXPECT_EQ(decoders::detectInputFormat(
-                  dir.write("good.log", "$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*47\r\n")
-                      .string()),
-              Src::kNmea);
+    EXPECT_EQ(
+        decoders::detectInputFormat(
+            dir.write("badck.log", "$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*00\r\n").string()),
+        Src::kUnknown);
+    EXPECT_EQ(
+        decoders::detectInputFormat(
+            dir.write("good.log", "$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*47\r\n").string()),
+        Src::kNmea);
 }
 
 // The NMEA probe reads no further than its window.
@@ -60,6 +96,77 @@ TEST(DetectInputFormat, NmeaOnlyWithinTheFirstBytes) {
     const std::string gga = "$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*47\r\n";
     const std::string lateGga = std::string(static_cast<std::size_t>(decoders::kNmeaProbeBytes), 'x') + gga;
     EXPECT_EQ(decoders::detectInputFormat(dir.write("late.log", lateGga).string()), Src::kUnknown);
+}
+
+std::string repeat(const std::string& s, int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += s;
+    return out;
+}
+
+// A UBX frame with its Fletcher checksum (class 0x0A, id 0x04: MON-VER).
+std::string ubxFrame(const std::string& payload) {
+    std::string f = "\xB5\x62\x0A\x04";
+    f += static_cast<char>(payload.size() & 0xFF);
+    f += static_cast<char>(payload.size() >> 8);
+    f += payload;
+    unsigned a = 0, b = 0;
+    for (std::size_t i = 2; i < f.size(); ++i) {
+        a = (a + static_cast<unsigned char>(f[i])) & 0xFF;
+        b = (b + a) & 0xFF;
+    }
+    f += static_cast<char>(a);
+    f += static_cast<char>(b);
+    return f;
+}
+
+// The zero-length RTCM 3 frame D3 00 00 47 EA 4B: a good CRC.
+const std::string kEmptyRtcmFrame("\xD3\x00\x00\x47\xEA\x4B", 6);
+
+TEST(DetectInputFormat, WrittenFilesAtEachProbesThreshold) {
+    testsupport::TempDir dir;
+    const std::string gga = "$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*47\r\n";
+    // RTCM 3 frames filling a file of exactly n bytes (padding in front).
+    auto rtcmFile = [](std::size_t n) {
+        const std::string frames = repeat(kEmptyRtcmFrame, 12);
+        return std::string(n - frames.size(), 'x') + frames;
+    };
+    auto rtcmLate = [](std::size_t n) {  // frames from byte 0, padding behind
+        const std::string frames = repeat(kEmptyRtcmFrame, 12);
+        return frames + std::string(n - frames.size(), 'x');
+    };
+    struct Case {
+        const char* name;
+        std::string bytes;
+        model::SourceTypeCode expected;
+    } cases[] = {
+        {"five-time-headers", "junk" + repeat("~~005xxxxx", 5), Src::kUnknown},
+        {"six-time-headers", "junk" + repeat("~~005xxxxx", 6), Src::kTps},
+        {"five-r-headers", repeat("rX01Fyy", 5), Src::kUnknown},
+        {"six-r-headers", repeat("rM01Fyy", 3) + repeat("rD003", 3), Src::kTps},
+        // The last checksum digit, which completes the GGA, is byte 4001 of the file, then byte 4002.
+        {"gga-ending-4001", std::string(4001 - (gga.size() - 2), ' ') + gga, Src::kNmea},
+        {"gga-ending-4002", std::string(4002 - (gga.size() - 2), ' ') + gga, Src::kUnknown},
+        {"nmea-with-six-time-headers", gga + repeat("~~005\r\n", 6) + gga, Src::kTps},
+        {"rtcm-4095", rtcmLate(4095), Src::kUnknown},
+        {"rtcm-4096", rtcmLate(4096), Src::kRtcm3},
+        {"rtcm-after-5120", rtcmFile(5200), Src::kUnknown},  // frames end beyond the fifth block
+        {"ubx-nine", repeat(ubxFrame("payload"), 9) + "tail", Src::kUnknown},
+        {"ubx-ten", repeat(ubxFrame("payload"), 10) + "tail", Src::kUblox},
+        {"ubx-tenth-far-in", std::string(3'000'000, '\0') + repeat(ubxFrame(std::string(900, 'p')), 10) + "tail",
+         Src::kUblox},
+        {"ubx-bad-checksums", repeat(ubxFrame("payload").substr(0, 13) + "\x00\x00", 12), Src::kUnknown},
+        {"espec", "LOG START TIME, 2024-01-01\nCHMBR MODEL, SH-242\nDATE CONVERTED, today\n", Src::kClimateEspec},
+        {"espec-one-line", "DATE CONVERTED, x CHMBR MODEL, y LOG START TIME, z\n", Src::kClimateEspec},
+        {"espec-two-texts", "LOG START TIME, 2024-01-01\nCHMBR MODEL, SH-242\n", Src::kUnknown},
+        {"espec-text-after-line-50", repeat("row\n", 50) + "DATE CONVERTED,CHMBR MODEL,LOG START TIME,\n",
+         Src::kUnknown},
+        {"thermotron", "TIME STATUS PV1 SP1 PV2 SP2\n0 RUN 20.1 20.0\n", Src::kClimateThermotron},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(decoders::detectInputFormat(dir.write(c.name, c.bytes).string()), c.expected);
+    }
 }
 
 }  // namespace
