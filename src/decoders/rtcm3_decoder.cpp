@@ -105,35 +105,45 @@ KernelStatus RTC3_Decoder::decodeFrame() {
         // Legacy observations.
         case 1001: case 1002: case 1003: case 1004:
         case 1009: case 1010: case 1011: case 1012:
+            decodeLegacyObs(number);
             break;
         // Network RTK corrections: header only.
         case 1014: case 1015: case 1016: case 1017:
             break;
         // Station, antenna and system parameters.
-        case 1005: case 1006:
-        case 1007: case 1008:
-        case 1013:
-            break;
+        case 1005: case 1006: decodeStationArp(number == 1006); break;
+        case 1007: case 1008: decodeAntennaDescriptor(number == 1008); break;
+        case 1013: decodeSystemParameters(); break;
         // Ephemerides.
-        case 1019: case 1020: case 1042: case 1044: case 1045: case 1046:
-            break;
+        case 1019: decodeGpsEphemeris(); break;
+        case 1020: decodeGlonassEphemeris(); break;
+        case 1042: decodeBeidouEphemeris(); break;
+        case 1044: decodeQzssEphemeris(); break;
+        case 1045: decodeGalileoFnav(); break;
+        case 1046: decodeGalileoInav(); break;
         // Text and station descriptions.
-        case 1029: case 1032: case 1033:
-            break;
+        case 1029: decodeText(); break;
+        case 1032: decodePhysicalStation(); break;
+        case 1033: decodeReceiverAntenna(); break;
         // SSR orbit, clock, combined.
         case 1057: case 1063: case 1240: case 1246: case 1258:
+            decodeSsrOrbit(number);
             break;
         case 1058: case 1064: case 1241: case 1247: case 1259:
+            decodeSsrClock(number);
             break;
         case 1060: case 1066: case 1243: case 1249: case 1261: case 1255:
+            decodeSsrCombined(number);
             break;
         case 1230:
+            decodeGlonassBiases();
             break;
         case 4091:
+            decode4091();
             break;
         default:
             if (number >= 1071 && number <= 1229) {
-                // MSM
+                decodeMsm(number);
             }
             break;
     }

@@ -22,6 +22,7 @@
 
 #include "decoders/bit_reader.h"
 #include "decoders/byte_ring.h"
+#include "decoders/rtcm3_records.h"
 #include "decoders/stream_kernel.h"
 
 namespace decoders {
@@ -93,6 +94,28 @@ protected:
     std::array<std::uint32_t, kRtcmFrameWords> frameWords{};
 
     // Message records and body decoders (one record per decoded type).
+    Rtcm3MessageRecords msgRecords;
+
+    void decodeLegacyObs(int msgNumber);
+    void decodeMsm(int msgNumber);
+    f64 readArpCoordinate();
+    void decodeStationArp(bool withHeight);
+    void decodeAntennaDescriptor(bool withSerial);
+    void decodePhysicalStation();
+    void decodeReceiverAntenna();
+    void decodeSystemParameters();
+    void decodeText();
+    void decodeGlonassBiases();
+    void decodeGpsEphemeris();
+    void decodeGlonassEphemeris();
+    void decodeBeidouEphemeris();
+    void decodeQzssEphemeris();
+    void decodeGalileoFnav();
+    void decodeGalileoInav();
+    void decodeSsrOrbit(int msgNumber);
+    void decodeSsrClock(int msgNumber);
+    void decodeSsrCombined(int msgNumber);
+    void decode4091();
 };
 
 }  // namespace decoders
