@@ -1,0 +1,61 @@
+// Arbitrary bytes through a hub that decodes the GREIS stream, once in one
+// block and once in pieces of sizes taken from the input: the same posts in
+// the same order.
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+#include "decoders/decoder_hub.h"
+#include "decoders/greis_decoder.h"
+
+namespace {
+
+struct Recorder final : decoders::IMessageSink {
+    void onMessage(const decoders::HubMessage& m) override {
+        kinds.push_back(m.kinds.greis);
+        if (m.kinds.greis == decoders::GreisKind::kReceiverTime) {
+            const auto* t = static_cast<const decoders::GreisTimeRecord*>(m.message);
+            kinds.push_back(t->receiverTime);
+            kinds.push_back(t->timeStep);
+        }
+        if (m.kinds.greis == decoders::GreisKind::kRx) {
+            const auto* r = static_cast<const decoders::GreisRxRecord*>(m.message);
+            kinds.push_back(static_cast<int>(r->satellites.size()));
+            for (const auto& s : r->satellites) kinds.push_back(static_cast<int>(s.signals.size()));
+        }
+    }
+    std::vector<int> kinds;
+};
+
+void decode(const std::uint8_t* data, std::size_t size, bool inPieces, Recorder& out) {
+    decoders::DecoderHub hub;
+    const std::int32_t streams[] = {static_cast<std::int32_t>(decoders::DecoderStreamType::Greis)};
+    hub.open(nullptr, streams, 1);
+    hub.setMessageSink(&out);
+    if (!inPieces) {
+        hub.feed(data, size, nullptr);
+    } else {
+        std::size_t pos = 0;
+        std::size_t i = 0;
+        while (pos < size) {
+            const std::size_t n = std::min<std::size_t>(size - pos, 1 + data[i++ % size] % 97);
+            hub.feed(data + pos, n, nullptr);
+            pos += n;
+        }
+    }
+    hub.close();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    Recorder whole;
+    Recorder pieces;
+    decode(data, size, false, whole);
+    decode(data, size, true, pieces);
+    if (whole.kinds != pieces.kinds) std::abort();
+    return 0;
+}
