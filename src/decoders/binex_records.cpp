@@ -199,6 +199,8 @@ int machineByteOrder() {
     return -999;
 }
 
+int64_t binexFilePosition(const BinexRecordReader& reader) { return fileTell(reader); }
+
 int binexMachineOrderFlag() { return gMachineOrder.load(std::memory_order_relaxed); }
 
 std::unique_ptr<BinexRecordReader> openBinexFile(const std::string& path, const char* mode) {

@@ -114,6 +114,9 @@ int releaseBinexRing(std::unique_ptr<BinexRecordReader> reader);
 void findBinexRecord(BinexRecordReader& reader, std::uint32_t& recordIdOut, std::uint32_t& lengthOut,
                      std::uint8_t& reversibleOut, std::uint8_t& littleEndianOut, int& statusOut);
 
+// Byte offset of a file reader's next byte.
+std::int64_t binexFilePosition(const BinexRecordReader& reader);
+
 // ubnxi value of 1 to 4 bytes in the given order.
 std::uint32_t decodeUbnxi(const std::uint8_t* bytes, int count, bool littleEndian);
 // Bytes the ubnxi of a value takes (values above 2^29 - 1 do not fit: 0).

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "decoders/binex_conversion.h"
 #include "decoders/nmea_conversion.h"
 #include "decoders/rinex_convert.h"
 #include "decoders/rtcm3_conversion.h"
@@ -168,9 +169,12 @@ int loadInputFile(const model::ProcessingJob& job, std::span<ChannelRecord> chan
             channel.sourceType = type;
             if (!loadUbxFile(channel, path)) return Status::kCannotOpenFile;
             return Status::kOk;
+        case model::SourceType::kBinex:
+            channel.sourceType = type;
+            if (!loadBinexFile(channel, path)) return Status::kCannotOpenFile;
+            return Status::kOk;
         default:
-            // The BINEX converter is not part of this build yet;
-            // GREIS, climate-chamber and undetected inputs have none.
+            // GREIS, climate-chamber and undetected inputs have no converter.
             return Status::kUnknownFormat;
     }
 }

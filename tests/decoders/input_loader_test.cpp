@@ -59,6 +59,7 @@ TEST(InputLoader, StatusCodes) {
     const Case cases[] = {
         {"NMEA log", ok, Src::kNmea, Status::kOk},
         {"UBX log without frames: an empty channel", ok, Src::kUblox, Status::kOk},
+        {"BINEX file without records: an empty channel", ok, Src::kBinex, Status::kOk},
         {"50 bytes go to the converter", exact50, Src::kNmea, Status::kOk},
         {"49 bytes", short49, Src::kNmea, Status::kFileTooShort},
         {"missing file", dir.path().string() + "/none.nmea", Src::kNmea, Status::kCannotOpenFile},
