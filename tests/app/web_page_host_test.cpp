@@ -1,0 +1,308 @@
+// The HTML page host in Qt WebEngine with the General Settings page: element
+// writes and reads, data exchange, bound clicks after the page's own script,
+// alerts, the request guard, and the page's "Apply Changes" script against
+// the checks and result the program expects of it. Waits are event loops
+// that end on the host's answers.
+
+#include "app/web_page_host.h"
+
+#include <QDir>
+#include <QEventLoop>
+#include <QImage>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTimer>
+#include <QWebEngineView>
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "app/shell/gen_settings_dialog.h"
+#include "app/shell/settings_page.h"
+#include "app/web_page_bridge.h"
+#include "platform/message_sink.h"
+
+namespace app {
+namespace {
+
+constexpr int kTimeoutMs = 30000;
+
+// The element's text once the host answers.
+std::optional<std::string> readText(WebPageHost& host, std::string_view id) {
+    std::optional<std::string> text;
+    QEventLoop loop;
+    host.readElementText(id, [&](std::optional<std::string> t) {
+        text = std::move(t);
+        loop.quit();
+    });
+    QTimer::singleShot(kTimeoutMs, &loop, &QEventLoop::quit);
+    loop.exec();
+    return text;
+}
+
+// A script's value in the page once the host answers.
+QVariant evaluate(WebPageHost& host, const QString& script) {
+    QVariant value;
+    bool answered = false;
+    QEventLoop loop;
+    host.runScript(script, [&](const QVariant& v) {
+        value = v;
+        answered = true;
+        loop.quit();
+    });
+    QTimer::singleShot(kTimeoutMs, &loop, &QEventLoop::quit);
+    loop.exec();
+    EXPECT_TRUE(answered) << script.toStdString();
+    return value;
+}
+
+// Clicks the element and waits until its bound handler has run and the
+// operations it queued have been answered.
+void clickAndSettle(WebPageHost& host, std::string_view id) {
+    QSignalSpy handled(&host.bridge(), &WebPageBridge::clickHandled);
+    host.click(id);
+    ASSERT_TRUE(handled.wait(kTimeoutMs)) << id;
+    evaluate(host, QStringLiteral("0"));
+}
+
+class RecordingTarget final : public platform::MessageTarget {
+public:
+    std::intptr_t send(platform::ViewMessage id, const void*) override {
+        if (id == platform::ViewMessage::WM_SETTINGS_CHANGED) ++settingsChanged;
+        return 1;
+    }
+    int settingsChanged = 0;
+};
+
+TEST(WebPageHost, ElementsFieldsAndClicksOfTheSettingsPage) {
+    platform::RecordingMessageSink sink;
+    platform::ScopedMessageSink scope(sink);
+    WebPageHost host;
+    host.load(shell::kGenSettingsPageResource);
+    EXPECT_EQ(host.webView(), nullptr);  // nothing made before the first operation
+
+    // Queued before the page exists; answered once it has loaded.
+    EXPECT_EQ(readText(host, "FIN_RES"), std::string());  // present and empty
+    EXPECT_TRUE(host.pageReady());
+    EXPECT_EQ(readText(host, "NO_SUCH_ELEMENT"), std::nullopt);
+    EXPECT_EQ(evaluate(host, QStringLiteral("document.compatMode")).toString(), "BackCompat");  // quirks mode
+
+    host.setInnerHtml("FIN_RES", "A=1;<b>B</b>=&lt;2&gt;;");
+    host.setInnerHtml("NO_SUCH_ELEMENT", "x");
+    EXPECT_EQ(readText(host, "FIN_RES"), "A=1;B=<2>;");
+
+    // Exchange: ids the page lacks are skipped, in both directions.
+    shell::PageFields put;
+    put.checkBoxes = {{"PDB_CHECK", 1}, {"ORBITS_CALC_CHECK", 1}, {"BIG_FONT_CHECK", 0}};
+    put.texts = {{"MATH_MA", "12 \"x\" <y> \xC3\xA9"}, {"TPS_SKIP", "RD"}};
+    host.putFields(put);
+    shell::PageFields asked;
+    asked.checkBoxes = {{"PDB_CHECK", 7}, {"ORBITS_CALC_CHECK", 7}, {"BIG_FONT_CHECK", 7}};
+    asked.texts = {{"MATH_MA", "?"}, {"TPS_SKIP", "?"}, {"MP_MOVAVER", "?"}};
+    shell::PageFields got;
+    QEventLoop loop;
+    host.readFields(asked, [&](shell::PageFields f) {
+        got = std::move(f);
+        loop.quit();
+    });
+    QTimer::singleShot(kTimeoutMs, &loop, &QEventLoop::quit);
+    loop.exec();
+    EXPECT_EQ(got.checkBoxes, (std::vector<std::pair<std::string, shell::i32>>{
+                                  {"PDB_CHECK", 1}, {"ORBITS_CALC_CHECK", 7}, {"BIG_FONT_CHECK", 0}}));
+    EXPECT_EQ(got.texts, (std::vector<std::pair<std::string, std::string>>{
+                             {"MATH_MA", "12 \"x\" <y> \xC3\xA9"}, {"TPS_SKIP", "?"}, {"MP_MOVAVER", "900"}}));
+
+    // A bound click runs after the page's own script: the refused form has
+    // alerted before the handler reads FIN_RES, which the script left alone.
+    host.putFields({{}, {{"MATH_MA", "0"}}});
+    std::optional<std::string> seen = std::string("unread");
+    int clicks = 0;
+    host.bindClick("ButtonOK", [&] {
+        ++clicks;
+        EXPECT_EQ(sink.messages().size(), 1u);
+        host.readElementText("FIN_RES", [&](std::optional<std::string> t) { seen = std::move(t); });
+    });
+    clickAndSettle(host, "ButtonOK");
+    EXPECT_EQ(clicks, 1);
+    ASSERT_EQ(sink.messages().size(), 1u);
+    EXPECT_EQ(sink.messages()[0].text, "Moving average window size is: [1 - 10000]");
+    EXPECT_EQ(sink.messages()[0].icon, platform::MessageIcon::Exclamation);
+    EXPECT_EQ(seen, "A=1;B=<2>;");
+
+    // No context menu; a closed window is only hidden.
+    host.show();
+    EXPECT_EQ(host.webView()->contextMenuPolicy(), Qt::NoContextMenu);
+    EXPECT_TRUE(host.visible());
+    host.close();
+    EXPECT_FALSE(host.visible());
+    EXPECT_TRUE(host.pageReady());
+}
+
+TEST(WebPageHost, OnlyResourcesAndInlineDataLoad) {
+    // A web server of our own that no request may reach.
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+    int connections = 0;
+    QObject::connect(&server, &QTcpServer::newConnection, [&] { ++connections; });
+    WebPageHost host;
+    host.load(shell::kGenSettingsPageResource);
+    // Images of the three schemes into the page; only qrc: and data: load.
+    const QVariant started = evaluate(host, QStringLiteral(R"JS(
+        (function (port) {
+            window.probe = {};
+            [['web', 'http://127.0.0.1:' + port + '/x.png'],
+             ['file', 'file:///usr/share/pixmaps/debian-logo.png'],
+             ['data', 'data:image/gif;base64,R0lGODlhAQABAIAAAAAAAP///yH5BAEAAAAALAAAAAABAAEAAAIBRAA7'],
+             ['qrc', 'qrc:/marker.png']].forEach(function (p) {
+                var img = new Image();
+                img.onload = function () { window.probe[p[0]] = 'loaded'; };
+                img.onerror = function () { window.probe[p[0]] = 'refused'; };
+                img.src = p[1];
+            });
+            return true;
+        })(%1))JS").arg(server.serverPort()));
+    ASSERT_TRUE(started.toBool());
+    QVariantMap probe;
+    for (int i = 0; i < 500 && probe.size() < 4; ++i) {
+        QEventLoop pause;
+        QTimer::singleShot(10, &pause, &QEventLoop::quit);
+        pause.exec();
+        probe = evaluate(host, QStringLiteral("window.probe")).toMap();
+    }
+    EXPECT_EQ(probe.value("web").toString(), "refused");
+    EXPECT_EQ(connections, 0);
+    EXPECT_EQ(probe.value("file").toString(), "refused");
+    EXPECT_EQ(probe.value("data").toString(), "loaded");
+    EXPECT_EQ(probe.value("qrc").toString(), "loaded");
+}
+
+// The page's own script against the program's model of it: the same alert,
+// or a result that parses into the same settings.
+TEST(WebPageHost, SettingsPageScriptChecksAndBuildsTheResult) {
+    platform::RecordingMessageSink sink;
+    platform::ScopedMessageSink scope(sink);
+    WebPageHost host;
+    RecordingTarget view;
+    shell::CDLG_GenSettings dialog(host, view);
+    model::GeneralSettings block;
+    block.UTC_LEGEND_CHECK = 1;
+    block.ORBITS_CALC_CHECK = 1;
+    block.USE_CALC_ELAZ_CHECK = 2;
+    block.MP_MOVAVER = 600;
+
+    const struct {
+        const char* plotRefId;
+        const char* order;
+        const char* ma;
+        const char* mp;
+        bool bigFonts;
+    } forms[] = {
+        {"3", "4", "20", "300", true},
+        {"6", "4", "20", "300", false},
+        {"-1", "4", "20", "300", false},
+        {"261x", "4", "20", "300", false},  // no number: passes, 261 read leniently
+        {"0", "1", "20", "300", false},
+        {"0", "11", "20", "300", false},
+        {"0", "2", "0", "300", false},
+        {"0", "2", "", "300", false},
+        {"0", "2", "1e5", "300", false},
+        {"0", "2", "10000", "1", false},
+        {"0", "2", "10000", "1001", false},
+        {" 5 ", "0x0a", "1", "abc", false},
+        {"5", "10", "50", "100;PLOT_REF_ID=9", false},
+        {"1", "2", "50", "99999999999x", false},
+    };
+    int applied = 0;
+    for (const auto& f : forms) {
+        SCOPED_TRACE(std::string(f.plotRefId) + " " + f.order + " " + f.ma + " " + f.mp);
+        sink.clear();
+        shell::showSettingsDialog(dialog, block);
+        shell::PageFields edit;
+        edit.checkBoxes = {{"BIG_FONT_CHECK", f.bigFonts ? 1 : 0}, {"UTC_LEGEND_CHECK", 0}};
+        edit.texts = {{"PLOT_REF_ID", f.plotRefId}, {"MATH_DERIVATIVE_ORDER", f.order}, {"MATH_MA", f.ma},
+                      {"MP_MOVAVER", f.mp}};
+        host.putFields(edit);
+        clickAndSettle(host, "ButtonOK");
+
+        shell::SettingsForm form = shell::settingsFormFromCopy(block);
+        form.BIG_FONT_CHECK = f.bigFonts;
+        form.UTC_LEGEND_CHECK = false;
+        form.PLOT_REF_ID = f.plotRefId;
+        form.MATH_DERIVATIVE_ORDER = f.order;
+        form.MATH_MA = f.ma;
+        form.MP_MOVAVER = f.mp;
+        const shell::SettingsConfirm expected = shell::confirmSettingsForm(form);
+        if (expected.result) {
+            ++applied;
+            EXPECT_TRUE(sink.messages().empty());
+            EXPECT_EQ(view.settingsChanged, applied);
+            EXPECT_FALSE(host.visible());
+            model::GeneralSettings parsed = block;
+            shell::applySettingsResult(*expected.result, parsed);
+            ASSERT_NE(dialog.settings().shownCopy(), nullptr);
+            const model::GeneralSettings& copy = *dialog.settings().shownCopy();
+            EXPECT_EQ(copy.PLOT_REF_ID, parsed.PLOT_REF_ID);
+            EXPECT_EQ(copy.MATH_DERIVATIVE_ORDER, parsed.MATH_DERIVATIVE_ORDER);
+            EXPECT_EQ(copy.MATH_MA, parsed.MATH_MA);
+            EXPECT_EQ(copy.MP_MOVAVER, parsed.MP_MOVAVER);
+            EXPECT_EQ(copy.BIG_FONT_CHECK, parsed.BIG_FONT_CHECK);
+            EXPECT_EQ(copy.UTC_LEGEND_CHECK, 0);
+            EXPECT_EQ(copy.ORBITS_CALC_CHECK, 1);  // no element: passes through
+            EXPECT_EQ(readText(host, "FIN_RES"), std::string());  // taken
+        } else {
+            ASSERT_EQ(sink.messages().size(), 1u);
+            EXPECT_EQ(sink.messages()[0].text, expected.alert);
+            EXPECT_EQ(view.settingsChanged, applied);  // the earlier result is not applied again
+            EXPECT_TRUE(host.visible());
+        }
+    }
+    EXPECT_EQ(applied, 5);
+
+    // Cancel hides and sends nothing.
+    shell::showSettingsDialog(dialog, block);
+    clickAndSettle(host, "ButtonCancel");
+    EXPECT_FALSE(host.visible());
+    EXPECT_EQ(view.settingsChanged, applied);
+}
+
+// Writes the page whole, its height grown to the content, as a PNG.
+void savePagePicture(WebPageHost& host, const QString& name) {
+    const int height = evaluate(host, QStringLiteral("document.documentElement.scrollHeight")).toInt();
+    ASSERT_GT(height, 300);
+    host.resize(host.width(), height);
+    // The renderer draws the new size.
+    evaluate(host, QStringLiteral("window.innerHeight"));
+    QEventLoop pause;
+    QTimer::singleShot(600, &pause, &QEventLoop::quit);
+    pause.exec();
+    const QImage image = host.webView()->grab().toImage();
+    QDir().mkpath(SKARVELIN_TEST_OUTPUT_DIR);
+    EXPECT_TRUE(image.save(QStringLiteral(SKARVELIN_TEST_OUTPUT_DIR "/") + name));
+}
+
+TEST(WebPageHost, PictureOfTheSettingsPageAndItsMappingTable) {
+    WebPageHost host;
+    RecordingTarget view;
+    shell::CDLG_GenSettings dialog(host, view);
+    model::GeneralSettings block;
+    block.UTC_LEGEND_CHECK = 1;
+    block.XSIG_CHECK = 1;
+    shell::showSettingsDialog(dialog, block);
+    const QString display = QStringLiteral("document.getElementById('DIV_SIG_MAPPING').style.display");
+    EXPECT_EQ(evaluate(host, display).toString(), "none");
+    savePagePicture(host, QStringLiteral("general_settings_page.png"));
+
+    // "Mapping table" shows the table and hides it again.
+    const QString link = QStringLiteral("document.querySelector('a.toggle').click(), 0");
+    evaluate(host, link);
+    EXPECT_EQ(evaluate(host, display).toString(), "block");
+    savePagePicture(host, QStringLiteral("general_settings_mapping.png"));
+    evaluate(host, link);
+    EXPECT_EQ(evaluate(host, display).toString(), "none");
+}
+
+}  // namespace
+}  // namespace app
