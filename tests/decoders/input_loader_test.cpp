@@ -60,6 +60,8 @@ TEST(InputLoader, StatusCodes) {
         {"NMEA log", ok, Src::kNmea, Status::kOk},
         {"UBX log without frames: an empty channel", ok, Src::kUblox, Status::kOk},
         {"BINEX file without records: an empty channel", ok, Src::kBinex, Status::kOk},
+        {"RTCM 3 file without frames: an empty channel", ok, Src::kRtcm3, Status::kOk},
+        {"an RTCM 3 folder cannot be read", dir.path().string(), Src::kRtcm3, -1},
         {"50 bytes go to the converter", exact50, Src::kNmea, Status::kOk},
         {"49 bytes", short49, Src::kNmea, Status::kFileTooShort},
         {"missing file", dir.path().string() + "/none.nmea", Src::kNmea, Status::kCannotOpenFile},

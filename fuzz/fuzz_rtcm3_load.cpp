@@ -1,0 +1,83 @@
+// RTCM 3 files through the loader into a channel (undated, or behind a dated
+// input 0), then the epoch index over the loaded epochs. The one-byte entry
+// must give the same channel as the block reading, and every blob must walk
+// to its end.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "decoders/input_loader.h"
+#include "decoders/rtcm3_conversion.h"
+#include "fuzz_input_file.h"
+#include "model/message_blob.h"
+#include "model/workspace.h"
+
+namespace {
+
+void checkBlobs(const model::ChannelRecord& channel) {
+    for (const model::EpochRecord& e : channel.epochs) {
+        model::BlobCursor cursor(e.blobBytes(), &decoders::rtcmBlobRecordSize);
+        std::size_t walked = 0;
+        while (const auto item = cursor.next()) walked += 1 + item->record.size();
+        if (cursor.status() != model::BlobCursor::Status::kEnd || walked != e.blobLength) __builtin_trap();
+    }
+}
+
+bool sameEpochs(const model::ChannelRecord& a, const model::ChannelRecord& b) {
+    if (a.epochs.size() != b.epochs.size() || a.rtcmCounters.size() != b.rtcmCounters.size()) return false;
+    for (std::size_t i = 0; i < a.rtcmCounters.size(); ++i)
+        if (a.rtcmCounters[i].messageNumber != b.rtcmCounters[i].messageNumber ||
+            a.rtcmCounters[i].good != b.rtcmCounters[i].good || a.rtcmCounters[i].bad != b.rtcmCounters[i].bad)
+            return false;
+    for (std::size_t i = 0; i < a.epochs.size(); ++i) {
+        const model::EpochRecord& x = a.epochs[i];
+        const model::EpochRecord& y = b.epochs[i];
+        if (x.time.msOfDay != y.time.msOfDay || x.satCount != y.satCount || x.blobLength != y.blobLength) return false;
+        if (x.blobLength && std::memcmp(x.blob.get(), y.blob.get(), x.blobLength) != 0) return false;
+        for (std::size_t k = 0; k < x.satCount; ++k) {
+            const model::SatEntry& s = x.satellites()[k];
+            const model::SatEntry& t = y.satellites()[k];
+            if (s.system != t.system || s.prn != t.prn || s.signalCount != t.signalCount) return false;
+            if (s.signalCount && std::memcmp(s.signals, t.signals, s.signalCount * sizeof(model::SignalEntry)) != 0)
+                return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    static const auto ws = std::make_unique<model::Workspace>();
+    const std::string& path = fuzzsupport::writeInput(data, size, ".rtcm3");
+    const bool dated = size > 0 && (data[size - 1] & 1) != 0;
+
+    ws->resetForNewProject();
+    ws->job.inputCount = 2;
+    ws->job.syncLess = size > 1 && (data[size - 2] & 1) != 0 ? 1 : 0;
+    model::setFixedTextTruncated(ws->job.inputs[1].path, path);
+    if (dated) {
+        ws->channels[0].firstEpochTime.year = 2016;
+        ws->channels[0].firstEpochTime.month = 12;
+        ws->channels[0].firstEpochTime.day = 31;
+    }
+    if (decoders::loadInputFile(*ws, 1, model::SourceType::kRtcm3) != 0) return 0;
+    const model::ChannelRecord& loaded = ws->channels[1];
+    checkBlobs(loaded);
+
+    // The same bytes one at a time.
+    model::ChannelRecord byByte;
+    byByte.noGapFilling = loaded.noGapFilling;
+    if (dated) byByte.dateSeed = ws->channels[0].firstEpochTime;
+    for (std::size_t i = 0; i < size; ++i) decoders::onRtcmByte(byByte, data[i]);
+    decoders::flushRtcmEpoch(byByte);
+    decoders::finishTimeOnlyLoad(byByte);
+    if (!sameEpochs(loaded, byByte)) __builtin_trap();
+
+    if (!ws->epochIndex.attachChannels(ws->channels, 2)) return 0;
+    ws->epochIndex.buildEpochIndexByPosition();
+    return 0;
+}
