@@ -3,12 +3,19 @@
 
 #include <QApplication>
 
+#include <unistd.h>
+
 #include "app/application.h"
 #include "app/home_folder.h"
 #include "app/qt_message_sink.h"
 #include "platform/message_sink.h"
 
 int main(int argc, char** argv) {
+    // The HTML pages run in Qt WebEngine: contexts shared before the
+    // application exists, and no Chromium sandbox for root, which it refuses.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    if (::geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Skarvelin"));
     app::QtMessageSink messages;
