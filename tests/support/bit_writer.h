@@ -68,6 +68,11 @@ public:
         for (char c : text) u(8, static_cast<unsigned char>(c));
         return *this;
     }
+    // n zero bits (fields a test leaves at 0).
+    BitWriter& zeros(int n) {
+        for (int i = 0; i < n; ++i) bit(0);
+        return *this;
+    }
     // Zero bits up to the next byte boundary.
     BitWriter& align() {
         while (bits_ % 8 != 0) bit(0);
