@@ -24,19 +24,9 @@ SkarvelinWindow::SkarvelinWindow() : workspace_(std::make_unique<model::Workspac
     frame_->setSatTreeHandler(
         [tree = satTree_](platform::ViewMessage id, const void* data) { tree->handleMessage(id, data); });
     shell::ViewController& controller = view_->controller();
-    frame_->setCommandHandler([&controller](model::u32 id) {
-        switch (id) {
-        case shell::CommandId::kNewProjectButton:
-        case shell::CommandId::kNewProject:
-            controller.onNewProject();
-            break;
-        case shell::CommandId::kAbout:
-            controller.showAboutPage();
-            break;
-        default:
-            break;
-        }
-    });
+    frame_->setCommandHandler([&controller](model::u32 id) { controller.runCommand(id); });
+    frame_->setCommandState([&controller](model::u32 id) { return controller.commandUpdate(id); });
+    controller.commandsChanged = [frame = frame_.get()] { frame->refreshCommands(); };
     // The settings block from the store at every start of the view.
     store_ = std::make_unique<platform::RegStore>(platform::defaultRegStorePath().value_or(std::string()));
     channelSettings_ = std::make_unique<shell::ChannelSettingsSync>(*workspace_);
@@ -50,6 +40,7 @@ SkarvelinWindow::SkarvelinWindow() : workspace_(std::make_unique<model::Workspac
 
 SkarvelinWindow::~SkarvelinWindow() {
     close();
+    view_->controller().commandsChanged = nullptr;  // the frame goes first
     frame_.reset();
 }
 

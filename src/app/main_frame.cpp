@@ -17,6 +17,7 @@
 #include "app/command_icons.h"
 #include "app/lock_keys.h"
 #include "app/shell/command_table.h"
+#include "app/shell/view_commands.h"
 #include "platform/message_sink.h"
 
 namespace app {
@@ -55,6 +56,18 @@ QAction* CMainFrame::commandAction(model::u32 id) const {
 
 void CMainFrame::runCommand(model::u32 id) {
     if (commandHandler_) commandHandler_(id);
+    refreshCommands();
+}
+
+void CMainFrame::refreshCommands() {
+    if (!commandState_) return;
+    for (const shell::ViewCommand& c : shell::viewCommands()) {
+        QAction* action = commandAction(c.id);
+        const std::optional<shell::CommandUpdate> u = commandState_(c.id);
+        if (action == nullptr || !u) continue;
+        action->setEnabled(u->enabled);
+        if (action->isCheckable()) action->setChecked(u->checked);
+    }
 }
 
 void CMainFrame::buildToolBar() {
@@ -66,6 +79,7 @@ void CMainFrame::buildToolBar() {
         action->setToolTip(QString::fromUtf8(c.toolTip.data(), c.toolTip.size()));
         action->setStatusTip(QString::fromUtf8(c.prompt.data(), c.prompt.size()));
         const model::u32 id = c.id;
+        action->setCheckable(shell::viewCommandCheckable(id));
         connect(action, &QAction::triggered, this, [this, id] { runCommand(id); });
         // Until a project is ready only these act.
         const bool always = id == shell::CommandId::kNewProjectButton || id == shell::CommandId::kNewProject ||
@@ -179,7 +193,10 @@ void CMainFrame::buildStatusBar() {
     }
     // The lock keys are polled; where they cannot be read the indicators stay blank.
     auto* poll = new QTimer(this);
-    connect(poll, &QTimer::timeout, this, [this] { showLockKeys(); });
+    connect(poll, &QTimer::timeout, this, [this] {
+        showLockKeys();
+        refreshCommands();
+    });
     poll->start(250);
     showLockKeys();
 }

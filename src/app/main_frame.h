@@ -8,7 +8,9 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 
+#include "app/shell/sat_tree_pane.h"
 #include "model/gnss_ids.h"
 #include "platform/view_host.h"
 
@@ -31,6 +33,12 @@ public:
     void setSatTreeHandler(PaneHandler h) { satTreeHandler_ = std::move(h); }
     // Runs a plot command of the toolbar or menu (the view's).
     void setCommandHandler(std::function<void(model::u32)> h) { commandHandler_ = std::move(h); }
+    // The enabled and checked state of a plot command (none: left as it is).
+    using CommandState = std::function<std::optional<shell::CommandUpdate>(model::u32)>;
+    void setCommandState(CommandState s) { commandState_ = std::move(s); }
+    // Shows every plot command's state anew; also runs with the status bar's
+    // polling, so that the end of a loading worker shows.
+    void refreshCommands();
     // Ctrl+N and Ctrl+O: the view's settings reload and delayed New Project.
     void setDocumentRestart(std::function<void()> h) { documentRestart_ = std::move(h); }
 
@@ -64,6 +72,7 @@ private:
     PaneHandler dataTreeHandler_;
     PaneHandler satTreeHandler_;
     std::function<void(model::u32)> commandHandler_;
+    CommandState commandState_;
     std::function<void()> documentRestart_;
 };
 

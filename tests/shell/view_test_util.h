@@ -67,6 +67,7 @@ public:
     }
     bool runPositionsFilter(shell::PositionsFilterFields& f) override { return positionsFilter ? positionsFilter(f) : false; }
     bool runSatellitesFilter(shell::SatellitesFilterFields& f) override { return satellitesFilter ? satellitesFilter(f) : false; }
+    bool runEpochRange(shell::EpochRangeFields& f) override { return epochRange ? epochRange(f) : false; }
     void showStatisticPage(int id) override { statisticPages.push_back(id); }
     void showStatisticReport() override { ++statisticReports; }
     shell::HtmlPageHost* aboutPage() override { return &about; }
@@ -79,6 +80,7 @@ public:
     std::function<bool(shell::NewProjectForm&)> fillForm;
     std::function<bool(shell::PositionsFilterFields&)> positionsFilter;
     std::function<bool(shell::SatellitesFilterFields&)> satellitesFilter;
+    std::function<bool(shell::EpochRangeFields&)> epochRange;
     bool closeProgressAtOnce = true;
     int newProjectRuns = 0;
     int progressRuns = 0;

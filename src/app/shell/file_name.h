@@ -2,6 +2,7 @@
 // Names taken from paths and texts cut to fit fixed fields.
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace shell {
@@ -12,6 +13,14 @@ constexpr std::string_view fileNameFromPath(std::string_view path) {
     while (!path.empty() && path.back() == '/') path.remove_suffix(1);
     const std::size_t slash = path.rfind('/');
     return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+// The same into `name`, which keeps its text when the path has no component
+// (empty, or separators only). Always true.
+inline bool fileNameFromPath(std::string_view path, std::string& name) {
+    const std::string_view last = fileNameFromPath(path);
+    if (!last.empty()) name.assign(last);
+    return true;
 }
 
 // The longest prefix of at most `maxBytes` bytes that does not split a UTF-8

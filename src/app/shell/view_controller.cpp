@@ -122,6 +122,12 @@ void ViewController::onInitialUpdate() {
 // ---- Messages --------------------------------------------------------------
 
 std::intptr_t ViewController::send(ViewMessage id, const void* data) {
+    const std::intptr_t result = handleMessage(id, data);
+    notifyCommandsChanged();
+    return result;
+}
+
+std::intptr_t ViewController::handleMessage(ViewMessage id, const void* data) {
     switch (id) {
         case ViewMessage::WM_DECODE_START: return onStartDecoding();
         case ViewMessage::WM_DECODE_COMPLETE: return onDecodingComplete();
@@ -138,7 +144,7 @@ std::intptr_t ViewController::send(ViewMessage id, const void* data) {
         case ViewMessage::WM_SETTINGS_CHANGED: return onSettingsChanged ? onSettingsChanged() : 0;
         case ViewMessage::WM_WIZARD_RESULT:
         case ViewMessage::WM_RECKON_SA_POSITION: return 1;
-        case ViewMessage::WM_RECKON_ORBITS: return onReckonOrbits ? onReckonOrbits() : 0;
+        case ViewMessage::WM_RECKON_ORBITS: return onReckonOrbits();
         case ViewMessage::WM_DECODE_SKIP_CHANNEL:
             return onSkipChannel(messageData<ViewMessage::WM_DECODE_SKIP_CHANNEL>(data));
         default: return 0;
@@ -334,6 +340,11 @@ void ViewController::onTimer(int id) {
 void ViewController::onNewProject() {
     // Resetting the channels under a running worker would free its records.
     if (closing_ || worker_.running()) return;
+    // However it ends, the commands' states follow the reset or the load.
+    struct RefreshAtEnd {
+        ViewController& view;
+        ~RefreshAtEnd() { view.notifyCommandsChanged(); }
+    } refresh{*this};
     if (workspace_.job.inputCount != 0 &&
         platform::askOkCancel(kNewProjectQuestion, "Info", MessageIcon::Question) != platform::MessageAnswer::Ok)
         return;

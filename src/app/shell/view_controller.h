@@ -17,6 +17,7 @@
 #include "app/shell/loading_worker.h"
 #include "app/shell/new_project_form.h"
 #include "app/shell/progress_log.h"
+#include "app/shell/view_commands.h"
 #include "app/shell/view_dialog_fields.h"
 #include "model/workspace.h"
 #include "platform/view_host.h"
@@ -66,11 +67,15 @@ public:
     // Dialogs whose widgets come later answer Cancel.
     virtual bool runPositionsFilter(PositionsFilterFields&) { return false; }
     virtual bool runSatellitesFilter(SatellitesFilterFields&) { return false; }
+    virtual bool runEpochRange(EpochRangeFields&) { return false; }
+    virtual bool runDataExport(DataExportFields&) { return false; }
     // Modeless dialogs shown.
     virtual void showChannelSelection(ChannelSelectionFields&) {}
     virtual void showSubZero(SubZeroFields&) {}
     virtual void showStatisticReport() {}  // timer 1
     virtual void showSpectrumPage() {}     // timer 2
+    virtual void showWizardPage() {}
+    virtual void showAdvancedReckonPage() {}
     // A statistic node of the Data Tree (ids 816..853).
     virtual void showStatisticPage(int) {}
     // The About page (short HTML information dialog); null when none.
@@ -136,11 +141,40 @@ public:
     void resetPanelMath(plot::PanelMathOptions& maths) const;
     void markPresentPositionTypes();
 
-    // Hooks of the settings and orbit commands (their own code); unset, the
-    // message answers 0.
+    // The plot commands of the toolbar and menu (view_commands.cpp): runs
+    // one, and tells its enabled and checked state (none for an id that is
+    // not the view's).
+    void runCommand(u32 id);
+    std::optional<CommandUpdate> commandUpdate(u32 id) const;
+    // Called after every command, message and New Project, so that the
+    // window shows the commands' states anew.
+    std::function<void()> commandsChanged;
+
+    // Command bodies.
+    void setPanelCount(int count);   // 1..4
+    void setActivePanel(int area);   // 0..3
+    void zoomOneToOne();
+    void setZoomMode(u8 mode);       // 1 zoom in, 2 zoom out
+    void toggleAreaZoom();
+    void shiftZoom(bool right);
+    void runEpochRange();
+    void toggleMath(u32 id);         // a series-maths command
+    void runDataExport();
+    void showSettingsDialog();
+    // Entry points of the export, picture, statistic and reference commands.
+    void exportKml();
+    void savePlotPicture();
+    void showPlotStatistic(int area);
+    void runReferenceCoordsDialog();
+    void exportVhdPp(const std::string& path, bool clockSteering);
+    void exportPlotData(const std::string& path);
+    // WM_RECKON_ORBITS: orbits of every channel from its own ephemerides,
+    // between two message boxes; 1, or 0 while the worker loads.
+    int onReckonOrbits();
+
+    // Hooks of the settings code; unset, the message answers 0.
     std::function<std::intptr_t()> onShowSettings;
     std::function<std::intptr_t()> onSettingsChanged;
-    std::function<std::intptr_t()> onReckonOrbits;
     // Start-up settings; unset, the defaults with USE_CALC_ELAZ_CHECK 2.
     std::function<void()> startSettings;
     // Hears of each step of the preparation after loading (timing).
@@ -156,6 +190,8 @@ public:
     PositionsFilterFields& positionsFilter() { return positionsFilter_; }
     SatellitesFilterFields& satellitesFilter() { return satellitesFilter_; }
     SubZeroFields& subZero() { return subZero_; }
+    EpochRangeFields& epochRange() { return epochRange_; }
+    DataExportFields& dataExport() { return dataExport_; }
 
     // Handlers of the messages (send dispatches to them).
     int onStartDecoding();
@@ -177,6 +213,8 @@ private:
         ProgressLog& log_;
     };
 
+    std::intptr_t handleMessage(ViewMessage id, const void* data);
+    void notifyCommandsChanged();
     void resetViewState();
     void releaseProjectEphemerides();
     void resetProject();
@@ -196,6 +234,8 @@ private:
     PositionsFilterFields positionsFilter_;
     SatellitesFilterFields satellitesFilter_;
     SubZeroFields subZero_;
+    EpochRangeFields epochRange_;
+    DataExportFields dataExport_;
     bool closing_ = false;
     LoadingWorker worker_;  // last: it goes first
 };

@@ -1,0 +1,96 @@
+#pragma once
+// The plot commands of the main toolbar and menu without their widgets: the
+// enabled and checked state of each command from the plot state, the zoom
+// window arithmetic of the shift commands, and small helpers of the view
+// (duration text, active plot area notice).
+
+#include <optional>
+#include <string>
+
+#include "app/shell/command_table.h"
+#include "app/shell/sat_tree_pane.h"
+#include "app/shell/shell_records.h"
+#include "plot/plot_records.h"
+
+namespace plot {
+struct PlotEngine;
+}
+
+namespace shell {
+
+// What the enabling rules read of the view.
+struct ViewCommandInputs {
+    bool ready = false;    // the engine's ready flag
+    bool loading = false;  // the loading worker runs
+    u32 rows = 0;          // rows of the common epoch index
+    u8 areaCount = 1;
+    u8 activeArea = 0;
+    i32 activeDataType = 0;  // the active area's
+    plot::PanelMathOptions activeMaths{};
+    plot::EpochSelection zoom{};
+    u8 mouseMode = 0;
+    u8 areaZoomArmed = 0;
+    i32 inputCount = 0;  // inputs of the processing job
+    bool epochFilterOn = false;
+    bool satFilterOn = false;
+};
+
+// The inputs as the engine (and its workspace) hold them.
+ViewCommandInputs viewCommandInputs(const plot::PlotEngine& engine, bool loading);
+
+// Enabled and checked of a command of the main toolbar and menu; none for an
+// id that is not one of them (the SAT Tree pane updates its own). Before the
+// engine is ready only New Project, Settings and About are enabled; New
+// Project is disabled while the loading worker runs.
+std::optional<CommandUpdate> onUpdateViewCommand(u32 id, const ViewCommandInputs& in);
+
+// Commands that show a check mark.
+bool viewCommandCheckable(u32 id);
+
+// The rows shown: the zoom range while it is active, else every row.
+struct ZoomWindow {
+    i32 first = 0;
+    i32 end = 0;  // one past the last row
+    bool operator==(const ZoomWindow&) const = default;
+};
+ZoomWindow zoomWindow(const plot::EpochSelection& zoom, u32 rows);
+
+// The window moved by a third of its width (rounded): to the left it keeps
+// its width and stops at row 0; to the right it keeps its width until its end
+// reaches the rows and shrinks from then on. A window narrower than 50 rows
+// after the move becomes 18 rows wide (`narrowed`). The end never passes the
+// rows and the first row never passes the end.
+struct ShiftedWindow {
+    ZoomWindow window;
+    bool narrowed = false;
+};
+ShiftedWindow shiftZoomWindow(ZoomWindow window, u32 rows, bool right);
+
+// The switch of a series-maths command in an area's options; null for any
+// other id.
+u8* panelMathSwitch(plot::PanelMathOptions& maths, u32 id);
+
+// Duration of `count` epochs at `intervalMs`: "%02d:%02d:%.2f" of hours,
+// minutes and seconds, the total rounded to hundredths of a second first (so
+// 59.996 s reads 00:01:0.00). An interval of 0 leaves the text as it is.
+void formatDuration(std::string& text, u32 count, u32 intervalMs);
+
+// Sends WM_ACTIVE_PLOT with the engine's active area to the main window.
+void notifyActivePlot(plot::PlotEngine& engine);
+
+// The fields of the epoch-range dialog: the rows, and the first and end row
+// it shows and answers.
+struct EpochRangeFields {
+    u32 rows = 0;
+    i32 firstRow = 0;
+    i32 endRow = 0;
+};
+
+// The fields of the data export dialog.
+struct DataExportFields {
+    i32 kind = 0;  // 0 VHD PP, 1 plot series
+    std::string outputPath;
+    bool clockSteering = false;
+};
+
+}  // namespace shell
