@@ -48,18 +48,22 @@ TEST(Crc24q, ZeroBitsGiveTheMaskedInitialValue) {
     EXPECT_EQ(crc24q(0, nullptr, 0), 0u);
 }
 
-// Bits beyond the last whole byte, against a bit-by-bit division.
-TEST(Crc24q, TrailingBitsMatchTheBitwiseDivision) {
-    const std::array<std::uint8_t, 3> data{0xA5, 0x3C, 0xF0};
-    for (std::size_t bits = 1; bits <= 24; ++bits) {
-        std::uint32_t crc = 0;
-        for (std::size_t b = 0; b < bits; ++b) {
-            const std::uint32_t in = (data[b / 8] >> (7 - b % 8)) & 1u;
+// Every bit count over a buffer of 40 bytes (whole blocks of eight, bytes
+// and trailing bits), and a non-zero initial value, against a bit-by-bit
+// division.
+TEST(Crc24q, MatchesTheBitwiseDivisionForEveryLength) {
+    std::array<std::uint8_t, 40> data{};
+    for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<std::uint8_t>(i * 151 + 29);
+    for (std::uint32_t initial : {0u, 0xABCDEFu}) {
+        std::uint32_t crc = initial;
+        for (std::size_t bits = 0; bits <= data.size() * 8; ++bits) {
+            EXPECT_EQ(crc24q(initial, data.data(), bits), crc) << bits << " bits";
+            if (bits == data.size() * 8) break;
+            const std::uint32_t in = (data[bits / 8] >> (7 - bits % 8)) & 1u;
             const std::uint32_t top = (crc >> 23) & 1u;
             crc = (crc << 1) & 0xFFFFFFu;
             if (in != top) crc ^= 0x864CFBu;
         }
-        EXPECT_EQ(crc24q(0, data.data(), bits), crc) << bits << " bits";
     }
 }
 
