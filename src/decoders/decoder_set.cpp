@@ -1,5 +1,6 @@
 #include <algorithm>
 
+#include "decoders/binex_decoder.h"
 #include "decoders/decoder_hub.h"
 #include "decoders/greis_decoder.h"
 #include "decoders/rtcm3_client.h"
@@ -13,8 +14,7 @@ DecoderSet::~DecoderSet() = default;
 std::unique_ptr<UDecoder> makeFrontEnd(DecoderStreamType type, DecoderHub& hub) {
     switch (type) {
         case DecoderStreamType::Rtcm3: return std::make_unique<RtcmDecoder>(hub);
-        // The BINEX and GREIS front ends join here with their clients.
-        case DecoderStreamType::Binex: return nullptr;
+        case DecoderStreamType::Binex: return std::make_unique<BinexUDecoder>(hub);
         case DecoderStreamType::Greis: return std::make_unique<TpsUDecoder>(hub);
     }
     return nullptr;
