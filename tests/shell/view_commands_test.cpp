@@ -309,6 +309,15 @@ TEST_F(LoadedViewCommands, ShiftsZoomsAndTheEpochRange) {
     EXPECT_EQ(v.host.cursor, shell::ViewCursor::Arrow);
     v.c().runCommand(C::kAreaZoom);
     EXPECT_EQ(e().areaZoomArmed, 0);
+    // Reset Selection: no mode, no armed zoom, no band.
+    v.c().runCommand(C::kZoomOut);
+    e().areaZoomArmed = 1;
+    e().band.active = 1;
+    v.c().runCommand(C::kResetSelection);
+    EXPECT_EQ(e().mouseMode, 0);
+    EXPECT_EQ(e().areaZoomArmed, 0);
+    EXPECT_EQ(e().band.active, 0);
+    EXPECT_EQ(v.host.cursor, shell::ViewCursor::Arrow);
 
     // 1:1 shows every row again.
     const int repaints = v.view.repaints;
@@ -389,13 +398,25 @@ TEST_F(LoadedViewCommands, OrbitReckoningBetweenTwoMessages) {
 }
 
 // The window hears of every command, message and load; New Project is off
-// while the worker loads and on once it has ended.
+// while the worker loads and on once it has ended. Orbit reckoning waits for
+// the worker, which writes the epochs it would fill.
 TEST(ViewCommandRefresh, AfterCommandsMessagesAndLoads) {
     SKARVELIN_DATA_FILE(obs, "rinex-obs/york0440.15o");
+    platform::RecordingMessageSink sink;
+    platform::ScopedMessageSink scoped(sink);
     HeadlessView v;
     std::vector<bool> newProjectEnabled;
-    v.c().commandsChanged = [&] { newProjectEnabled.push_back(v.c().commandUpdate(C::kNewProject)->enabled); };
+    std::vector<std::intptr_t> reckoningWhileLoading;
+    v.c().commandsChanged = [&] {
+        newProjectEnabled.push_back(v.c().commandUpdate(C::kNewProject)->enabled);
+        if (v.c().workerRunning() && reckoningWhileLoading.empty()) {
+            reckoningWhileLoading.push_back(0);  // before the send: it refreshes again
+            reckoningWhileLoading.back() = v.c().send(ViewMessage::WM_RECKON_ORBITS, nullptr);
+        }
+    };
     ASSERT_TRUE(v.load({obs.string()}));
+    EXPECT_EQ(reckoningWhileLoading, std::vector<std::intptr_t>{0});
+    EXPECT_TRUE(sink.messages().empty());
     // The completion reached the view while the worker still ran.
     ASSERT_GE(newProjectEnabled.size(), 2u);
     EXPECT_FALSE(newProjectEnabled.front());
