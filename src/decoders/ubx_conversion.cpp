@@ -106,6 +106,19 @@ void releaseHeld(ChannelRecord& channel, UbxRecords& r, f64 step) {
     model::clearEpoch(r.heldEpoch);
 }
 
+// A step measured across a missing RXM-RAWX is a multiple of the true one;
+// two RXM-RAWX closer than the step, at an acceptable step, give the true one
+// before this epoch is timed or paired.
+void refineStep(ChannelRecord& channel, const UbxRecords& r, f64 rcvTow) {
+    const f64 last = r.lastRcvTow;
+    if (channel.ubxEpochStep <= 0 || last < 0 || !std::isfinite(rcvTow)) return;
+    const f64 d = rcvTow - last;
+    if (!(d > 0 && d < 300.5)) return;
+    const model::i64 ms = std::llround(d * 1000.0);
+    if (ms >= 10 && ms % 10 == 0 && ms < std::llround(channel.ubxEpochStep * 1000.0))
+        channel.ubxEpochStep = static_cast<f64>(ms) / 1000.0;
+}
+
 }  // namespace
 
 UbxRecords& channelUbxRecords(ChannelRecord& channel) {
@@ -191,10 +204,15 @@ void onUbxFrame(ChannelRecord& channel, const UbxFrameParser& parser) {
             break;
         case kUbxKeyRxmRawx: {
             const f64 rcvTow = readF64(parser.payload());
+            const bool timed = parser.payloadLength() >= 16;
+            if (timed) refineStep(channel, r, rcvTow);
             if (!dump && ((mask & UbxPending::kRawx) ||
-                          ((mask & UbxPending::kPvt) && parser.payloadLength() >= 16 &&
-                           timesDisagree(channel, r.pvt.iTOW / 1000.0, rcvTow))))
+                          ((mask & UbxPending::kPvt) && timed && timesDisagree(channel, r.pvt.iTOW / 1000.0, rcvTow))))
                 flushUbxEpoch(channel);
+            if (timed) {
+                refineStep(channel, r, rcvTow);  // the close may just have measured the step
+                r.lastRcvTow = std::isfinite(rcvTow) ? rcvTow : -1;
+            }
             if (parseUbxRxmRawx(parser, r.rawx)) mask |= UbxPending::kRawx;
             break;
         }

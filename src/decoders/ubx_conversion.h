@@ -136,6 +136,7 @@ struct UbxRecords {
     f64 heldRcvTow = 0;
     u16 heldWeek = 0;
     bool holdCurrent = false;  // the epoch being closed waits for the step
+    f64 lastRcvTow = -1;       // of the last RXM-RAWX, s; -1 none
 
     // The satellites and signals of the epoch being closed.
     struct Scratch {
