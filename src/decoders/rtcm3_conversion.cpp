@@ -102,6 +102,7 @@ class EpochBuilder {
 public:
     EpochBuilder(ChannelRecord& channel, MsmGroups& work) : channel_(channel), w_(work) {
         w_.entrySats.clear();
+        w_.entrySats.reserve(kMaxEpochSats);  // entries keep their addresses while the epoch is built
         w_.entrySlots.clear();
         w_.entrySignals.clear();
         gloFreq_.fill(model::kGloFreqUnknown);
@@ -179,7 +180,8 @@ public:
         for (const auto& [i, sig] : w_.entrySignals) ++sats[i].signalCount;
         std::vector<SignalEntry>& list = w_.signalList;
         list.assign(w_.entrySignals.size(), SignalEntry{});
-        std::vector<std::size_t> start(sats.size() + 1, 0);
+        std::vector<u32>& start = w_.signalStart;
+        start.assign(sats.size() + 1, 0);
         for (std::size_t i = 0; i < sats.size(); ++i) start[i + 1] = start[i] + sats[i].signalCount;
         for (const auto& [i, sig] : w_.entrySignals) list[start[i]++] = sig;
         if (!epoch_.assignSatellites(sats, list)) return false;

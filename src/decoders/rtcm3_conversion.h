@@ -120,6 +120,7 @@ struct MsmGroups {
     std::vector<std::array<u64, 2>> entrySlots;  // slots an entry holds (bits 0..76)
     std::vector<std::pair<u16, model::SignalEntry>> entrySignals;  // owning entry, signal
     std::vector<model::SignalEntry> signalList;
+    std::vector<u32> signalStart;  // first signal of each entry in signalList
     std::array<u16, model::kSystemRows * 256> entryIndex{};  // entry + 1 by system and number
 };
 
