@@ -24,7 +24,8 @@ class RingCore {
 public:
     void allocate(int capacity) {
         capacity_ = capacity > 0 ? capacity : 0;
-        buffer_ = std::make_unique<unsigned char[]>(static_cast<std::size_t>(capacity_));
+        // Never read before written: no need to clear 200 KB per kernel.
+        buffer_ = std::make_unique_for_overwrite<unsigned char[]>(static_cast<std::size_t>(capacity_));
         clear();
     }
     void clear() {

@@ -1,0 +1,56 @@
+// Arbitrary bytes through a hub that decodes the RTCM 3 stream: in one block,
+// byte by byte and in pieces of sizes taken from the input, the same posts in
+// the same order (kind, frame number, station, good flag).
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+#include "decoders/decoder_hub.h"
+#include "decoders/rtcm3_client.h"
+#include "decoders/rtcm3_decoder.h"
+
+namespace {
+
+struct Recorder final : decoders::IMessageSink {
+    void onMessage(const decoders::HubMessage& m) override {
+        const auto* h = static_cast<const decoders::RtcmFrameHeader*>(m.header);
+        posts.push_back(m.kinds.rtcm);
+        posts.push_back(h ? h->msgNumber : -1);
+        posts.push_back(h ? h->stationId : -1);
+        posts.push_back(m.good ? 1 : 0);
+    }
+    std::vector<int> posts;
+};
+
+enum class Feeding { Block, Bytes, Pieces };
+
+void decode(const std::uint8_t* data, std::size_t size, Feeding how, Recorder& out) {
+    decoders::DecoderHub hub;
+    const std::int32_t streams[] = {static_cast<std::int32_t>(decoders::DecoderStreamType::Rtcm3)};
+    hub.open(nullptr, streams, 1);
+    hub.setMessageSink(&out);
+    std::size_t pos = 0;
+    std::size_t i = 0;
+    while (pos < size) {
+        std::size_t n = size - pos;
+        if (how == Feeding::Bytes) n = 1;
+        if (how == Feeding::Pieces) n = std::min<std::size_t>(n, 1 + (data[i++ % size] * 7u) % 1500);
+        hub.feed(data + pos, n, nullptr);
+        pos += n;
+    }
+    hub.close();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    Recorder whole, bytes, pieces;
+    decode(data, size, Feeding::Block, whole);
+    decode(data, size, Feeding::Bytes, bytes);
+    decode(data, size, Feeding::Pieces, pieces);
+    if (whole.posts != bytes.posts || whole.posts != pieces.posts) std::abort();
+    return 0;
+}
