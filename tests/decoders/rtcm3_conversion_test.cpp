@@ -700,4 +700,10 @@ TEST(RtcmConversion, UndatedInputZeroCountsDays) {
     EXPECT_EQ(ch.epochs[3].time.year, 0);
     EXPECT_EQ(ch.epochs[3].time.second, 1.0f);
     EXPECT_EQ(ch.lastEpochTime.day, 1);
+
+    // A file gone before the converter opens it is a failure, not an empty success.
+    ChannelRecord gone;
+    EXPECT_FALSE(loadRtcmFile(gone, (dir.path() / "gone.rtcm3").string()));
+    EXPECT_FALSE(loadRtcmFile(gone, ""));
+    EXPECT_TRUE(gone.epochs.empty());
 }
