@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "decoders/binex_records.h"
 #include "decoders/decoder_hub.h"
 #include "decoders/input_loader.h"
 #include "decoders/nmea_parser.h"
@@ -205,8 +206,40 @@ bool probeRtcm3(std::FILE* file) {
     return answer && counter.goodFrames >= kRtcm3ProbeFrames;
 }
 
-// Decoders still to come: their probes recognise nothing yet.
-bool probeBinex(const std::string&) { return false; }
+// Ten records of the known ids among the first 15 whole records (at most
+// 102400 bytes of them). The record layer reads the file in large blocks and
+// never validates more than the largest body it accepts per candidate.
+bool probeBinex(const std::string& path) {
+    std::unique_ptr<BinexRecordReader> reader = openBinexFile(path, "rb");
+    if (!reader) return false;
+    std::vector<std::uint8_t> body(static_cast<std::size_t>(kBinexMaxBody));
+    int records = 0;
+    int known = 0;
+    long total = 0;
+    while (records < kBinexProbeRecords && total <= kBinexProbeBytes) {
+        std::uint32_t recordId = 0;
+        std::uint32_t length = 0;
+        std::uint8_t reversible = 0;
+        std::uint8_t littleEndian = 0;
+        int status = 0;
+        findBinexRecord(*reader, recordId, length, reversible, littleEndian, status);
+        if (status == BinexStatus::kEndOfFile || status == BinexStatus::kPositionUnreadable) break;
+        if (status != BinexStatus::kOk) continue;
+        const std::int64_t bodyStart = reader->blockStart + static_cast<std::int64_t>(reader->cursor);
+        std::int32_t bodyLength = static_cast<std::int32_t>(length);
+        readBinexBody(*reader, body, bodyLength, status);
+        if (status != BinexStatus::kOk) continue;
+        const std::int64_t next = reader->blockStart + static_cast<std::int64_t>(reader->cursor);
+        // Sync byte, id and length bytes, body, checksum and any trailer.
+        total += 1 + reader->headerLength + static_cast<long>(next - bodyStart);
+        ++records;
+        if (recordId == 0x00 || recordId == 0x01 || recordId == 0x05 || recordId == 0x7D || recordId == 0x7E ||
+            recordId == 0x7F)
+            ++known;
+    }
+    closeBinexFile(std::move(reader));
+    return known >= kBinexProbeKnownRecords;
+}
 
 model::SourceTypeCode detectInputFormat(const std::string& path) {
     namespace ST = model::SourceType;

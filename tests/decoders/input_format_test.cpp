@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/binex_writer.h"
 #include "support/test_data.h"
 
 namespace {
@@ -162,6 +163,43 @@ TEST(DetectInputFormat, WrittenFilesAtEachProbesThreshold) {
         {"espec-text-after-line-50", repeat("row\n", 50) + "DATE CONVERTED,CHMBR MODEL,LOG START TIME,\n",
          Src::kUnknown},
         {"thermotron", "TIME STATUS PV1 SP1 PV2 SP2\n0 RUN 20.1 20.0\n", Src::kClimateThermotron},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(decoders::detectInputFormat(dir.write(c.name, c.bytes).string()), c.expected);
+    }
+}
+
+// BINEX files of written records: ten records of the known ids make a BINEX
+// file; the probe looks at 15 records at most.
+TEST(DetectInputFormat, BinexByItsKnownRecords) {
+    using testsupport::Bytes;
+    testsupport::BinexEpochWrite epoch;
+    epoch.minutes = 22'000'000;
+    epoch.sats.push_back({5, 0, false, {testsupport::BinexObsWrite{}}});
+    const Bytes obsBody = testsupport::binexObsBody(epoch);
+    const Bytes siteBody(200, 0x20);  // a CRC-16 record
+    auto records = [&](int unknownFirst, int known) {
+        Bytes out = {'n', 'o', 'i', 's', 'e', 0xE2, 0x7F};  // a false sync in front
+        for (int i = 0; i < unknownFirst; ++i) testsupport::appendBytes(out, testsupport::binexRecord(0x10, siteBody));
+        for (int i = 0; i < known; ++i) {
+            // Both byte orders, forward and reversible, ids 0x7F and 0x00.
+            testsupport::BinexRecordOptions o{i % 2 == 0, i % 3 == 0};
+            testsupport::appendBytes(out, i % 4 == 3 ? testsupport::binexRecord(0x00, siteBody, o)
+                                                     : testsupport::binexRecord(0x7F, obsBody, o));
+        }
+        return testsupport::asString(out);
+    };
+    testsupport::TempDir dir;
+    struct Case {
+        const char* name;
+        std::string bytes;
+        model::SourceTypeCode expected;
+    } cases[] = {
+        {"nine-known", records(0, 9), Src::kUnknown},
+        {"ten-known", records(0, 10), Src::kBinex},
+        {"five-unknown-then-ten", records(5, 10), Src::kBinex},
+        {"six-unknown-then-ten", records(6, 10), Src::kUnknown},  // the tenth known would be record 16
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

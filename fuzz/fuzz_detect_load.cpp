@@ -1,0 +1,60 @@
+// Format detection of arbitrary bytes, then the whole load of whatever it
+// detects into a channel (the loader refuses the formats it cannot load).
+
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "decoders/input_format.h"
+#include "decoders/input_loader.h"
+#include "decoders/rinex_convert.h"
+#include "fuzz_input_file.h"
+#include "model/workspace.h"
+#include "platform/message_sink.h"
+
+namespace {
+
+struct QuietSink : platform::MessageSink {
+    void show(std::string_view, std::string_view) override {}
+};
+
+// The issue log of the fuzzed files goes to shared memory.
+const std::string& issueFolder() {
+    static const std::string folder = [] {
+        const std::string f = "/dev/shm/skarvelin-fuzz-detect-issues-" + std::to_string(::getpid());
+        std::filesystem::create_directories(f);
+        static std::string removeAtExit;
+        removeAtExit = f;
+        std::atexit([] {
+            std::error_code ec;
+            std::filesystem::remove_all(removeAtExit, ec);
+        });
+        return f;
+    }();
+    return folder;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    static QuietSink sink;
+    static const platform::ScopedMessageSink quiet(sink);
+    static const auto ws = std::make_unique<model::Workspace>();
+
+    decoders::setRinexIssueFolder(issueFolder());
+    std::filesystem::remove(std::filesystem::path(issueFolder()) / decoders::kRinexIssueFileName);
+
+    const std::string& path = fuzzsupport::writeInput(data, size, ".in");
+    const model::SourceTypeCode type = decoders::detectInputFormat(path);
+    ws->resetForNewProject();
+    ws->job.inputCount = 1;
+    model::setFixedTextTruncated(ws->job.inputs[0].path, path);
+    decoders::loadInputFile(*ws, 0, type);
+    return 0;
+}
