@@ -1,0 +1,66 @@
+// The RTCM 3 message body decoders on arbitrary payloads: every frame start
+// of the input (0xD3, length) gets its CRC-24Q rewritten, so mutated bodies
+// pass the frame check and reach their decoders. The bytes then go through an
+// RTCM 3 hub in one block and byte by byte, with the same posts out.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+#include "decoders/decoder_crc.h"
+#include "decoders/decoder_hub.h"
+#include "decoders/rtcm3_client.h"
+#include "decoders/rtcm3_decoder.h"
+
+namespace {
+
+struct Recorder final : decoders::IMessageSink {
+    void onMessage(const decoders::HubMessage& m) override {
+        const auto* h = static_cast<const decoders::RtcmFrameHeader*>(m.header);
+        posts.push_back(m.kinds.rtcm);
+        posts.push_back(h ? h->msgNumber : -1);
+        posts.push_back(m.good ? 1 : 0);
+    }
+    std::vector<int> posts;
+};
+
+void decode(const std::vector<std::uint8_t>& bytes, bool oneByOne, Recorder& out) {
+    decoders::DecoderHub hub;
+    const std::int32_t streams[] = {static_cast<std::int32_t>(decoders::DecoderStreamType::Rtcm3)};
+    hub.open(nullptr, streams, 1);
+    hub.setMessageSink(&out);
+    if (oneByOne) {
+        for (std::uint8_t b : bytes) hub.feed(&b, 1, nullptr);
+    } else {
+        hub.feed(bytes.data(), bytes.size(), nullptr);
+    }
+    hub.close();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    std::vector<std::uint8_t> bytes(data, data + size);
+    std::size_t i = 0;
+    while (i + 6 <= bytes.size()) {
+        if (bytes[i] != 0xD3) {
+            ++i;
+            continue;
+        }
+        const std::size_t length = (static_cast<std::size_t>(bytes[i + 1] & 3u) << 8) | bytes[i + 2];
+        if (i + length + 6 > bytes.size()) break;
+        const std::uint32_t crc = decoders::crc24q(0, bytes.data() + i, (length + 3) * 8);
+        bytes[i + length + 3] = static_cast<std::uint8_t>(crc >> 16);
+        bytes[i + length + 4] = static_cast<std::uint8_t>(crc >> 8);
+        bytes[i + length + 5] = static_cast<std::uint8_t>(crc);
+        i += length + 6;
+    }
+    Recorder whole, single;
+    decode(bytes, false, whole);
+    if (bytes.size() <= 4096) {
+        decode(bytes, true, single);
+        if (whole.posts != single.posts) std::abort();
+    }
+    return 0;
+}
