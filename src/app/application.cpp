@@ -7,9 +7,11 @@
 #include "app/main_frame.h"
 #include "app/sat_tree_widget.h"
 #include "app/shell/command_table.h"
+#include "app/shell/gen_settings_dialog.h"
 #include "app/shell/general_settings.h"
 #include "platform/reg_store.h"
 #include "app/skarvelin_view.h"
+#include "app/web_page_host.h"
 
 namespace app {
 
@@ -34,6 +36,15 @@ SkarvelinWindow::SkarvelinWindow() : workspace_(std::make_unique<model::Workspac
     settings_ = std::make_unique<shell::SettingsContext>(
         shell::SettingsContext{*workspace_, *store_, *channelSettings_, settingsView_.get()});
     controller.startSettings = [this] { shell::startSettings(*settings_); };
+    controller.workerRunningChanged = [this](bool running) { channelSettings_->setWorkerRunning(running); };
+    // The General Settings page, made hidden with the view; the Settings
+    // command and WM_SHOW_SETTINGS show it, its WM_SETTINGS_CHANGED stores.
+    settingsPage_ = new WebPageHost(view_);
+    settingsDialog_ = std::make_unique<shell::CDLG_GenSettings>(*settingsPage_, controller);
+    controller.onShowSettings = [this] { return shell::showSettingsDialog(*settingsDialog_, workspace_->settings); };
+    controller.onSettingsChanged = [this] {
+        return shell::saveSettings(*settings_, settingsDialog_->settings().shownCopy());
+    };
     // Ctrl+N and Ctrl+O: settings read again and New Project after 500 ms.
     frame_->setDocumentRestart([&controller] { controller.onInitialUpdate(); });
 }

@@ -11,6 +11,7 @@ namespace platform {
 class RegStore;
 }
 namespace shell {
+class CDLG_GenSettings;
 class ChannelSettingsSync;
 class PlotEngineSettingsView;
 struct SettingsContext;
@@ -22,6 +23,7 @@ class CMainFrame;
 class CSkarvelinView;
 class DataTreeWidget;
 class SatTreeWidget;
+class WebPageHost;
 
 class SkarvelinWindow {
 public:
@@ -41,6 +43,8 @@ public:
     CSkarvelinView& view() { return *view_; }
     DataTreeWidget& dataTree() { return *dataTree_; }
     SatTreeWidget& satTree() { return *satTree_; }
+    // The General Settings page's window.
+    WebPageHost& settingsPage() { return *settingsPage_; }
 
 private:
     std::unique_ptr<model::Workspace> workspace_;
@@ -49,6 +53,8 @@ private:
     std::unique_ptr<shell::ChannelSettingsSync> channelSettings_;
     std::unique_ptr<shell::PlotEngineSettingsView> settingsView_;
     std::unique_ptr<shell::SettingsContext> settings_;
+    WebPageHost* settingsPage_ = nullptr;  // owned by the view
+    std::unique_ptr<shell::CDLG_GenSettings> settingsDialog_;
     CSkarvelinView* view_ = nullptr;  // owned by the frame
     DataTreeWidget* dataTree_ = nullptr;
     SatTreeWidget* satTree_ = nullptr;

@@ -14,6 +14,7 @@
 #include "platform/message_sink.h"
 #include "settings_test_util.h"
 #include "support/test_data.h"
+#include "view_test_util.h"
 
 namespace {
 
@@ -356,6 +357,30 @@ TEST(GeneralSettings, ClearedCheckBoxShowsClearedAfterApply) {
     ASSERT_EQ(shell::saveSettings(rig.context, page.shownCopy()), 1);
     EXPECT_FALSE(page.show(rig.block()).PDB_CHECK);
     EXPECT_NE(rig.file().find("\"PDB_CHECK\"=dword:00000000"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(GeneralSettings, ViewReportsTheWorkerSoChannelCopiesWaitForItsEnd) {
+    SKARVELIN_DATA_FILE(obs, "rinex-obs/york0440.15o");
+    shelltest::HeadlessView v;
+    shell::ChannelSettingsSync channels(v.workspace);
+    std::vector<bool> events;
+    v.c().workerRunningChanged = [&](bool running) {
+        events.push_back(running);
+        channels.setWorkerRunning(running);
+        if (running) {
+            // Settings applied while the worker loads: the converters' copies stay.
+            v.workspace.settings.MP_MOVAVER = 123;
+            channels.refresh();
+            EXPECT_NE(v.workspace.channels[0].settings.MP_MOVAVER, 123u);
+        }
+    };
+    ASSERT_TRUE(v.load({obs.string()}));
+    EXPECT_EQ(events, (std::vector<bool>{true, false}));
+    for (const model::ChannelRecord& c : v.workspace.channels) EXPECT_EQ(c.settings.MP_MOVAVER, 123u);
 }
 
 }  // namespace

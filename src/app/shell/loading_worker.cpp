@@ -72,6 +72,11 @@ bool LoadingWorker::start(model::Workspace& workspace, Dispatcher& dispatcher, L
     started_ = true;
     const auto body = [this] {
         runLoading(*workspace_, *dispatcher_, routes_, stopRequest_);
+        if (routes_.ended)
+            dispatcher_->invoke([this] {
+                routes_.ended();
+                return std::intptr_t{0};
+            });
         finished_.store(true, std::memory_order_release);
     };
     if (launch_ == Launch::Inline)

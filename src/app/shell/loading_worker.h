@@ -16,6 +16,9 @@ namespace shell {
 struct LoadingRoutes {
     TargetLookup progress;  // the progress dialog
     TargetLookup view;
+    // Called on the user-interface thread once the work has ended, stopped
+    // or not, before the worker counts as ended.
+    std::function<void()> ended;
 };
 
 // The worker's body. For every input: WM_DECODE_CHANNEL_BEGIN, the source

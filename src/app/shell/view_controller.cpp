@@ -152,10 +152,14 @@ std::intptr_t ViewController::handleMessage(ViewMessage id, const void* data) {
 }
 
 int ViewController::onStartDecoding() {
-    if (closing_) return 0;
+    if (closing_ || worker_.running()) return 0;
     LoadingRoutes routes;
     routes.progress = [this]() -> MessageTarget* { return closing_ ? nullptr : &progressTarget_; };
     routes.view = [this]() -> MessageTarget* { return closing_ ? nullptr : this; };
+    routes.ended = [this] {
+        if (workerRunningChanged) workerRunningChanged(false);
+    };
+    if (workerRunningChanged) workerRunningChanged(true);
     return worker_.start(workspace_, dispatcher_, std::move(routes)) ? 1 : 0;
 }
 

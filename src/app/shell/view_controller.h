@@ -175,6 +175,10 @@ public:
     // Hooks of the settings code; unset, the message answers 0.
     std::function<std::intptr_t()> onShowSettings;
     std::function<std::intptr_t()> onSettingsChanged;
+    // Hears that the loading worker starts (true) and has ended (false, on
+    // this thread, stopped or not): its converters read the channels' copies
+    // of the settings meanwhile.
+    std::function<void(bool running)> workerRunningChanged;
     // Start-up settings; unset, the defaults with USE_CALC_ELAZ_CHECK 2.
     std::function<void()> startSettings;
     // Hears of each step of the preparation after loading (timing).
