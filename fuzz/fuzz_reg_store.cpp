@@ -1,7 +1,7 @@
 // The settings store file and the settings page's result text: the bytes are
 // read as a REGEDIT4 store (parsed, written back and parsed again, loaded
-// into the settings, saved over) and as a FIN_RES text parsed into the page's
-// copy of the settings.
+// into the settings, saved over), as a FIN_RES text parsed into the page's
+// copy of the settings, and as FIN_RES of the page in its dialog.
 
 #include <cstddef>
 #include <cstdint>
@@ -11,7 +11,9 @@
 #include <string_view>
 
 #include "app/shell/fin_res.h"
+#include "app/shell/gen_settings_dialog.h"
 #include "app/shell/general_settings.h"
+#include "app/shell/recording_html_page.h"
 #include "app/shell/settings_page.h"
 #include "fuzz_input_file.h"
 #include "model/fixed_text.h"
@@ -72,6 +74,28 @@ void loadAndSave(const std::uint8_t* data, std::size_t size) {
     }
 }
 
+// The bytes as FIN_RES of the settings page in its dialog: a result is taken
+// once and leaves the element empty; the page hides only when one was there.
+void dialogResult(std::string_view text) {
+    class Target final : public platform::MessageTarget {
+    public:
+        std::intptr_t send(platform::ViewMessage, const void*) override { return ++sent; }
+        int sent = 0;
+    } view;
+    shell::RecordingHtmlPage page("<div id=FIN_RES style='display: none'></div><input type=button id=ButtonOK>");
+    shell::CDLG_GenSettings dialog(page, view);
+    page.finishLoading();
+    dialog.show(model::GeneralSettings{});
+    page.element("FIN_RES")->innerHtml = std::string(text);
+    page.click("ButtonOK");
+    if (view.sent != (text.empty() ? 0 : 1) || page.visible() != text.empty()) __builtin_trap();
+    if (!page.element("FIN_RES")->innerHtml.empty()) __builtin_trap();
+    page.click("ButtonOK");
+    if (view.sent > 1) __builtin_trap();
+    // The bytes as a page: its elements by id.
+    (void)shell::pageElementsById(text);
+}
+
 // The bytes as a FIN_RES text and as the texts of the form.
 void resultText(std::string_view text) {
     shell::SettingsPage page;
@@ -106,5 +130,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     checkRoundTrip(bytes);
     loadAndSave(data, size);
     resultText(bytes);
+    dialogResult(bytes);
     return 0;
 }
