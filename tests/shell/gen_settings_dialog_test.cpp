@@ -297,3 +297,18 @@ TEST(GenSettingsPage, CancelSavesNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(HtmlPage, EscapedTextCannotBecomeMarkup) {
+    EXPECT_EQ(shell::htmlEscape("<script>a & 'b' \"c\"</script> \xC3\xA9"),
+              "&lt;script&gt;a &amp; &#39;b&#39; &quot;c&quot;&lt;/script&gt; \xC3\xA9");
+    EXPECT_EQ(shell::htmlEscape(""), "");
+    // Escaped text inside an attribute stays one attribute value.
+    const auto elements = shell::pageElementsById("<input type=text id=T value=\"" +
+                                                  shell::htmlEscape("x\" id=\"U") + "\">");
+    ASSERT_EQ(elements.size(), 1u);
+    EXPECT_EQ(elements.at("T").value, "x\" id=\"U");
+}
+
+}  // namespace
