@@ -1,5 +1,6 @@
 #include "decoders/binex_conversion.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -89,7 +90,17 @@ BinexFileEpoch& channelBinexWork(ChannelRecord& channel) {
 
 bool decodeBinexObsRecord(ChannelRecord& /*channel*/, const BinexRecordReader& reader, std::span<const u8> body,
                           i32 cursor, BinexFileEpoch& epoch) {
-    epoch = BinexFileEpoch{};
+    // Cleared as a whole: the satellites of the last record are cleared,
+    // those behind them have been clear since.
+    const std::size_t used = std::min<std::size_t>(epoch.satCount, epoch.satellites.size());
+    for (std::size_t i = 0; i < used; ++i) epoch.satellites[i] = BinexFileSat{};
+    epoch.minutes = 0;
+    epoch.milliseconds = 0;
+    epoch.msOfDay = 0;
+    epoch.year = 0;
+    epoch.month = epoch.day = epoch.hour = epoch.minute = 0;
+    epoch.second = 0;
+    epoch.satCount = 0;
     SatScratch& sc = scratch();
     BinexObsFields& f = sc.fields;
     const bool complete = readBinexObsFields(reader, body, cursor, f);

@@ -87,9 +87,26 @@ struct RingSource {
 
 // ---- Checks ------------------------------------------------------------------
 
+// CRC-16 tables for eight bytes at a time: table k is the CRC of a byte
+// followed by k zero bytes.
+using Crc16Tables = std::array<std::array<std::uint16_t, 256>, 8>;
+constexpr Crc16Tables makeCrc16Tables() {
+    Crc16Tables t{};
+    for (std::size_t i = 0; i < 256; ++i) t[0][i] = static_cast<std::uint16_t>(kCrcTables[1][i]);
+    for (std::size_t k = 1; k < 8; ++k)
+        for (std::size_t i = 0; i < 256; ++i)
+            t[k][i] = static_cast<std::uint16_t>((t[k - 1][i] << 8) ^ t[0][t[k - 1][i] >> 8]);
+    return t;
+}
+constexpr Crc16Tables kCrc16 = makeCrc16Tables();
+
 uint32_t crc16Update(uint32_t crc, const uint8_t* p, std::size_t n) {
-    const auto& table = kCrcTables[1];
-    for (std::size_t i = 0; i < n; ++i) crc = ((crc << 8) ^ table[((crc >> 8) ^ p[i]) & 0xFF]) & 0xFFFF;
+    for (; n >= 8; n -= 8, p += 8) {
+        crc = static_cast<uint32_t>(kCrc16[7][(p[0] ^ (crc >> 8)) & 0xFF] ^ kCrc16[6][(p[1] ^ crc) & 0xFF] ^
+                                    kCrc16[5][p[2]] ^ kCrc16[4][p[3]] ^ kCrc16[3][p[4]] ^ kCrc16[2][p[5]] ^
+                                    kCrc16[1][p[6]] ^ kCrc16[0][p[7]]);
+    }
+    for (std::size_t i = 0; i < n; ++i) crc = ((crc << 8) ^ kCrc16[0][((crc >> 8) ^ p[i]) & 0xFF]) & 0xFFFF;
     return crc;
 }
 
@@ -157,19 +174,6 @@ void readBody(BinexRecordReader& r, Source& src, std::span<uint8_t> body, int32_
         }
     }
     status = BinexStatus::kOk;
-}
-
-template <class T>
-bool readField(const BinexRecordReader& r, std::span<const uint8_t> body, int32_t& cursor, T& out) {
-    if (cursor < 0 || static_cast<std::size_t>(cursor) > body.size() ||
-        body.size() - static_cast<std::size_t>(cursor) < sizeof(T))
-        return false;
-    uint8_t bytes[sizeof(T)];
-    std::memcpy(bytes, body.data() + cursor, sizeof(T));
-    if (r.swap && sizeof(T) > 1) reverse_bytes(bytes, static_cast<int>(sizeof(T)));
-    std::memcpy(&out, bytes, sizeof(T));
-    cursor += static_cast<int32_t>(sizeof(T));
-    return true;
 }
 
 std::unique_ptr<BinexRecordReader> newReader(int& flag) {
@@ -445,28 +449,6 @@ bool reverse_bytes(uint8_t* bytes, int n) {
     if (n != 1 && n != 2 && n != 3 && n != 4 && n != 8) return false;
     std::reverse(bytes, bytes + n);
     return true;
-}
-
-bool binexReadU8(const BinexRecordReader& r, std::span<const uint8_t> body, int32_t& cursor, uint8_t& out) {
-    return readField(r, body, cursor, out);
-}
-bool binexReadI16(const BinexRecordReader& r, std::span<const uint8_t> body, int32_t& cursor, std::int16_t& out) {
-    return readField(r, body, cursor, out);
-}
-bool binexRead32(const BinexRecordReader& r, std::span<const uint8_t> body, int32_t& cursor, uint32_t& out) {
-    return readField(r, body, cursor, out);
-}
-bool binexRead32(const BinexRecordReader& r, std::span<const uint8_t> body, int32_t& cursor, int32_t& out) {
-    return readField(r, body, cursor, out);
-}
-bool binexRead32(const BinexRecordReader& r, std::span<const uint8_t> body, int32_t& cursor, float& out) {
-    return readField(r, body, cursor, out);
-}
-bool binexRead64(const BinexRecordReader& r, std::span<const uint8_t> body, int32_t& cursor, std::uint64_t& out) {
-    return readField(r, body, cursor, out);
-}
-bool binexRead64(const BinexRecordReader& r, std::span<const uint8_t> body, int32_t& cursor, double& out) {
-    return readField(r, body, cursor, out);
 }
 
 int binexDayToDate(int64_t days, int32_t& dayOut, int32_t& yearOut, int32_t& monthIndexOut) {

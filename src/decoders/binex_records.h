@@ -9,10 +9,12 @@
 // (the stream decoder). Status codes are BinexStatus values. The layer's own
 // diagnostic texts go to the standard error stream.
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <span>
 #include <string>
@@ -148,19 +150,50 @@ bool reverse_bytes(std::uint8_t* bytes, int n);
 // Field readers: copy the field at the cursor, advance the cursor, reverse
 // multi-byte values when the reader's swap is set. A field that does not lie
 // wholly inside the body is not read: false, the cursor and out unchanged.
-bool binexReadU8(const BinexRecordReader& reader, std::span<const std::uint8_t> body, std::int32_t& cursor,
-                 std::uint8_t& out);
-bool binexReadI16(const BinexRecordReader& reader, std::span<const std::uint8_t> body, std::int32_t& cursor,
-                  std::int16_t& out);
-bool binexRead32(const BinexRecordReader& reader, std::span<const std::uint8_t> body, std::int32_t& cursor,
-                 std::uint32_t& out);
-bool binexRead32(const BinexRecordReader& reader, std::span<const std::uint8_t> body, std::int32_t& cursor,
-                 std::int32_t& out);
-bool binexRead32(const BinexRecordReader& reader, std::span<const std::uint8_t> body, std::int32_t& cursor, float& out);
-bool binexRead64(const BinexRecordReader& reader, std::span<const std::uint8_t> body, std::int32_t& cursor,
-                 std::uint64_t& out);
-bool binexRead64(const BinexRecordReader& reader, std::span<const std::uint8_t> body, std::int32_t& cursor,
-                 double& out);
+namespace detail {
+template <class T>
+inline bool readBinexField(const BinexRecordReader& r, std::span<const std::uint8_t> body, std::int32_t& cursor,
+                           T& out) {
+    if (cursor < 0 || static_cast<std::size_t>(cursor) > body.size() ||
+        body.size() - static_cast<std::size_t>(cursor) < sizeof(T))
+        return false;
+    std::uint8_t bytes[sizeof(T)];
+    std::memcpy(bytes, body.data() + cursor, sizeof(T));
+    if (r.swap && sizeof(T) > 1) std::reverse(bytes, bytes + sizeof(T));
+    std::memcpy(&out, bytes, sizeof(T));
+    cursor += static_cast<std::int32_t>(sizeof(T));
+    return true;
+}
+}  // namespace detail
+
+inline bool binexReadU8(const BinexRecordReader& reader, std::span<const std::uint8_t> body, std::int32_t& cursor,
+                        std::uint8_t& out) {
+    return detail::readBinexField(reader, body, cursor, out);
+}
+inline bool binexReadI16(const BinexRecordReader& reader, std::span<const std::uint8_t> body, std::int32_t& cursor,
+                         std::int16_t& out) {
+    return detail::readBinexField(reader, body, cursor, out);
+}
+inline bool binexRead32(const BinexRecordReader& reader, std::span<const std::uint8_t> body, std::int32_t& cursor,
+                        std::uint32_t& out) {
+    return detail::readBinexField(reader, body, cursor, out);
+}
+inline bool binexRead32(const BinexRecordReader& reader, std::span<const std::uint8_t> body, std::int32_t& cursor,
+                        std::int32_t& out) {
+    return detail::readBinexField(reader, body, cursor, out);
+}
+inline bool binexRead32(const BinexRecordReader& reader, std::span<const std::uint8_t> body, std::int32_t& cursor,
+                        float& out) {
+    return detail::readBinexField(reader, body, cursor, out);
+}
+inline bool binexRead64(const BinexRecordReader& reader, std::span<const std::uint8_t> body, std::int32_t& cursor,
+                        std::uint64_t& out) {
+    return detail::readBinexField(reader, body, cursor, out);
+}
+inline bool binexRead64(const BinexRecordReader& reader, std::span<const std::uint8_t> body, std::int32_t& cursor,
+                        double& out) {
+    return detail::readBinexField(reader, body, cursor, out);
+}
 
 // Day count since 1980-01-06 (day 0) to day of month, year and month index
 // (0 January); 1 on success, 0 on failure.

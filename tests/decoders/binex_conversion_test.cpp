@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -302,6 +305,43 @@ TEST(BinexConversion, MissingFileIsAFailure) {
     model::ChannelRecord ch;
     EXPECT_FALSE(decoders::loadBinexFile(ch, "/nonexistent/file.bnx"));
     EXPECT_FALSE(decoders::loadBinexFile(ch, ""));
+}
+
+}  // namespace
+
+namespace {
+
+// Writes the fuzz seeds of the BINEX targets into the folder named by
+// SKARVELIN_WRITE_FUZZ_SEEDS (its fuzz_binex_stream and fuzz_binex_load
+// subfolders): the epoch cases in both byte orders, forward and reversible,
+// and a file of mixed records.
+TEST(BinexFuzzSeeds, WrittenWhenAsked) {
+    const char* folder = std::getenv("SKARVELIN_WRITE_FUZZ_SEEDS");
+    if (folder == nullptr) GTEST_SKIP() << "set SKARVELIN_WRITE_FUZZ_SEEDS to write the seeds";
+    std::vector<std::pair<std::string, Bytes>> seeds;
+    const auto cases = binextest::epochCases();
+    for (std::size_t i = 0; i < cases.size(); ++i)
+        for (bool big : {true, false})
+            for (bool reversible : {false, true})
+                seeds.emplace_back(
+                    "epoch" + std::to_string(i) + (big ? "-big" : "-little") + (reversible ? "-rev" : ""),
+                    testsupport::binexRecord(0x7F, testsupport::binexObsBody(cases[i].epoch, big), {big, reversible}));
+    Bytes mixed = {0x11, 0xE2};
+    testsupport::appendBytes(mixed, testsupport::binexRecord(0x00, Bytes{0x00, 'S', 'I', 'T', 'E'}, {false, true}));
+    testsupport::appendBytes(mixed, testsupport::binexRecord(0x01, testsupport::binexIrnssEphBody({}), {true, false}));
+    testsupport::appendBytes(
+        mixed, testsupport::binexRecord(0x7F, testsupport::binexObsBody(cases[0].epoch, false), {false, false}));
+    seeds.emplace_back("mixed", mixed);
+    for (const char* target : {"fuzz_binex_stream", "fuzz_binex_load"}) {
+        const std::filesystem::path dir = std::filesystem::path(folder) / target;
+        std::filesystem::create_directories(dir);
+        for (const auto& [name, bytes] : seeds) {
+            std::FILE* f = std::fopen((dir / name).string().c_str(), "wb");
+            ASSERT_NE(f, nullptr);
+            EXPECT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), f), bytes.size());
+            std::fclose(f);
+        }
+    }
 }
 
 }  // namespace
