@@ -244,7 +244,8 @@ void WebPageHost::readElementText(std::string_view id, TextAnswer answer) {
 void WebPageHost::putFields(const shell::PageFields& fields) {
     QString checks, texts;
     for (const auto& [id, v] : fields.checkBoxes)
-        checks += QStringLiteral("[%1, %2],").arg(jsString(id), v != 0 ? QStringLiteral("true") : QStringLiteral("false"));
+        checks +=
+            QStringLiteral("[%1, %2],").arg(jsString(id), v != 0 ? QStringLiteral("true") : QStringLiteral("false"));
     for (const auto& [id, text] : fields.texts) texts += QStringLiteral("[%1, %2],").arg(jsString(id), jsString(text));
     runScript(QStringLiteral("(function (c, t) {"
                              " c.forEach(function (p) { var e = document.getElementById(p[0]);"

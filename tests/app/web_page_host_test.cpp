@@ -163,7 +163,8 @@ TEST(WebPageHost, OnlyResourcesAndInlineDataLoad) {
                 img.src = p[1];
             });
             return true;
-        })(%1))JS").arg(server.serverPort()));
+        })(%1))JS")
+                                                .arg(server.serverPort()));
     ASSERT_TRUE(started.toBool());
     QVariantMap probe;
     for (int i = 0; i < 500 && probe.size() < 4; ++i) {
@@ -222,8 +223,8 @@ TEST(WebPageHost, SettingsPageScriptChecksAndBuildsTheResult) {
         shell::showSettingsDialog(dialog, block);
         shell::PageFields edit;
         edit.checkBoxes = {{"BIG_FONT_CHECK", f.bigFonts ? 1 : 0}, {"UTC_LEGEND_CHECK", 0}};
-        edit.texts = {{"PLOT_REF_ID", f.plotRefId}, {"MATH_DERIVATIVE_ORDER", f.order}, {"MATH_MA", f.ma},
-                      {"MP_MOVAVER", f.mp}};
+        edit.texts = {
+            {"PLOT_REF_ID", f.plotRefId}, {"MATH_DERIVATIVE_ORDER", f.order}, {"MATH_MA", f.ma}, {"MP_MOVAVER", f.mp}};
         host.putFields(edit);
         clickAndSettle(host, "ButtonOK");
 
@@ -250,7 +251,7 @@ TEST(WebPageHost, SettingsPageScriptChecksAndBuildsTheResult) {
             EXPECT_EQ(copy.MP_MOVAVER, parsed.MP_MOVAVER);
             EXPECT_EQ(copy.BIG_FONT_CHECK, parsed.BIG_FONT_CHECK);
             EXPECT_EQ(copy.UTC_LEGEND_CHECK, 0);
-            EXPECT_EQ(copy.ORBITS_CALC_CHECK, 1);  // no element: passes through
+            EXPECT_EQ(copy.ORBITS_CALC_CHECK, 1);                 // no element: passes through
             EXPECT_EQ(readText(host, "FIN_RES"), std::string());  // taken
         } else {
             ASSERT_EQ(sink.messages().size(), 1u);

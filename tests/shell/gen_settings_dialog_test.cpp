@@ -24,8 +24,8 @@ using shell::PageElement;
 
 // The General Settings page as the program's resources hold it.
 std::string settingsPageHtml() {
-    const auto path = std::filesystem::path(__FILE__).parent_path() / ".." / ".." / "resources" / "pages" /
-                      "general_settings.html";
+    const auto path =
+        std::filesystem::path(__FILE__).parent_path() / ".." / ".." / "resources" / "pages" / "general_settings.html";
     return testsupport::readAll(path);
 }
 
@@ -102,14 +102,13 @@ struct Rig {
     std::string file() const { return testsupport::readAll(store.path()); }
 };
 
-constexpr const char* kPageChecks[] = {"UTC_LEGEND_CHECK",      "PDB_CHECK",         "PHASEDD_GLOBIAS_CHECK",
-                                       "CODE_PHASE_METER_CHECK", "PHASE_PHASE_CYCLE_CHECK", "CLOKS_METER_CHECK",
-                                       "BIG_FONT_CHECK",         "EPH_ALM_SV_CHECK",  "MATH_FULL_DERIVATIVES",
-                                       "XSIG_CHECK"};
+constexpr const char* kPageChecks[] = {
+    "UTC_LEGEND_CHECK",  "PDB_CHECK",      "PHASEDD_GLOBIAS_CHECK", "CODE_PHASE_METER_CHECK", "PHASE_PHASE_CYCLE_CHECK",
+    "CLOKS_METER_CHECK", "BIG_FONT_CHECK", "EPH_ALM_SV_CHECK",      "MATH_FULL_DERIVATIVES",  "XSIG_CHECK"};
 constexpr const char* kPageTexts[] = {"PLOT_REF_ID", "MATH_DERIVATIVE_ORDER", "MATH_MA", "MP_MOVAVER"};
-constexpr const char* kAbsentIds[] = {"ORBITS_CALC_CHECK",        "SA_POSITION_CALC_CHECK", "USE_CALC_ELAZ_CHECK",
-                                      "USE_CALC_CLOCK_CHECK",     "INVERT_TPS_DOPPLER_CHECK", "TPS_AGE_COR_SOURCE",
-                                      "PHASEDD_MM_CHECK",         "TPS_SKIP"};
+constexpr const char* kAbsentIds[] = {
+    "ORBITS_CALC_CHECK",        "SA_POSITION_CALC_CHECK", "USE_CALC_ELAZ_CHECK", "USE_CALC_CLOCK_CHECK",
+    "INVERT_TPS_DOPPLER_CHECK", "TPS_AGE_COR_SOURCE",     "PHASEDD_MM_CHECK",    "TPS_SKIP"};
 
 TEST(GenSettingsPage, HoldsEveryElementTextAndCheck) {
     const std::string html = settingsPageHtml();
@@ -140,25 +139,27 @@ TEST(GenSettingsPage, HoldsEveryElementTextAndCheck) {
     EXPECT_EQ(elements.at("ButtonOK").value, "Apply Changes");
     EXPECT_EQ(elements.at("ButtonCancel").value, "Cancel");
     // Check boxes and fields, the heading, sections, link and the checks' alerts.
-    std::vector<std::string> texts_ = {"SETTINGS", "Visualization", "Input data modifications", "MP Combination",
-                                       "Mapping table", "GNSS", "Origin signal", "Will be mapped to"};
+    std::vector<std::string> texts_ = {"SETTINGS",       "Visualization",    "Input data modifications",
+                                       "MP Combination", "Mapping table",    "GNSS",
+                                       "Origin signal",  "Will be mapped to"};
     for (const shell::SettingsPageElement& e : shell::kSettingsPageElements) texts_.emplace_back(e.label);
     for (const shell::SettingsFieldCheck& c : shell::kSettingsFieldChecks) texts_.emplace_back(c.alert);
     for (const std::string& t : texts_) EXPECT_NE(html.find(t), std::string::npos) << t;
     // Every entry has its line of explanation.
     std::size_t notes = 0;
-    for (std::size_t at = html.find("class=\"note\""); at != std::string::npos; at = html.find("class=\"note\"", at + 1))
+    for (std::size_t at = html.find("class=\"note\""); at != std::string::npos;
+         at = html.find("class=\"note\"", at + 1))
         ++notes;
     EXPECT_EQ(notes, shell::kSettingsPageElements.size());
     // The remapping table, a row per line.
-    for (const char* row : {"<td>L1C(D), L1C(P)</td><td>L1C(D+P)</td>", "<td>L2CL, L2CM</td><td>L2C(L+M)</td>",
-                            "<td>L5Q, L5I</td><td>L5(I+Q)</td>", "<td>L3I, L3Q</td><td>L3(I+Q)</td>",
-                            "<td>L5I, L5Q</td><td>L5(I+Q)</td>", "<td>E1(B), E1(C)</td><td>E1(B+C)</td>",
-                            "<td>E5B(I), E5B(Q)</td><td>E5B(I+Q)</td>", "<td>E5AB(Q)</td><td>E5AB(I+Q)</td>",
-                            "<td>E5A(I)</td><td>E5A(I+Q)</td>", "<td>E6(B)</td><td>E6(B+C)</td>",
-                            "<td>B1C(P), B1C(P+D)</td><td>B1C(D)</td>", "<td>B1X, B1Q</td><td>B1I</td>",
-                            "<td>B2X, B2Q</td><td>B2I</td>", "<td>B2a(P+D), B2a(P)</td><td>B2a(D)</td>",
-                            "<td>B3X, B3Q</td><td>B3I</td>", "<td>IRNSS</td><td>L5A</td><td>L5(B+C)</td>"})
+    for (const char* row :
+         {"<td>L1C(D), L1C(P)</td><td>L1C(D+P)</td>", "<td>L2CL, L2CM</td><td>L2C(L+M)</td>",
+          "<td>L5Q, L5I</td><td>L5(I+Q)</td>", "<td>L3I, L3Q</td><td>L3(I+Q)</td>", "<td>L5I, L5Q</td><td>L5(I+Q)</td>",
+          "<td>E1(B), E1(C)</td><td>E1(B+C)</td>", "<td>E5B(I), E5B(Q)</td><td>E5B(I+Q)</td>",
+          "<td>E5AB(Q)</td><td>E5AB(I+Q)</td>", "<td>E5A(I)</td><td>E5A(I+Q)</td>", "<td>E6(B)</td><td>E6(B+C)</td>",
+          "<td>B1C(P), B1C(P+D)</td><td>B1C(D)</td>", "<td>B1X, B1Q</td><td>B1I</td>", "<td>B2X, B2Q</td><td>B2I</td>",
+          "<td>B2a(P+D), B2a(P)</td><td>B2a(D)</td>", "<td>B3X, B3Q</td><td>B3I</td>",
+          "<td>IRNSS</td><td>L5A</td><td>L5(B+C)</td>"})
         EXPECT_NE(html.find(row), std::string::npos) << row;
 }
 
@@ -179,11 +180,10 @@ TEST(GenSettingsPage, ShowFillsTheFormOnceLoadedAndTheRestPassesThrough) {
     for (const std::string& line : fresh.log())
         if (line.starts_with("put ")) puts.push_back(line);
     EXPECT_EQ(puts, (std::vector<std::string>{
-                        "put UTC_LEGEND_CHECK=1", "put PDB_CHECK=1", "put XSIG_CHECK=1",
-                        "put CODE_PHASE_METER_CHECK=1", "put PHASE_PHASE_CYCLE_CHECK=0", "put CLOKS_METER_CHECK=1",
-                        "put BIG_FONT_CHECK=0", "put EPH_ALM_SV_CHECK=1", "put PHASEDD_GLOBIAS_CHECK=0",
-                        "put MATH_FULL_DERIVATIVES=1", "put MP_MOVAVER=600", "put PLOT_REF_ID=3",
-                        "put MATH_DERIVATIVE_ORDER=4", "put MATH_MA=20"}));
+                        "put UTC_LEGEND_CHECK=1", "put PDB_CHECK=1", "put XSIG_CHECK=1", "put CODE_PHASE_METER_CHECK=1",
+                        "put PHASE_PHASE_CYCLE_CHECK=0", "put CLOKS_METER_CHECK=1", "put BIG_FONT_CHECK=0",
+                        "put EPH_ALM_SV_CHECK=1", "put PHASEDD_GLOBIAS_CHECK=0", "put MATH_FULL_DERIVATIVES=1",
+                        "put MP_MOVAVER=600", "put PLOT_REF_ID=3", "put MATH_DERIVATIVE_ORDER=4", "put MATH_MA=20"}));
 
     // Applied unchanged, the copy is the block: the 7 switches and TPS_SKIP
     // that the page lacks pass through.
@@ -305,8 +305,8 @@ TEST(HtmlPage, EscapedTextCannotBecomeMarkup) {
               "&lt;script&gt;a &amp; &#39;b&#39; &quot;c&quot;&lt;/script&gt; \xC3\xA9");
     EXPECT_EQ(shell::htmlEscape(""), "");
     // Escaped text inside an attribute stays one attribute value.
-    const auto elements = shell::pageElementsById("<input type=text id=T value=\"" +
-                                                  shell::htmlEscape("x\" id=\"U") + "\">");
+    const auto elements =
+        shell::pageElementsById("<input type=text id=T value=\"" + shell::htmlEscape("x\" id=\"U") + "\">");
     ASSERT_EQ(elements.size(), 1u);
     EXPECT_EQ(elements.at("T").value, "x\" id=\"U");
 }
