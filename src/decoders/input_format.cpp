@@ -3,6 +3,7 @@
 #include <array>
 #include <cstring>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "decoders/binex_records.h"
@@ -49,8 +50,9 @@ constexpr std::size_t kUbxMaxPayload = 8184;
 // length digit) in the file's first bytes.
 bool probeGreis(std::FILE* file) {
     std::rewind(file);
-    std::vector<unsigned char> data(static_cast<std::size_t>(kGreisProbeBytes));
-    const std::size_t n = std::fread(data.data(), 1, data.size(), file);
+    // Buffers are not cleared: only what fread fills is read.
+    const auto data = std::make_unique_for_overwrite<unsigned char[]>(static_cast<std::size_t>(kGreisProbeBytes));
+    const std::size_t n = std::fread(data.get(), 1, static_cast<std::size_t>(kGreisProbeBytes), file);
     std::rewind(file);
 
     std::array<unsigned char, 128> window{};
@@ -114,7 +116,9 @@ void countUbxFrame(const unsigned char* frame, std::size_t frameLength, int& cou
 // Ten good UBX frames anywhere in the file; read in large blocks.
 bool probeUbx(std::FILE* file) {
     std::rewind(file);
-    std::vector<unsigned char> buffer(kProbeBlockBytes + kUbxMaxPayload + 8);
+    const std::size_t capacity = kProbeBlockBytes + kUbxMaxPayload + 8;
+    const auto storage = std::make_unique_for_overwrite<unsigned char[]>(capacity);
+    const std::span<unsigned char> buffer(storage.get(), capacity);
     std::size_t have = 0;  // bytes in buffer
     std::size_t pos = 0;   // scan position in buffer
     bool atEnd = false;
