@@ -38,9 +38,13 @@ void RTC3_pureClient::onMsm(const RtcmMsmMsg* msg, bool good) {
     forward(msg, msg ? rtcmMsmKind(msg->msgNumber16) : RtcmKind::MsmOther, good);
 }
 
-RtcmDecoder::RtcmDecoder(DecoderHub& hub) : UDecoder("Rtcm3PureDecoder") {
+RtcmDecoder::RtcmDecoder(DecoderHub& hub) : UDecoder("Rtcm3PureDecoder"), hub_(&hub) {
     reset();
-    client_ = std::make_unique<RTC3_pureClient>(&hub);
+    makeClient();
+}
+
+void RtcmDecoder::makeClient() {
+    client_ = std::make_unique<RTC3_pureClient>(hub_);
     client_->driver().kernel = &client_->kernel();
     client_->kernel().setClient(client_.get());
 }
@@ -77,9 +81,8 @@ int RtcmDecoder::decodeInput() {
     return 0;
 }
 
-void RtcmDecoder::restart() {
-    client_->driver().state = 0;
-    client_->kernel().reset();
-}
+// A new client: empty ring, seeking driver, message records as built (the
+// SSR records accumulate satellites across messages).
+void RtcmDecoder::restart() { makeClient(); }
 
 }  // namespace decoders

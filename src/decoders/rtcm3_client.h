@@ -240,6 +240,9 @@ public:
     RTC3_pureClient& client() { return *client_; }
 
 private:
+    void makeClient();
+
+    DecoderHub* hub_;
     std::unique_ptr<RTC3_pureClient> client_;
     std::uint64_t resultCount_ = 0;
     const void* result_ = nullptr;
