@@ -65,10 +65,13 @@ struct Recorder final : decoders::IMessageSink {
 enum class Feeding { Block, Bytes, Pieces };
 
 std::vector<int> decode(const std::uint8_t* data, std::size_t size, Feeding how) {
-    decoders::DecoderHub hub;
-    Recorder out;
+    // One decoder for every run (its rings are large), restarted each time.
+    static decoders::DecoderHub hub;
+    static decoders::BinexUDecoder front(hub);
+    static Recorder out;
+    front.restart();
+    out.posts.clear();
     hub.setMessageSink(&out);
-    decoders::BinexUDecoder front(hub);
     front.client().kernel().setDiagnosticStream(nullStream());
     std::size_t pos = 0, i = 0;
     while (pos < size) {
@@ -78,6 +81,7 @@ std::vector<int> decode(const std::uint8_t* data, std::size_t size, Feeding how)
         front.decode(data + pos, n);
         pos += n;
     }
+    hub.setMessageSink(nullptr);
     return out.posts;
 }
 

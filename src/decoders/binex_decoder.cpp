@@ -39,6 +39,7 @@ BINEX_Decoder::~BINEX_Decoder() { releaseBinexRing(std::move(reader)); }
 void BINEX_Decoder::restart() {
     inputRing.clear();
     frameRing.clear();
+    header = {};
 }
 
 KernelStatus BINEX_Decoder::findSync() {

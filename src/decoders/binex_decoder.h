@@ -109,7 +109,7 @@ public:
     void setClient(BINEX_Decoder_Client* c) { client = c; }
     // Where the diagnostic texts go (standard output unless set).
     void setDiagnosticStream(std::FILE* stream) { diagnosticStream = stream; }
-    // Empty rings, no record.
+    // Empty rings, no record, a cleared header.
     void restart();
 
 private:

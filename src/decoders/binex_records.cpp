@@ -1,5 +1,7 @@
 #include "decoders/binex_records.h"
 
+#include <sys/stat.h>
+
 #include <atomic>
 #include <cstring>
 
@@ -223,7 +225,12 @@ std::unique_ptr<BinexRecordReader> openBinexFile(const std::string& path, const 
     const long here = std::ftell(r->file);
     r->positionKnown = here >= 0;
     r->blockStart = here >= 0 ? here : 0;
-    r->block.resize(kBlockBytes);
+    // A small file needs no more than its own length of read-ahead.
+    std::size_t blockBytes = kBlockBytes;
+    struct stat st {};
+    if (fstat(fileno(r->file), &st) == 0 && st.st_size >= 0 && static_cast<std::uint64_t>(st.st_size) < kBlockBytes)
+        blockBytes = std::max<std::size_t>(static_cast<std::size_t>(st.st_size) + 1, 4096);
+    r->block.resize(blockBytes);
     r->scratch.resize(kBinexMaxBody);
     return r;
 }
