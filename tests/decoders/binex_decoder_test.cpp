@@ -307,3 +307,39 @@ TEST(BinexStreamDecoder, JoinsTheHubsDecoderSet) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(BinexStreamDecoder, ClientPostsUnderItsKinds) {
+    // Positions 2 to 7 post under their own position, 10 the epoch; the
+    // header handler posts kind 0 with the good flag it is given and sets
+    // the hub's last header; 1, 8 and 9 post nothing.
+    decoders::DecoderHub hub;
+    Recorder rec;
+    hub.setMessageSink(&rec);
+    decoders::Convert_Binex client(&hub);
+    const int record = 0;
+    client.onRecord1(&record);
+    client.onRecord2(&record);
+    client.onRecord3(&record);
+    client.onRecord4(&record);
+    client.onRecord5(&record);
+    client.onRecord6(&record);
+    client.onRecord7(&record);
+    client.onRecord8(&record);
+    client.onRecord9(&record);
+    BinexObsEpoch epoch;
+    client.onObsEpoch(&epoch);
+    const BinexRecordHeader header{0x7E, 0x01, 0};
+    client.onRecordHeader(&header, false);
+    const std::int32_t kinds[] = {2, 3, 4, 5, 6, 7, 10, 0};
+    ASSERT_EQ(rec.posts.size(), std::size(kinds));
+    for (std::size_t i = 0; i < std::size(kinds); ++i) EXPECT_EQ(rec.posts[i].kind, kinds[i]) << i;
+    EXPECT_FALSE(rec.posts.back().good);
+    EXPECT_TRUE(rec.posts.front().good);
+    bool any = false;
+    decoders::MessageKindTriple peeked;
+    EXPECT_EQ(hub.peekHeader(&any, &peeked), &header);
+}
+
+}  // namespace
