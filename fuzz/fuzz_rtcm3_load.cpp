@@ -68,8 +68,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const model::ChannelRecord& loaded = ws->channels[1];
     checkBlobs(loaded);
 
-    // The same bytes one at a time.
-    model::ChannelRecord byByte;
+    // The same bytes one at a time (one channel for the run: a fresh hub per
+    // input would cost more than the input).
+    static model::ChannelRecord byByte;
+    byByte.reset();
     byByte.noGapFilling = loaded.noGapFilling;
     if (dated) byByte.dateSeed = ws->channels[0].firstEpochTime;
     for (std::size_t i = 0; i < size; ++i) decoders::onRtcmByte(byByte, data[i]);
