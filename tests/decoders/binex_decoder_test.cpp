@@ -201,12 +201,12 @@ TEST(BinexStreamDecoder, LongBodiesBadChecksumsAndOtherRecords) {
 TEST(BinexStreamDecoder, CutEpochsPostTheHeaderOnly) {
     const auto cases = binextest::epochCases();
     const Bytes full = testsupport::binexObsBody(cases[2].epoch);
-    for (std::size_t cut = 1; cut < full.size(); cut += 3) {
-        Stream s;
+    // Every cut of the body, one record after another in one stream.
+    Stream s;
+    for (std::size_t cut = 1; cut < full.size(); ++cut)
         s.feed(testsupport::binexRecord(0x7F, Bytes(full.begin(), full.begin() + static_cast<std::ptrdiff_t>(cut))));
-        ASSERT_EQ(s.recorder.posts.size(), 1u) << cut;
-        EXPECT_EQ(s.recorder.posts[0].kind, 0);
-    }
+    ASSERT_EQ(s.recorder.posts.size(), full.size() - 1);
+    for (const Post& p : s.recorder.posts) EXPECT_EQ(p.kind, 0);
 }
 
 TEST(BinexStreamDecoder, DiagnosticTexts) {
