@@ -25,8 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!decoders::loadBinexFile(channel, path)) __builtin_trap();
     std::uint64_t records = 0;
     for (const model::MsgCounterBinex& c : channel.binexCounters) records += c.count;
-    // A record takes at least five bytes (sync, id, length, body, checksum).
-    if (records * 5 > size) __builtin_trap();
+    // A record takes at least four bytes (sync, id, length 0, checksum).
+    if (records * 4 > size) __builtin_trap();
     for (const model::EpochRecord& e : channel.epochs) {
         if (e.satCount > 64) __builtin_trap();
         for (const model::SatEntry& s : e.satellites()) {
