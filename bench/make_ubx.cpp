@@ -65,8 +65,9 @@ int main(int argc, char** argv) {
         const std::uint8_t cls = log[i + 2], id = log[i + 3];
         const bool isRawx = cls == 0x02 && id == 0x15 && length >= 16;
         const bool isClock = cls == 0x01 && id == 0x22 && length >= 20;
-        if (isRawx || isClock) frames.emplace_back(log.begin() + static_cast<std::ptrdiff_t>(i),
-                                                   log.begin() + static_cast<std::ptrdiff_t>(i + 8 + length));
+        if (isRawx || isClock)
+            frames.emplace_back(log.begin() + static_cast<std::ptrdiff_t>(i),
+                                log.begin() + static_cast<std::ptrdiff_t>(i + 8 + length));
         rawx += isRawx;
         i += 8 + length;
     }
@@ -112,8 +113,8 @@ int main(int argc, char** argv) {
         written += perCopy;
     }
     std::fclose(out);
-    std::printf("%zu frames (%zu RXM-RAWX) per copy, %zu copies, %zu epochs, %.1f MB written to %s\n",
-                frames.size(), rawx, copies, rawx * copies, written / 1e6, argv[2]);
+    std::printf("%zu frames (%zu RXM-RAWX) per copy, %zu copies, %zu epochs, %.1f MB written to %s\n", frames.size(),
+                rawx, copies, rawx * copies, written / 1e6, argv[2]);
     std::printf("copies=%zu epochs=%zu bytes=%zu\n", copies, rawx * copies, written);
     return 0;
 }

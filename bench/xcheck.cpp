@@ -221,8 +221,8 @@ int main(int argc, char** argv) {
                     continue;
                 }
                 ++signalPairs;
-                const std::string at = std::string(when) + " " + satName(sa) + " " +
-                                       std::string(model::signalCode(ga.slot));
+                const std::string at =
+                    std::string(when) + " " + satName(sa) + " " + std::string(model::signalCode(ga.slot));
                 const model::u8 both = ga.flags & gb->flags;
                 if (both & model::SignalFlags::kCode) code.take(gb->code - ga.code, 0.0015, at);
                 if (both & model::SignalFlags::kPhase) {
@@ -251,10 +251,8 @@ int main(int argc, char** argv) {
         }
     }
 
-    std::printf("epochs matched %lld, convbin only %lld, ours only %lld\n", matched, epochs.onlyPeer,
-                epochs.onlyOurs);
-    std::printf("satellites matched %lld, convbin only %lld, ours only %lld\n", satPairs, sats.onlyPeer,
-                sats.onlyOurs);
+    std::printf("epochs matched %lld, convbin only %lld, ours only %lld\n", matched, epochs.onlyPeer, epochs.onlyOurs);
+    std::printf("satellites matched %lld, convbin only %lld, ours only %lld\n", satPairs, sats.onlyPeer, sats.onlyOurs);
     std::printf("signals matched %lld, convbin only %lld, ours only %lld\n", signalPairs, signals.onlyPeer,
                 signals.onlyOurs);
     auto bySignal = [](const char* side, const std::map<std::string, long long>& m) {
@@ -274,11 +272,12 @@ int main(int argc, char** argv) {
     std::printf("phase differences of half a cycle: %lld\n", halfCycle);
     line("doppler", doppler, "Hz");
     line("snr", snr, "dB-Hz");
-    std::printf("epochs=%lld peer_only_epochs=%lld our_only_epochs=%lld signals=%lld peer_only_signals=%lld "
-                "our_only_signals=%lld code_max=%.6f phase_max=%.6f doppler_max=%.6f snr_max=%.3f "
-                "code_beyond=%lld phase_beyond=%lld doppler_beyond=%lld snr_beyond=%lld half_cycles=%lld\n",
-                matched, epochs.onlyPeer, epochs.onlyOurs, signalPairs, signals.onlyPeer, signals.onlyOurs,
-                std::fabs(code.diff), std::fabs(phase.diff), std::fabs(doppler.diff), std::fabs(snr.diff),
-                code.above, phase.above, doppler.above, snr.above, halfCycle);
+    std::printf(
+        "epochs=%lld peer_only_epochs=%lld our_only_epochs=%lld signals=%lld peer_only_signals=%lld "
+        "our_only_signals=%lld code_max=%.6f phase_max=%.6f doppler_max=%.6f snr_max=%.3f "
+        "code_beyond=%lld phase_beyond=%lld doppler_beyond=%lld snr_beyond=%lld half_cycles=%lld\n",
+        matched, epochs.onlyPeer, epochs.onlyOurs, signalPairs, signals.onlyPeer, signals.onlyOurs,
+        std::fabs(code.diff), std::fabs(phase.diff), std::fabs(doppler.diff), std::fabs(snr.diff), code.above,
+        phase.above, doppler.above, snr.above, halfCycle);
     return 0;
 }

@@ -35,8 +35,7 @@ void load(model::ChannelRecord& channel, const std::uint8_t* data, std::size_t s
 void checkEpochs(const model::ChannelRecord& channel) {
     for (const model::EpochRecord& e : channel.epochs) {
         model::BlobCursor cursor(e.blobBytes(), &decoders::ubxBlobRecordSize);
-        while (cursor.next()) {
-        }
+        while (cursor.next()) {}
         if (cursor.status() != model::BlobCursor::Status::kEnd) __builtin_trap();
         if (!e.time.valid && e.positionType != model::PositionType::kGap) __builtin_trap();
         if (e.time.msOfDay < 0 || e.time.msOfDay >= 86400000) __builtin_trap();

@@ -31,9 +31,8 @@ constexpr model::i64 kMsPerDay = 86400000;
 constexpr int kPositionDataTypes[] = {DataType::kHorizontalView, DataType::kAltitude, DataType::kLatitude,
                                       DataType::kLongitude,      DataType::kEcefX,    DataType::kEcefY,
                                       DataType::kEcefZ};
-constexpr int kPvtDataTypes[] = {DataType::kReceiverTime,       DataType::kPositionType,
-                                 DataType::kNumSatUsed,         DataType::kVelocityHorizontal,
-                                 DataType::kVelocityVertical,   DataType::kClockOffset};
+constexpr int kPvtDataTypes[] = {DataType::kReceiverTime,       DataType::kPositionType,     DataType::kNumSatUsed,
+                                 DataType::kVelocityHorizontal, DataType::kVelocityVertical, DataType::kClockOffset};
 constexpr int kRawxDataTypes[] = {DataType::kNumSatTracked, DataType::kCode, DataType::kPhase, DataType::kSnr,
                                   DataType::kDoppler};
 
@@ -220,8 +219,7 @@ void onUbxFrame(ChannelRecord& channel, const UbxFrameParser& parser) {
             parseUbxMonVer(parser, r.monVer);
             mask |= UbxPending::kMonVer;
             break;
-        default:
-            break;
+        default: break;
     }
     if (dump) dumpUbxMessage(channel, true, cls, id);
 }

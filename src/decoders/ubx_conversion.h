@@ -31,19 +31,19 @@ struct UbxPvtRecord {
     u32 tAcc;  // ns
     i32 nano;  // ns
     u8 fixType, flags, flags2, numSV;
-    i32 lon, lat;        // 1e-7 deg
-    i32 height, hMSL;    // mm
-    i32 hAcc, vAcc;      // mm
+    i32 lon, lat;                  // 1e-7 deg
+    i32 height, hMSL;              // mm
+    i32 hAcc, vAcc;                // mm
     i32 velN, velE, velD, gSpeed;  // mm/s
-    i32 headMot;         // 1e-5 deg
-    i32 sAcc;            // mm/s
-    i32 headAcc;         // 1e-5 deg
-    u16 pDOP;            // 0.01
-    u8 flags3;           // low byte of the payload's flags3; bit 0 invalidLlh
+    i32 headMot;                   // 1e-5 deg
+    i32 sAcc;                      // mm/s
+    i32 headAcc;                   // 1e-5 deg
+    u16 pDOP;                      // 0.01
+    u8 flags3;                     // low byte of the payload's flags3; bit 0 invalidLlh
     u8 reserved;
-    i32 headVeh;         // 1e-5 deg
-    i16 magDec;          // 0.01 deg
-    u16 magAcc;          // 0.01 deg
+    i32 headVeh;  // 1e-5 deg
+    i16 magDec;   // 0.01 deg
+    u16 magAcc;   // 0.01 deg
 };
 static_assert(sizeof(UbxPvtRecord) == 88);
 
@@ -62,10 +62,10 @@ struct UbxRawxMeas {
     f64 cpMes;  // cycles
     f32 doMes;  // Hz
     u8 gnssId, svId, sigId, freqId;
-    u16 locktime;  // ms
-    u8 cno;        // dB-Hz
+    u16 locktime;                  // ms
+    u8 cno;                        // dB-Hz
     u8 prStdev, cpStdev, doStdev;  // low four bits: 0.01 x 2^n m, 0.004 x n cycles, 0.002 x 2^n Hz
-    u8 trkStat;    // bit 0 pseudorange valid, 1 carrier phase valid, 2 half cycle valid, 3 half cycle subtracted
+    u8 trkStat;  // bit 0 pseudorange valid, 1 carrier phase valid, 2 half cycle valid, 3 half cycle subtracted
     u8 reserved;
 };
 static_assert(sizeof(UbxRawxMeas) == 32);

@@ -19,7 +19,8 @@ void append(std::string& text, const char* format, ...) {
     va_start(args, format);
     const int n = std::vsnprintf(buf, sizeof buf, format, args);
     va_end(args);
-    if (n > 0) text.append(buf, static_cast<std::size_t>(n) < sizeof buf ? static_cast<std::size_t>(n) : sizeof buf - 1);
+    if (n > 0)
+        text.append(buf, static_cast<std::size_t>(n) < sizeof buf ? static_cast<std::size_t>(n) : sizeof buf - 1);
 }
 
 void intLine(std::string& t, const char* label, long long v, const char* unit = nullptr) {
@@ -142,32 +143,60 @@ void zeroBody(std::string& t, u8 cls, u8 id) {
             zeroLines(t, {{"iTOW", "ms"}, {"ecefX", "cm"}, {"ecefY", "cm"}, {"ecefZ", "cm"}, {"pAcc", "cm"}});
             break;
         case 0x02:
-            zeroLines(t, {{"iTOW", "ms"}, {"lon", "deg"}, {"lat", "deg"}, {"height", "mm"}, {"hMSL", "mm"},
-                          {"hAcc", "mm"}, {"vAcc", "mm"}});
+            zeroLines(t, {{"iTOW", "ms"},
+                          {"lon", "deg"},
+                          {"lat", "deg"},
+                          {"height", "mm"},
+                          {"hMSL", "mm"},
+                          {"hAcc", "mm"},
+                          {"vAcc", "mm"}});
             break;
         case 0x03:
-            zeroLines(t, {{"iTOW", "ms"}, {"gpsFix", nullptr}, {"flags", "hex"}, {" gpsFixOk", nullptr},
-                          {" diffSoln", nullptr}, {" wknSet", nullptr}, {" towSet", nullptr}, {"fixStat", "hex"},
-                          {" diffCorr", nullptr}, {" carSlVld", nullptr}, {" rsrvd", nullptr}, {" mapMatch", nullptr},
-                          {"flags2", "hex"}, {" psmState", nullptr}, {" rsrvd1", nullptr}, {" spfDetSt", nullptr},
-                          {" rsrvd2", nullptr}, {" carrSoln", nullptr}, {"ttff", "ms"}, {"msss", "ms"}});
+            zeroLines(t, {{"iTOW", "ms"},         {"gpsFix", nullptr},    {"flags", "hex"},     {" gpsFixOk", nullptr},
+                          {" diffSoln", nullptr}, {" wknSet", nullptr},   {" towSet", nullptr}, {"fixStat", "hex"},
+                          {" diffCorr", nullptr}, {" carSlVld", nullptr}, {" rsrvd", nullptr},  {" mapMatch", nullptr},
+                          {"flags2", "hex"},      {" psmState", nullptr}, {" rsrvd1", nullptr}, {" spfDetSt", nullptr},
+                          {" rsrvd2", nullptr},   {" carrSoln", nullptr}, {"ttff", "ms"},       {"msss", "ms"}});
             break;
         case 0x04:
-            zeroLines(t, {{"iTOW", "ms"}, {"gDOP", "dop"}, {"pDOP", "dop"}, {"tDOP", "dop"}, {"vDOP", "dop"},
-                          {"hDOP", "dop"}, {"nDOP", "dop"}, {"eDOP", "dop"}});
+            zeroLines(t, {{"iTOW", "ms"},
+                          {"gDOP", "dop"},
+                          {"pDOP", "dop"},
+                          {"tDOP", "dop"},
+                          {"vDOP", "dop"},
+                          {"hDOP", "dop"},
+                          {"nDOP", "dop"},
+                          {"eDOP", "dop"}});
             break;
         case 0x11:
-            zeroLines(t, {{"iTOW", "ms"}, {"ecefVX", "cm/s"}, {"ecefVY", "cm/s"}, {"ecefVZ", "cm/s"},
-                          {"sAcc", "cm/s"}});
+            zeroLines(t,
+                      {{"iTOW", "ms"}, {"ecefVX", "cm/s"}, {"ecefVY", "cm/s"}, {"ecefVZ", "cm/s"}, {"sAcc", "cm/s"}});
             break;
         case 0x12:
-            zeroLines(t, {{"iTOW", "ms"}, {"velN", "cm/s"}, {"velE", "cm/s"}, {"velD", "cm/s"}, {"speed", "cm/s"},
-                          {"gSpeed", "cm/s"}, {"heading", "deg"}, {"sAcc", "cm/s"}, {"cAcc", "deg"}});
+            zeroLines(t, {{"iTOW", "ms"},
+                          {"velN", "cm/s"},
+                          {"velE", "cm/s"},
+                          {"velD", "cm/s"},
+                          {"speed", "cm/s"},
+                          {"gSpeed", "cm/s"},
+                          {"heading", "deg"},
+                          {"sAcc", "cm/s"},
+                          {"cAcc", "deg"}});
             break;
         case 0x14:
-            zeroLines(t, {{"version", nullptr}, {"flags", "x"}, {" invalidLlh", nullptr}, {"iTOW", "ms"},
-                          {"lon", "deg"}, {"lat", "deg"}, {"height", "mm"}, {"hMSL", "mm"}, {"lonHp", nullptr},
-                          {"latHp", nullptr}, {"heightHp", nullptr}, {"hMSLHp", nullptr}, {"hAcc", nullptr},
+            zeroLines(t, {{"version", nullptr},
+                          {"flags", "x"},
+                          {" invalidLlh", nullptr},
+                          {"iTOW", "ms"},
+                          {"lon", "deg"},
+                          {"lat", "deg"},
+                          {"height", "mm"},
+                          {"hMSL", "mm"},
+                          {"lonHp", nullptr},
+                          {"latHp", nullptr},
+                          {"heightHp", nullptr},
+                          {"hMSLHp", nullptr},
+                          {"hAcc", nullptr},
                           {"vAcc", nullptr}});
             break;
         case 0x35:
@@ -179,24 +208,32 @@ void zeroBody(std::string& t, u8 cls, u8 id) {
                    "almA", "anoA", "aopA", "sbas", "rtcm", "slas", "sprn", "pr", "cr", "do", "clas");
             break;
         case 0x3B:
-            zeroLines(t, {{"version", nullptr}, {"iTOW", "ms"}, {"dur", "s"}, {"meanX [cm]", nullptr},
-                          {"meanY [cm]", nullptr}, {"meanZ [cm]", nullptr}, {"meanXHP [mm]", nullptr},
-                          {"meanYHP [mm]", nullptr}, {"meanZHP [mm]", nullptr}, {"meanAcc [mm]", nullptr},
-                          {"obs", nullptr}, {"valid", nullptr}, {"active", nullptr}});
+            zeroLines(t, {{"version", nullptr},
+                          {"iTOW", "ms"},
+                          {"dur", "s"},
+                          {"meanX [cm]", nullptr},
+                          {"meanY [cm]", nullptr},
+                          {"meanZ [cm]", nullptr},
+                          {"meanXHP [mm]", nullptr},
+                          {"meanYHP [mm]", nullptr},
+                          {"meanZHP [mm]", nullptr},
+                          {"meanAcc [mm]", nullptr},
+                          {"obs", nullptr},
+                          {"valid", nullptr},
+                          {"active", nullptr}});
             break;
         case 0x3C:
-            zeroLines(t, {{"version", nullptr},      {"refStId", nullptr},     {"iTOW", "ms"},
-                          {"relPosN", "cm"},         {"relPosE", "cm"},        {"relPosD", "cm"},
-                          {"relPosLength", "cm"},    {"relPosHeading", "deg"}, {"relPosHPN", nullptr},
-                          {"relPosHPE", nullptr},    {"relPosHPD", nullptr},   {"relPosHPL", nullptr},
-                          {"accN", nullptr},         {"accE", nullptr},        {"accD", nullptr},
-                          {"accLen", nullptr},       {"accHead", nullptr},     {"flags", "hex"},
-                          {" gnssFixOK", nullptr},   {" diffSoln", nullptr},   {" relPosVld", nullptr},
-                          {" carrSoln", nullptr},    {" isMoving", nullptr},   {" refPosMis", nullptr},
-                          {" refObsMis", nullptr},   {" relPosHVld", nullptr}, {" relPosNorm", nullptr}});
+            zeroLines(
+                t,
+                {{"version", nullptr},    {"refStId", nullptr},     {"iTOW", "ms"},          {"relPosN", "cm"},
+                 {"relPosE", "cm"},       {"relPosD", "cm"},        {"relPosLength", "cm"},  {"relPosHeading", "deg"},
+                 {"relPosHPN", nullptr},  {"relPosHPE", nullptr},   {"relPosHPD", nullptr},  {"relPosHPL", nullptr},
+                 {"accN", nullptr},       {"accE", nullptr},        {"accD", nullptr},       {"accLen", nullptr},
+                 {"accHead", nullptr},    {"flags", "hex"},         {" gnssFixOK", nullptr}, {" diffSoln", nullptr},
+                 {" relPosVld", nullptr}, {" carrSoln", nullptr},   {" isMoving", nullptr},  {" refPosMis", nullptr},
+                 {" refObsMis", nullptr}, {" relPosHVld", nullptr}, {" relPosNorm", nullptr}});
             break;
-        default:
-            break;
+        default: break;
     }
 }
 

@@ -28,9 +28,7 @@ struct UbxHandlerRow {
 };
 
 // Message keys.
-constexpr u16 ubxMessageKey(u8 messageClass, u8 messageId) {
-    return static_cast<u16>(messageClass | messageId << 8);
-}
+constexpr u16 ubxMessageKey(u8 messageClass, u8 messageId) { return static_cast<u16>(messageClass | messageId << 8); }
 inline constexpr u16 kUbxKeyNavClock = ubxMessageKey(0x01, 0x22);
 inline constexpr u16 kUbxKeyNavPvt = ubxMessageKey(0x01, 0x07);
 inline constexpr u16 kUbxKeyRxmRawx = ubxMessageKey(0x02, 0x15);

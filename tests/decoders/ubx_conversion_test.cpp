@@ -245,7 +245,7 @@ TEST(UbxConversion, NavPvtOfARealLog) {
 
 TEST(UbxConversion, EpochClosing) {
     struct Want {
-        double dt;       // s after T
+        double dt;  // s after T
         int positionType;
         int sats;
     };
@@ -256,32 +256,43 @@ TEST(UbxConversion, EpochClosing) {
     };
     const int kPos = model::PositionType::kSingle, kNone = model::PositionType::kNone;
     const Case cases[] = {
-        {"NAV-PVT then RXM-RAWX", join({pvt(0), rawx(0), pvt(1), rawx(1), pvt(2), rawx(2)}),
+        {"NAV-PVT then RXM-RAWX",
+         join({pvt(0), rawx(0), pvt(1), rawx(1), pvt(2), rawx(2)}),
          {{0, kPos, 1}, {1, kPos, 1}, {2, kPos, 1}}},
-        {"RXM-RAWX then NAV-PVT", join({rawx(0), pvt(0), rawx(1), pvt(1), rawx(2), pvt(2)}),
+        {"RXM-RAWX then NAV-PVT",
+         join({rawx(0), pvt(0), rawx(1), pvt(1), rawx(2), pvt(2)}),
          {{0, kPos, 1}, {1, kPos, 1}, {2, kPos, 1}}},
-        {"a NAV-PVT missing", join({pvt(0), rawx(0), rawx(1), pvt(2), rawx(2), pvt(3), rawx(3)}),
+        {"a NAV-PVT missing",
+         join({pvt(0), rawx(0), rawx(1), pvt(2), rawx(2), pvt(3), rawx(3)}),
          {{0, kPos, 1}, {1, kNone, 1}, {2, kPos, 1}, {3, kPos, 1}}},
-        {"an RXM-RAWX missing", join({pvt(0), rawx(0), pvt(1), pvt(2), rawx(2), pvt(3), rawx(3)}),
+        {"an RXM-RAWX missing",
+         join({pvt(0), rawx(0), pvt(1), pvt(2), rawx(2), pvt(3), rawx(3)}),
          {{0, kPos, 1}, {1, kPos, 0}, {2, kPos, 1}, {3, kPos, 1}}},
-        {"a NAV-PVT missing, RXM-RAWX first", join({rawx(0), pvt(0), rawx(1), rawx(2), pvt(2), rawx(3), pvt(3)}),
+        {"a NAV-PVT missing, RXM-RAWX first",
+         join({rawx(0), pvt(0), rawx(1), rawx(2), pvt(2), rawx(3), pvt(3)}),
          {{0, kPos, 1}, {1, kNone, 1}, {2, kPos, 1}, {3, kPos, 1}}},
-        {"an RXM-RAWX missing, RXM-RAWX first", join({rawx(0), pvt(0), pvt(1), rawx(2), pvt(2), rawx(3), pvt(3)}),
+        {"an RXM-RAWX missing, RXM-RAWX first",
+         join({rawx(0), pvt(0), pvt(1), rawx(2), pvt(2), rawx(3), pvt(3)}),
          {{0, kPos, 1}, {1, kPos, 0}, {2, kPos, 1}, {3, kPos, 1}}},
-        {"NAV-CLOCK joins", join({pvt(0), ubxtest::navClock(0), rawx(0), pvt(1), rawx(1), ubxtest::navClock(1)}),
+        {"NAV-CLOCK joins",
+         join({pvt(0), ubxtest::navClock(0), rawx(0), pvt(1), rawx(1), ubxtest::navClock(1)}),
          {{0, kPos, 1}, {1, kPos, 1}}},
-        {"RXM-RAWX alone at 1 Hz", join({rawx(0.0004), rawx(0.9996), rawx(2.0001)}),
+        {"RXM-RAWX alone at 1 Hz",
+         join({rawx(0.0004), rawx(0.9996), rawx(2.0001)}),
          {{0, kNone, 1}, {1, kNone, 1}, {2, kNone, 1}}},
         // The step first measured across the gap is twice the true one;
         // the next pair of RXM-RAWX corrects it before the odd second is timed.
-        {"RXM-RAWX alone, the second missing", join({rawx(0.0004), rawx(2.0004), rawx(3.0004), rawx(4.0004)}),
+        {"RXM-RAWX alone, the second missing",
+         join({rawx(0.0004), rawx(2.0004), rawx(3.0004), rawx(4.0004)}),
          {{0, kNone, 1}, {2, kNone, 1}, {3, kNone, 1}, {4, kNone, 1}}},
         // A receiver clock 1.4 ms ahead drifting slowly: every epoch on the
         // 100 ms grid, the first once the second gives the step.
-        {"RXM-RAWX at 10 Hz", join({rawx(0.0014), rawx(0.1014001), rawx(0.2014002), rawx(0.3014003)}),
+        {"RXM-RAWX at 10 Hz",
+         join({rawx(0.0014), rawx(0.1014001), rawx(0.2014002), rawx(0.3014003)}),
          {{0, kNone, 1}, {0.1, kNone, 1}, {0.2, kNone, 1}, {0.3, kNone, 1}}},
         // Whole tenths whose doubles lie just below the millisecond.
-        {"RXM-RAWX at 10 Hz without offset", join({rawx(0.1), rawx(0.2), rawx(0.3), rawx(0.7), rawx(0.8)}),
+        {"RXM-RAWX at 10 Hz without offset",
+         join({rawx(0.1), rawx(0.2), rawx(0.3), rawx(0.7), rawx(0.8)}),
          {{0.1, kNone, 1}, {0.2, kNone, 1}, {0.3, kNone, 1}, {0.7, kNone, 1}, {0.8, kNone, 1}}},
         {"one RXM-RAWX: to the millisecond", join({rawx(0.0014)}), {{0.001, kNone, 1}}},
     };
@@ -417,20 +428,20 @@ TEST(UbxConversion, RawxMeasurements) {
         x.pr = 2.0e7 + gnss * 1000 + sv + sig * 0.1;
         return x;
     };
-    meas.push_back(m(0, 20, 3));        // G20 2L
-    meas.push_back(m(0, 5, 3, 0x01));   // G05 2L, no phase
-    meas.push_back(m(0, 5, 0));         // G05 1C
-    meas.push_back(m(6, 255, 0));       // GLONASS slot unknown: skipped
-    meas.push_back(m(2, 11, 2));        // Galileo sigId 2: skipped
-    meas.push_back(m(5, 3, 0));         // QZSS 3 -> 195
-    meas.push_back(m(2, 11, 6));        // E11 E5b Q -> 7Q
-    Meas r3 = m(6, 3, 2, 0x02);         // R03 2C, no code
-    r3.freqId = 12;                     // frequency number +5
+    meas.push_back(m(0, 20, 3));       // G20 2L
+    meas.push_back(m(0, 5, 3, 0x01));  // G05 2L, no phase
+    meas.push_back(m(0, 5, 0));        // G05 1C
+    meas.push_back(m(6, 255, 0));      // GLONASS slot unknown: skipped
+    meas.push_back(m(2, 11, 2));       // Galileo sigId 2: skipped
+    meas.push_back(m(5, 3, 0));        // QZSS 3 -> 195
+    meas.push_back(m(2, 11, 6));       // E11 E5b Q -> 7Q
+    Meas r3 = m(6, 3, 2, 0x02);        // R03 2C, no code
+    r3.freqId = 12;                    // frequency number +5
     meas.push_back(r3);
     Meas r4 = m(6, 4, 0);
-    r4.freqId = 255;                    // unknown: the catalogue's number
+    r4.freqId = 255;  // unknown: the catalogue's number
     meas.push_back(r4);
-    meas.push_back(m(4, 1, 0));         // IMES: skipped
+    meas.push_back(m(4, 1, 0));  // IMES: skipped
     const Loaded r = loadBytes(join({rawx(0, meas), rawx(1, meas)}));
     ASSERT_EQ(r.channel->epochs.size(), 2u);
     const EpochRecord& e = r.channel->epochs[0];

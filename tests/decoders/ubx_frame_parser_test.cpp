@@ -84,7 +84,8 @@ TEST(UbxFrameParser, FailedFramesAreScannedAgain) {
         ubxtest::append(log, clock);
         ubxtest::append(log, {0x11, 0x22, 0x33, 0x44});  // two payload bytes and a checksum that fails
         ubxtest::append(log, pvt);
-        cases.push_back({"false sync spanning a frame", log,
+        cases.push_back({"false sync spanning a frame",
+                         log,
                          {{0x01, 0x07, false, clock.size() + 2}, {0x01, 0x22, true, 20}, {0x01, 0x07, true, 92}}});
     }
     {
@@ -124,8 +125,7 @@ TEST(UbxFrameParser, FailedFramesAreScannedAgain) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(feed(c.log).frames, c.want);
-        for (std::size_t block : {1, 2, 7, 64})
-            EXPECT_EQ(feed(c.log, block).frames, c.want) << "block " << block;
+        for (std::size_t block : {1, 2, 7, 64}) EXPECT_EQ(feed(c.log, block).frames, c.want) << "block " << block;
     }
 }
 
