@@ -721,7 +721,8 @@ TEST(Rtcm3Messages, EveryCaptureDecodesWithinItsPayloads) {
         ASSERT_EQ(whole.posts.size(), single.posts.size());
         for (std::size_t i = 0; i < whole.posts.size(); ++i) {
             EXPECT_EQ(whole.posts[i].kind, single.posts[i].kind);
-            EXPECT_EQ(whole.posts[i].bytes, single.posts[i].bytes);
+            EXPECT_EQ(whole.posts[i].msgNumber, single.posts[i].msgNumber);
+            EXPECT_EQ(whole.posts[i].good, single.posts[i].good);
         }
         std::map<int, int> frames, delivered;
         for (const Post& p : whole.posts) {
