@@ -211,6 +211,51 @@ private:
 
 bool isMsmInvalid(f64 v, f64 mark, f64 markExt) { return v == mark || v == markExt; }
 
+// One MSM message of the epoch into the builder.
+void addMsmMessage(EpochBuilder& b, const MsmGroups& msm, const MsmMessageCopy& m) {
+    const model::SatSystemId system = rtcmMsmSystem(m.msgNumber);
+    const int type = rtcmMsmType(m.msgNumber);
+    if (system == model::kSysNone || type < 3 || type > 7) return;
+    const bool hasSnr = type >= 4;
+    const bool hasDoppler = type == 5 || type == 7;
+    for (u32 k = 0; k < m.satCount; ++k) {
+        const MsmSatCopy& ms = msm.sats[m.firstSat + k];
+        if (ms.satId == 0 || ms.satId > 100) continue;
+        int prn = ms.satId;
+        if (system == model::kSysSbas) prn += 119;  // MSM satellite 1 is PRN 120
+        if (system == model::kSysQzss) prn += 192;  // MSM satellite 1 is PRN 193
+        SatEntry* s = b.entry(system, prn);
+        if (s == nullptr || !EpochBuilder::takesSignals(*s)) continue;
+        for (u32 c = 0; c < ms.cellCount; ++c) {
+            const MsmCellCopy& cell = msm.cells[ms.firstCell + c];
+            const model::SignalSlot slot = model::msmSignalSlot(system, cell.signalId);
+            if (slot == model::kSlotNone) continue;
+            const f64 wavelength = model::carrierWavelength(*s, slot);
+            SignalEntry sig;
+            sig.slot = slot;
+            if (!isMsmInvalid(cell.pseudorange, kMsmInvalidFinePr, kMsmInvalidFinePrExt)) {
+                sig.code = cell.pseudorange;
+                sig.flags |= SignalFlags::kCode;
+            }
+            if (wavelength > 0 && !isMsmInvalid(cell.phaseRange, kMsmInvalidFinePhase, kMsmInvalidFinePhaseExt)) {
+                sig.phase = cell.phaseRange / wavelength;
+                sig.flags |= SignalFlags::kPhase;
+            }
+            // The range rate grows with the range; the Doppler is positive
+            // for an approaching satellite.
+            if (hasDoppler && wavelength > 0 && cell.phaseRate != kMsmInvalidFineRate) {
+                sig.doppler = -cell.phaseRate / wavelength;
+                sig.flags |= SignalFlags::kDoppler;
+            }
+            if (hasSnr && cell.cnr > 0) {
+                sig.snr = cell.cnr;
+                sig.flags |= SignalFlags::kSnr;
+            }
+            b.addSignal(*s, sig);
+        }
+    }
+}
+
 // The MSM messages of the epoch into the builder.
 void addMsmMessages(EpochBuilder& b, const MsmGroups& msm) {
     for (const MsmMessageCopy& m : msm.messages) {
@@ -220,49 +265,11 @@ void addMsmMessages(EpochBuilder& b, const MsmGroups& msm) {
             if (s.freqChannelValid) b.learnGloFreq(s.satId, s.freqChannel);
         }
     }
-    for (const MsmMessageCopy& m : msm.messages) {
-        const model::SatSystemId system = rtcmMsmSystem(m.msgNumber);
-        const int type = rtcmMsmType(m.msgNumber);
-        if (system == model::kSysNone || type < 3 || type > 7) continue;
-        const bool hasSnr = type >= 4;
-        const bool hasDoppler = type == 5 || type == 7;
-        for (u32 k = 0; k < m.satCount; ++k) {
-            const MsmSatCopy& ms = msm.sats[m.firstSat + k];
-            if (ms.satId == 0 || ms.satId > 100) continue;
-            int prn = ms.satId;
-            if (system == model::kSysSbas) prn += 119;  // MSM satellite 1 is PRN 120
-            if (system == model::kSysQzss) prn += 192;  // MSM satellite 1 is PRN 193
-            SatEntry* s = b.entry(system, prn);
-            if (s == nullptr || !EpochBuilder::takesSignals(*s)) continue;
-            for (u32 c = 0; c < ms.cellCount; ++c) {
-                const MsmCellCopy& cell = msm.cells[ms.firstCell + c];
-                const model::SignalSlot slot = model::msmSignalSlot(system, cell.signalId);
-                if (slot == model::kSlotNone) continue;
-                const f64 wavelength = model::carrierWavelength(*s, slot);
-                SignalEntry sig;
-                sig.slot = slot;
-                if (!isMsmInvalid(cell.pseudorange, kMsmInvalidFinePr, kMsmInvalidFinePrExt)) {
-                    sig.code = cell.pseudorange;
-                    sig.flags |= SignalFlags::kCode;
-                }
-                if (wavelength > 0 && !isMsmInvalid(cell.phaseRange, kMsmInvalidFinePhase, kMsmInvalidFinePhaseExt)) {
-                    sig.phase = cell.phaseRange / wavelength;
-                    sig.flags |= SignalFlags::kPhase;
-                }
-                // The range rate grows with the range; the Doppler is positive
-                // for an approaching satellite.
-                if (hasDoppler && wavelength > 0 && cell.phaseRate != kMsmInvalidFineRate) {
-                    sig.doppler = -cell.phaseRate / wavelength;
-                    sig.flags |= SignalFlags::kDoppler;
-                }
-                if (hasSnr && cell.cnr > 0) {
-                    sig.snr = cell.cnr;
-                    sig.flags |= SignalFlags::kSnr;
-                }
-                b.addSignal(*s, sig);
-            }
-        }
-    }
+    // The richest type of a time goes first: MSM7 has the finest resolution
+    // and the Doppler, MSM6 the fine values without it, and so on.
+    for (int type = 7; type >= 3; --type)
+        for (const MsmMessageCopy& m : msm.messages)
+            if (rtcmMsmType(m.msgNumber) == type) addMsmMessage(b, msm, m);
 }
 
 // The legacy messages of the epoch into the builder.

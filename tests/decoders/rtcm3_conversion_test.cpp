@@ -640,6 +640,14 @@ TEST(RtcmConversion, NtripCapture) {
     EXPECT_EQ(ch.epochs[1].satCount, 11);
     EXPECT_EQ(perSystem(ch.epochs[1]).at(model::kSysGps), 11);
     expectBlobsWalk(ch);
+    // The 1077 of this capture lies 107745.6 m from its 1076 and 1004 in every
+    // range; the MSM7 goes first, as convbin keeps it: G03 1C at 16:35:45.
+    const SignalEntry* g03 = signal(ch.epochs[0], model::kSysGps, 3, 1);
+    ASSERT_NE(g03, nullptr);
+    EXPECT_NEAR(g03->code, 21100105.864, 0.0005);
+    EXPECT_NEAR(g03->phase, 110881735.542, 0.0005);
+    EXPECT_NEAR(g03->doppler, -501.428, 0.001);
+    EXPECT_FLOAT_EQ(g03->snr, 49.5f);
     EXPECT_NEAR(ch.station.arpPosition[0], 1762489.6191, 1e-4);
     EXPECT_NEAR(ch.station.antennaHeight, 0.0343, 1e-4);
 }
