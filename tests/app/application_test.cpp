@@ -107,7 +107,9 @@ TEST(Application, NewProjectThroughTheDialogsToAPlot) {
             }
         }
     };
-    ASSERT_TRUE(runUntil([&] { return progressClosed && controller.engine().ready == 1; }, step, 120000))
+    // The worker ends just after handing the project over; New Project waits for that.
+    ASSERT_TRUE(runUntil(
+        [&] { return progressClosed && controller.engine().ready == 1 && !controller.workerRunning(); }, step, 120000))
         << "uploaded " << uploaded << " closed " << progressClosed;
     EXPECT_EQ(window.frame().windowTitle(), "Skarvelin:: " + QString::fromStdString(crx->string()) + ",  ");
 
