@@ -70,7 +70,9 @@ struct Worst {
     double diff = 0;
     std::string where;
     long long compared = 0;
-    long long above = 0;  // differences above the tolerance
+    long long above = 0;     // differences above the tolerance
+    long long onlyPeer = 0;  // signals both hold with the value in convbin's RINEX only
+    long long onlyOurs = 0;
     void take(double d, double tolerance, const std::string& at) {
         ++compared;
         const double a = std::fabs(d);
@@ -224,6 +226,14 @@ int main(int argc, char** argv) {
                 const std::string at =
                     std::string(when) + " " + satName(sa) + " " + std::string(model::signalCode(ga.slot));
                 const model::u8 both = ga.flags & gb->flags;
+                auto sides = [&](Worst& w, model::u8 flag) {
+                    if ((ga.flags & flag) && !(gb->flags & flag)) ++w.onlyPeer;
+                    if (!(ga.flags & flag) && (gb->flags & flag)) ++w.onlyOurs;
+                };
+                sides(code, model::SignalFlags::kCode);
+                sides(phase, model::SignalFlags::kPhase);
+                sides(doppler, model::SignalFlags::kDoppler);
+                sides(snr, model::SignalFlags::kSnr);
                 if (both & model::SignalFlags::kCode) code.take(gb->code - ga.code, 0.0015, at);
                 if (both & model::SignalFlags::kPhase) {
                     const double d = gb->phase - ga.phase;
@@ -264,8 +274,11 @@ int main(int argc, char** argv) {
     bySignal("convbin only", onlyPeerBySignal);
     bySignal("ours only", onlyOursBySignal);
     auto line = [](const char* name, const Worst& w, const char* unit) {
-        std::printf("%-8s compared %lld, beyond tolerance %lld, largest difference %.6f %s%s%s\n", name, w.compared,
-                    w.above, w.diff, unit, w.where.empty() ? "" : " at ", w.where.c_str());
+        std::printf(
+            "%-8s compared %lld, beyond tolerance %lld, largest difference %.6f %s%s%s; "
+            "convbin only %lld, ours only %lld\n",
+            name, w.compared, w.above, w.diff, unit, w.where.empty() ? "" : " at ", w.where.c_str(), w.onlyPeer,
+            w.onlyOurs);
     };
     line("code", code, "m");
     line("phase", phase, "cycles");
