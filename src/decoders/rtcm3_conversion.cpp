@@ -81,9 +81,7 @@ void addLegacyGroup(LegacyGroups& groups, const Msg& msg) {
     for (std::size_t i = 0; i < n; ++i) g.rows[i] = legacyRow(msg.sats[i]);
 }
 
-bool isGlonassMessage(int msgNumber) {
-    return (msgNumber >= 1009 && msgNumber <= 1012) || msgNumber / 10 == 108;
-}
+bool isGlonassMessage(int msgNumber) { return (msgNumber >= 1009 && msgNumber <= 1012) || msgNumber / 10 == 108; }
 
 // GPS - UTC for GLONASS times of day: that of the epoch's date when the
 // channel is dated, today's otherwise.
@@ -700,7 +698,8 @@ bool loadRtcmFile(ChannelRecord& channel, const std::string& path) {
         onRtcmBlock(channel, std::span(block.data(), n));
         done += static_cast<f64>(n);
         if (size > 0)
-            channel.progressPercent.store(static_cast<f32>(std::min(done / size * 100.0, 100.0)), std::memory_order_relaxed);
+            channel.progressPercent.store(static_cast<f32>(std::min(done / size * 100.0, 100.0)),
+                                          std::memory_order_relaxed);
         if (n < block.size()) {
             readError = std::ferror(file.get()) != 0;
             break;

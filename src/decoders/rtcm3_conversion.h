@@ -37,10 +37,12 @@ struct RtcmBlobSize {
     u16 size;
 };
 
+// clang-format off
 inline constexpr std::array<RtcmBlobSize, 15> RtcmBlobSizes = {{
     {0, 48}, {1, 48}, {2, 40}, {3, 8}, {4, 10}, {5, 10}, {6, 40}, {7, 10},
     {8, 20}, {9, 20}, {10, 20}, {11, 20}, {12, 20}, {13, 20}, {14, 20},
 }};
+// clang-format on
 
 // Record size after an RTCM 3 kind byte, for walking blobs (model/message_blob.h).
 std::optional<std::size_t> rtcmBlobRecordSize(u8 kind, std::span<const u8> record);
@@ -61,9 +63,9 @@ struct LegacyObsRow {
     f64 l2PhaseMinusPr = 0;  // m (1003, 1004, 1011, 1012)
     u8 l1Ambiguity = 0;      // 1002, 1004, 1010, 1012
     u8 l2Lock = 0;
-    u8 l1Cnr = 0;            // 0.25 dB-Hz steps (1002, 1004, 1010, 1012)
-    u8 l2Cnr = 0;            // 1004, 1012
-    i8 freqChannel = 0;      // 1009-1012
+    u8 l1Cnr = 0;        // 0.25 dB-Hz steps (1002, 1004, 1010, 1012)
+    u8 l2Cnr = 0;        // 1004, 1012
+    i8 freqChannel = 0;  // 1009-1012
 };
 
 // One legacy message: its header and the first header.satCount rows.
@@ -117,10 +119,10 @@ struct MsmGroups {
 
     // Builder scratch.
     std::vector<model::SatEntry> entrySats;
-    std::vector<std::array<u64, 2>> entrySlots;  // slots an entry holds (bits 0..76)
+    std::vector<std::array<u64, 2>> entrySlots;                    // slots an entry holds (bits 0..76)
     std::vector<std::pair<u16, model::SignalEntry>> entrySignals;  // owning entry, signal
     std::vector<model::SignalEntry> signalList;
-    std::vector<u32> signalStart;  // first signal of each entry in signalList
+    std::vector<u32> signalStart;                            // first signal of each entry in signalList
     std::array<u16, model::kSystemRows * 256> entryIndex{};  // entry + 1 by system and number
 };
 

@@ -42,33 +42,47 @@ constexpr std::uint32_t kDayMs = 86400000;
 // share the fine values.
 struct Msm {
     int number = 1077;
-    std::uint32_t epoch = 0;        // the 30-bit field as transmitted
-    std::vector<int> sats{5};       // satellite-mask positions
-    std::vector<int> sigs{2};       // signal-mask positions
-    std::vector<int> ext{};         // MSM5/7 extended information per satellite (default 14: none)
-    int intMs = 70;                 // rough range, whole ms
-    int roughRate = -362;           // m/s
+    std::uint32_t epoch = 0;   // the 30-bit field as transmitted
+    std::vector<int> sats{5};  // satellite-mask positions
+    std::vector<int> sigs{2};  // signal-mask positions
+    std::vector<int> ext{};    // MSM5/7 extended information per satellite (default 14: none)
+    int intMs = 70;            // rough range, whole ms
+    int roughRate = -362;      // m/s
     std::int64_t finePr = 0;
     std::int64_t finePhase = 0;
     std::int64_t fineRate = 0;
-    int cnr = 40;                   // dB-Hz
+    int cnr = 40;  // dB-Hz
 };
 
 std::string msmFrame(const Msm& m) {
     const int type = m.number % 10;
     const std::size_t nSat = m.sats.size(), nSig = m.sigs.size(), nCell = nSat * nSig;
     BitWriter w;
-    w.u(12, static_cast<unsigned>(m.number)).u(12, 1).u(30, m.epoch).u(1, 0).u(3, 0).u(7, 0).u(2, 0).u(2, 0).u(1, 0).u(3, 0);
+    w.u(12, static_cast<unsigned>(m.number))
+        .u(12, 1)
+        .u(30, m.epoch)
+        .u(1, 0)
+        .u(3, 0)
+        .u(7, 0)
+        .u(2, 0)
+        .u(2, 0)
+        .u(1, 0)
+        .u(3, 0);
     std::uint64_t satMask = 0;
     for (int s : m.sats) satMask |= std::uint64_t{1} << (64 - s);
     std::uint32_t sigMask = 0;
     for (int g : m.sigs) sigMask |= std::uint32_t{1} << (32 - g);
     w.u(64, satMask).u(32, sigMask);
     for (std::size_t i = 0; i < nCell; ++i) w.u(1, 1);
-    const auto eachSat = [&](auto f) { for (std::size_t i = 0; i < nSat; ++i) f(i); };
-    const auto eachCell = [&](auto f) { for (std::size_t i = 0; i < nCell; ++i) f(); };
+    const auto eachSat = [&](auto f) {
+        for (std::size_t i = 0; i < nSat; ++i) f(i);
+    };
+    const auto eachCell = [&](auto f) {
+        for (std::size_t i = 0; i < nCell; ++i) f();
+    };
     if (type >= 4) eachSat([&](std::size_t) { w.u(8, static_cast<unsigned>(m.intMs)); });
-    if (type == 5 || type == 7) eachSat([&](std::size_t i) { w.u(4, i < m.ext.size() ? static_cast<unsigned>(m.ext[i]) : 14u); });
+    if (type == 5 || type == 7)
+        eachSat([&](std::size_t i) { w.u(4, i < m.ext.size() ? static_cast<unsigned>(m.ext[i]) : 14u); });
     eachSat([&](std::size_t) { w.u(10, 0); });
     if (type == 5 || type == 7) eachSat([&](std::size_t) { w.s(14, m.roughRate); });
     if (type <= 5) {
@@ -95,14 +109,14 @@ std::string msmFrame(const Msm& m) {
 struct LegacySat {
     int satId = 3;
     int l1CodeP = 0;
-    int freq = 7;               // GLONASS: channel + 7
-    std::uint32_t pr = 50000;   // 0.02 m
-    std::int32_t l1Phase = 0;   // 0.0005 m
+    int freq = 7;              // GLONASS: channel + 7
+    std::uint32_t pr = 50000;  // 0.02 m
+    std::int32_t l1Phase = 0;  // 0.0005 m
     int ambiguity = 0;
-    int l1Cnr = 180;            // 0.25 dB-Hz
+    int l1Cnr = 180;  // 0.25 dB-Hz
     int l2Code = 0;
-    std::int32_t prDiff = 0;    // 0.02 m
-    std::int32_t l2Phase = 0;   // 0.0005 m
+    std::int32_t prDiff = 0;   // 0.02 m
+    std::int32_t l2Phase = 0;  // 0.0005 m
     int l2Cnr = 160;
 };
 
@@ -116,7 +130,8 @@ std::string legacyFrame(int number, std::uint32_t epoch, const std::vector<Legac
         w.u(6, static_cast<unsigned>(s.satId)).u(1, static_cast<unsigned>(s.l1CodeP));
         if (glonass) w.u(5, static_cast<unsigned>(s.freq));
         w.u(glonass ? 25 : 24, s.pr).s(20, s.l1Phase).u(7, 0);
-        if (type == 2 || type == 4) w.u(glonass ? 7 : 8, static_cast<unsigned>(s.ambiguity)).u(8, static_cast<unsigned>(s.l1Cnr));
+        if (type == 2 || type == 4)
+            w.u(glonass ? 7 : 8, static_cast<unsigned>(s.ambiguity)).u(8, static_cast<unsigned>(s.l1Cnr));
         if (type >= 3) {
             w.u(2, static_cast<unsigned>(s.l2Code)).s(14, s.prDiff).s(20, s.l2Phase).u(7, 0);
             if (type == 4) w.u(8, static_cast<unsigned>(s.l2Cnr));
@@ -165,7 +180,9 @@ void finish(ChannelRecord& ch) {
     finishTimeOnlyLoad(ch);
 }
 
-const SatEntry* sat(const EpochRecord& e, int system, int prn) { return model::findSatEntry(e.satellites(), system, prn); }
+const SatEntry* sat(const EpochRecord& e, int system, int prn) {
+    return model::findSatEntry(e.satellites(), system, prn);
+}
 const SignalEntry* signal(const EpochRecord& e, int system, int prn, int slot) {
     return model::findSignalEntry(sat(e, system, prn), slot);
 }
@@ -197,7 +214,8 @@ TEST(RtcmConversion, BuiltMessagesIntoOneEpoch) {
     const auto glo = [](std::uint32_t tod) { return tod; };
     const std::vector<Case> cases = {
         {"GLONASS 03:00:00 Moscow and GPS 00:00:18 of a 2024 date",
-         {msmFrame({.number = 1087, .epoch = glo(10800000), .sats = {1}, .sigs = {2}}), msmFrame({.number = 1077, .epoch = t0})},
+         {msmFrame({.number = 1087, .epoch = glo(10800000), .sats = {1}, .sigs = {2}}),
+          msmFrame({.number = 1077, .epoch = t0})},
          2024,
          [](const ChannelRecord&, const EpochRecord& e) {
              EXPECT_EQ(e.time.msOfDay, 18000);
@@ -205,14 +223,16 @@ TEST(RtcmConversion, BuiltMessagesIntoOneEpoch) {
              EXPECT_NE(sat(e, model::kSysGps, 5), nullptr);
          }},
         {"GLONASS 03:00:00 Moscow is 00:00:17 GPS in 2016",
-         {msmFrame({.number = 1087, .epoch = glo(10800000), .sats = {1}, .sigs = {2}}), msmFrame({.number = 1077, .epoch = 17000})},
+         {msmFrame({.number = 1087, .epoch = glo(10800000), .sats = {1}, .sigs = {2}}),
+          msmFrame({.number = 1077, .epoch = 17000})},
          2016,
          [](const ChannelRecord&, const EpochRecord& e) {
              EXPECT_EQ(e.time.msOfDay, 17000);
              EXPECT_EQ(e.satCount, 2);
          }},
         {"QZSS satellite 1 is 193, SBAS 3 is 122",
-         {msmFrame({.number = 1117, .epoch = t0, .sats = {1}, .sigs = {2}}), msmFrame({.number = 1107, .epoch = t0, .sats = {3}, .sigs = {2}})},
+         {msmFrame({.number = 1117, .epoch = t0, .sats = {1}, .sigs = {2}}),
+          msmFrame({.number = 1107, .epoch = t0, .sats = {3}, .sigs = {2}})},
          2024,
          [](const ChannelRecord&, const EpochRecord& e) {
              EXPECT_NE(sat(e, model::kSysQzss, 193), nullptr);
@@ -282,7 +302,8 @@ TEST(RtcmConversion, BuiltMessagesIntoOneEpoch) {
              EXPECT_TRUE(ch.dataTypePresent(DataType::kSnr));
          }},
         {"MSM5 invalid fine values give no flags",
-         {msmFrame({.number = 1075, .epoch = t0, .finePr = -16384, .finePhase = -2097152, .fineRate = -16384, .cnr = 0})},
+         {msmFrame(
+             {.number = 1075, .epoch = t0, .finePr = -16384, .finePhase = -2097152, .fineRate = -16384, .cnr = 0})},
          2024,
          [](const ChannelRecord& ch, const EpochRecord& e) {
              ASSERT_NE(sat(e, model::kSysGps, 5), nullptr);
@@ -437,7 +458,7 @@ TEST(RtcmConversion, StationMessages) {
     const model::StationInfo& st = ch->station;
     EXPECT_EQ(st.stationId, 7);  // of the 1033
     EXPECT_EQ(st.stationIdHistory, (std::vector<model::i16>{2003, 7}));
-    ASSERT_EQ(st.arpHistory.size(), 2u);        // the repeat adds nothing, 2 mm in Z adds one
+    ASSERT_EQ(st.arpHistory.size(), 2u);  // the repeat adds nothing, 2 mm in Z adds one
     EXPECT_NEAR(st.arpHistory[1][2], 3975521.4663, 1e-6);
     EXPECT_EQ(st.seen[model::StationInfo::kSeen1005], 1);
     EXPECT_EQ(st.seen[model::StationInfo::kSeen1033], 1);
@@ -477,7 +498,8 @@ TEST(RtcmConversion, StationMessages) {
 TEST(RtcmConversion, CountsFramesAndIgnoresBadOnes) {
     std::string bad = msmFrame({.epoch = 1000});
     bad[10] = static_cast<char>(bad[10] ^ 0x01);
-    const std::string bytes = frame1005(1, 2, 3) + bad + msmFrame({.number = 1087, .epoch = 1000, .sats = {1}}) + frame1005(1, 2, 3);
+    const std::string bytes =
+        frame1005(1, 2, 3) + bad + msmFrame({.number = 1087, .epoch = 1000, .sats = {1}}) + frame1005(1, 2, 3);
     auto ch = seededChannel(2024);
     EXPECT_EQ(feedBytes(*ch, bytes), 3);
     finish(*ch);
@@ -680,7 +702,9 @@ TEST(RtcmConversion, BlocksAndBytesAgree) {
             for (std::size_t k = 0; k < a.satCount; ++k) {
                 ASSERT_EQ(a.satellites()[k].signalCount, b.satellites()[k].signalCount);
                 for (std::size_t j = 0; j < a.satellites()[k].signalCount; ++j)
-                    EXPECT_EQ(std::memcmp(&a.satellites()[k].signals[j], &b.satellites()[k].signals[j], sizeof(SignalEntry)), 0);
+                    EXPECT_EQ(
+                        std::memcmp(&a.satellites()[k].signals[j], &b.satellites()[k].signals[j], sizeof(SignalEntry)),
+                        0);
             }
         }
     }
