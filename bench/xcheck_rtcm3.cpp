@@ -221,8 +221,7 @@ std::vector<NavRecord> readRinexNav(const std::string& path) {
     std::vector<NavRecord> out;
     std::ifstream in(path);
     std::string line;
-    while (std::getline(in, line) && line.find("END OF HEADER") == std::string::npos) {
-    }
+    while (std::getline(in, line) && line.find("END OF HEADER") == std::string::npos) {}
     while (std::getline(in, line)) {
         if (line.size() < 23 || line[0] == ' ') continue;
         NavRecord r;
@@ -250,8 +249,8 @@ std::vector<NavRecord> readRinexNav(const std::string& path) {
 struct Ours : IMessageSink {
     ObsMap values;
     std::vector<std::pair<int, std::vector<double>>> eph;  // message number, fields in RINEX order
-    std::vector<std::tuple<char, int, double>> ephKeys;     // system, number, match time
-    std::map<std::pair<long long, char>, bool> msmEpochs;    // (time of day, system) with MSM observations
+    std::vector<std::tuple<char, int, double>> ephKeys;    // system, number, match time
+    std::map<std::pair<long long, char>, bool> msmEpochs;  // (time of day, system) with MSM observations
     int leap = 18;
     const std::map<int, int>* gloChannel = nullptr;
 
@@ -286,7 +285,8 @@ struct Ours : IMessageSink {
             if constexpr (requires { s.l2PrDiff; }) {
                 const double f2 = frequency(system, '2', k);
                 if (!(s.satObsFlags & kObsL2PrDiffInvalid)) put(tod, sat, "2*", 0, code + s.l2PrDiff);
-                if (!(s.satObsFlags & kObsL2PhaseInvalid)) put(tod, sat, "2*", 1, (code + s.l2PhaseMinusPr) * f2 / kLight);
+                if (!(s.satObsFlags & kObsL2PhaseInvalid))
+                    put(tod, sat, "2*", 1, (code + s.l2PhaseMinusPr) * f2 / kLight);
                 if constexpr (requires { s.l2Cnr; }) put(tod, sat, "2*", 3, s.l2Cnr * 0.25);
             }
         }
@@ -350,27 +350,96 @@ struct Ours : IMessageSink {
             case RtcmKind::Msg1019: {
                 const auto& m = *static_cast<const Rtcm1019Msg*>(p);
                 kepler(1019, 'G', m.satId, m.toe,
-                       {m.af0, m.af1, m.af2, double(m.IODE), m.Crs, m.deltaN * kPi, m.M0 * kPi, m.Cuc, m.e, m.Cus,
-                        m.sqrtA, double(m.toe), m.Cic, m.Omega0 * kPi, m.Cis, m.i0 * kPi, m.Crc, m.omega * kPi,
-                        m.OmegaDot * kPi, m.IDOT * kPi, double(m.gpsFlags >> 2 & 3), double(m.week % 1024),
-                        double(m.gpsFlags & 1), NAN, double(m.health), m.TGD, double(m.IODC)});
+                       {m.af0,
+                        m.af1,
+                        m.af2,
+                        double(m.IODE),
+                        m.Crs,
+                        m.deltaN * kPi,
+                        m.M0 * kPi,
+                        m.Cuc,
+                        m.e,
+                        m.Cus,
+                        m.sqrtA,
+                        double(m.toe),
+                        m.Cic,
+                        m.Omega0 * kPi,
+                        m.Cis,
+                        m.i0 * kPi,
+                        m.Crc,
+                        m.omega * kPi,
+                        m.OmegaDot * kPi,
+                        m.IDOT * kPi,
+                        double(m.gpsFlags >> 2 & 3),
+                        double(m.week % 1024),
+                        double(m.gpsFlags & 1),
+                        NAN,
+                        double(m.health),
+                        m.TGD,
+                        double(m.IODC)});
                 return;
             }
             case RtcmKind::Msg1044: {
                 const auto& m = *static_cast<const Rtcm1044Msg*>(p);
                 kepler(1044, 'J', m.satId, m.toe,
-                       {m.af0, m.af1, m.af2, double(m.IODE), m.Crs, m.deltaN * kPi, m.M0 * kPi, m.Cuc, m.e, m.Cus,
-                        m.sqrtA, double(m.toe), m.Cic, m.Omega0 * kPi, m.Cis, m.i0 * kPi, m.Crc, m.omega * kPi,
-                        m.OmegaDot * kPi, m.IDOT * kPi, double(m.L2codes), double(m.week % 1024), NAN, NAN,
-                        double(m.health), m.TGD, double(m.IODC)});
+                       {m.af0,
+                        m.af1,
+                        m.af2,
+                        double(m.IODE),
+                        m.Crs,
+                        m.deltaN * kPi,
+                        m.M0 * kPi,
+                        m.Cuc,
+                        m.e,
+                        m.Cus,
+                        m.sqrtA,
+                        double(m.toe),
+                        m.Cic,
+                        m.Omega0 * kPi,
+                        m.Cis,
+                        m.i0 * kPi,
+                        m.Crc,
+                        m.omega * kPi,
+                        m.OmegaDot * kPi,
+                        m.IDOT * kPi,
+                        double(m.L2codes),
+                        double(m.week % 1024),
+                        NAN,
+                        NAN,
+                        double(m.health),
+                        m.TGD,
+                        double(m.IODC)});
                 return;
             }
             case RtcmKind::Msg1042: {
                 const auto& m = *static_cast<const Rtcm1042Msg*>(p);
                 kepler(1042, 'C', m.satId, m.toe,
-                       {m.a0, m.a1, m.a2, double(m.AODE), m.Crs, m.deltaN * kPi, m.M0 * kPi, m.Cuc, m.e, m.Cus,
-                        m.sqrtA, double(m.toe), m.Cic, m.Omega0 * kPi, m.Cis, m.i0 * kPi, m.Crc, m.omega * kPi,
-                        m.OmegaDot * kPi, m.IDOT * kPi, NAN, double(m.week), NAN, NAN, double(m.SatH1), m.TGD1,
+                       {m.a0,
+                        m.a1,
+                        m.a2,
+                        double(m.AODE),
+                        m.Crs,
+                        m.deltaN * kPi,
+                        m.M0 * kPi,
+                        m.Cuc,
+                        m.e,
+                        m.Cus,
+                        m.sqrtA,
+                        double(m.toe),
+                        m.Cic,
+                        m.Omega0 * kPi,
+                        m.Cis,
+                        m.i0 * kPi,
+                        m.Crc,
+                        m.omega * kPi,
+                        m.OmegaDot * kPi,
+                        m.IDOT * kPi,
+                        NAN,
+                        double(m.week),
+                        NAN,
+                        NAN,
+                        double(m.SatH1),
+                        m.TGD1,
                         m.TGD2});
                 return;
             }
@@ -378,9 +447,32 @@ struct Ours : IMessageSink {
             case RtcmKind::Msg1046: {
                 const auto& m = *static_cast<const RtcmGalEphMsg*>(p);
                 kepler(kind == RtcmKind::Msg1045 ? 1045 : 1046, 'E', m.satId, m.toe,
-                       {m.af0, m.af1, m.af2, double(m.IODnav), m.Crs, m.deltaN * kPi, m.M0 * kPi, m.Cuc, m.e, m.Cus,
-                        m.sqrtA, double(m.toe), m.Cic, m.Omega0 * kPi, m.Cis, m.i0 * kPi, m.Crc, m.omega * kPi,
-                        m.OmegaDot * kPi, m.IDOT * kPi, NAN, NAN, NAN, NAN, NAN, m.BGDa,
+                       {m.af0,
+                        m.af1,
+                        m.af2,
+                        double(m.IODnav),
+                        m.Crs,
+                        m.deltaN * kPi,
+                        m.M0 * kPi,
+                        m.Cuc,
+                        m.e,
+                        m.Cus,
+                        m.sqrtA,
+                        double(m.toe),
+                        m.Cic,
+                        m.Omega0 * kPi,
+                        m.Cis,
+                        m.i0 * kPi,
+                        m.Crc,
+                        m.omega * kPi,
+                        m.OmegaDot * kPi,
+                        m.IDOT * kPi,
+                        NAN,
+                        NAN,
+                        NAN,
+                        NAN,
+                        NAN,
+                        m.BGDa,
                         kind == RtcmKind::Msg1046 ? double(m.BGDb) : NAN});
                 return;
             }
@@ -388,9 +480,9 @@ struct Ours : IMessageSink {
                 const auto& m = *static_cast<const Rtcm1020Msg*>(p);
                 // UTC time of day of tb (Moscow time) to match the record's epoch.
                 const double tocUtc = std::fmod(m.tb + 86400.0 - 10800.0, 86400.0);
-                eph.emplace_back(1020, std::vector<double>{-m.tauN, m.gamma, NAN, m.X, m.Vx, m.Ax, NAN, m.Y, m.Vy,
-                                                           m.Ay, double(m.freqChannelCode) - 7, m.Z, m.Vz, m.Az,
-                                                           double(m.E)});
+                eph.emplace_back(1020,
+                                 std::vector<double>{-m.tauN, m.gamma, NAN, m.X, m.Vx, m.Ax, NAN, m.Y, m.Vy, m.Ay,
+                                                     double(m.freqChannelCode) - 7, m.Z, m.Vz, m.Az, double(m.E)});
                 ephKeys.emplace_back('R', m.satId, tocUtc);
                 return;
             }
@@ -400,10 +492,10 @@ struct Ours : IMessageSink {
     }
 };
 
-const char* kKeplerNames[] = {"af0",   "af1",      "af2",  "IODE",     "Crs",  "deltaN", "M0",
-                              "Cuc",   "e",        "Cus",  "sqrtA",    "toe",  "Cic",    "Omega0",
-                              "Cis",   "i0",       "Crc",  "omega",    "OmegaDot", "IDOT", "codes",
-                              "week",  "L2P",      "URA",  "health",   "TGD/BGDa", "IODC/BGDb/TGD2"};
+const char* kKeplerNames[] = {"af0",  "af1", "af2", "IODE",   "Crs",      "deltaN",        "M0",
+                              "Cuc",  "e",   "Cus", "sqrtA",  "toe",      "Cic",           "Omega0",
+                              "Cis",  "i0",  "Crc", "omega",  "OmegaDot", "IDOT",          "codes",
+                              "week", "L2P", "URA", "health", "TGD/BGDa", "IODC/BGDb/TGD2"};
 const char* kGlonassNames[] = {"-tauN", "gamma", "tk", "X", "Vx", "Ax", "health", "Y",
                                "Vy",    "Ay",    "k",  "Z", "Vz", "Az", "E"};
 
@@ -488,10 +580,10 @@ int main(int argc, char** argv) {
     }
 
     std::printf("file %s, date %s\n", path.c_str(), date.c_str());
-    std::printf("convbin %s: %zu observation values, %zu navigation records; ours: %zu observation values, %zu "
-                "ephemerides\n",
-                peer.ran ? "ran" : "did not run", theirs.values.size(), theirNav.size(), ours.values.size(),
-                ours.eph.size());
+    std::printf(
+        "convbin %s: %zu observation values, %zu navigation records; ours: %zu observation values, %zu "
+        "ephemerides\n",
+        peer.ran ? "ran" : "did not run", theirs.values.size(), theirNav.size(), ours.values.size(), ours.eph.size());
 
     // Observations.
     Worst q[4];
@@ -525,9 +617,10 @@ int main(int argc, char** argv) {
         std::printf("  %-13s compared %7lld  above print resolution %5lld  largest %+.4f  (%s)\n", names[k],
                     q[k].compared, q[k].above, q[k].diff, q[k].where.c_str());
     }
-    std::printf("  phases apart by whole 1500-cycle multiples: %lld; values of ours convbin did not write: %lld; "
-                "legacy values beside MSM of the same epoch, not compared: %lld\n",
-                rolled, onlyOurs, legacyBesideMsm);
+    std::printf(
+        "  phases apart by whole 1500-cycle multiples: %lld; values of ours convbin did not write: %lld; "
+        "legacy values beside MSM of the same epoch, not compared: %lld\n",
+        rolled, onlyOurs, legacyBesideMsm);
 
     // Ephemerides: each message against the record of its satellite and toe.
     std::map<std::string, std::pair<double, std::string>> worstField;  // relative difference per field
@@ -558,8 +651,8 @@ int main(int argc, char** argv) {
             const double scale = std::max(std::fabs(theirsV), 1e-30);
             const double rel = (fields[f] == theirsV) ? 0.0 : std::fabs(fields[f] - theirsV) / scale;
             ++fieldsCompared;
-            const std::string name = std::to_string(number) + " " +
-                                     (system == 'R' ? kGlonassNames[f] : kKeplerNames[f]);
+            const std::string name =
+                std::to_string(number) + " " + (system == 'R' ? kGlonassNames[f] : kKeplerNames[f]);
             auto& w = worstField[name];
             if (rel >= w.first) {
                 char at[96];
@@ -568,22 +661,22 @@ int main(int argc, char** argv) {
             }
         }
     }
-    std::printf("ephemerides compared %lld (fields %lld), without a convbin record %lld\n", ephCompared,
-                fieldsCompared, ephUnmatched);
+    std::printf("ephemerides compared %lld (fields %lld), without a convbin record %lld\n", ephCompared, fieldsCompared,
+                ephUnmatched);
     double worstRel = 0;
     std::string worstName;
     for (const auto& [name, w] : worstField) {
-        if (w.first > 1e-6) std::printf("  %-22s largest relative difference %.3g (%s)\n", name.c_str(), w.first,
-                                        w.second.c_str());
+        if (w.first > 1e-6)
+            std::printf("  %-22s largest relative difference %.3g (%s)\n", name.c_str(), w.first, w.second.c_str());
         if (w.first > worstRel) {
             worstRel = w.first;
             worstName = name;
         }
     }
-    std::printf("obs_compared=%lld code_max_m=%.4f phase_max_cycles=%.4f doppler_max_hz=%.4f cnr_max=%.3f "
-                "rolled_1500=%lld eph_compared=%lld eph_fields=%lld eph_max_rel=%.3g\n",
-                q[0].compared + q[1].compared + q[2].compared + q[3].compared, std::fabs(q[0].diff),
-                std::fabs(q[1].diff), std::fabs(q[2].diff), std::fabs(q[3].diff), rolled, ephCompared,
-                fieldsCompared, worstRel);
+    std::printf(
+        "obs_compared=%lld code_max_m=%.4f phase_max_cycles=%.4f doppler_max_hz=%.4f cnr_max=%.3f "
+        "rolled_1500=%lld eph_compared=%lld eph_fields=%lld eph_max_rel=%.3g\n",
+        q[0].compared + q[1].compared + q[2].compared + q[3].compared, std::fabs(q[0].diff), std::fabs(q[1].diff),
+        std::fabs(q[2].diff), std::fabs(q[3].diff), rolled, ephCompared, fieldsCompared, worstRel);
     return 0;
 }

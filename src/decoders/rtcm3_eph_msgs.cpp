@@ -70,9 +70,9 @@ void RTC3_Decoder::decodeGlonassEphemeris() {
     Rtcm1020Msg m;
     m.satId = static_cast<u8>(f.u(6));
     m.freqChannelCode = static_cast<u8>(f.u(5));
-    u32 flagsB = f.u(1);       // almanac health
-    flagsB |= f.u(1) << 1;     // almanac health availability
-    u32 flagsA = f.u(2);       // P1
+    u32 flagsB = f.u(1);    // almanac health
+    flagsB |= f.u(1) << 1;  // almanac health availability
+    u32 flagsA = f.u(2);    // P1
     m.tkRaw = static_cast<u16>(f.u(12));
     flagsA |= f.u(2) << kGloBnMsbP2Shift;  // MSB of Bn, P2
     m.tb = f.u(7) * 900;

@@ -111,14 +111,38 @@ void RTC3_Decoder::decodeLegacyObs(int n) {
     RTC3_Decoder_Client* c = client;
     Rtcm3MessageRecords& m = msgRecords;
     switch (n) {
-        case 1001: fillLegacy(m.m1001, h, r); if (c) c->onRtcm1001(&m.m1001, true); break;
-        case 1002: fillLegacy(m.m1002, h, r); if (c) c->onRtcm1002(&m.m1002, true); break;
-        case 1003: fillLegacy(m.m1003, h, r); if (c) c->onRtcm1003(&m.m1003, true); break;
-        case 1004: fillLegacy(m.m1004, h, r); if (c) c->onRtcm1004(&m.m1004, true); break;
-        case 1009: fillLegacy(m.m1009, h, r); if (c) c->onRtcm1009(&m.m1009, true); break;
-        case 1010: fillLegacy(m.m1010, h, r); if (c) c->onRtcm1010(&m.m1010, true); break;
-        case 1011: fillLegacy(m.m1011, h, r); if (c) c->onRtcm1011(&m.m1011, true); break;
-        case 1012: fillLegacy(m.m1012, h, r); if (c) c->onRtcm1012(&m.m1012, true); break;
+        case 1001:
+            fillLegacy(m.m1001, h, r);
+            if (c) c->onRtcm1001(&m.m1001, true);
+            break;
+        case 1002:
+            fillLegacy(m.m1002, h, r);
+            if (c) c->onRtcm1002(&m.m1002, true);
+            break;
+        case 1003:
+            fillLegacy(m.m1003, h, r);
+            if (c) c->onRtcm1003(&m.m1003, true);
+            break;
+        case 1004:
+            fillLegacy(m.m1004, h, r);
+            if (c) c->onRtcm1004(&m.m1004, true);
+            break;
+        case 1009:
+            fillLegacy(m.m1009, h, r);
+            if (c) c->onRtcm1009(&m.m1009, true);
+            break;
+        case 1010:
+            fillLegacy(m.m1010, h, r);
+            if (c) c->onRtcm1010(&m.m1010, true);
+            break;
+        case 1011:
+            fillLegacy(m.m1011, h, r);
+            if (c) c->onRtcm1011(&m.m1011, true);
+            break;
+        case 1012:
+            fillLegacy(m.m1012, h, r);
+            if (c) c->onRtcm1012(&m.m1012, true);
+            break;
         default: break;
     }
 }
@@ -177,10 +201,13 @@ void RTC3_Decoder::decodeMsm(int n) {
     const bool roughInt = type >= 4;
     const bool rates = type == 5 || type == 7;
     const bool extended = type >= 6;
-    if (roughInt) for (int i = 0; i < nsat; ++i) intMs[static_cast<std::size_t>(i)] = r.getBits(8);
-    if (rates) for (int i = 0; i < nsat; ++i) extInfo[static_cast<std::size_t>(i)] = r.getBits(4);
+    if (roughInt)
+        for (int i = 0; i < nsat; ++i) intMs[static_cast<std::size_t>(i)] = r.getBits(8);
+    if (rates)
+        for (int i = 0; i < nsat; ++i) extInfo[static_cast<std::size_t>(i)] = r.getBits(4);
     for (int i = 0; i < nsat; ++i) modMs[static_cast<std::size_t>(i)] = r.getBits(10);
-    if (rates) for (int i = 0; i < nsat; ++i) roughRate[static_cast<std::size_t>(i)] = r.getSignedBits(14);
+    if (rates)
+        for (int i = 0; i < nsat; ++i) roughRate[static_cast<std::size_t>(i)] = r.getSignedBits(14);
 
     // Signal data, each field for all cells in turn.
     std::array<i32, kMsmMaxCells> finePr{}, finePhase{}, fineRate{};
@@ -261,8 +288,7 @@ void RTC3_Decoder::decodeMsm(int n) {
             if (type >= 4) cell.cnr = extended ? static_cast<f32>(cnr[cx] / 16.0) : static_cast<f32>(cnr[cx]);
             if (type >= 2) cell.lockIndicator = lock[cx];
             if (rates) {
-                cell.phaseRate = fineRate[cx] == -16384 ? kMsmInvalidFineRate
-                                                        : roughRate[si] + fineRate[cx] * 0.0001;
+                cell.phaseRate = fineRate[cx] == -16384 ? kMsmInvalidFineRate : roughRate[si] + fineRate[cx] * 0.0001;
             }
         }
     }

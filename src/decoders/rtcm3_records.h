@@ -28,15 +28,15 @@ inline constexpr int kRtcmMaxSats = 64;  // satellite entries of every observati
 // Legacy observations 1001-1004 (GPS) and 1009-1012 (GLONASS)
 
 // obsHeaderFlags bits.
-inline constexpr u8 kObsSync = 0x01;          // synchronous GNSS flag
-inline constexpr u8 kObsGlonass = 0x02;       // GLONASS message
-inline constexpr u8 kObsSmoothingShift = 2;   // bits 2-4 smoothing interval
+inline constexpr u8 kObsSync = 0x01;         // synchronous GNSS flag
+inline constexpr u8 kObsGlonass = 0x02;      // GLONASS message
+inline constexpr u8 kObsSmoothingShift = 2;  // bits 2-4 smoothing interval
 inline constexpr u8 kObsDivergenceFree = 0x20;
-inline constexpr u8 kObsExtended = 0x40;      // 1002, 1004, 1010, 1012
+inline constexpr u8 kObsExtended = 0x40;  // 1002, 1004, 1010, 1012
 
 // satObsFlags bits.
-inline constexpr u8 kObsL1CodeP = 0x01;            // L1 code indicator (P code)
-inline constexpr u8 kObsL2CodeMask = 0x06;         // bits 1-2 L2 code indicator
+inline constexpr u8 kObsL1CodeP = 0x01;     // L1 code indicator (P code)
+inline constexpr u8 kObsL2CodeMask = 0x06;  // bits 1-2 L2 code indicator
 inline constexpr u8 kObsL2CodeShift = 1;
 inline constexpr u8 kObsL2PrDiffInvalid = 0x08;
 inline constexpr u8 kObsL2PhaseInvalid = 0x10;
@@ -58,7 +58,7 @@ struct Rtcm1001Sat {
     u8 satId = 0;  // SBAS 40..58 become 120..138
     u8 l1Lock = 0;
     u8 satObsFlags = 0;
-    f64 l1Pseudorange = 0;   // modulo one light-millisecond
+    f64 l1Pseudorange = 0;  // modulo one light-millisecond
     f64 l1PhaseMinusPr = 0;
 };
 struct Rtcm1002Sat {
@@ -174,9 +174,9 @@ struct Rtcm1012Msg {
 // ---------------------------------------------------------------------------
 // Multiple Signal Messages MSM1-MSM7 (1071-1137)
 
-inline constexpr int kMsmMaxCells = 64;        // satellites x signals of one message
-inline constexpr int kMsmCellsPerSat = 15;     // cells of one satellite entry; signals from position 15 on are dropped
-inline constexpr i32 kMsmEmptyCell = -1;       // signalId of a cell without a signal
+inline constexpr int kMsmMaxCells = 64;     // satellites x signals of one message
+inline constexpr int kMsmCellsPerSat = 15;  // cells of one satellite entry; signals from position 15 on are dropped
+inline constexpr i32 kMsmEmptyCell = -1;    // signalId of a cell without a signal
 
 // Invalid fine values stay in the fields as these raw numbers.
 inline constexpr f64 kMsmInvalidFinePr = -16384;          // MSM1, 3, 4, 5 pseudorange
@@ -190,7 +190,7 @@ inline constexpr u8 kMsmMultipleMessage = 0x01;
 inline constexpr u8 kMsmGlonass = 0x02;
 inline constexpr u8 kMsmSmoothingShift = 2;  // bits 2-4 smoothing interval
 inline constexpr u8 kMsmDivergenceFree = 0x20;
-inline constexpr u8 kMsmRoughMs = 0x40;      // MSM4-7 carry the integer milliseconds
+inline constexpr u8 kMsmRoughMs = 0x40;  // MSM4-7 carry the integer milliseconds
 inline constexpr u8 kMsmDelivered = 0x80;
 
 struct RtcmMsmCell {
@@ -418,19 +418,19 @@ struct Rtcm1019Msg {
 };
 
 // glonassFlagsA bits.
-inline constexpr u16 kGloP1Mask = 0x0003;          // bits 0-1 P1
-inline constexpr u16 kGloBnMsbP2Shift = 2;         // bits 2-3 MSB of Bn and P2
+inline constexpr u16 kGloP1Mask = 0x0003;   // bits 0-1 P1
+inline constexpr u16 kGloBnMsbP2Shift = 2;  // bits 2-3 MSB of Bn and P2
 inline constexpr u16 kGloP3 = 0x0010;
-inline constexpr u16 kGloMpShift = 5;              // bits 5-6 M_P
-inline constexpr u16 kGloMln3 = 0x0080;            // M_ln of the third string
+inline constexpr u16 kGloMpShift = 5;    // bits 5-6 M_P
+inline constexpr u16 kGloMln3 = 0x0080;  // M_ln of the third string
 inline constexpr u16 kGloMp4 = 0x0100;
-inline constexpr u16 kGloMmShift = 9;              // bits 9-10 M_M
+inline constexpr u16 kGloMmShift = 9;  // bits 9-10 M_M
 inline constexpr u16 kGloAdditionalData = 0x0800;
-inline constexpr u16 kGloMln5 = 0x1000;            // M_ln of the fifth string
+inline constexpr u16 kGloMln5 = 0x1000;  // M_ln of the fifth string
 // glonassFlagsB bits.
 inline constexpr u16 kGloAlmanacHealth = 0x0001;
 inline constexpr u16 kGloAlmanacHealthAvailable = 0x0002;
-inline constexpr u16 kGloReservedShift = 2;        // bits 2-8 the 7 reserved bits
+inline constexpr u16 kGloReservedShift = 2;  // bits 2-8 the 7 reserved bits
 
 struct Rtcm1020Msg {
     u8 satId = 0;
@@ -440,22 +440,22 @@ struct Rtcm1020Msg {
     f64 X = 0;               // km
     f64 Y = 0;
     f64 Z = 0;
-    f32 Vx = 0;              // km/s
+    f32 Vx = 0;  // km/s
     f32 Vy = 0;
     f32 Vz = 0;
-    f32 Ax = 0;              // km/s2
+    f32 Ax = 0;  // km/s2
     f32 Ay = 0;
     f32 Az = 0;
     f32 gamma = 0;
-    f32 tauN = 0;            // s
-    f32 deltaTau = 0;        // s
+    f32 tauN = 0;      // s
+    f32 deltaTau = 0;  // s
     u8 E = 0;
     u8 FT = 0;
     u16 NT = 0;
     u16 NA = 0;
-    f64 tauC = 0;            // s
+    f64 tauC = 0;  // s
     u8 N4 = 0;
-    f32 tauGps = 0;          // s
+    f32 tauGps = 0;  // s
     u16 glonassFlagsA = 0;
     u16 glonassFlagsB = 0;
 };
@@ -467,12 +467,12 @@ struct Rtcm1042Msg {
     u8 SatH1 = 0;
     f32 TGD1 = 0;  // s
     u8 AODC = 0;
-    u32 toc = 0;   // s
+    u32 toc = 0;  // s
     f32 a0 = 0;
     f32 a1 = 0;
     f32 a2 = 0;
     u8 AODE = 0;
-    u32 toe = 0;   // s
+    u32 toe = 0;  // s
     f64 sqrtA = 0;
     f64 e = 0;
     f64 omega = 0;
@@ -496,7 +496,7 @@ struct Rtcm1044Msg {
     u16 L2codes = 0;
     u8 fitInterval = 0;
     u16 IODC = 0;
-    i32 toc = 0;   // s
+    i32 toc = 0;  // s
     u16 week = 0;
     u8 URA = 0;
     u8 health = 0;
@@ -505,7 +505,7 @@ struct Rtcm1044Msg {
     f32 af1 = 0;
     f32 af0 = 0;
     u16 IODE = 0;
-    i32 toe = 0;   // s
+    i32 toe = 0;  // s
     f64 sqrtA = 0;
     f64 e = 0;
     f64 M0 = 0;
@@ -572,7 +572,7 @@ struct RtcmGalEphMsg {
 
 struct RtcmSsrOrbitSat {
     u8 satId = 0;
-    u16 iod = 0;  // BeiDou x 8
+    u16 iod = 0;     // BeiDou x 8
     u32 iodCrc = 0;  // BeiDou only
     f64 radial = 0;  // m
     f64 alongTrack = 0;
@@ -670,8 +670,8 @@ struct Rtcm4091PositionMsg {
     f64 arpZ = 0;
     u8 flagPairs = 0;  // X pair in bits 4-5, Y in 2-3, Z in 0-1
     u32 extra8a = 0;
-    i32 extra8b = 0;   // 255 becomes -1
-    u32 extra30 = 0;   // only in payloads longer than 26 bytes
+    i32 extra8b = 0;  // 255 becomes -1
+    u32 extra30 = 0;  // only in payloads longer than 26 bytes
     u8 extra4 = 0;
 };
 

@@ -28,28 +28,82 @@ struct SsrLayout {
 SsrLayout ssrLayout(int n) {
     SsrLayout l;
     switch (n) {
-        case 1057: l.system = 0; l.kind = SsrKind::Orbit; break;
-        case 1058: l.system = 0; l.kind = SsrKind::Clock; break;
-        case 1060: l.system = 0; l.kind = SsrKind::Combined; break;
-        case 1063: l.system = 1; l.kind = SsrKind::Orbit; break;
-        case 1064: l.system = 1; l.kind = SsrKind::Clock; break;
-        case 1066: l.system = 1; l.kind = SsrKind::Combined; break;
-        case 1240: l.system = 2; l.kind = SsrKind::Orbit; break;
-        case 1241: l.system = 2; l.kind = SsrKind::Clock; break;
-        case 1243: l.system = 2; l.kind = SsrKind::Combined; break;
-        case 1246: l.system = 3; l.kind = SsrKind::Orbit; break;
-        case 1247: l.system = 3; l.kind = SsrKind::Clock; break;
-        case 1249: l.system = 3; l.kind = SsrKind::Combined; break;
-        case 1258: l.system = 4; l.kind = SsrKind::Orbit; break;
-        case 1259: l.system = 4; l.kind = SsrKind::Clock; break;
-        case 1261: l.system = 4; l.kind = SsrKind::Combined; break;
+        case 1057:
+            l.system = 0;
+            l.kind = SsrKind::Orbit;
+            break;
+        case 1058:
+            l.system = 0;
+            l.kind = SsrKind::Clock;
+            break;
+        case 1060:
+            l.system = 0;
+            l.kind = SsrKind::Combined;
+            break;
+        case 1063:
+            l.system = 1;
+            l.kind = SsrKind::Orbit;
+            break;
+        case 1064:
+            l.system = 1;
+            l.kind = SsrKind::Clock;
+            break;
+        case 1066:
+            l.system = 1;
+            l.kind = SsrKind::Combined;
+            break;
+        case 1240:
+            l.system = 2;
+            l.kind = SsrKind::Orbit;
+            break;
+        case 1241:
+            l.system = 2;
+            l.kind = SsrKind::Clock;
+            break;
+        case 1243:
+            l.system = 2;
+            l.kind = SsrKind::Combined;
+            break;
+        case 1246:
+            l.system = 3;
+            l.kind = SsrKind::Orbit;
+            break;
+        case 1247:
+            l.system = 3;
+            l.kind = SsrKind::Clock;
+            break;
+        case 1249:
+            l.system = 3;
+            l.kind = SsrKind::Combined;
+            break;
+        case 1258:
+            l.system = 4;
+            l.kind = SsrKind::Orbit;
+            break;
+        case 1259:
+            l.system = 4;
+            l.kind = SsrKind::Clock;
+            break;
+        case 1261:
+            l.system = 4;
+            l.kind = SsrKind::Combined;
+            break;
         default: return l;
     }
     switch (l.system) {
-        case 1: l.epochBits = 17; l.satIdBits = 5; break;
+        case 1:
+            l.epochBits = 17;
+            l.satIdBits = 5;
+            break;
         case 2: l.iodBits = 10; break;
-        case 3: l.satIdBits = 4; l.satCountBits = n == 1246 ? 4 : 6; break;
-        case 4: l.iodBits = 10; l.beidou = true; break;
+        case 3:
+            l.satIdBits = 4;
+            l.satCountBits = n == 1246 ? 4 : 6;
+            break;
+        case 4:
+            l.iodBits = 10;
+            l.beidou = true;
+            break;
         default: break;
     }
     return l;
@@ -148,8 +202,8 @@ void RTC3_Decoder::decodeSsrOrbit(int n) {
         RtcmSsrOrbitSat& s = m.sats[static_cast<std::size_t>(i)];
         const SsrSatHead head = readSatHead(r, l);
         const OrbitFields o = readOrbitFields(r);
-        s = {head.satId, head.iod, head.iodCrc, o.radial, o.alongTrack, o.crossTrack,
-             o.dotRadial, o.dotAlongTrack, o.dotCrossTrack};
+        s = {head.satId,   head.iod,    head.iodCrc,     o.radial,       o.alongTrack,
+             o.crossTrack, o.dotRadial, o.dotAlongTrack, o.dotCrossTrack};
     }
     for (int i = h.satCount; i < before; ++i) m.sats[static_cast<std::size_t>(i)] = {};
     if (r.overrun() || !client) return;
@@ -223,8 +277,8 @@ void RTC3_Decoder::decodeSsrCombined(int n) {
         const ClockFields c = readClockFields(r);
         if (start + i >= kRtcmMaxSats) continue;
         RtcmSsrCombinedSat& s = m.sats[static_cast<std::size_t>(start + i)];
-        s = {head.satId, head.iod, o.radial, o.alongTrack, o.crossTrack, o.dotRadial, o.dotAlongTrack,
-             o.dotCrossTrack, c.c0, c.c1, c.c2};
+        s = {head.satId,      head.iod,        o.radial, o.alongTrack, o.crossTrack, o.dotRadial,
+             o.dotAlongTrack, o.dotCrossTrack, c.c0,     c.c1,         c.c2};
     }
     m.satCount = static_cast<u8>(std::min(m.satCount + h.satCount, kRtcmMaxSats));
     m.nextIndex = static_cast<u8>(std::min(start + h.satCount, kRtcmMaxSats));

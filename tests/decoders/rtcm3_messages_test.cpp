@@ -34,9 +34,9 @@ constexpr double kL2Wavelength = kLight / 1227.60e6;
 
 struct MsmSat {
     int id = 1;
-    int intMs = 70;  // rough range, whole ms (MSM4-7)
-    int ext = 0;     // extended satellite information (MSM5, 7)
-    int modMs = 512; // rough range modulo 1 ms, 1/1024 ms
+    int intMs = 70;   // rough range, whole ms (MSM4-7)
+    int ext = 0;      // extended satellite information (MSM5, 7)
+    int modMs = 512;  // rough range modulo 1 ms, 1/1024 ms
     int roughRate = 0;
 };
 struct MsmCell {
@@ -83,7 +83,9 @@ std::string msmFrame(const MsmSpec& s) {
     if (rates) each([&](const MsmSat& sat) { w.u(4, static_cast<std::uint64_t>(sat.ext)); });
     each([&](const MsmSat& sat) { w.u(10, static_cast<std::uint64_t>(sat.modMs)); });
     if (rates) each([&](const MsmSat& sat) { w.s(14, sat.roughRate); });
-    const auto cell = [&](int x) { return x < static_cast<int>(s.cells.size()) ? s.cells[static_cast<std::size_t>(x)] : MsmCell{}; };
+    const auto cell = [&](int x) {
+        return x < static_cast<int>(s.cells.size()) ? s.cells[static_cast<std::size_t>(x)] : MsmCell{};
+    };
     const auto cells = [&](auto&& put) {
         for (int x = 0; x < ncell; ++x) put(cell(x));
     };
@@ -215,19 +217,19 @@ std::vector<Case> partCases() {
         s.number = 1087;
         s.sats = {MsmSat{.id = 1, .ext = 0}, MsmSat{.id = 2, .ext = 14}, MsmSat{.id = 3, .ext = 15},
                   MsmSat{.id = 4, .ext = 7}};
-        cases.push_back({"MSM7 GLONASS extended information to frequency channel", msmFrame(s),
-                         [](const PostRecorder& r) {
-                             const RtcmMsmMsg m = onlyMsm(r);
-                             ASSERT_EQ(m.satCount, 4);
-                             EXPECT_EQ(m.sats[0].freqChannel, -7);
-                             EXPECT_EQ(m.sats[0].freqChannelValid, 1);
-                             EXPECT_EQ(m.sats[1].freqChannel, 0);
-                             EXPECT_EQ(m.sats[1].freqChannelValid, 0);
-                             EXPECT_EQ(m.sats[2].freqChannel, 0);
-                             EXPECT_EQ(m.sats[2].freqChannelValid, 0);
-                             EXPECT_EQ(m.sats[3].freqChannel, 0);  // channel 0 itself, transmitted
-                             EXPECT_EQ(m.sats[3].freqChannelValid, 1);
-                         }});
+        cases.push_back(
+            {"MSM7 GLONASS extended information to frequency channel", msmFrame(s), [](const PostRecorder& r) {
+                 const RtcmMsmMsg m = onlyMsm(r);
+                 ASSERT_EQ(m.satCount, 4);
+                 EXPECT_EQ(m.sats[0].freqChannel, -7);
+                 EXPECT_EQ(m.sats[0].freqChannelValid, 1);
+                 EXPECT_EQ(m.sats[1].freqChannel, 0);
+                 EXPECT_EQ(m.sats[1].freqChannelValid, 0);
+                 EXPECT_EQ(m.sats[2].freqChannel, 0);
+                 EXPECT_EQ(m.sats[2].freqChannelValid, 0);
+                 EXPECT_EQ(m.sats[3].freqChannel, 0);  // channel 0 itself, transmitted
+                 EXPECT_EQ(m.sats[3].freqChannelValid, 1);
+             }});
     }
     {
         MsmSpec s;
@@ -283,16 +285,17 @@ std::vector<Case> partCases() {
                              EXPECT_EQ(sat.l2Cnr, 180);
                          }});
     }
-    cases.push_back({"1005 quarter-cycle first bit sets bit 6 alone", stationArp(1005, 2, 0), [](const PostRecorder& r) {
-                         const auto m = r.ofKind(RtcmKind::Msg1005);
-                         ASSERT_EQ(m.size(), 1u);
-                         const Rtcm1005Msg msg = m[0].as<Rtcm1005Msg>();
-                         EXPECT_EQ(msg.stationFlags, kStationQuarterCycle1);
-                         EXPECT_DOUBLE_EQ(msg.arpX, 100.0);
-                         EXPECT_DOUBLE_EQ(msg.arpY, -200.0);
-                         EXPECT_DOUBLE_EQ(msg.arpZ, 300.0);
-                         EXPECT_EQ(msg.heightPresent, 0);
-                     }});
+    cases.push_back(
+        {"1005 quarter-cycle first bit sets bit 6 alone", stationArp(1005, 2, 0), [](const PostRecorder& r) {
+             const auto m = r.ofKind(RtcmKind::Msg1005);
+             ASSERT_EQ(m.size(), 1u);
+             const Rtcm1005Msg msg = m[0].as<Rtcm1005Msg>();
+             EXPECT_EQ(msg.stationFlags, kStationQuarterCycle1);
+             EXPECT_DOUBLE_EQ(msg.arpX, 100.0);
+             EXPECT_DOUBLE_EQ(msg.arpY, -200.0);
+             EXPECT_DOUBLE_EQ(msg.arpZ, 300.0);
+             EXPECT_EQ(msg.heightPresent, 0);
+         }});
     cases.push_back({"1006 antenna height 15000 is 1.5 m", stationArp(1006, 0, 15000), [](const PostRecorder& r) {
                          const auto m = r.ofKind(RtcmKind::Msg1006);
                          ASSERT_EQ(m.size(), 1u);
@@ -302,20 +305,22 @@ std::vector<Case> partCases() {
     {
         BitWriter w;
         w.u(12, 1007).u(12, 99).u(8, 40).chars(std::string(40, 'A')).u(8, 17);
-        cases.push_back({"1007 counter 40: empty string, setup ID behind the 40 characters", w.frame(),
-                         [](const PostRecorder& r) {
-                             const auto m = r.ofKind(RtcmKind::Msg1007);
-                             ASSERT_EQ(m.size(), 1u);
-                             const Rtcm1007Msg msg = m[0].as<Rtcm1007Msg>();
-                             EXPECT_EQ(msg.stationId, 99);
-                             EXPECT_EQ(msg.descriptorLength, 0);
-                             EXPECT_EQ(msg.descriptor[0], '\0');
-                             EXPECT_EQ(msg.setupId, 17);
-                         }});
+        cases.push_back(
+            {"1007 counter 40: empty string, setup ID behind the 40 characters", w.frame(), [](const PostRecorder& r) {
+                 const auto m = r.ofKind(RtcmKind::Msg1007);
+                 ASSERT_EQ(m.size(), 1u);
+                 const Rtcm1007Msg msg = m[0].as<Rtcm1007Msg>();
+                 EXPECT_EQ(msg.stationId, 99);
+                 EXPECT_EQ(msg.descriptorLength, 0);
+                 EXPECT_EQ(msg.descriptor[0], '\0');
+                 EXPECT_EQ(msg.setupId, 17);
+             }});
     }
     {
         BitWriter w;
-        w.u(12, 1029).u(12, 0).u(16, 60000).u(17, 100).u(7, 5).u(8, 7).chars("ab\xC3\xA9" "c\xC3\xA9");
+        w.u(12, 1029).u(12, 0).u(16, 60000).u(17, 100).u(7, 5).u(8, 7).chars(
+            "ab\xC3\xA9"
+            "c\xC3\xA9");
         cases.push_back({"1029 with 5 characters in 7 code units", w.frame(), [](const PostRecorder& r) {
                              const auto m = r.ofKind(RtcmKind::Msg1029);
                              ASSERT_EQ(m.size(), 1u);
@@ -426,12 +431,13 @@ std::vector<Case> partCases() {
         BitWriter w = legacyGpsHeader(1004, 31);
         w.align();
         while (w.bytes().size() < 10) w.u(8, 0);
-        cases.push_back({"1004 announcing 31 satellites in 10 bytes: header only", w.frame(), [](const PostRecorder& r) {
-                             ASSERT_EQ(r.posts.size(), 1u);
-                             EXPECT_EQ(r.posts[0].kind, RtcmKind::Header);
-                             EXPECT_TRUE(r.posts[0].good);
-                             EXPECT_EQ(r.posts[0].msgNumber, 1004);
-                         }});
+        cases.push_back(
+            {"1004 announcing 31 satellites in 10 bytes: header only", w.frame(), [](const PostRecorder& r) {
+                 ASSERT_EQ(r.posts.size(), 1u);
+                 EXPECT_EQ(r.posts[0].kind, RtcmKind::Header);
+                 EXPECT_TRUE(r.posts[0].good);
+                 EXPECT_EQ(r.posts[0].msgNumber, 1004);
+             }});
     }
     return cases;
 }
@@ -528,10 +534,9 @@ TEST(Rtcm3Messages, StationMessagesOfARealStream) {
     const Post* p1005 = firstOf(r.posts, RtcmKind::Msg1005);
     const Post* p1006 = firstOf(r.posts, RtcmKind::Msg1006);
     ASSERT_TRUE(p1005 && p1006);
-    for (const auto& [x, y, z] : {std::tuple{p1005->as<Rtcm1005Msg>().arpX, p1005->as<Rtcm1005Msg>().arpY,
-                                             p1005->as<Rtcm1005Msg>().arpZ},
-                                  std::tuple{p1006->as<Rtcm1006Msg>().arpX, p1006->as<Rtcm1006Msg>().arpY,
-                                             p1006->as<Rtcm1006Msg>().arpZ}}) {
+    for (const auto& [x, y, z] :
+         {std::tuple{p1005->as<Rtcm1005Msg>().arpX, p1005->as<Rtcm1005Msg>().arpY, p1005->as<Rtcm1005Msg>().arpZ},
+          std::tuple{p1006->as<Rtcm1006Msg>().arpX, p1006->as<Rtcm1006Msg>().arpY, p1006->as<Rtcm1006Msg>().arpZ}}) {
         EXPECT_NEAR(x, 1762489.6191, 5e-5);
         EXPECT_NEAR(y, -5027633.8438, 5e-5);
         EXPECT_NEAR(z, -3496008.8438, 5e-5);
@@ -684,8 +689,8 @@ void eachFrame(const std::string& bytes, const std::function<void(const RtcmFram
 TEST(Rtcm3Messages, SsrWidthsEndInTheLastPayloadByte) {
     const std::vector<int> numbers{1057, 1058, 1060, 1063, 1064, 1240, 1241, 1243, 1259};
     std::map<int, int> checked;
-    for (const char* file : {"rtcm3/pygpsdata-1240-1264.log", "rtcm3/pygpsdata-NTRIP-1300-1302.log",
-                             "rtcm3/pygpsdata-RTCM3.log"}) {
+    for (const char* file :
+         {"rtcm3/pygpsdata-1240-1264.log", "rtcm3/pygpsdata-NTRIP-1300-1302.log", "rtcm3/pygpsdata-RTCM3.log"}) {
         SKARVELIN_DATA_FILE(path, file);
         eachFrame(testsupport::readAll(path), [&](const RtcmFrameHeader& h, const BitReader& reader) {
             if (std::find(numbers.begin(), numbers.end(), h.msgNumber) == numbers.end()) return;
@@ -738,8 +743,7 @@ TEST(Rtcm3Messages, EveryCaptureDecodesWithinItsPayloads) {
                                  number == 1042 || (number >= 1044 && number <= 1046) ||
                                  (number >= 1071 && number <= 1137 && number % 10 >= 1 && number % 10 <= 7) ||
                                  number == 1230 || number == 1057 || number == 1058 || number == 1063 ||
-                                 number == 1064 || number == 1240 || number == 1241 || number == 1243 ||
-                                 number == 1259;
+                                 number == 1064 || number == 1240 || number == 1241 || number == 1243 || number == 1259;
             const bool emptyMsm = name == "pygpsdata-NTRIP-USCL00CHL0.log" &&
                                   (number == 1116 || number == 1117 || number == 1136 || number == 1137);
             if (decoded && !emptyMsm) {
