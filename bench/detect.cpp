@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -24,7 +25,9 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const std::string path = argv[i];
         std::error_code ec;
-        const double mb = static_cast<double>(std::filesystem::file_size(path, ec)) / 1e6;
+        const std::uintmax_t bytes = std::filesystem::file_size(path, ec);
+        // A folder or a missing file has no size: it counts as 0 MB.
+        const double mb = ec ? 0.0 : static_cast<double>(bytes) / 1e6;
         model::SourceTypeCode code = 0;
         double best = 1e30;
         for (int run = 0; run < 3; ++run) {
@@ -33,7 +36,7 @@ int main(int argc, char** argv) {
             best = std::min(best, bench::secondsSince(t0));
         }
         std::printf("%s: code=%d (%s) size_mb=%.1f ms=%.2f mbps=%.0f\n", path.c_str(), code,
-                    std::string(model::sourceTypeName(code)).c_str(), ec ? 0.0 : mb, best * 1e3,
+                    std::string(model::sourceTypeName(code)).c_str(), mb, best * 1e3,
                     best > 0 ? mb / best : 0.0);
         if (code != model::SourceType::kUnknown) {
             ++recognised;
