@@ -254,8 +254,8 @@ void addMsmMessage(EpochBuilder& b, const MsmGroups& msm, const MsmMessageCopy& 
     }
 }
 
-// The MSM messages of the epoch into the builder.
-void addMsmMessages(EpochBuilder& b, const MsmGroups& msm) {
+// The collected MSM messages into the epoch under construction.
+void flushMsmEpoch(EpochBuilder& b, const MsmGroups& msm) {
     for (const MsmMessageCopy& m : msm.messages) {
         if (rtcmMsmSystem(m.msgNumber) != model::kSysGlonass) continue;
         for (u32 k = 0; k < m.satCount; ++k) {
@@ -270,8 +270,9 @@ void addMsmMessages(EpochBuilder& b, const MsmGroups& msm) {
             if (rtcmMsmType(m.msgNumber) == type) addMsmMessage(b, msm, m);
 }
 
-// The legacy messages of the epoch into the builder.
-void addLegacyMessages(EpochBuilder& b, const LegacyGroups& legacy) {
+// The collected legacy messages into the epoch under construction (slots the
+// MSM messages already filled are kept).
+void flushLegacyEpoch(EpochBuilder& b, const LegacyGroups& legacy) {
     for (const LegacyObsGroup& g : legacy) {
         if (g.header.msgNumber < 1009 || g.header.msgNumber > 1012) continue;
         for (std::size_t k = 0; k < g.header.satCount; ++k) b.learnGloFreq(g.rows[k].satId, g.rows[k].freqChannel);
@@ -666,8 +667,8 @@ bool flushRtcmEpoch(ChannelRecord& channel) {
     bool appended = false;
     {
         EpochBuilder b(channel, msm);
-        addMsmMessages(b, msm);
-        addLegacyMessages(b, legacy);
+        flushMsmEpoch(b, msm);
+        flushLegacyEpoch(b, legacy);
         appended = b.append(channel.rtcmEpochMs);
     }
     msm.clear();
