@@ -1,7 +1,5 @@
 #include "decoders/binex_decoder.h"
 
-#include <climits>
-
 #include "decoders/decoder_hub.h"
 
 namespace decoders {
@@ -243,50 +241,6 @@ void Convert_Binex::forward(const void* record, std::int32_t kind) {
     MessageKindTriple kinds;
     kinds.binex = kind;
     hub_->post(record, kinds, true);
-}
-
-BinexUDecoder::BinexUDecoder(DecoderHub& hub) : UDecoder("BinexDecoder") {
-    reset();
-    client_ = std::make_unique<Convert_Binex>(&hub);
-    client_->driver().kernel = &client_->kernel();
-    client_->kernel().setClient(client_.get());
-}
-
-BinexUDecoder::~BinexUDecoder() = default;
-
-void BinexUDecoder::reset() {
-    resultCount_ = 0;
-    result_ = nullptr;
-    scratch_.clear();
-}
-
-bool BinexUDecoder::decode(const void* data, std::size_t length) {
-    setInput(data, length);
-    decodeInput();
-    return true;
-}
-
-void BinexUDecoder::setInput(const void* data, std::size_t length) {
-    input_ = data;
-    inputLength_ = length;
-}
-
-int BinexUDecoder::decodeInput() {
-    // The driver takes an int length: longer inputs go in pieces.
-    const auto* bytes = static_cast<const unsigned char*>(input_);
-    std::size_t left = bytes ? inputLength_ : 0;
-    while (left > 0) {
-        const std::size_t n = std::min<std::size_t>(left, INT_MAX / 2);
-        client_->driver().feed(bytes, static_cast<int>(n));
-        bytes += n;
-        left -= n;
-    }
-    return 0;
-}
-
-void BinexUDecoder::restart() {
-    client_->driver().state = 0;
-    client_->kernel().restart();
 }
 
 }  // namespace decoders

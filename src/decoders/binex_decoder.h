@@ -166,28 +166,12 @@ private:
 };
 
 // Front end of the BINEX stream (stream type 0).
-class BinexUDecoder final : public UDecoder {
+class BinexUDecoder final : public ClientUDecoder<Convert_Binex> {
 public:
-    explicit BinexUDecoder(DecoderHub& hub);
-    ~BinexUDecoder() override;
+    explicit BinexUDecoder(DecoderHub& hub) : ClientUDecoder("BinexDecoder", hub) {}
 
     std::string getName() const override { return "Binex decoder"; }
-    const void* getResult() const override { return result_; }
-    void reset() override;
-    bool decode(const void* data, std::size_t length) override;
-    void setInput(const void* data, std::size_t length) override;
-    int decodeInput() override;
-    void restart() override;
-
-    Convert_Binex& client() { return *client_; }
-
-private:
-    std::unique_ptr<Convert_Binex> client_;
-    std::uint64_t resultCount_ = 0;
-    const void* result_ = nullptr;
-    std::string scratch_;
-    const void* input_ = nullptr;
-    std::size_t inputLength_ = 0;
+    void restart() override { restartKernel(); }
 };
 
 }  // namespace decoders

@@ -1,8 +1,5 @@
 #include "decoders/greis_decoder.h"
 
-#include <algorithm>
-#include <climits>
-
 #include "decoders/decoder_crc.h"
 #include "decoders/decoder_hub.h"
 #include "decoders/greis_ids.h"
@@ -183,44 +180,6 @@ void Convert_TPS::forward(const void* record, std::int32_t kind) {
     MessageKindTriple kinds;
     kinds.greis = kind;
     hub_->post(record, kinds, true);
-}
-
-TpsUDecoder::TpsUDecoder(DecoderHub& hub) : UDecoder("TPSUDecoder") {
-    reset();
-    client_ = std::make_unique<Convert_TPS>(&hub);
-    client_->driver().kernel = &client_->kernel();
-    client_->kernel().setClient(client_.get());
-}
-
-TpsUDecoder::~TpsUDecoder() = default;
-
-bool TpsUDecoder::decode(const void* data, std::size_t length) {
-    setInput(data, length);
-    decodeInput();
-    return true;
-}
-
-void TpsUDecoder::setInput(const void* data, std::size_t length) {
-    input_ = data;
-    inputLength_ = length;
-}
-
-int TpsUDecoder::decodeInput() {
-    // The driver takes an int length: longer inputs go in pieces.
-    const auto* bytes = static_cast<const unsigned char*>(input_);
-    std::size_t left = bytes ? inputLength_ : 0;
-    while (left > 0) {
-        const std::size_t n = std::min<std::size_t>(left, INT_MAX / 2);
-        client_->driver().feed(bytes, static_cast<int>(n));
-        bytes += n;
-        left -= n;
-    }
-    return 0;
-}
-
-void TpsUDecoder::restart() {
-    client_->driver().state = 0;
-    client_->kernel().restart();
 }
 
 }  // namespace decoders

@@ -130,26 +130,17 @@ private:
 };
 
 // Front end of the GREIS stream (stream type 2).
-class TpsUDecoder final : public UDecoder {
+class TpsUDecoder final : public ClientUDecoder<Convert_TPS> {
 public:
-    explicit TpsUDecoder(DecoderHub& hub);
-    ~TpsUDecoder() override;
+    explicit TpsUDecoder(DecoderHub& hub) : ClientUDecoder("TPSUDecoder", hub) {}
 
     std::string getName() const override { return "TPS decoder"; }
     const void* getResult() const override { return nullptr; }
     void reset() override { word_ = 0; }
-    bool decode(const void* data, std::size_t length) override;
-    void setInput(const void* data, std::size_t length) override;
-    int decodeInput() override;
-    void restart() override;
-
-    Convert_TPS& client() { return *client_; }
+    void restart() override { restartKernel(); }
 
 private:
-    std::unique_ptr<Convert_TPS> client_;
     std::uint64_t word_ = 0;
-    const void* input_ = nullptr;
-    std::size_t inputLength_ = 0;
 };
 
 }  // namespace decoders

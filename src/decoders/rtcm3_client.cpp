@@ -1,8 +1,5 @@
 #include "decoders/rtcm3_client.h"
 
-#include <algorithm>
-#include <climits>
-
 #include "decoders/rtcm3_records.h"
 
 namespace decoders {
@@ -37,52 +34,5 @@ void RTC3_pureClient::onHeader(const RtcmFrameHeader* header, bool good) {
 void RTC3_pureClient::onMsm(const RtcmMsmMsg* msg, bool good) {
     forward(msg, msg ? rtcmMsmKind(msg->msgNumber16) : RtcmKind::MsmOther, good);
 }
-
-RtcmDecoder::RtcmDecoder(DecoderHub& hub) : UDecoder("Rtcm3PureDecoder"), hub_(&hub) {
-    reset();
-    makeClient();
-}
-
-void RtcmDecoder::makeClient() {
-    client_ = std::make_unique<RTC3_pureClient>(hub_);
-    client_->driver().kernel = &client_->kernel();
-    client_->kernel().setClient(client_.get());
-}
-
-RtcmDecoder::~RtcmDecoder() = default;
-
-void RtcmDecoder::reset() {
-    resultCount_ = 0;
-    result_ = nullptr;
-    scratch_.clear();
-}
-
-bool RtcmDecoder::decode(const void* data, std::size_t length) {
-    setInput(data, length);
-    decodeInput();
-    return true;
-}
-
-void RtcmDecoder::setInput(const void* data, std::size_t length) {
-    input_ = data;
-    inputLength_ = length;
-}
-
-int RtcmDecoder::decodeInput() {
-    // The driver takes an int length: longer inputs go in pieces.
-    const auto* bytes = static_cast<const unsigned char*>(input_);
-    std::size_t left = bytes ? inputLength_ : 0;
-    while (left > 0) {
-        const std::size_t n = std::min<std::size_t>(left, INT_MAX / 2);
-        client_->driver().feed(bytes, static_cast<int>(n));
-        bytes += n;
-        left -= n;
-    }
-    return 0;
-}
-
-// A new client: empty ring, seeking driver, message records as built (the
-// SSR records accumulate satellites across messages).
-void RtcmDecoder::restart() { makeClient(); }
 
 }  // namespace decoders

@@ -224,31 +224,14 @@ private:
 };
 
 // Front end of the RTCM 3 stream (stream type 1).
-class RtcmDecoder final : public UDecoder {
+class RtcmDecoder final : public ClientUDecoder<RTC3_pureClient> {
 public:
-    explicit RtcmDecoder(DecoderHub& hub);
-    ~RtcmDecoder() override;
+    explicit RtcmDecoder(DecoderHub& hub) : ClientUDecoder("Rtcm3PureDecoder", hub) {}
 
     std::string getName() const override { return "RTCM_3 decoder"; }
-    const void* getResult() const override { return result_; }
-    void reset() override;
-    bool decode(const void* data, std::size_t length) override;
-    void setInput(const void* data, std::size_t length) override;
-    int decodeInput() override;
-    void restart() override;
-
-    RTC3_pureClient& client() { return *client_; }
-
-private:
-    void makeClient();
-
-    DecoderHub* hub_;
-    std::unique_ptr<RTC3_pureClient> client_;
-    std::uint64_t resultCount_ = 0;
-    const void* result_ = nullptr;
-    std::string scratch_;
-    const void* input_ = nullptr;
-    std::size_t inputLength_ = 0;
+    // A new client: empty ring, seeking driver, message records as built (the
+    // SSR records accumulate satellites across messages).
+    void restart() override { makeClient(); }
 };
 
 }  // namespace decoders

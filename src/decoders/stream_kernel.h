@@ -11,9 +11,14 @@
 // - Wrap the client in a UDecoder front end so that the decoder set
 //   (decoder_hub.h) can feed it by stream type; UDecoder::restart returns
 //   kernel and driver to their starting state when a hub is opened again.
+//   ClientUDecoder is that front end for a client made from a hub pointer
+//   with driver() and kernel() accessors and a kernel with setClient().
 
+#include <algorithm>
+#include <climits>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace decoders {
@@ -71,6 +76,71 @@ public:
     virtual int decodeInput() = 0;
     // Kernel and driver back to their starting state (empty buffer, seeking).
     virtual void restart() = 0;
+};
+
+class DecoderHub;
+
+// Front end owning one client wired to its kernel and driver; the bytes of
+// decode() or setInput() go to the driver. Each front end chooses its own
+// restart from restartKernel() and makeClient().
+template <class Client>
+class ClientUDecoder : public UDecoder {
+public:
+    ~ClientUDecoder() override = default;
+
+    const void* getResult() const override { return result_; }
+    void reset() override {
+        resultCount_ = 0;
+        result_ = nullptr;
+        scratch_.clear();
+    }
+    bool decode(const void* data, std::size_t length) override {
+        setInput(data, length);
+        decodeInput();
+        return true;
+    }
+    void setInput(const void* data, std::size_t length) override {
+        input_ = data;
+        inputLength_ = length;
+    }
+    int decodeInput() override {
+        // The driver takes an int length: longer inputs go in pieces.
+        const auto* bytes = static_cast<const unsigned char*>(input_);
+        std::size_t left = bytes ? inputLength_ : 0;
+        while (left > 0) {
+            const std::size_t n = std::min<std::size_t>(left, INT_MAX / 2);
+            client_->driver().feed(bytes, static_cast<int>(n));
+            bytes += n;
+            left -= n;
+        }
+        return 0;
+    }
+
+    Client& client() { return *client_; }
+
+protected:
+    ClientUDecoder(const char* instanceName, DecoderHub& hub) : UDecoder(instanceName), hub_(&hub) { makeClient(); }
+
+    // A new client: empty buffers, seeking driver, records as built.
+    void makeClient() {
+        client_ = std::make_unique<Client>(hub_);
+        client_->driver().kernel = &client_->kernel();
+        client_->kernel().setClient(client_.get());
+    }
+    // Same client; the driver seeks and the kernel restarts.
+    void restartKernel() {
+        client_->driver().state = 0;
+        client_->kernel().restart();
+    }
+
+private:
+    DecoderHub* hub_;
+    std::unique_ptr<Client> client_;
+    std::uint64_t resultCount_ = 0;
+    const void* result_ = nullptr;
+    std::string scratch_;
+    const void* input_ = nullptr;
+    std::size_t inputLength_ = 0;
 };
 
 }  // namespace decoders
