@@ -6,16 +6,13 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QEventLoop>
 #include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <QTreeWidgetItemIterator>
 
-#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -31,38 +28,14 @@
 #include "app/skarvelin_view.h"
 #include "app/view_tree.h"
 #include "platform/message_sink.h"
+#include "app_test_util.h"
 #include "support/test_data.h"
 
 namespace app {
 namespace {
 
-struct ScopedXdgFolders {
-    QTemporaryDir dir;
-    QByteArray oldData = qgetenv("XDG_DATA_HOME"), oldConfig = qgetenv("XDG_CONFIG_HOME");
-    ScopedXdgFolders() {
-        qputenv("XDG_DATA_HOME", (dir.path() + "/data").toUtf8());
-        qputenv("XDG_CONFIG_HOME", (dir.path() + "/config").toUtf8());
-    }
-    ~ScopedXdgFolders() {
-        qputenv("XDG_DATA_HOME", oldData);
-        qputenv("XDG_CONFIG_HOME", oldConfig);
-    }
-};
-
-// Runs the event loop until `done` holds or the time is up; `step` runs every 20 ms.
-bool runUntil(const std::function<bool()>& done, const std::function<void()>& step, int timeoutMs) {
-    QEventLoop loop;
-    QTimer poll;
-    poll.setInterval(20);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        step();
-        if (done()) loop.quit();
-    });
-    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
-    poll.start();
-    loop.exec();
-    return done();
-}
+using apptest::runUntil;
+using apptest::ScopedXdgFolders;
 
 int countColour(const QImage& img, QRgb colour) {
     int n = 0;

@@ -10,10 +10,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTimer>
 
-#include <functional>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -29,38 +27,14 @@
 #include "app/web_page_host.h"
 #include "model/data_type_ids.h"
 #include "platform/reg_store.h"
+#include "app_test_util.h"
 #include "support/test_data.h"
 
 namespace app {
 namespace {
 
-struct ScopedConfigFolders {
-    QTemporaryDir dir;
-    QByteArray oldData = qgetenv("XDG_DATA_HOME"), oldConfig = qgetenv("XDG_CONFIG_HOME");
-    ScopedConfigFolders() {
-        qputenv("XDG_DATA_HOME", (dir.path() + "/data").toUtf8());
-        qputenv("XDG_CONFIG_HOME", (dir.path() + "/config").toUtf8());
-    }
-    ~ScopedConfigFolders() {
-        qputenv("XDG_DATA_HOME", oldData);
-        qputenv("XDG_CONFIG_HOME", oldConfig);
-    }
-};
-
-// Runs the event loop until `done` holds or the time is up; `step` runs every 20 ms.
-bool runUntil(const std::function<bool()>& done, const std::function<void()>& step, int timeoutMs) {
-    QEventLoop loop;
-    QTimer poll;
-    poll.setInterval(20);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        step();
-        if (done()) loop.quit();
-    });
-    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
-    poll.start();
-    loop.exec();
-    return done();
-}
+using apptest::runUntil;
+using apptest::ScopedXdgFolders;
 
 // Clicks an element of the page and waits until its bound handler and the
 // page operations it queued are done.
@@ -76,7 +50,7 @@ void clickAndSettle(WebPageHost& page, std::string_view id) {
 
 TEST(SettingsWindow, BiggerFontsOnThePageRedrawBigAreStoredAndReadAtTheNextStart) {
     SKARVELIN_DATA_FILE(obs, "rinex-obs/york0440.15o");
-    ScopedConfigFolders folders;
+    ScopedXdgFolders folders;
     const std::string storePath = platform::defaultRegStorePath().value();
     {
         SkarvelinWindow window;

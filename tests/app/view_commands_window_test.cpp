@@ -5,14 +5,9 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QEventLoop>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTemporaryDir>
-#include <QTimer>
-
-#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -23,6 +18,7 @@
 #include "app/shell/command_table.h"
 #include "app/skarvelin_view.h"
 #include "model/data_type_ids.h"
+#include "app_test_util.h"
 #include "support/test_data.h"
 
 namespace app {
@@ -30,33 +26,8 @@ namespace {
 
 namespace C = shell::CommandId;
 
-struct ScopedXdgFolders {
-    QTemporaryDir dir;
-    QByteArray oldData = qgetenv("XDG_DATA_HOME"), oldConfig = qgetenv("XDG_CONFIG_HOME");
-    ScopedXdgFolders() {
-        qputenv("XDG_DATA_HOME", (dir.path() + "/data").toUtf8());
-        qputenv("XDG_CONFIG_HOME", (dir.path() + "/config").toUtf8());
-    }
-    ~ScopedXdgFolders() {
-        qputenv("XDG_DATA_HOME", oldData);
-        qputenv("XDG_CONFIG_HOME", oldConfig);
-    }
-};
-
-// Runs the event loop until `done` holds or the time is up; `step` runs every 20 ms.
-bool runUntil(const std::function<bool()>& done, const std::function<void()>& step, int timeoutMs) {
-    QEventLoop loop;
-    QTimer poll;
-    poll.setInterval(20);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        step();
-        if (done()) loop.quit();
-    });
-    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
-    poll.start();
-    loop.exec();
-    return done();
-}
+using apptest::runUntil;
+using apptest::ScopedXdgFolders;
 
 // Pixels of the colour in rows top .. bottom-1.
 int countColour(const QImage& img, QRgb colour, int top, int bottom) {

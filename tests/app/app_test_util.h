@@ -1,0 +1,44 @@
+#pragma once
+// Helpers for the tests that run the real window offscreen.
+
+#include <QByteArray>
+#include <QEventLoop>
+#include <QObject>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <functional>
+
+namespace apptest {
+
+// Points XDG_DATA_HOME and XDG_CONFIG_HOME into a temporary folder for the
+// object's lifetime, so the program's store and settings start empty.
+struct ScopedXdgFolders {
+    QTemporaryDir dir;
+    QByteArray oldData = qgetenv("XDG_DATA_HOME"), oldConfig = qgetenv("XDG_CONFIG_HOME");
+    ScopedXdgFolders() {
+        qputenv("XDG_DATA_HOME", (dir.path() + "/data").toUtf8());
+        qputenv("XDG_CONFIG_HOME", (dir.path() + "/config").toUtf8());
+    }
+    ~ScopedXdgFolders() {
+        qputenv("XDG_DATA_HOME", oldData);
+        qputenv("XDG_CONFIG_HOME", oldConfig);
+    }
+};
+
+// Runs the event loop until `done` holds or the time is up; `step` runs every 20 ms.
+inline bool runUntil(const std::function<bool()>& done, const std::function<void()>& step, int timeoutMs) {
+    QEventLoop loop;
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        step();
+        if (done()) loop.quit();
+    });
+    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+    poll.start();
+    loop.exec();
+    return done();
+}
+
+}  // namespace apptest
