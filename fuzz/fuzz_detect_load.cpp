@@ -18,37 +18,14 @@
 #include "model/workspace.h"
 #include "platform/message_sink.h"
 
-namespace {
-
-struct QuietSink : platform::MessageSink {
-    void show(std::string_view, std::string_view) override {}
-};
-
-// The issue log of the fuzzed files goes to shared memory.
-const std::string& issueFolder() {
-    static const std::string folder = [] {
-        const std::string f = "/dev/shm/skarvelin-fuzz-detect-issues-" + std::to_string(::getpid());
-        std::filesystem::create_directories(f);
-        static std::string removeAtExit;
-        removeAtExit = f;
-        std::atexit([] {
-            std::error_code ec;
-            std::filesystem::remove_all(removeAtExit, ec);
-        });
-        return f;
-    }();
-    return folder;
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static QuietSink sink;
+    static fuzzsupport::QuietSink sink;
     static const platform::ScopedMessageSink quiet(sink);
     static const auto ws = std::make_unique<model::Workspace>();
 
-    decoders::setRinexIssueFolder(issueFolder());
-    std::filesystem::remove(std::filesystem::path(issueFolder()) / decoders::kRinexIssueFileName);
+    decoders::setRinexIssueFolder(fuzzsupport::issueFolder("detect-issues"));
+    std::filesystem::remove(std::filesystem::path(fuzzsupport::issueFolder("detect-issues")) /
+                            decoders::kRinexIssueFileName);
 
     const std::string& path = fuzzsupport::writeInput(data, size, ".in");
     const model::SourceTypeCode type = decoders::detectInputFormat(path);

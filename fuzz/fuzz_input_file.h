@@ -8,9 +8,36 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <string_view>
+
+#include "platform/message_sink.h"
 
 namespace fuzzsupport {
+
+// Swallows the messages of the code under test.
+struct QuietSink : platform::MessageSink {
+    void show(std::string_view, std::string_view) override {}
+};
+
+// A folder in shared memory for the issue logs of the fuzzed files, one per
+// process, removed at exit.
+inline const std::string& issueFolder(const char* tag) {
+    static const std::string folder = [tag] {
+        const std::string f = std::string("/dev/shm/skarvelin-fuzz-") + tag + "-" + std::to_string(::getpid());
+        std::filesystem::create_directories(f);
+        // Made before the handler is registered, so it outlives the handler.
+        static std::string removeAtExit;
+        removeAtExit = f;
+        std::atexit([] {
+            std::error_code ec;
+            std::filesystem::remove_all(removeAtExit, ec);
+        });
+        return f;
+    }();
+    return folder;
+}
 
 inline const std::string& inputPath(const char* suffix) {
     static const std::string path = [suffix] {

@@ -19,40 +19,15 @@
 #include "orbits/orbit_reckoning.h"
 #include "platform/message_sink.h"
 
-namespace {
-
-struct QuietSink : platform::MessageSink {
-    void show(std::string_view, std::string_view) override {}
-};
-
-// The issue log of the fuzzed files goes to shared memory.
-const std::string& issueFolder() {
-    static const std::string folder = [] {
-        const std::string f = "/dev/shm/skarvelin-fuzz-issues-" + std::to_string(::getpid());
-        std::filesystem::create_directories(f);
-        // Made before the handler is registered, so it outlives the handler.
-        static std::string removeAtExit;
-        removeAtExit = f;
-        std::atexit([] {
-            std::error_code ec;
-            std::filesystem::remove_all(removeAtExit, ec);
-        });
-        return f;
-    }();
-    return folder;
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static QuietSink sink;
+    static fuzzsupport::QuietSink sink;
     static const platform::ScopedMessageSink quiet(sink);
     static const auto ws = std::make_unique<model::Workspace>();
     static orbits::SvEphManager noEphemerides(0);
 
-    decoders::setRinexIssueFolder(issueFolder());
+    decoders::setRinexIssueFolder(fuzzsupport::issueFolder("issues"));
     // The log would grow without end over a fuzzing run.
-    std::filesystem::remove(std::filesystem::path(issueFolder()) / decoders::kRinexIssueFileName);
+    std::filesystem::remove(std::filesystem::path(fuzzsupport::issueFolder("issues")) / decoders::kRinexIssueFileName);
 
     const std::string& path = fuzzsupport::writeInput(data, size, ".rnx");
     ws->resetForNewProject();
