@@ -1,11 +1,12 @@
 // Opens a project the way the program does, on the offscreen platform: New
 // Project with the files as rows, the loading worker on its own thread
-// calling the user-interface thread, the epoch index, the preparation and
-// the first redraw into the image back buffer. Prints the load seconds of
-// each input through the worker beside a plain load of the same file in the
-// same run (medians of the runs), the index, preparation and first-draw
-// seconds, the road from the last "Chan END" to the first plot, and the peak
-// memory.
+// posting its calls to the user-interface thread, the navigation files, the
+// epoch index and the orbits in the worker, then the preparation and the
+// first redraw into the image back buffer. Prints the load seconds of each
+// input through the worker beside a plain load of the same file in the same
+// run (medians of the runs), the navigation, index, orbits, preparation and
+// redraw seconds, the road from the last "Chan END" to the first plot, and
+// the peak memory.
 //   project_open FILE... [--nav NAVFILE] [--runs N]
 
 #include <QEventLoop>
@@ -15,6 +16,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -30,7 +32,6 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-using platform::ViewMessage;
 
 constexpr int kSnrType = 197;
 
@@ -40,22 +41,37 @@ double median(std::vector<double> v) {
     return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
 }
 
-// The worker's messages with the time each left the worker.
+// Stamps each call the worker posts: when it was posted (on the worker) and
+// when it ran and returned on the user-interface thread.
 class TimingDispatcher : public app::QtDispatcher {
 public:
     struct Mark {
-        ViewMessage id;
-        int value;
-        Clock::time_point at;    // sent
-        Clock::time_point done;  // answered
+        Clock::time_point posted;
+        Clock::time_point ran;
+        Clock::time_point done;
     };
-    std::intptr_t deliver(ViewMessage id, int value, const std::function<std::intptr_t()>& call) override {
-        const Clock::time_point at = Clock::now();
-        const std::intptr_t result = invoke(call);
-        marks.push_back({id, value, at, Clock::now()});
-        return result;
+    void post(std::function<void()> call) override {
+        const Clock::time_point posted = Clock::now();
+        QtDispatcher::post([this, posted, call = std::move(call)] {
+            const Clock::time_point ran = Clock::now();
+            call();
+            marks.push_back({posted, ran, Clock::now()});
+        });
     }
-    std::vector<Mark> marks;  // written by the worker only while the user-interface thread waits in its calls
+    std::vector<Mark> marks;  // user-interface thread only; in the order posted
+};
+
+// The worker's posts in order (see runLoading): per input its begin, source
+// type and end (or error); then all done, sync begin, completion to the
+// dialog, completion to the view and the end of the work.
+struct PostOrder {
+    std::size_t inputs;
+    std::size_t begin(std::size_t input) const { return 3 * input; }
+    std::size_t end(std::size_t input) const { return 3 * input + 2; }
+    std::size_t syncBegin() const { return 3 * inputs + 1; }
+    std::size_t complete() const { return 3 * inputs + 2; }
+    std::size_t viewComplete() const { return 3 * inputs + 3; }
+    std::size_t count() const { return 3 * inputs + 5; }
 };
 
 class BenchHost : public shell::ViewControllerHost {
@@ -72,16 +88,14 @@ public:
         for (std::size_t r = 0; r < files_.size() && r < shell::kProjectRows; ++r)
             form.row(static_cast<int>(r)).path = files_[r];
         if (!nav_.empty()) form.onNavigationFilesChosen(nav_);
-        const bool ok = form.onUpload();
-        navStart = Clock::now();
-        return ok;
+        return form.onUpload();
     }
     void runProgress(shell::ProgressLog& log) override {
-        navEnd = Clock::now();
         // The first plot shows SNR.
         controller->engine().areas[0].dataType = kSnrType;
+        workerStart = Clock::now();
         log.onInitDialog();
-        // The dialog's modal loop: serves the worker until it has ended.
+        // The dialog's modal loop: runs the worker's posted calls until it has ended.
         while (controller->workerRunning()) {
             QEventLoop loop;
             QTimer::singleShot(1, &loop, &QEventLoop::quit);
@@ -90,7 +104,7 @@ public:
         log.onDialogEnd();
     }
     shell::ViewController* controller = nullptr;
-    Clock::time_point navStart, navEnd;
+    Clock::time_point workerStart;
 
 private:
     std::vector<std::string> files_;
@@ -131,7 +145,8 @@ int main(int argc, char** argv) {
 
     const std::size_t n = files.size();
     std::vector<std::vector<double>> plain(n), worker(n);
-    std::vector<double> index, prepare, orbits, draw, road, navLoad;
+    std::vector<double> index, prepare, orbits, sync, draw, road, roadLessOrbits, navLoad;
+    const PostOrder order{n};
     for (int run = 0; run < runs; ++run) {
         for (std::size_t i = 0; i < n; ++i) plain[i].push_back(plainLoad(files[i]));
 
@@ -142,14 +157,14 @@ int main(int argc, char** argv) {
         shell::ViewController controller(*ws, view, host, dispatcher);
         host.controller = &controller;
         controller.beginPaint();  // the window's first paint makes the back buffer
-        Clock::time_point offsetsDone{}, orbitsDone{};
-        controller.preparationStepDone = [&](plot::PrepareStep step) {
-            if (step == plot::PrepareStep::kOffsets) offsetsDone = Clock::now();
-            if (step == plot::PrepareStep::kOrbits) orbitsDone = Clock::now();
-        };
         controller.onNewProject();
         if (controller.engine().ready == 0) {
             std::fprintf(stderr, "the project did not load: %s\n", controller.progressLog().logText().c_str());
+            return 1;
+        }
+        const std::vector<TimingDispatcher::Mark>& marks = dispatcher.marks;
+        if (marks.size() != order.count()) {
+            std::fprintf(stderr, "the worker posted %zu calls, not %zu\n", marks.size(), order.count());
             return 1;
         }
         if (run == 0)
@@ -161,40 +176,28 @@ int main(int argc, char** argv) {
         plot::redrawAllPanels(controller.engine());
         const auto d1 = Clock::now();
 
-        // Per input from its begin to its end; the index from the sync line
-        // to the dialog's completion; the preparation is the view's answer
-        // to the second completion.
-        Clock::time_point begin{}, lastEnd{}, syncBegin{}, complete{}, prepStart{}, prepEnd{};
-        std::size_t input = 0;
-        for (const TimingDispatcher::Mark& m : dispatcher.marks) {
-            switch (m.id) {
-                case ViewMessage::WM_DECODE_CHANNEL_BEGIN:
-                    begin = m.at;
-                    input = static_cast<std::size_t>(m.value);
-                    break;
-                case ViewMessage::WM_DECODE_CHANNEL_END:
-                    lastEnd = m.at;
-                    if (input < n) worker[input].push_back(seconds(begin, m.at));
-                    break;
-                case ViewMessage::WM_DECODE_SYNC_BEGIN: syncBegin = m.done; break;
-                case ViewMessage::WM_DECODE_COMPLETE:
-                    if (complete == Clock::time_point{}) {
-                        complete = m.at;
-                    } else {
-                        prepStart = m.at;
-                        prepEnd = m.done;
-                    }
-                    break;
-                default: break;
-            }
-        }
-        index.push_back(seconds(syncBegin, complete));
-        const double orbitS = seconds(offsetsDone, orbitsDone);
-        orbits.push_back(orbitS);
-        prepare.push_back(seconds(prepStart, prepEnd) - orbitS);
+        // Per input from its begin to its end, on the worker. The navigation
+        // files are read before the first input. The worker builds the index
+        // and reckons the orbits between the sync line and the completion;
+        // the index is built again here on the same channels to split the two.
+        for (std::size_t i = 0; i < n; ++i)
+            worker[i].push_back(seconds(marks[order.begin(i)].posted, marks[order.end(i)].posted));
+        navLoad.push_back(seconds(host.workerStart, marks[order.begin(0)].posted));
+        const double syncS = seconds(marks[order.syncBegin()].posted, marks[order.complete()].posted);
+        const auto i0 = Clock::now();
+        ws->epochIndex.attachChannels(ws->channelSpan(), static_cast<int>(n));
+        if (ws->job.syncLess != 0) ws->epochIndex.buildEpochIndexByPosition();
+        else ws->epochIndex.buildEpochIndexByTime();
+        const double indexS = seconds(i0, Clock::now());
+        sync.push_back(syncS);
+        index.push_back(indexS);
+        orbits.push_back(std::max(0.0, syncS - indexS));
+        // The preparation is the view's answer to the worker's completion.
+        const TimingDispatcher::Mark& prep = marks[order.viewComplete()];
+        prepare.push_back(seconds(prep.ran, prep.done));
         draw.push_back(seconds(d0, d1));
-        road.push_back(seconds(lastEnd, prepEnd) - orbitS);
-        navLoad.push_back(seconds(host.navStart, host.navEnd));
+        road.push_back(seconds(marks[order.end(n - 1)].posted, prep.done));
+        roadLessOrbits.push_back(road.back() - orbits.back());
         controller.close();
     }
 
@@ -209,13 +212,16 @@ int main(int argc, char** argv) {
         std::snprintf(buf, sizeof buf, "load_s_%zu=%.3f plain_load_s_%zu=%.3f ", i, w, i, p);
         figures += buf;
     }
-    const double roadS = median(road);
-    std::printf("navigation %.3f s, index %.3f s, preparation without orbits %.3f s, orbits %.3f s, redraw %.3f s; last Chan "
-                "END to first plot without orbits %.3f s (%.1f %% of the load seconds)\n",
-                median(navLoad), median(index), median(prepare), median(orbits), median(draw), roadS,
-                loadSum > 0 ? roadS / loadSum * 100 : 0.0);
-    std::snprintf(buf, sizeof buf, "nav_s=%.3f index_s=%.3f prepare_s=%.3f orbits_s=%.3f redraw_s=%.3f road_s=%.3f ",
-                  median(navLoad), median(index), median(prepare), median(orbits), median(draw), roadS);
+    const double roadS = median(roadLessOrbits);
+    std::printf(
+        "navigation %.3f s, index %.3f s, orbits %.3f s (index and orbits in the worker %.3f s), "
+        "preparation %.3f s, redraw %.3f s; last Chan END to first plot %.3f s, without orbits %.3f s "
+        "(%.1f %% of the load seconds)\n",
+        median(navLoad), median(index), median(orbits), median(sync), median(prepare), median(draw), median(road),
+        roadS, loadSum > 0 ? roadS / loadSum * 100 : 0.0);
+    std::snprintf(buf, sizeof buf,
+                  "nav_s=%.3f index_s=%.3f orbits_s=%.3f sync_s=%.3f prepare_s=%.3f redraw_s=%.3f road_s=%.3f ",
+                  median(navLoad), median(index), median(orbits), median(sync), median(prepare), median(draw), roadS);
     figures += buf;
     std::snprintf(buf, sizeof buf, "peak_rss_mb=%.1f runs=%d", bench::peakRssMb(), runs);
     figures += buf;

@@ -123,7 +123,6 @@ public:
     }
     void repaintNow() override { image.repaintNow(); }
     platform::Canvas* overlay() override { return image.overlay(); }
-    std::intptr_t send(platform::ViewMessage id, const void* data) override { return image.send(id, data); }
     CountingCanvas& counting() { return *counting_; }
 
     app::ImageViewHost image;

@@ -5,7 +5,9 @@ Each folder of src/ is one layer, in this order from the bottom:
 platform < model < rinex < orbits < decoders < plot < reports < app.
 A file may include headers of its own layer and of the layers below it;
 platform, at the bottom, may be included from every layer. Only src/app may
-include Qt headers (<Q...>, <Qt...>).
+include Qt headers (<Q...>, <Qt...>). In the user-interface floors (platform,
+plot, reports, app) messages are typed calls: no function there takes an
+untyped pointer (void*) parameter.
 
 usage: check_layers.py SRC_DIR      exit 1 and one line per fault
        check_layers.py --self-test  checks the checker on made-up trees
@@ -23,6 +25,8 @@ SOURCE_SUFFIXES = (".h", ".hh", ".hpp", ".hxx", ".inl", ".ipp", ".c", ".cc", ".c
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
 QT_HEADER = re.compile(r"^Q[A-Za-z]")  # <QString>, <QtCore>, <QtGui/QPainter>
+TYPED_MESSAGE_LAYERS = ("platform", "plot", "reports", "app")
+VOID_PARAMETER = re.compile(r"[(,]\s*(const\s+)?void\s*\*")  # f(const void* data), g(int, void*)
 
 
 def includes(path):
@@ -45,6 +49,15 @@ def included_layer(src, path, header):
     return None
 
 
+def untyped_parameters(path):
+    """Line numbers of the file's declarations with a void* parameter."""
+    with open(path, encoding="utf-8", errors="replace") as f:
+        for number, line in enumerate(f, 1):
+            code = line.split("//", 1)[0]
+            if VOID_PARAMETER.search(code):
+                yield number
+
+
 def check(src):
     faults = []
     for root, dirs, files in os.walk(src):
@@ -62,6 +75,9 @@ def check(src):
             if layer not in RANK:
                 faults.append(f"{rel}: folder '{layer}' is not in the layer order ({' < '.join(LAYERS)})")
                 continue
+            if layer in TYPED_MESSAGE_LAYERS:
+                for number in untyped_parameters(path):
+                    faults.append(f"{rel}:{number}: a void* parameter: give the call its own argument type")
             for number, delimiter, header in includes(path):
                 if delimiter == "<" and QT_HEADER.match(header) and layer != QT_LAYER:
                     faults.append(f"{rel}:{number}: Qt header <{header}> outside src/{QT_LAYER}")
@@ -85,6 +101,9 @@ def self_test():
         ("rinex/r.cpp", '#include "../decoders/loader.h"\n#include "text.h"\n', 1),
         ("util/u.h", "#include <vector>\n", 1),
         ("model/m.cpp", "// #include <QString>\n#include <queue>\n", 0),
+        ("app/v.h", "int send(int id, const void* data);\nvoid post(void *p);\n", 2),
+        ("plot/p.cpp", "// send(const void* data)\nauto* raw = static_cast<void*>(p);\n", 0),
+        ("decoders/d.h", "void feed(const void* bytes, int n);\n", 0),
     ]
     failed = 0
     for rel, text, expected in cases:

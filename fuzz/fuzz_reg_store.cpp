@@ -15,6 +15,7 @@
 #include "app/shell/general_settings.h"
 #include "app/shell/recording_html_page.h"
 #include "app/shell/settings_page.h"
+#include "app/shell/view_messages.h"
 #include "fuzz_input_file.h"
 #include "model/fixed_text.h"
 #include "model/workspace.h"
@@ -77,9 +78,22 @@ void loadAndSave(const std::uint8_t* data, std::size_t size) {
 // The bytes as FIN_RES of the settings page in its dialog: a result is taken
 // once and leaves the element empty; the page hides only when one was there.
 void dialogResult(std::string_view text) {
-    class Target final : public platform::MessageTarget {
+    // Counts every call that reaches the view.
+    class View final : public shell::ViewMessages {
     public:
-        std::intptr_t send(platform::ViewMessage, const void*) override { return ++sent; }
+        int startDecoding() override { return ++sent; }
+        int decodingComplete() override { return ++sent; }
+        int treeSelection(const shell::TreeSelection&) override { return ++sent; }
+        int selectionScope(model::u8) override { return ++sent; }
+        int satSigSelection(const plot::SatSigSelection&) override { return ++sent; }
+        int channelVisibility() override { return ++sent; }
+        int excludeEpochs(const shell::SubZeroRange&) override { return ++sent; }
+        int showSettings() override { return ++sent; }
+        int settingsChanged() override { return ++sent; }
+        int wizardResult() override { return ++sent; }
+        int reckonOrbits() override { return ++sent; }
+        int reckonSaPosition() override { return ++sent; }
+        int skipChannel(model::u8) override { return ++sent; }
         int sent = 0;
     } view;
     shell::RecordingHtmlPage page("<div id=FIN_RES style='display: none'></div><input type=button id=ButtonOK>");

@@ -17,14 +17,11 @@ namespace app {
 
 SkarvelinWindow::SkarvelinWindow() : workspace_(std::make_unique<model::Workspace>()) {
     view_ = new CSkarvelinView(*workspace_);
-    dataTree_ = new DataTreeWidget(nullptr, view_->messageTarget());
-    satTree_ = new SatTreeWidget(nullptr, view_->messageTarget(), workspace_.get());
+    dataTree_ = new DataTreeWidget(nullptr, view_->messages());
+    satTree_ = new SatTreeWidget(nullptr, view_->messages(), workspace_.get());
     frame_ = std::make_unique<CMainFrame>(view_, dataTree_, satTree_);
+    frame_->setPanes(dataTree_, satTree_);
     view_->setFrame(frame_.get());
-    frame_->setDataTreeHandler(
-        [tree = dataTree_](platform::ViewMessage id, const void* data) { tree->handleMessage(id, data); });
-    frame_->setSatTreeHandler(
-        [tree = satTree_](platform::ViewMessage id, const void* data) { tree->handleMessage(id, data); });
     shell::ViewController& controller = view_->controller();
     frame_->setCommandHandler([&controller](model::u32 id) { controller.runCommand(id); });
     frame_->setCommandState([&controller](model::u32 id) { return controller.commandUpdate(id); });
@@ -38,7 +35,7 @@ SkarvelinWindow::SkarvelinWindow() : workspace_(std::make_unique<model::Workspac
     controller.startSettings = [this] { shell::startSettings(*settings_); };
     controller.workerRunningChanged = [this](bool running) { channelSettings_->setWorkerRunning(running); };
     // The General Settings page, made hidden with the view; the Settings
-    // command and WM_SHOW_SETTINGS show it, its WM_SETTINGS_CHANGED stores.
+    // command and showSettings show it, its settingsChanged stores.
     settingsPage_ = new WebPageHost(view_);
     settingsDialog_ = std::make_unique<shell::CDLG_GenSettings>(*settingsPage_, controller);
     controller.onShowSettings = [this] { return shell::showSettingsDialog(*settingsDialog_, workspace_->settings); };
@@ -52,6 +49,7 @@ SkarvelinWindow::SkarvelinWindow() : workspace_(std::make_unique<model::Workspac
 SkarvelinWindow::~SkarvelinWindow() {
     close();
     view_->controller().commandsChanged = nullptr;  // the frame goes first
+    view_->setFrame(nullptr);
     frame_.reset();
 }
 

@@ -14,7 +14,7 @@ constexpr int kPaneItemRole = Qt::UserRole;
 
 }  // namespace
 
-DataTreeWidget::DataTreeWidget(QWidget* parent, platform::MessageTarget& view)
+DataTreeWidget::DataTreeWidget(QWidget* parent, shell::ViewMessages& view)
     : QWidget(parent), pane_(view), tree_(new CViewTree(this)) {
     tree_->setObjectName(QStringLiteral("dataTree"));
     tree_->setIconSize(QSize(16, 15));
@@ -32,20 +32,14 @@ DataTreeWidget::DataTreeWidget(QWidget* parent, platform::MessageTarget& view)
     adjustLayout();
 }
 
-std::intptr_t DataTreeWidget::onDataTreeFill(const void* record) {
-    const std::intptr_t result = pane_.onDataTreeFill(record);
+void DataTreeWidget::onDataTreeFill(const plot::DataTreeFill& fill) {
+    pane_.onDataTreeFill(fill);
     showItems();
-    return result;
 }
 
-std::intptr_t DataTreeWidget::onDataTreeReset(const void* data) { return pane_.onDataTreeReset(data); }
-
-std::intptr_t DataTreeWidget::handleMessage(platform::ViewMessage id, const void* data) {
-    switch (id) {
-        case platform::ViewMessage::WM_DATA_TREE_FILL: return onDataTreeFill(data);
-        case platform::ViewMessage::WM_DATA_TREE_RESET: return onDataTreeReset(data);
-        default: return 0;
-    }
+void DataTreeWidget::onDataTreeClear() {
+    pane_.clear();
+    showItems();
 }
 
 QTreeWidgetItem* DataTreeWidget::treeItem(std::size_t index) const {

@@ -1,6 +1,6 @@
 #pragma once
 // The Data Tree pane: one tree control showing the data-type tree of the
-// loaded project. A click on a data type's label sends its id to the view;
+// loaded project. A click on a data type's label tells the view its id;
 // the rules live in shell::DataTreePane.
 
 #include <QWidget>
@@ -10,20 +10,18 @@
 
 #include "app/shell/data_tree_pane.h"
 #include "app/view_tree.h"
-#include "platform/view_host.h"
+#include "app/shell/view_messages.h"
+#include "plot/prepare_after_load.h"
 
 namespace app {
 
 class DataTreeWidget : public QWidget {
 public:
-    DataTreeWidget(QWidget* parent, platform::MessageTarget& view);
+    DataTreeWidget(QWidget* parent, shell::ViewMessages& view);
 
-    // WM_DATA_TREE_FILL: the preparation's plot::DataTreeFill, or null to empty.
-    std::intptr_t onDataTreeFill(const void* record);
-    // WM_DATA_TREE_RESET: passed on by the frame, not handled.
-    std::intptr_t onDataTreeReset(const void* data);
-    // The frame's pane handler: the two messages above; others are ignored.
-    std::intptr_t handleMessage(platform::ViewMessage id, const void* data);
+    // The preparation's tree shown; emptied.
+    void onDataTreeFill(const plot::DataTreeFill& fill);
+    void onDataTreeClear();
 
     CViewTree* tree() const { return tree_; }
     const shell::DataTreePane& pane() const { return pane_; }

@@ -19,9 +19,6 @@ public:
     bool createBackBuffer(int width, int height) override;
     void repaintNow() override;
     platform::Canvas* overlay() override { return overlay_ ? &overlay_->canvas() : nullptr; }
-    std::intptr_t send(platform::ViewMessage id, const void* data) override {
-        return messageHandler ? messageHandler(id, data) : 0;
-    }
 
     // The back buffer with the overlay drawn over it.
     QImage composed();
@@ -29,7 +26,6 @@ public:
     const QImage* overlayImage() { return overlay_ ? &overlay_->image() : nullptr; }
 
     std::function<void()> onRepaint;
-    std::function<std::intptr_t(platform::ViewMessage, const void*)> messageHandler;
     int repaints = 0;
 
 private:

@@ -1,5 +1,8 @@
 #include "app/main_frame.h"
 
+#include "app/data_tree_widget.h"
+#include "app/sat_tree_widget.h"
+
 #include <QAction>
 #include <QCheckBox>
 #include <QDialog>
@@ -22,8 +25,6 @@
 
 namespace app {
 
-using platform::ViewMessage;
-
 CMainFrame::CMainFrame(QWidget* view, QWidget* dataTree, QWidget* satTree) {
     setWindowTitle(QString::fromUtf8(kInitialCaption));
     setCentralWidget(view);
@@ -33,20 +34,25 @@ CMainFrame::CMainFrame(QWidget* view, QWidget* dataTree, QWidget* satTree) {
     buildStatusBar();
 }
 
-std::intptr_t CMainFrame::send(ViewMessage id, const void* data) {
-    switch (id) {
-    case ViewMessage::WM_DATA_TREE_RESET:
-    case ViewMessage::WM_DATA_TREE_FILL:
-        if (dataTreeHandler_) dataTreeHandler_(id, data);
-        break;
-    case ViewMessage::WM_SAT_TREE_REBUILD:
-    case ViewMessage::WM_ACTIVE_PLOT:
-        if (satTreeHandler_) satTreeHandler_(id, data);
-        break;
-    default:
-        break;
-    }
-    return 0;
+void CMainFrame::setPanes(DataTreeWidget* dataTree, SatTreeWidget* satTree) {
+    dataTreeWidget_ = dataTree;
+    satTreeWidget_ = satTree;
+}
+
+void CMainFrame::fillDataTree(const plot::DataTreeFill& fill) {
+    if (dataTreeWidget_) dataTreeWidget_->onDataTreeFill(fill);
+}
+
+void CMainFrame::clearDataTree() {
+    if (dataTreeWidget_) dataTreeWidget_->onDataTreeClear();
+}
+
+void CMainFrame::rebuildSatTree(const plot::SatSigSelection& selection) {
+    if (satTreeWidget_) satTreeWidget_->onSatTreeRebuild(selection);
+}
+
+void CMainFrame::activePlotChanged(model::u8 area) {
+    if (satTreeWidget_) satTreeWidget_->onActivePlot(area);
 }
 
 QAction* CMainFrame::commandAction(model::u32 id) const {

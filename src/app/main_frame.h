@@ -1,7 +1,7 @@
 #pragma once
 // The main window: menu bar, the "Standard" toolbar of plot commands, the
 // status bar, the view in the middle and the two panes, Data Tree and SAT
-// Tree, tabbed on the left. It passes the panes' private messages on.
+// Tree, tabbed on the left. It passes the view's calls to the panes on.
 
 #include <QLabel>
 #include <QMainWindow>
@@ -12,7 +12,7 @@
 
 #include "app/shell/sat_tree_pane.h"
 #include "model/gnss_ids.h"
-#include "platform/view_host.h"
+#include "plot/pane_messages.h"
 
 class QAction;
 class QDockWidget;
@@ -20,17 +20,23 @@ class QToolBar;
 
 namespace app {
 
-class CMainFrame : public QMainWindow, public platform::MessageTarget {
+class DataTreeWidget;
+class SatTreeWidget;
+
+class CMainFrame : public QMainWindow, public plot::PaneMessages {
 public:
     // The frame takes the view and the panes' widgets as its children.
     CMainFrame(QWidget* view, QWidget* dataTree, QWidget* satTree);
 
-    // 0x408 and 0x421 go to the Data Tree, 0x410 and 0x419 to the SAT Tree; 0 answered.
-    std::intptr_t send(platform::ViewMessage id, const void* data) override;
-
-    using PaneHandler = std::function<void(platform::ViewMessage, const void*)>;
-    void setDataTreeHandler(PaneHandler h) { dataTreeHandler_ = std::move(h); }
-    void setSatTreeHandler(PaneHandler h) { satTreeHandler_ = std::move(h); }
+    // The panes that the view's calls reach (null: none).
+    void setPanes(DataTreeWidget* dataTree, SatTreeWidget* satTree);
+    // plot::PaneMessages: the Data Tree's calls go to the Data Tree, the
+    // SAT Tree's to the SAT Tree.
+    void resetDataTree() override {}
+    void fillDataTree(const plot::DataTreeFill& fill) override;
+    void clearDataTree() override;
+    void rebuildSatTree(const plot::SatSigSelection& selection) override;
+    void activePlotChanged(model::u8 area) override;
     // Runs a plot command of the toolbar or menu (the view's).
     void setCommandHandler(std::function<void(model::u32)> h) { commandHandler_ = std::move(h); }
     // The enabled and checked state of a plot command (none: left as it is).
@@ -69,8 +75,8 @@ private:
     QLabel* numLabel_ = nullptr;
     QLabel* scrlLabel_ = nullptr;
     std::map<model::u32, QAction*> actions_;
-    PaneHandler dataTreeHandler_;
-    PaneHandler satTreeHandler_;
+    DataTreeWidget* dataTreeWidget_ = nullptr;
+    SatTreeWidget* satTreeWidget_ = nullptr;
     std::function<void(model::u32)> commandHandler_;
     CommandState commandState_;
     std::function<void()> documentRestart_;

@@ -1,18 +1,11 @@
 #include "app/qt_dispatcher.h"
 
-#include <QCoreApplication>
-#include <QEvent>
-#include <QThread>
+#include <QMetaObject>
 
 namespace app {
 
-std::intptr_t QtDispatcher::invoke(const std::function<std::intptr_t()>& call) {
-    if (QThread::currentThread() == thread()) return call();
-    std::intptr_t result = 0;
-    QMetaObject::invokeMethod(this, [&] { result = call(); }, Qt::BlockingQueuedConnection);
-    return result;
+void QtDispatcher::post(std::function<void()> call) {
+    QMetaObject::invokeMethod(this, std::move(call), Qt::QueuedConnection);
 }
-
-void QtDispatcher::serveWaitingCalls() { QCoreApplication::sendPostedEvents(this, QEvent::MetaCall); }
 
 }  // namespace app

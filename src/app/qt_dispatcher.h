@@ -1,8 +1,7 @@
 #pragma once
-// The dispatcher of the application: a call from another thread becomes a
-// blocking queued call to the user-interface thread (the caller waits for
-// the answer); a call on that thread runs at once, since a blocking queued
-// call to one's own thread would never return.
+// The dispatcher of the application: a posted call becomes a queued call on
+// the user-interface thread, run by its event loop after the calls posted
+// before it. Calls still queued when the dispatcher goes are dropped.
 
 #include <QObject>
 
@@ -15,9 +14,7 @@ public:
     // Lives on the thread that creates it, which must be the user-interface thread.
     explicit QtDispatcher(QObject* parent = nullptr) : QObject(parent) {}
 
-    std::intptr_t invoke(const std::function<std::intptr_t()>& call) override;
-    // Runs the blocking calls that wait for this thread.
-    void serveWaitingCalls() override;
+    void post(std::function<void()> call) override;
 };
 
 }  // namespace app

@@ -27,11 +27,20 @@ QString fromView(std::string_view text) { return QString::fromUtf8(text.data(), 
 QtMessageSink::QtMessageSink(QObject* parent) : QObject(parent) {}
 
 void QtMessageSink::show(std::string_view text, std::string_view caption) {
-    onUiThread(text, caption, platform::MessageIcon::None, false);
+    showWithIcon(text, caption, platform::MessageIcon::None);
 }
 
 void QtMessageSink::showWithIcon(std::string_view text, std::string_view caption, platform::MessageIcon icon) {
-    onUiThread(text, caption, icon, false);
+    if (QThread::currentThread() == thread()) {
+        runBox(fromView(text), fromView(caption), icon, false);
+        return;
+    }
+    QMetaObject::invokeMethod(
+        this,
+        [this, boxText = fromView(text), boxCaption = fromView(caption), icon] {
+            runBox(boxText, boxCaption, icon, false);
+        },
+        Qt::QueuedConnection);
 }
 
 platform::MessageAnswer QtMessageSink::ask(std::string_view text, std::string_view caption,

@@ -1,7 +1,8 @@
 #pragma once
 // Message boxes of the program as QMessageBox. A box is always shown on the
-// user-interface thread; another thread waits in a blocking queued call
-// until the user has closed it.
+// user-interface thread. Another thread's notice is queued there and the
+// thread goes on (the loading worker never waits for the window); another
+// thread's question waits in a blocking queued call for the answer.
 
 #include <QObject>
 

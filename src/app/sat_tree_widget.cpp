@@ -16,7 +16,7 @@ QString qText(std::string_view text) { return QString::fromUtf8(text.data(), sta
 
 }  // namespace
 
-SatTreeWidget::SatTreeWidget(QWidget* parent, platform::MessageTarget& view, const model::Workspace* workspace)
+SatTreeWidget::SatTreeWidget(QWidget* parent, shell::ViewMessages& view, const model::Workspace* workspace)
     : QWidget(parent), pane_(view, workspace), toolBar_(new QToolBar(this)), tree_(new CViewTree(this)) {
     tree_->setObjectName(QStringLiteral("satTree"));
     setFocusProxy(tree_);
@@ -56,25 +56,16 @@ QTreeWidgetItem* SatTreeWidget::treeItem(std::size_t index) const {
     return index < items_.size() ? items_[index] : nullptr;
 }
 
-std::intptr_t SatTreeWidget::onSatTreeRebuild(const void* selection) {
-    const std::intptr_t result = pane_.onSatTreeRebuild(static_cast<const shell::SatSigSelection*>(selection));
+void SatTreeWidget::onSatTreeRebuild(const shell::SatSigSelection& selection) {
+    pane_.onSatTreeRebuild(&selection);
     createItems();
     updateCommands();
-    return result;
 }
 
-std::intptr_t SatTreeWidget::onActivePlot(const void* plot) {
-    const std::intptr_t result = pane_.onActivePlot(plot);
+int SatTreeWidget::onActivePlot(model::u8 plot) {
+    const int result = pane_.onActivePlot(plot);
     showMarks();
     return result;
-}
-
-std::intptr_t SatTreeWidget::handleMessage(platform::ViewMessage id, const void* data) {
-    switch (id) {
-        case platform::ViewMessage::WM_SAT_TREE_REBUILD: return onSatTreeRebuild(data);
-        case platform::ViewMessage::WM_ACTIVE_PLOT: return onActivePlot(data);
-        default: return 0;
-    }
 }
 
 void SatTreeWidget::runCommand(model::u32 id) {

@@ -23,16 +23,14 @@ namespace app {
 class SatTreeWidget : public QWidget {
 public:
     // `workspace` gives the channels the tree is built from; it may be set later.
-    SatTreeWidget(QWidget* parent, platform::MessageTarget& view, const model::Workspace* workspace = nullptr);
+    SatTreeWidget(QWidget* parent, shell::ViewMessages& view, const model::Workspace* workspace = nullptr);
 
     void setWorkspace(const model::Workspace* workspace) { pane_.setWorkspace(workspace); }
 
-    // WM_SAT_TREE_REBUILD with the engine's new global selection.
-    std::intptr_t onSatTreeRebuild(const void* selection);
-    // WM_ACTIVE_PLOT with the active plot area (one byte).
-    std::intptr_t onActivePlot(const void* plot);
-    // The frame's pane handler: the two messages above; others are ignored.
-    std::intptr_t handleMessage(platform::ViewMessage id, const void* data);
+    // The tree rebuilt around the engine's new global selection.
+    void onSatTreeRebuild(const shell::SatSigSelection& selection);
+    // The active plot area (0-3); the pane's answer.
+    int onActivePlot(model::u8 plot);
 
     CViewTree* tree() const { return tree_; }
     QToolBar* toolBar() const { return toolBar_; }

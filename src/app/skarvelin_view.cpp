@@ -14,9 +14,6 @@ namespace app {
 CSkarvelinView::CSkarvelinView(model::Workspace& workspace, QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_OpaquePaintEvent);
     imageHost_.onRepaint = [this] { repaint(); };
-    imageHost_.messageHandler = [this](platform::ViewMessage id, const void* data) -> std::intptr_t {
-        return frame_ ? frame_->send(id, data) : 0;
-    };
     for (std::size_t id = 0; id < timers_.size(); ++id) {
         timers_[id].setSingleShot(true);
         QObject::connect(&timers_[id], &QTimer::timeout, this,

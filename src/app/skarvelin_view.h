@@ -24,10 +24,10 @@ public:
     ~CSkarvelinView() override;
 
     shell::ViewController& controller() { return *controller_; }
-    // Messages the view sends to the main frame (null: none).
-    void setFrame(platform::MessageTarget* frame) { frame_ = frame; }
-    // The view's own target of the private messages.
-    platform::MessageTarget& messageTarget() { return *controller_; }
+    // The panes' receiver, the main frame (null: none).
+    void setFrame(plot::PaneMessages* frame) { controller_->setPanes(frame); }
+    // What the panes and dialogs call on the view.
+    shell::ViewMessages& messages() { return *controller_; }
     ImageViewHost& imageHost() { return imageHost_; }
     QtDispatcher& dispatcher() { return dispatcher_; }
 
@@ -48,7 +48,6 @@ private:
 
     ImageViewHost imageHost_;
     QtDispatcher dispatcher_;
-    platform::MessageTarget* frame_ = nullptr;
     std::array<QTimer, 4> timers_;  // by view timer id
     std::unique_ptr<shell::ViewController> controller_;
 };

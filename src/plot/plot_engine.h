@@ -16,6 +16,7 @@
 #include "orbits/eph_manager.h"
 #include "platform/canvas.h"
 #include "platform/view_host.h"
+#include "plot/pane_messages.h"
 #include "plot/panel_stats.h"
 #include "plot/plot_filters.h"
 #include "plot/plot_gdi.h"
@@ -60,9 +61,11 @@ struct PanelFrame {
 
 struct PlotEngine {
     platform::ViewHost* host = nullptr;          // the view window
+    PaneMessages* panes = nullptr;               // the Data Tree and SAT Tree, through the main frame
     model::Workspace* workspace = nullptr;       // channels, epoch index, project, settings
     std::unique_ptr<orbits::SvEphManager> navEphemerides;  // from the project's navigation files
     u32 navFileCount = 0;
+    bool navOrbitsReckoned = false;  // the loading already reckoned the orbits from them
     std::array<u8, kChannelCount> channelFlags{};
     std::array<u8, model::kDataTypeCount> presence{};
     u8 ready = 0;

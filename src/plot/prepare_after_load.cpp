@@ -268,12 +268,11 @@ int prepareAfterLoad(PlotEngine& engine, const PrepareStepDone& stepDone) {
     engine.zoom.firstRow = 0;
     engine.zoom.lastRow = static_cast<i32>(ws.epochIndex.rows().size());
 
-    platform::ViewHost* host = engine.host;
-    if (!host) return 0;
+    if (!engine.host) return 0;
 
     pickDefaultSelection(engine, ws);
     for (PlotPanel& area : engine.areas) area.selection = engine.globalSelection;
-    host->sendTyped(platform::ViewMessage::WM_SAT_TREE_REBUILD, engine.globalSelection);
+    if (engine.panes) engine.panes->rebuildSatTree(engine.globalSelection);
 
     for (std::size_t c = 0; c < channels; ++c) {
         const model::SourceTypeCode type = ws.channels[c].sourceType;
@@ -297,14 +296,15 @@ int prepareAfterLoad(PlotEngine& engine, const PrepareStepDone& stepDone) {
     updateEnuOffsets(engine);
     done(PrepareStep::kOffsets);
 
-    if (engine.navFileCount > 0 && orbits::reckonOrbitsWithStore(&ws.epochIndex, engine.navEphemerides.get()))
+    if (engine.navFileCount > 0 &&
+        (engine.navOrbitsReckoned || orbits::reckonOrbitsWithStore(&ws.epochIndex, engine.navEphemerides.get())))
         engine.setDataTypePresent(PreparedPresence::kOrbitsReckoned);
     done(PrepareStep::kOrbits);
 
     const model::DataTypeTreeRequest request{&engine.treeRoot, engine.presence};
     if (!model::buildDataTypeTree(&request)) return 0;
     const DataTreeFill fill{&engine.treeRoot, &engine.presence};
-    host->sendTyped(platform::ViewMessage::WM_DATA_TREE_FILL, fill);
+    if (engine.panes) engine.panes->fillDataTree(fill);
     done(PrepareStep::kTree);
 
     redrawAllPanels(engine);

@@ -11,7 +11,6 @@
 #include <array>
 #include <cstddef>
 #include <functional>
-#include <type_traits>
 #include <vector>
 
 #include "model/data_type_ids.h"
@@ -32,18 +31,16 @@ inline constexpr i32 kDualReceiver = 222;                         // two or more
 inline constexpr i32 kOrbitsReckoned = model::DataType::kOrbitsReckoned;  // 185: orbits from the navigation files
 }  // namespace PreparedPresence
 
-// The record WM_DATA_TREE_FILL points at: the data-type tree and the
-// presence flags it was built from, and the places of the two node lists
-// that travel with the tree. The Data Tree pane reads only the root; the
-// tree build here makes no such lists, so both stay null.
+// What fills the Data Tree: the data-type tree and the presence flags it was
+// built from, and the places of the two node lists that travel with the
+// tree. The Data Tree pane reads only the root; the tree build here makes no
+// such lists, so both stay null.
 struct DataTreeFill {
     const model::DataTypeNode* root = nullptr;
     const std::array<u8, model::kDataTypeCount>* presence = nullptr;
     const std::vector<const model::DataTypeNode*>* firstList = nullptr;
     const std::vector<const model::DataTypeNode*>* secondList = nullptr;
 };
-// The pane reads the root as the record's first member.
-static_assert(std::is_standard_layout_v<DataTreeFill> && offsetof(DataTreeFill, root) == 0);
 
 // First and last row both kAllRows: every row of the index.
 inline constexpr i32 kAllRows = -1;

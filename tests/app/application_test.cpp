@@ -27,8 +27,8 @@
 #include "app/shell/sat_tree_pane.h"
 #include "app/skarvelin_view.h"
 #include "app/view_tree.h"
-#include "platform/message_sink.h"
 #include "app_test_util.h"
+#include "platform/message_sink.h"
 #include "support/test_data.h"
 
 namespace app {
@@ -104,11 +104,12 @@ TEST(Application, NewProjectThroughTheDialogsToAPlot) {
     ASSERT_GE(satTree->topLevelItemCount(), 1);
     QTreeWidgetItem* sats = satTree->topLevelItem(0);
     for (int i = 0; i < sats->childCount(); ++i) systems << sats->child(i)->text(0);
-    for (const char* s : {"GPS", "GLONASS", "GALILEO", "BEIDOU"}) EXPECT_TRUE(systems.contains(s)) << s << systems.join(",").toStdString();
+    for (const char* s : {"GPS", "GLONASS", "GALILEO", "BEIDOU"})
+        EXPECT_TRUE(systems.contains(s)) << s << systems.join(",").toStdString();
 
     // A click on the SNR node draws the default satellite's SNR in the first channel's colour.
     const int snrId = 197;
-    window.view().messageTarget().sendTyped(platform::ViewMessage::WM_TREE_SELECTION, snrId);
+    window.view().messages().treeSelection({snrId});
     const QImage first = window.view().imageHost().backImage()->copy();
     EXPECT_GT(countColour(first, qRgb(0, 128, 255)), 200);
     // "Next SAT" draws the next satellite of that system: another picture.
@@ -181,12 +182,13 @@ TEST(Application, NewProjectThroughTheDialogsToAPlot) {
     QTreeWidgetItem* satsRoot = satTree->topLevelItem(0);
     for (int i = 0; i < satsRoot->childCount(); ++i)
         if (satsRoot->child(i)->text(0) == "GPS")
-            for (int k = 0; k < satsRoot->child(i)->childCount(); ++k) gps << satsRoot->child(i)->child(k)->text(0).left(3);
+            for (int k = 0; k < satsRoot->child(i)->childCount(); ++k)
+                gps << satsRoot->child(i)->child(k)->text(0).left(3);
     EXPECT_GE(expected.size(), 25);
     EXPECT_EQ(gps, expected);
 
     // Both channels draw the SNR; the twin is drawn over the original in its own colour.
-    window.view().messageTarget().sendTyped(platform::ViewMessage::WM_TREE_SELECTION, snrId);
+    window.view().messages().treeSelection({snrId});
     const QImage both = window.view().imageHost().backImage()->copy();
     EXPECT_GT(countColour(both, qRgb(25, 123, 48)), 200);
     window.close();

@@ -11,9 +11,12 @@
 
 #include <gtest/gtest.h>
 
+#include "app/data_tree_widget.h"
 #include "app/home_folder.h"
+#include "app/sat_tree_widget.h"
 #include "app/shell/command_table.h"
 #include "platform/message_sink.h"
+#include "support/message_recorders.h"
 
 namespace app {
 namespace {
@@ -153,15 +156,32 @@ TEST(MainFrame, MenusToolbarStatusBarAndTabbedPanes) {
     frame.commandAction(32770)->trigger();
     frame.commandAction(57664)->trigger();
     EXPECT_EQ(ran, (std::vector<model::u32>{32770, 57664}));
-    std::vector<platform::ViewMessage> toData, toSat;
-    frame.setDataTreeHandler([&](platform::ViewMessage id, const void*) { toData.push_back(id); });
-    frame.setSatTreeHandler([&](platform::ViewMessage id, const void*) { toSat.push_back(id); });
-    using platform::ViewMessage;
-    for (ViewMessage m : {ViewMessage::WM_DATA_TREE_RESET, ViewMessage::WM_DATA_TREE_FILL,
-                          ViewMessage::WM_SAT_TREE_REBUILD, ViewMessage::WM_ACTIVE_PLOT, ViewMessage::WM_TREE_SELECTION})
-        EXPECT_EQ(frame.send(m, nullptr), 0);
-    EXPECT_EQ(toData, (std::vector<ViewMessage>{ViewMessage::WM_DATA_TREE_RESET, ViewMessage::WM_DATA_TREE_FILL}));
-    EXPECT_EQ(toSat, (std::vector<ViewMessage>{ViewMessage::WM_SAT_TREE_REBUILD, ViewMessage::WM_ACTIVE_PLOT}));
+    // Without panes the view's calls reach nothing.
+    model::DataTypeNode root;
+    root.initRoot();
+    root.addChild("Receiver Data", 6, 1).addChild("SNR", 197, 0);
+    const plot::DataTreeFill fill{&root};
+    frame.fillDataTree(fill);
+    frame.activePlotChanged(2);
+    testsupport::RecordingViewMessages toView;
+    DataTreeWidget dataPane(nullptr, toView);
+    SatTreeWidget satPane(nullptr, toView);
+    frame.setPanes(&dataPane, &satPane);
+    // The Data Tree's calls reach the Data Tree; a reset leaves it as it is.
+    frame.fillDataTree(fill);
+    EXPECT_EQ(dataPane.tree()->topLevelItemCount(), 1);
+    frame.resetDataTree();
+    EXPECT_EQ(dataPane.tree()->topLevelItemCount(), 1);
+    frame.clearDataTree();
+    EXPECT_EQ(dataPane.tree()->topLevelItemCount(), 0);
+    // The SAT Tree's calls reach the SAT Tree.
+    EXPECT_EQ(satPane.pane().state().filled, 0);
+    frame.rebuildSatTree(plot::SatSigSelection{});
+    EXPECT_EQ(satPane.pane().state().filled, 1);
+    frame.activePlotChanged(3);
+    EXPECT_EQ(satPane.pane().state().currentSlot, 3);
+    EXPECT_TRUE(toView.sent.empty());
+    frame.setPanes(nullptr, nullptr);
 
     // Both panes on the left, tabbed, the SAT Tree in front.
     EXPECT_EQ(frame.dockWidgetArea(frame.dataTreeDock()), Qt::LeftDockWidgetArea);

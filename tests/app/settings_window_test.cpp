@@ -25,9 +25,9 @@
 #include "app/skarvelin_view.h"
 #include "app/web_page_bridge.h"
 #include "app/web_page_host.h"
+#include "app_test_util.h"
 #include "model/data_type_ids.h"
 #include "platform/reg_store.h"
-#include "app_test_util.h"
 #include "support/test_data.h"
 
 namespace app {
@@ -73,7 +73,7 @@ TEST(SettingsWindow, BiggerFontsOnThePageRedrawBigAreStoredAndReadAtTheNextStart
             }
         };
         ASSERT_TRUE(runUntil([&] { return progressClosed && controller.engine().ready == 1; }, step, 120000));
-        window.view().messageTarget().sendTyped(platform::ViewMessage::WM_TREE_SELECTION, model::DataType::kSnr);
+        window.view().messages().treeSelection({model::DataType::kSnr});
         const QImage normal = window.view().imageHost().backImage()->copy();
         EXPECT_EQ(controller.engine().gdi.fonts[0].pixelHeight, 14);
 

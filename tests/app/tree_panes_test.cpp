@@ -32,8 +32,8 @@
 namespace app {
 namespace {
 
+using panetest::Msg;
 using panetest::RecordingView;
-using platform::ViewMessage;
 using shell::TreeHit;
 namespace Cmd = shell::SatTreeCommand;
 
@@ -90,14 +90,14 @@ struct DataPane {
     DataPane() : widget(nullptr, view) {
         widget.resize(260, 300);
         widget.show();
-        widget.handleMessage(ViewMessage::WM_DATA_TREE_FILL, &sample.record);
+        widget.onDataTreeFill(sample.record);
     }
     RecordingView view;
     SampleTree sample;
     DataTreeWidget widget;
     CViewTree& tree() { return *widget.tree(); }
     QTreeWidgetItem* item(std::size_t k) { return widget.treeItem(k); }
-    std::vector<int> sent() const { return view.values(ViewMessage::WM_TREE_SELECTION); }
+    std::vector<int> sent() const { return view.values(Msg::TreeSelection); }
 };
 
 TEST(DataTreeWidget, FillShowsGroupsAndDataTypes) {
@@ -165,16 +165,14 @@ TEST(DataTreeWidget, ContextClickSelectsTheItemUnderThePointer) {
     EXPECT_EQ(p.sent(), (std::vector<int>{6}));
 }
 
-TEST(DataTreeWidget, NullFillEmptiesAndTwoFillsShowTwice) {
+TEST(DataTreeWidget, ClearEmptiesAndTwoFillsShowTwice) {
     DataPane p;
-    p.widget.onDataTreeFill(&p.sample.record);
+    p.widget.onDataTreeFill(p.sample.record);
     EXPECT_EQ(p.tree().topLevelItemCount(), 4);
     EXPECT_EQ(p.tree().topLevelItem(2)->child(0)->text(0), "SNR");
-    p.widget.handleMessage(ViewMessage::WM_DATA_TREE_RESET, nullptr);
-    EXPECT_EQ(p.tree().topLevelItemCount(), 4);
-    p.widget.handleMessage(ViewMessage::WM_DATA_TREE_FILL, nullptr);
+    p.widget.onDataTreeClear();
     EXPECT_EQ(p.tree().topLevelItemCount(), 0);
-    p.widget.onDataTreeFill(&p.sample.record);
+    p.widget.onDataTreeFill(p.sample.record);
     EXPECT_EQ(p.tree().topLevelItemCount(), 2);
     // Clicks after a refill still reach the right rows.
     click(p.tree().viewport(), pointOn(p.tree(), p.item(2), TreeHit::kLabel));
@@ -209,7 +207,7 @@ struct SatPane {
         widget.resize(280, 400);
         widget.show();
         incoming = panetest::defaultSelection(*ws);
-        widget.handleMessage(ViewMessage::WM_SAT_TREE_REBUILD, &incoming);
+        widget.onSatTreeRebuild(incoming);
         widget.runCommand(Cmd::kExpandCollapse);
     }
     std::size_t indexOf(shell::SatTreeItemKind kind, int system, int number) const {
@@ -296,8 +294,8 @@ TEST(SatTreeWidget, CommandSwitchesItsBoxesWithThePane) {
     EXPECT_TRUE(p.widget.commandAction(Cmd::kScopeSelectedPlot)->isChecked());
     EXPECT_FALSE(p.widget.commandAction(Cmd::kScopeAllPlots)->isChecked());
     const model::u8 plot = 3;
-    EXPECT_EQ(p.widget.handleMessage(ViewMessage::WM_ACTIVE_PLOT, &plot), 1);
-    EXPECT_EQ(p.view.values(ViewMessage::WM_SELECTION_SCOPE), (std::vector<int>{1}));
+    EXPECT_EQ(p.widget.onActivePlot(plot), 1);
+    EXPECT_EQ(p.view.values(Msg::SelectionScope), (std::vector<int>{1}));
 
     // Expand/Collapse: the widget expanded everything at the start; now it collapses.
     EXPECT_TRUE(p.widget.treeItem(0)->isExpanded());
@@ -323,14 +321,17 @@ TEST(SatTreeWidget, ToolbarOfTenCommandsWithTheirTextsAndRules) {
         EXPECT_FALSE(widget.commandAction(c.id)->isEnabled()) << c.id;
         EXPECT_FALSE(widget.commandAction(c.id)->icon().isNull()) << c.id;
     }
-    widget.onSatTreeRebuild(nullptr);
+    // A rebuild without a workspace: only the empty "Satellites" root.
+    widget.onSatTreeRebuild(plot::SatSigSelection{});
     for (const shell::SatTreeCommandText& c : shell::SatTreeCommands) {
         const bool never =
             c.id == Cmd::kPrevSignal || c.id == Cmd::kNextSignal || c.id == Cmd::kPrevGnss || c.id == Cmd::kNextGnss;
         EXPECT_EQ(widget.commandAction(c.id)->isEnabled(), !never) << c.id;
     }
     EXPECT_TRUE(widget.commandAction(Cmd::kScopeAllPlots)->isChecked());
-    EXPECT_EQ(widget.tree()->topLevelItemCount(), 0);
+    ASSERT_EQ(widget.tree()->topLevelItemCount(), 1);
+    EXPECT_EQ(widget.tree()->topLevelItem(0)->text(0), "Satellites");
+    EXPECT_EQ(widget.tree()->topLevelItem(0)->childCount(), 0);
 }
 
 // ---------------------------------------------------------------- pictures
@@ -361,7 +362,7 @@ TEST(TreePanePictures, BothPanesOverARealFile) {
     RecordingView view;
     DataTreeWidget data(nullptr, view);
     data.resize(260, 900);
-    data.onDataTreeFill(&record);
+    data.onDataTreeFill(record);
     ASSERT_GT(data.pane().items().size(), 10u);
     // Open the groups down to the data types, the bulky SV Data excepted.
     for (std::size_t k = 0; k < data.pane().items().size(); ++k)
@@ -371,7 +372,7 @@ TEST(TreePanePictures, BothPanesOverARealFile) {
     SatTreeWidget sat(nullptr, view, ws.get());
     sat.resize(280, 900);
     const plot::SatSigSelection incoming = panetest::defaultSelection(*ws);
-    sat.onSatTreeRebuild(&incoming);
+    sat.onSatTreeRebuild(incoming);
     // Open the roots, GPS and every signal system.
     for (std::size_t k = 0; k < sat.pane().items().size(); ++k) {
         const shell::SatTreeItem& i = sat.pane().items()[k];

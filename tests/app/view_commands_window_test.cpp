@@ -17,8 +17,8 @@
 #include "app/progress_dialog.h"
 #include "app/shell/command_table.h"
 #include "app/skarvelin_view.h"
-#include "model/data_type_ids.h"
 #include "app_test_util.h"
+#include "model/data_type_ids.h"
 #include "support/test_data.h"
 
 namespace app {
@@ -89,7 +89,7 @@ TEST(ViewCommandsWindow, ThreePlotAreasAfterLoadingARealFile) {
     const int types[] = {model::DataType::kSnr, model::DataType::kCode, model::DataType::kPhase};
     for (int k = 0; k < 3; ++k) {
         frame.commandAction(activeIds[k])->trigger();
-        window.view().messageTarget().sendTyped(platform::ViewMessage::WM_TREE_SELECTION, types[k]);
+        window.view().messages().treeSelection({types[k]});
     }
     EXPECT_TRUE(checked(C::kActivePlot3));
     EXPECT_FALSE(checked(C::kActivePlot1));

@@ -24,6 +24,7 @@
 #include "app/shell/settings_page.h"
 #include "app/web_page_bridge.h"
 #include "platform/message_sink.h"
+#include "support/message_recorders.h"
 
 namespace app {
 namespace {
@@ -68,14 +69,11 @@ void clickAndSettle(WebPageHost& host, std::string_view id) {
     evaluate(host, QStringLiteral("0"));
 }
 
-class RecordingTarget final : public platform::MessageTarget {
-public:
-    std::intptr_t send(platform::ViewMessage id, const void*) override {
-        if (id == platform::ViewMessage::WM_SETTINGS_CHANGED) ++settingsChanged;
-        return 1;
-    }
-    int settingsChanged = 0;
-};
+using RecordingView = testsupport::RecordingViewMessages;
+
+int settingsChanges(const RecordingView& view) {
+    return static_cast<int>(view.values(testsupport::Msg::SettingsChanged).size());
+}
 
 TEST(WebPageHost, ElementsFieldsAndClicksOfTheSettingsPage) {
     platform::RecordingMessageSink sink;
@@ -186,7 +184,7 @@ TEST(WebPageHost, SettingsPageScriptChecksAndBuildsTheResult) {
     platform::RecordingMessageSink sink;
     platform::ScopedMessageSink scope(sink);
     WebPageHost host;
-    RecordingTarget view;
+    RecordingView view;
     shell::CDLG_GenSettings dialog(host, view);
     model::GeneralSettings block;
     block.UTC_LEGEND_CHECK = 1;
@@ -239,7 +237,7 @@ TEST(WebPageHost, SettingsPageScriptChecksAndBuildsTheResult) {
         if (expected.result) {
             ++applied;
             EXPECT_TRUE(sink.messages().empty());
-            EXPECT_EQ(view.settingsChanged, applied);
+            EXPECT_EQ(settingsChanges(view), applied);
             EXPECT_FALSE(host.visible());
             model::GeneralSettings parsed = block;
             shell::applySettingsResult(*expected.result, parsed);
@@ -256,7 +254,7 @@ TEST(WebPageHost, SettingsPageScriptChecksAndBuildsTheResult) {
         } else {
             ASSERT_EQ(sink.messages().size(), 1u);
             EXPECT_EQ(sink.messages()[0].text, expected.alert);
-            EXPECT_EQ(view.settingsChanged, applied);  // the earlier result is not applied again
+            EXPECT_EQ(settingsChanges(view), applied);  // the earlier result is not applied again
             EXPECT_TRUE(host.visible());
         }
     }
@@ -266,7 +264,7 @@ TEST(WebPageHost, SettingsPageScriptChecksAndBuildsTheResult) {
     shell::showSettingsDialog(dialog, block);
     clickAndSettle(host, "ButtonCancel");
     EXPECT_FALSE(host.visible());
-    EXPECT_EQ(view.settingsChanged, applied);
+    EXPECT_EQ(settingsChanges(view), applied);
 }
 
 // Writes the page whole, its height grown to the content, as a PNG.
@@ -286,7 +284,7 @@ void savePagePicture(WebPageHost& host, const QString& name) {
 
 TEST(WebPageHost, PictureOfTheSettingsPageAndItsMappingTable) {
     WebPageHost host;
-    RecordingTarget view;
+    RecordingView view;
     shell::CDLG_GenSettings dialog(host, view);
     model::GeneralSettings block;
     block.UTC_LEGEND_CHECK = 1;

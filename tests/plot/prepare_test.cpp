@@ -15,13 +15,13 @@
 #include "model/units.h"
 #include "model/workspace.h"
 #include "orbits/rinex_eph_loader.h"
+#include "plot/pane_messages.h"
 #include "plot/prepare_after_load.h"
 #include "plot_test_util.h"
 #include "rinex/nav_reader.h"
 #include "support/test_data.h"
 
 using namespace model;
-using platform::ViewMessage;
 using plot::ChannelShow::kShown;
 namespace fs = std::filesystem;
 
@@ -45,6 +45,29 @@ std::array<double, 3> toEcef(double lat, double lon, double h) {
 
 // Angle a - b brought into [-pi, pi].
 double angleDiff(double a, double b) { return std::remainder(a - b, 2 * kPi); }
+
+// The panes' calls in order, each checked against the engine that makes it;
+// the view's repaints go into the same log.
+class RecordingPanes final : public plot::PaneMessages {
+public:
+    explicit RecordingPanes(const plot::PlotEngine& engine) : engine_(engine) {}
+    void resetDataTree() override { log.emplace_back("other"); }
+    void fillDataTree(const plot::DataTreeFill& fill) override {
+        log.emplace_back("fill");
+        EXPECT_EQ(fill.root, &engine_.treeRoot);
+        EXPECT_EQ(fill.presence, &engine_.presence);
+    }
+    void clearDataTree() override { log.emplace_back("other"); }
+    void rebuildSatTree(const plot::SatSigSelection& selection) override {
+        log.emplace_back("sat");
+        EXPECT_EQ(&selection, &engine_.globalSelection);
+    }
+    void activePlotChanged(u8) override { log.emplace_back("other"); }
+    std::vector<std::string> log;
+
+private:
+    const plot::PlotEngine& engine_;
+};
 
 struct Fix {
     double latDeg = 0;
@@ -156,22 +179,10 @@ TEST(PrepareAfterLoadRealData, NavigationFilesGiveOrbitsTreeAndDefaultSelection)
         loadInputs(f, {{obs, SourceType::kRinex}});
         loadNavigation(*f.engine, navs);
 
-        std::vector<std::string> log;
-        f.host.handler = [&](ViewMessage id, const void* data) -> std::intptr_t {
-            if (id == ViewMessage::WM_SAT_TREE_REBUILD) {
-                log.push_back("sat");
-                EXPECT_EQ(data, &f.engine->globalSelection);
-            } else if (id == ViewMessage::WM_DATA_TREE_FILL) {
-                log.push_back("fill");
-                const auto* fill = static_cast<const plot::DataTreeFill*>(data);
-                EXPECT_EQ(fill->root, &f.engine->treeRoot);
-                EXPECT_EQ(fill->presence, &f.engine->presence);
-            } else {
-                log.push_back("other");
-            }
-            return 0;
-        };
-        f.host.onRepaint = [&] { log.push_back("paint"); };
+        RecordingPanes panes(*f.engine);
+        f.engine->panes = &panes;
+        std::vector<std::string>& log = panes.log;
+        f.host.onRepaint = [&] { log.emplace_back("paint"); };
 
         ASSERT_EQ(plot::prepareAfterLoad(*f.engine), 1);
         EXPECT_EQ(f.engine->ready, 1);
@@ -512,6 +523,8 @@ TEST(PrepareAfterLoad, WithoutHostStopsAfterTheZoom) {
     addChannel(f, {{10, 20, 30}});
     indexByPosition(f);
     f.engine->host = nullptr;
+    RecordingPanes panes(*f.engine);
+    f.engine->panes = &panes;
     EXPECT_EQ(plot::prepareAfterLoad(*f.engine), 0);
     EXPECT_EQ(f.engine->ready, 1);
     EXPECT_EQ(f.engine->zoom.active, 1);
@@ -523,7 +536,7 @@ TEST(PrepareAfterLoad, WithoutHostStopsAfterTheZoom) {
     EXPECT_EQ(countSelected(f.engine->globalSelection, true), 0);
     EXPECT_EQ(ch.meanPositionValid, 0);
     EXPECT_EQ(f.engine->treeRoot.childCount(), 0u);
-    EXPECT_TRUE(f.host.sent.empty());
+    EXPECT_TRUE(panes.log.empty());
     EXPECT_EQ(f.host.repaints, 0);
 }
 

@@ -16,7 +16,7 @@ namespace shell {
 namespace {
 
 using panetest::RecordingView;
-using platform::ViewMessage;
+using testsupport::Msg;
 
 // One row as "depth text data image bold expanded".
 struct Row {
@@ -77,20 +77,19 @@ TEST(DataTreeFill, RowsMirrorTheNodesWithoutTheRoot) {
     RecordingView view;
     DataTreePane pane(view);
     const plot::DataTreeFill record{&root};
-    EXPECT_EQ(pane.onDataTreeFill(&record), 0);
+    pane.onDataTreeFill(record);
     EXPECT_EQ(rows(pane), kSampleRows);
     EXPECT_TRUE(view.sent.empty());
 }
 
-TEST(DataTreeFill, TwoFillsShowEverythingTwiceAndNullEmpties) {
+TEST(DataTreeFill, TwoFillsShowEverythingTwiceAndClearEmpties) {
     model::DataTypeNode root;
     buildSample(root);
     RecordingView view;
     DataTreePane pane(view);
     const plot::DataTreeFill record{&root};
-    pane.onDataTreeFill(&record);
-    EXPECT_EQ(pane.onDataTreeReset(&record), 0);  // not handled
-    pane.onDataTreeFill(&record);
+    pane.onDataTreeFill(record);
+    pane.onDataTreeFill(record);
     std::vector<Row> twice = kSampleRows;
     twice.insert(twice.end(), kSampleRows.begin(), kSampleRows.end());
     EXPECT_EQ(rows(pane), twice);
@@ -98,11 +97,11 @@ TEST(DataTreeFill, TwoFillsShowEverythingTwiceAndNullEmpties) {
     EXPECT_EQ(pane.items()[kSampleRows.size() + 1].parent, static_cast<i32>(kSampleRows.size()));
 
     const u32 generation = pane.generation();
-    EXPECT_EQ(pane.onDataTreeFill(nullptr), 0);
+    pane.clear();
     EXPECT_TRUE(pane.items().empty());
     EXPECT_NE(pane.generation(), generation);
     const plot::DataTreeFill noRoot{};
-    pane.onDataTreeFill(&noRoot);
+    pane.onDataTreeFill(noRoot);
     EXPECT_TRUE(pane.items().empty());
 }
 
@@ -155,7 +154,7 @@ TEST(DataTreeClick, OnlyADataTypesLabelSendsItsIdOnce) {
         DataTreePane pane(view);
         pane.fill(root);
         EXPECT_EQ(pane.onClick(c.row, c.hit), !c.sent.empty());
-        EXPECT_EQ(view.values(ViewMessage::WM_TREE_SELECTION), c.sent);
+        EXPECT_EQ(view.values(Msg::TreeSelection), c.sent);
     }
 }
 
@@ -186,7 +185,7 @@ TEST(DataTreeClick, SelectionMovesSendByTheirCause) {
         DataTreePane pane(view);
         pane.fill(root);
         pane.onSelectionChanged(c.row, c.cause, c.hit);
-        EXPECT_EQ(view.values(ViewMessage::WM_TREE_SELECTION), c.sent);
+        EXPECT_EQ(view.values(Msg::TreeSelection), c.sent);
     }
 }
 

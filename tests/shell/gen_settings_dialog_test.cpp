@@ -97,7 +97,7 @@ struct Rig {
         v.workspace.settings = shownBlock();
         page.finishLoading();
     }
-    void open() { v.c().send(platform::ViewMessage::WM_SHOW_SETTINGS, nullptr); }
+    void open() { v.c().showSettings(); }
     PageElement& el(const char* id) { return *page.element(id); }
     std::string file() const { return testsupport::readAll(store.path()); }
 };
@@ -243,12 +243,11 @@ TEST(GenSettingsPage, ValidApplySavesHidesAndRedrawsBig) {
     rig.v.workspace.settings.BIG_FONT_CHECK = 0;
     ASSERT_TRUE(rig.v.load({obs.string()}));
     // GPS SNR of every satellite and signal: a plot with axis texts.
-    int snr = model::DataType::kSnr;
-    rig.v.c().send(platform::ViewMessage::WM_TREE_SELECTION, &snr);
+    rig.v.c().treeSelection({model::DataType::kSnr});
     plot::SatSigSelection selection{};
     for (int prn = 1; prn <= 32; ++prn) selection.setSat(0, prn);
     for (int slot = 1; slot <= 76; ++slot) selection.setSignal(0, slot);
-    rig.v.c().send(platform::ViewMessage::WM_SATSIG_SELECTION, &selection);
+    rig.v.c().satSigSelection(selection);
     platform::RecordingCanvas& canvas = *rig.v.view.recordingBackBuffer();
     canvas.clear();
 

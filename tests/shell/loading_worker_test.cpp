@@ -1,9 +1,11 @@
-// The loading worker on the test thread, handing real files to a headless
-// view: the messages it sends, the log they feed, the index it builds.
+// The loading worker handing real files to a headless view: the calls it
+// posts, the log they feed, the index it builds, and a stop that never waits
+// for the window.
 
 #include <atomic>
 #include <cstdio>
 #include <fstream>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -11,14 +13,40 @@
 
 #include "app/shell/loading_worker.h"
 #include "model/processing_status.h"
+#include "support/message_recorders.h"
 #include "support/test_data.h"
 #include "view_test_util.h"
 
 namespace {
 
 using shelltest::HeadlessView;
-using Sent = shelltest::RecordingDispatcher::Sent;
-using platform::ViewMessage;
+using testsupport::Msg;
+
+// The worker's calls as they reach a recording dialog and view, in order:
+// the dialog's calls, then the view's completion.
+struct WorkerCalls {
+    testsupport::RecordingProgress progress;
+    testsupport::RecordingViewMessages view;
+    shell::LoadingRoutes routes() {
+        return {[this](shell::ProgressCall call) { call(progress); }, [this](shell::ViewCall call) { call(view); }};
+    }
+};
+
+std::vector<std::pair<Msg, int>> callsOf(const testsupport::MessageLog& log) {
+    std::vector<std::pair<Msg, int>> out;
+    for (const testsupport::Sent& s : log.sent) out.emplace_back(s.id, s.value);
+    return out;
+}
+
+model::Workspace& jobOf(model::Workspace& ws, const std::vector<std::string>& paths) {
+    model::resetProcessingJob(ws.job);
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        model::setFixedTextTruncated(ws.job.inputs[i].path, paths[i]);
+        ws.job.inputs[i].sourceType = model::SourceType::kAuto;
+    }
+    ws.job.inputCount = static_cast<model::u8>(paths.size());
+    return ws;
+}
 
 // Days since 1970 of a civil date.
 long daysFromCivil(int y, int m, int d) {
@@ -43,7 +71,8 @@ long rinex2GridRows(const std::filesystem::path& path) {
         int yy, mo, dd, hh, mi, flag, n;
         double ss;
         if (line.size() < 32 || line[0] != ' ' || line[3] != ' ' || line[28] < '0' || line[28] > '9') continue;
-        if (std::sscanf(line.c_str(), "%d %d %d %d %d %lf %d %d", &yy, &mo, &dd, &hh, &mi, &ss, &flag, &n) != 8) continue;
+        if (std::sscanf(line.c_str(), "%d %d %d %d %d %lf %d %d", &yy, &mo, &dd, &hh, &mi, &ss, &flag, &n) != 8)
+            continue;
         if (line.find('.') != 18) continue;  // an epoch line has its seconds' point here
         const double t = daysFromCivil(2000 + yy, mo, dd) * 86400.0 + hh * 3600 + mi * 60 + ss;
         if (first < 0) first = t;
@@ -64,14 +93,6 @@ TEST(LoadingWorker, TwinInputsLoadSynchroniseAndReachTheView) {
     HeadlessView v;
     ASSERT_TRUE(v.load({obs.string(), crx.string()}));
 
-    const std::vector<Sent> expected = {
-        {ViewMessage::WM_DECODE_CHANNEL_BEGIN, 0}, {ViewMessage::WM_DECODE_SOURCE_TYPE, 6},
-        {ViewMessage::WM_DECODE_CHANNEL_END, 0},   {ViewMessage::WM_DECODE_CHANNEL_BEGIN, 1},
-        {ViewMessage::WM_DECODE_SOURCE_TYPE, 6},   {ViewMessage::WM_DECODE_CHANNEL_END, 0},
-        {ViewMessage::WM_DECODE_ALL_DONE, 0},      {ViewMessage::WM_DECODE_SYNC_BEGIN, 0},
-        {ViewMessage::WM_DECODE_COMPLETE, 0},      {ViewMessage::WM_DECODE_COMPLETE, 0},
-    };
-    EXPECT_EQ(v.dispatcher.sent, expected);
     EXPECT_EQ(v.c().progressLog().logText(), twoInputLog());
 
     const auto& rows = v.workspace.epochIndex.rows();
@@ -103,8 +124,8 @@ TEST(LoadingWorker, EveryFailedInputIsReportedAndTheOthersLoad) {
     const auto noiseFile = dir.write("noise.bin", noise);
 
     HeadlessView v;
-    const auto upload = shelltest::uploadRows(
-        {obs.string(), shortFile.string(), doomed.string(), noiseFile.string(), obs.string()});
+    const auto upload =
+        shelltest::uploadRows({obs.string(), shortFile.string(), doomed.string(), noiseFile.string(), obs.string()});
     v.host.fillForm = [&](shell::NewProjectForm& form) {
         const bool ok = upload(form);
         std::filesystem::remove(doomed);  // gone between UPLOAD and loading
@@ -113,11 +134,10 @@ TEST(LoadingWorker, EveryFailedInputIsReportedAndTheOthersLoad) {
     v.c().onNewProject();
 
     const std::string log = v.c().progressLog().logText();
-    const std::string lines[] = {"New Chan. ID = 0\r\nChan END\r\n",
-                                 "New Chan. ID = 1\r\nERROR! The file is too short\r\n",
-                                 "New Chan. ID = 2\r\nERROR! Can't open FILE\r\n",
-                                 "New Chan. ID = 3\r\nERROR! Unknown data format. Skip the file\r\n",
-                                 "New Chan. ID = 4\r\nChan END\r\n"};
+    const std::string lines[] = {
+        "New Chan. ID = 0\r\nChan END\r\n", "New Chan. ID = 1\r\nERROR! The file is too short\r\n",
+        "New Chan. ID = 2\r\nERROR! Can't open FILE\r\n",
+        "New Chan. ID = 3\r\nERROR! Unknown data format. Skip the file\r\n", "New Chan. ID = 4\r\nChan END\r\n"};
     std::size_t at = 0;
     for (const std::string& l : lines) {
         const std::size_t found = log.find(l, at);
@@ -129,18 +149,59 @@ TEST(LoadingWorker, EveryFailedInputIsReportedAndTheOthersLoad) {
     EXPECT_EQ(v.c().engine().ready, 1);
 }
 
+// The calls of a run in order, with their values.
+TEST(LoadingWorker, CallsInOrder) {
+    SKARVELIN_DATA_FILE(obs, "rinex-obs/york0440.15o");
+    SKARVELIN_DATA_FILE(crx, "rinex-obs/york0440.15d");
+    testsupport::TempDir dir;
+    std::string noise(60, '\0');
+    for (std::size_t i = 0; i < noise.size(); ++i) noise[i] = static_cast<char>((i * 97 + 13) & 0xFF);
+    const std::string noiseFile = dir.write("noise.bin", noise).string();
+    struct Case {
+        std::vector<std::string> inputs;
+        std::vector<std::pair<Msg, int>> progress;
+        bool viewTold;
+    };
+    const Case cases[] = {
+        {{obs.string(), crx.string()},
+         {{Msg::ChannelBegin, 0},
+          {Msg::SourceType, 6},
+          {Msg::ChannelEnd, 0},
+          {Msg::ChannelBegin, 1},
+          {Msg::SourceType, 6},
+          {Msg::ChannelEnd, 0},
+          {Msg::AllDone, 0},
+          {Msg::SyncBegin, 0},
+          {Msg::Complete, 0}},
+         true},
+        // Unknown format, then no channel has epochs: the view is not told.
+        {{noiseFile},
+         {{Msg::ChannelBegin, 0},
+          {Msg::SourceType, 0},
+          {Msg::DecodeError, 7},
+          {Msg::AllDone, 0},
+          {Msg::SyncBegin, 0},
+          {Msg::DecodeError, 10}},
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.inputs.front());
+        model::Workspace ws;
+        shell::NavigationLoad navigation;
+        WorkerCalls calls;
+        std::atomic<bool> stop{false};
+        shell::runLoading(jobOf(ws, c.inputs), navigation, calls.routes(), stop);
+        EXPECT_EQ(callsOf(calls.progress), c.progress);
+        EXPECT_EQ(calls.view.ids(), c.viewTold ? std::vector<Msg>{Msg::DecodeComplete} : std::vector<Msg>{});
+    }
+}
+
 TEST(LoadingWorker, NoiseAloneEndsWithoutTheView) {
     testsupport::TempDir dir;
     std::string noise(60, '\0');
     for (std::size_t i = 0; i < noise.size(); ++i) noise[i] = static_cast<char>((i * 97 + 13) & 0xFF);
     HeadlessView v;
     EXPECT_FALSE(v.load({dir.write("noise.bin", noise).string()}));
-    const std::vector<Sent> expected = {
-        {ViewMessage::WM_DECODE_CHANNEL_BEGIN, 0}, {ViewMessage::WM_DECODE_SOURCE_TYPE, 0},
-        {ViewMessage::WM_DECODE_ERROR, 7},         {ViewMessage::WM_DECODE_ALL_DONE, 0},
-        {ViewMessage::WM_DECODE_SYNC_BEGIN, 0},    {ViewMessage::WM_DECODE_ERROR, 10},
-    };
-    EXPECT_EQ(v.dispatcher.sent, expected);
     const std::string log = v.c().progressLog().logText();
     const std::string last = "ERROR! Not valid data. Processing is stopped.\r\n";
     ASSERT_GE(log.size(), last.size());
@@ -155,8 +216,7 @@ TEST(LoadingWorker, SkipStopsOneChannel) {
     std::thread skipper([&] {
         const model::ChannelRecord& ch0 = v.workspace.channels[0];
         while (!done.load() && ch0.progressPercent.load() <= 10.0f) std::this_thread::yield();
-        const model::u8 channel = 0;
-        v.c().send(ViewMessage::WM_DECODE_SKIP_CHANNEL, &channel);
+        v.c().skipChannel(0);
     });
     const bool ready = v.load({obs.string(), obs.string()});
     done = true;
@@ -172,16 +232,107 @@ TEST(LoadingWorker, SkipStopsOneChannel) {
 // A stop request before the work begins: nothing is read, nothing is sent.
 TEST(LoadingWorker, StoppedWorkerSendsNoCompletion) {
     SKARVELIN_DATA_FILE(obs, "rinex-obs/york0440.15o");
+    SKARVELIN_DATA_FILE(nav, "rinex-nav/brdc1820.10n");
     model::Workspace ws;
-    model::resetProcessingJob(ws.job);
-    model::setFixedTextTruncated(ws.job.inputs[0].path, obs.string());
-    ws.job.inputs[0].sourceType = model::SourceType::kAuto;
-    ws.job.inputCount = 1;
-    shelltest::RecordingDispatcher dispatcher;
+    shell::NavigationLoad navigation;
+    navigation.files = {nav.string()};
+    WorkerCalls calls;
     std::atomic<bool> stop{true};
-    shell::runLoading(ws, dispatcher, {}, stop);
-    EXPECT_TRUE(dispatcher.sent.empty());
+    shell::runLoading(jobOf(ws, {obs.string()}), navigation, calls.routes(), stop);
+    EXPECT_TRUE(calls.progress.sent.empty());
+    EXPECT_TRUE(calls.view.sent.empty());
     EXPECT_EQ(ws.channels[0].epochs.size(), 0u);
+    EXPECT_EQ(navigation.manager, nullptr);
+}
+
+// Posted calls wait in a queue that only the test drains: the window's thread
+// is busy elsewhere.
+class QueuedDispatcher : public shell::Dispatcher {
+public:
+    void post(std::function<void()> call) override {
+        const std::lock_guard lock(mutex_);
+        calls_.push_back(std::move(call));
+    }
+    std::size_t drain() {
+        std::vector<std::function<void()>> calls;
+        {
+            const std::lock_guard lock(mutex_);
+            calls.swap(calls_);
+        }
+        for (auto& call : calls) call();
+        return calls.size();
+    }
+
+private:
+    std::mutex mutex_;
+    std::vector<std::function<void()>> calls_;
+};
+
+// The worker never waits for the window: it runs to its end while nobody
+// serves its calls, and a stop is a request and a join; calls still queued
+// then reach nobody, and the end is heard once.
+TEST(LoadingWorker, RunsAndStopsWithoutTheWindow) {
+    SKARVELIN_DATA_FILE(obs, "rinex-obs/york0440.15o");
+    for (const bool stopEarly : {false, true}) {
+        SCOPED_TRACE(stopEarly ? "stopped while reading" : "stopped after its end");
+        model::Workspace ws;
+        jobOf(ws, {obs.string(), obs.string(), obs.string()});
+        shell::NavigationLoad navigation;
+        QueuedDispatcher dispatcher;
+        testsupport::RecordingProgress progress;
+        testsupport::RecordingViewMessages view;
+        int ended = 0;
+        shell::LoadingWorker worker;
+        ASSERT_TRUE(worker.start(ws, navigation, dispatcher,
+                                 {[&] { return &progress; }, [&] { return &view; }, [&] { ++ended; }}));
+        EXPECT_TRUE(worker.running());
+        if (!stopEarly) {
+            // The whole load with nobody serving: the worker posts and goes on.
+            while (ws.epochIndex.rows().empty() && ws.channels[2].progressPercent.load() < 100.0f)
+                std::this_thread::yield();
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        worker.stop();
+        EXPECT_FALSE(worker.running());
+        EXPECT_EQ(ended, 1);
+        dispatcher.drain();
+        EXPECT_TRUE(progress.sent.empty());
+        EXPECT_TRUE(view.sent.empty());
+        EXPECT_EQ(ended, 1);
+    }
+}
+
+// Served as it runs, the worker's end comes after its last call, and only
+// then does it count as ended.
+TEST(LoadingWorker, EndsAfterItsLastCallArrives) {
+    SKARVELIN_DATA_FILE(obs, "rinex-obs/york0440.15o");
+    model::Workspace ws;
+    jobOf(ws, {obs.string()});
+    shell::NavigationLoad navigation;
+    QueuedDispatcher dispatcher;
+    testsupport::RecordingProgress progress;
+    testsupport::RecordingViewMessages view;
+    bool runningAtCompletion = false;
+    int ended = 0;
+    shell::LoadingWorker worker;
+    view.answer = 1;
+    ASSERT_TRUE(worker.start(ws, navigation, dispatcher,
+                             {[&] { return &progress; },
+                              [&] {
+                                  runningAtCompletion = worker.running();
+                                  return &view;
+                              },
+                              [&] { ++ended; }}));
+    while (worker.running()) {
+        dispatcher.drain();
+        std::this_thread::yield();
+    }
+    EXPECT_TRUE(runningAtCompletion);
+    EXPECT_EQ(view.ids(), std::vector<Msg>{Msg::DecodeComplete});
+    EXPECT_EQ(progress.ids().back(), Msg::Complete);
+    EXPECT_EQ(ended, 1);
+    worker.stop();
+    EXPECT_EQ(ended, 1);
 }
 
 }  // namespace

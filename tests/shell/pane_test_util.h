@@ -1,6 +1,6 @@
 #pragma once
-// A view that keeps a copy of every message the panes send it, and
-// channel fixtures built from presence lists.
+// A view that keeps a copy of every call the panes make, and channel
+// fixtures built from presence lists.
 
 #include <cstring>
 #include <memory>
@@ -9,40 +9,14 @@
 #include <vector>
 
 #include "model/workspace.h"
-#include "platform/view_host.h"
 #include "plot/plot_records.h"
+#include "support/message_recorders.h"
 
 namespace panetest {
 
-using platform::ViewMessage;
-
-class RecordingView : public platform::MessageTarget {
-public:
-    struct Sent {
-        ViewMessage id;
-        plot::SatSigSelection selection{};  // WM_SATSIG_SELECTION
-        int value = 0;                      // WM_TREE_SELECTION (int), WM_SELECTION_SCOPE (byte)
-    };
-
-    std::intptr_t send(ViewMessage id, const void* data) override {
-        Sent s{id};
-        if (!data) return 0;
-        if (id == ViewMessage::WM_SATSIG_SELECTION) s.selection = *static_cast<const plot::SatSigSelection*>(data);
-        if (id == ViewMessage::WM_TREE_SELECTION) s.value = *static_cast<const int*>(data);
-        if (id == ViewMessage::WM_SELECTION_SCOPE) s.value = *static_cast<const model::u8*>(data);
-        sent.push_back(s);
-        return 1;
-    }
-
-    std::vector<int> values(ViewMessage id) const {
-        std::vector<int> out;
-        for (const Sent& s : sent)
-            if (s.id == id) out.push_back(s.value);
-        return out;
-    }
-
-    std::vector<Sent> sent;
-};
+using testsupport::Msg;
+// The view the panes talk to: every call kept, answered 1.
+using RecordingView = testsupport::RecordingViewMessages;
 
 // A satellite {system, number} or a signal {system, slot}.
 using Pair = std::pair<int, int>;

@@ -1,7 +1,6 @@
 #include "app/shell/progress_log.h"
 
 #include <limits>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -101,7 +100,7 @@ TEST(ProgressLog, TwoInputsLoadAndSynchronise) {
 
 TEST(ProgressLog, StatusLines) {
     struct Case {
-        std::optional<int> status;
+        int status;
         const char* line;  // nullptr: refused
     };
     const Case cases[] = {
@@ -123,13 +122,12 @@ TEST(ProgressLog, StatusLines) {
         {15, "Unknown Error!"},
         {-1, "Unknown Error!"},
         {256 + 2, "ERROR! Can't open FILE"},  // read as a signed byte
-        {std::nullopt, nullptr},
     };
     for (const Case& c : cases) {
         Fixture f({"/data/a.obs"});
         f.open();
         const int shows = f.shows;
-        EXPECT_EQ(f.log.onDecodeError(c.status), c.line ? 1 : 0) << c.status.value_or(-999);
+        EXPECT_EQ(f.log.onDecodeError(c.status), c.line ? 1 : 0) << c.status;
         EXPECT_EQ(f.log.logText(), c.line ? std::string(c.line) + "\r\n" : "");
         EXPECT_EQ(f.shows, shows + (c.line ? 1 : 0));
     }
@@ -188,12 +186,12 @@ TEST(ProgressLog, TimerWithoutCurrentInputAndAfterAllDone) {
 // then read no channel that is not an input.
 TEST(ProgressLog, RefusedMessages) {
     struct Case {
-        std::optional<int> index;
+        int index;
         int current;  // after the call
     };
-    const Case cases[] = {{-1, -1}, {255, -1}, {2, 2}, {5, 5}, {127, 127}, {std::nullopt, -1}};
+    const Case cases[] = {{-1, -1}, {255, -1}, {2, 2}, {5, 5}, {127, 127}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.index.value_or(-999));
+        SCOPED_TRACE(c.index);
         Fixture f({"/data/a.obs", "/data/b.obs"});
         for (int ch = 0; ch < model::kChannelCount; ++ch) f.addEpochs(ch, 10 + ch);
         f.open();
@@ -213,17 +211,17 @@ TEST(ProgressLog, RefusedMessages) {
 
 TEST(ProgressLog, SourceTypesOutsideTheNamesAreRefused) {
     struct Case {
-        std::optional<int> type;
+        int type;
         int result;
         const char* format;
     };
-    const Case cases[] = {{std::nullopt, 0, "?"}, {0, 0, "?"},      {20, 0, "?"},    {-5, 0, "?"},
+    const Case cases[] = {{0, 0, "?"},      {20, 0, "?"},    {-5, 0, "?"},
                           {1, 1, "TPS"},          {14, 1, "UBLOX"}, {19, 1, "AUTO"}, {10, 1, "SP3:: SP3"}};
     for (const Case& c : cases) {
         Fixture f({"/data/a.obs"});
         f.open();
         f.log.onChannelBegin(0);
-        EXPECT_EQ(f.log.onSourceType(c.type), c.result) << c.type.value_or(-999);
+        EXPECT_EQ(f.log.onSourceType(c.type), c.result) << c.type;
         EXPECT_EQ(f.log.texts().format, c.format);
     }
 }

@@ -21,7 +21,7 @@ using Kind = SatTreeItemKind;
 using panetest::ChannelFixture;
 using panetest::RecordingView;
 using panetest::workspaceOf;
-using platform::ViewMessage;
+using testsupport::Msg;
 using Keys = std::set<std::string>;
 
 // "sat", "sat/0", "sat/0/5", "sig", "sig/0", "sig/0/1": what an item stands for.
@@ -156,7 +156,7 @@ TEST(SatTreeRebuild, ItemsAndMarksFromThePresenceFlags) {
         RecordingView view;
         SatTreePane pane(view, ws.get());
         const SatSigSelection incoming = panetest::defaultSelection(*ws);
-        EXPECT_EQ(pane.onSatTreeRebuild(&incoming), 0);
+        pane.onSatTreeRebuild(&incoming);
 
         EXPECT_EQ(keysInOrder(pane), c.order);
         EXPECT_EQ(checkedKeys(pane), c.checked);
@@ -221,7 +221,7 @@ TEST(SatTreeRebuild, ResetsScopeAndSlotsButKeepsTheCollapsedFlag) {
     Fixture f(gpsAndGalileo());
     f.pane.runCommand(SatTreeCommand::kScopeSelectedPlot);
     const model::u8 plot = 2;
-    f.pane.onActivePlot(&plot);
+    f.pane.onActivePlot(plot);
     f.pane.runCommand(SatTreeCommand::kExpandCollapse);
     f.pane.onCheckToggled(indexOf(f.pane, "sat/0/7"));
     const SatSigSelection incoming = f.incoming;
@@ -292,7 +292,7 @@ TEST(SatTreeClick, EachKindChangesItsFlagsAndMarks) {
 
         f.pane.runCommand(SatTreeCommand::kApply);
         ASSERT_EQ(f.view.sent.size(), 1u);
-        EXPECT_EQ(f.view.sent[0].id, ViewMessage::WM_SATSIG_SELECTION);
+        EXPECT_EQ(f.view.sent[0].id, Msg::SatSigSelection);
         EXPECT_EQ(f.view.sent[0].selection, slot0);
     }
 }
@@ -327,9 +327,9 @@ TEST(SatTreeClick, StaleItemShowsTreeIssuesAndChangesNothing) {
 TEST(SatTreeScope, SelectedPlotEditsAndSendsTheActiveAreasSlot) {
     Fixture f(gpsAndGalileo());
     EXPECT_TRUE(f.pane.runCommand(SatTreeCommand::kScopeSelectedPlot));
-    EXPECT_EQ(f.view.values(ViewMessage::WM_SELECTION_SCOPE), (std::vector<int>{1}));
+    EXPECT_EQ(f.view.values(Msg::SelectionScope), (std::vector<int>{1}));
     const model::u8 plot2 = 2;
-    EXPECT_EQ(f.pane.onActivePlot(&plot2), 1);
+    EXPECT_EQ(f.pane.onActivePlot(plot2), 1);
     f.pane.onCheckToggled(indexOf(f.pane, "sat/0/7"));
     EXPECT_EQ(satellitesOf(f.pane.state().slots[2]), (Keys{"sat/0/5", "sat/0/7"}));
     EXPECT_EQ(satellitesOf(f.pane.state().slots[0]), (Keys{"sat/0/5"}));
@@ -338,9 +338,9 @@ TEST(SatTreeScope, SelectedPlotEditsAndSendsTheActiveAreasSlot) {
 
     // Back to area 0: its marks come back.
     const model::u8 plot0 = 0;
-    EXPECT_EQ(f.pane.onActivePlot(&plot0), 1);
+    EXPECT_EQ(f.pane.onActivePlot(plot0), 1);
     EXPECT_EQ(checkedLeaves(f.pane), (Keys{"sat/0/5", "sig/0/1"}));
-    EXPECT_EQ(f.pane.onActivePlot(&plot2), 1);
+    EXPECT_EQ(f.pane.onActivePlot(plot2), 1);
     EXPECT_EQ(checkedLeaves(f.pane), (Keys{"sat/0/5", "sat/0/7", "sig/0/1"}));
 }
 
@@ -348,7 +348,7 @@ TEST(SatTreeScope, SwitchingEitherWayCopiesSlotZeroIntoTheOthers) {
     Fixture f(gpsAndGalileo());
     f.pane.runCommand(SatTreeCommand::kScopeSelectedPlot);
     const model::u8 plot1 = 1;
-    f.pane.onActivePlot(&plot1);
+    f.pane.onActivePlot(plot1);
     f.pane.onCheckToggled(indexOf(f.pane, "sat/4/11"));  // slot 1 only
     f.pane.runCommand(SatTreeCommand::kScopeAllPlots);
     for (const SatSigSelection& s : f.pane.state().slots) EXPECT_EQ(s, f.pane.state().slots[0]);
@@ -359,32 +359,30 @@ TEST(SatTreeScope, SwitchingEitherWayCopiesSlotZeroIntoTheOthers) {
     f.pane.runCommand(SatTreeCommand::kScopeSelectedPlot);
     for (const SatSigSelection& s : f.pane.state().slots) EXPECT_EQ(s, f.pane.state().slots[0]);
     EXPECT_EQ(satellitesOf(f.pane.state().slots[3]), (Keys{"sat/0/5", "sat/0/12"}));
-    EXPECT_EQ(f.view.values(ViewMessage::WM_SELECTION_SCOPE), (std::vector<int>{1, 0, 1}));
+    EXPECT_EQ(f.view.values(Msg::SelectionScope), (std::vector<int>{1, 0, 1}));
 }
 
 TEST(SatTreeActivePlot, ScopeZeroOnlyRecordsThePlot) {
     Fixture f(gpsAndGalileo());
     const Keys marks = checkedKeys(f.pane);
     const model::u8 plot3 = 3;
-    EXPECT_EQ(f.pane.onActivePlot(&plot3), 0);
+    EXPECT_EQ(f.pane.onActivePlot(plot3), 0);
     EXPECT_EQ(f.pane.state().currentSlot, 3);
     EXPECT_EQ(checkedKeys(f.pane), marks);
     f.pane.onCheckToggled(indexOf(f.pane, "sat/0/7"));
     EXPECT_EQ(satellitesOf(f.pane.state().slots[0]), (Keys{"sat/0/5", "sat/0/7"}));
 }
 
-TEST(SatTreeActivePlot, NullOrAnAreaPastTheFourChangesNothing) {
+TEST(SatTreeActivePlot, AnAreaPastTheFourChangesNothing) {
     Fixture f(gpsAndGalileo());
     f.pane.runCommand(SatTreeCommand::kScopeSelectedPlot);
     const model::u8 plot1 = 1;
-    f.pane.onActivePlot(&plot1);
+    f.pane.onActivePlot(plot1);
     const Keys marks = checkedKeys(f.pane);
     for (const model::u8 bad : {model::u8{4}, model::u8{255}}) {
-        EXPECT_EQ(f.pane.onActivePlot(&bad), 0);
+        EXPECT_EQ(f.pane.onActivePlot(bad), 0);
         EXPECT_EQ(f.pane.state().currentSlot, 1);
     }
-    EXPECT_EQ(f.pane.onActivePlot(nullptr), 0);
-    EXPECT_EQ(f.pane.state().currentSlot, 1);
     EXPECT_EQ(checkedKeys(f.pane), marks);
 }
 
@@ -406,7 +404,7 @@ TEST(SatTreeStep, MovesWithinTheSystemWrappingAndSendsAtOnce) {
         f.view.sent.clear();
         EXPECT_TRUE(f.pane.runCommand(s.command));
         ASSERT_EQ(f.view.sent.size(), 1u);
-        EXPECT_EQ(f.view.sent[0].id, ViewMessage::WM_SATSIG_SELECTION);
+        EXPECT_EQ(f.view.sent[0].id, Msg::SatSigSelection);
         EXPECT_EQ(satellitesOf(f.view.sent[0].selection), Keys{s.sent});
         EXPECT_EQ(signalsOf(f.view.sent[0].selection), (Keys{"sig/0/1"}));
         EXPECT_EQ(checkedKeys(f.pane), (Keys{"sat/0", s.sent, "sig/0", "sig/0/1"}));
@@ -440,7 +438,7 @@ TEST(SatTreeStep, SelectedPlotStepsTheActiveAreasSlot) {
     Fixture f(gpsAndGalileo());
     f.pane.runCommand(SatTreeCommand::kScopeSelectedPlot);
     const model::u8 plot2 = 2;
-    f.pane.onActivePlot(&plot2);
+    f.pane.onActivePlot(plot2);
     f.pane.runCommand(SatTreeCommand::kNextSatellite);
     EXPECT_EQ(satellitesOf(f.pane.state().slots[2]), (Keys{"sat/0/7"}));
     EXPECT_EQ(satellitesOf(f.pane.state().slots[0]), (Keys{"sat/0/5"}));

@@ -18,7 +18,7 @@
 namespace {
 
 using platform::CanvasCall;
-using platform::ViewMessage;
+using testsupport::Msg;
 using shelltest::HeadlessView;
 namespace C = shell::CommandId;
 
@@ -204,10 +204,7 @@ struct LoadedViewCommands : ::testing::Test {
     plot::PlotEngine& e() { return v.c().engine(); }
     platform::RecordingCanvas& back() { return *v.view.recordingBackBuffer(); }
     int activePlotNotices() const {
-        int n = 0;
-        for (const auto& m : v.view.sent)
-            if (m.id == ViewMessage::WM_ACTIVE_PLOT && m.data == &v.controller->engine().activeArea) ++n;
-        return n;
+        return static_cast<int>(v.panes.values(Msg::ActivePlot).size());
     }
     HeadlessView v;
     model::i32 rows = 0;
@@ -244,6 +241,7 @@ TEST_F(LoadedViewCommands, ThreePlotAreasFillTheBufferWhiteAndDrawThreeBands) {
     EXPECT_TRUE(back().calls().empty());
     EXPECT_EQ(v.view.repaints, repaints);
     EXPECT_EQ(activePlotNotices(), 2);
+    EXPECT_EQ(v.panes.values(Msg::ActivePlot).back(), 2);
     v.c().runCommand(C::kOnePlot);
     EXPECT_EQ(e().areaCount, 1);
     EXPECT_EQ(e().activeArea, 0);
@@ -384,7 +382,7 @@ TEST_F(LoadedViewCommands, OrbitReckoningBetweenTwoMessages) {
     platform::RecordingMessageSink sink;
     platform::ScopedMessageSink scoped(sink);
     const int repaints = v.view.repaints;
-    EXPECT_EQ(v.c().send(ViewMessage::WM_RECKON_ORBITS, nullptr), 1);
+    EXPECT_EQ(v.c().reckonOrbits(), 1);
     const auto messages = sink.messages();
     ASSERT_EQ(messages.size(), 2u);
     EXPECT_EQ(messages[0].text,
@@ -411,7 +409,7 @@ TEST(ViewCommandRefresh, AfterCommandsMessagesAndLoads) {
         newProjectEnabled.push_back(v.c().commandUpdate(C::kNewProject)->enabled);
         if (v.c().workerRunning() && reckoningWhileLoading.empty()) {
             reckoningWhileLoading.push_back(0);  // before the send: it refreshes again
-            reckoningWhileLoading.back() = v.c().send(ViewMessage::WM_RECKON_ORBITS, nullptr);
+            reckoningWhileLoading.back() = v.c().reckonOrbits();
         }
     };
     ASSERT_TRUE(v.load({obs.string()}));
@@ -424,8 +422,7 @@ TEST(ViewCommandRefresh, AfterCommandsMessagesAndLoads) {
     const std::size_t afterLoad = newProjectEnabled.size();
     v.c().runCommand(C::kTwoPlots);
     EXPECT_EQ(newProjectEnabled.size(), afterLoad + 1);
-    const model::u8 scope = 1;
-    v.c().send(ViewMessage::WM_SELECTION_SCOPE, &scope);
+    v.c().selectionScope(1);
     EXPECT_EQ(newProjectEnabled.size(), afterLoad + 2);
 }
 

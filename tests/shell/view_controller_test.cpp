@@ -15,7 +15,7 @@ namespace {
 using shelltest::HeadlessView;
 using platform::MessageAnswer;
 using platform::MessageIcon;
-using platform::ViewMessage;
+using testsupport::Msg;
 using shell::SubZeroRange;
 
 // ---- New Project -------------------------------------------------------------
@@ -48,10 +48,10 @@ TEST(ViewNewProject, AsksOnlyWithAProjectAndACancelledDialogLeavesTheJob) {
     EXPECT_EQ(v.workspace.job.inputCount, 1);
     EXPECT_EQ(v.workspace.job.inputs[0].pathText(), obs.string());
     // The Data Tree was reset and cleared through the frame.
-    ASSERT_GE(v.view.sent.size(), 2u);
-    EXPECT_EQ(v.view.sent[v.view.sent.size() - 2].id, ViewMessage::WM_DATA_TREE_RESET);
-    EXPECT_EQ(v.view.sent.back().id, ViewMessage::WM_DATA_TREE_FILL);
-    EXPECT_EQ(v.view.sent.back().data, nullptr);
+    const std::vector<Msg> calls = v.panes.ids();
+    ASSERT_GE(calls.size(), 2u);
+    EXPECT_EQ(calls[calls.size() - 2], Msg::DataTreeReset);
+    EXPECT_EQ(calls.back(), Msg::DataTreeClear);
 }
 
 TEST(ViewNewProject, AcceptedRowsBecomeConsecutiveInputs) {
@@ -120,42 +120,34 @@ TEST_F(LoadedView, TreeSelectionByNodeId) {
     e.areaCount = 4;
     e.activeArea = 2;
     for (int id : {816, 853}) {
-        EXPECT_EQ(v.c().send(ViewMessage::WM_TREE_SELECTION, &id), 0);
+        EXPECT_EQ(v.c().treeSelection({id}), 0);
         EXPECT_EQ(e.areas[2].dataType, plot::kDefaultDataType);
     }
     EXPECT_EQ(v.host.statisticPages, (std::vector<int>{816, 853}));
     for (int id : {815, 854}) {
-        v.c().send(ViewMessage::WM_TREE_SELECTION, &id);
+        v.c().treeSelection({id});
         EXPECT_EQ(e.areas[2].dataType, id);
         EXPECT_EQ(e.areaCount, 4);
     }
     int sky = 261;
     ASSERT_TRUE(model::dataTypeIsMapPlot(sky));
-    v.c().send(ViewMessage::WM_TREE_SELECTION, &sky);
+    v.c().treeSelection({sky});
     EXPECT_EQ(e.areaCount, 1);
     EXPECT_EQ(e.activeArea, 0);
     EXPECT_EQ(e.areas[0].dataType, sky);
-
-    EXPECT_EQ(v.c().send(ViewMessage::WM_TREE_SELECTION, nullptr), 0);
-    ASSERT_EQ(sink.messages().size(), 1u);
-    EXPECT_EQ(sink.messages()[0].text, "Tree Selection Critical error");
-    EXPECT_EQ(sink.messages()[0].caption, "Error");
-    EXPECT_EQ(sink.messages()[0].icon, MessageIcon::Stop);
+    EXPECT_TRUE(sink.messages().empty());
 }
 
 TEST_F(LoadedView, SelectionByScope) {
     plot::SatSigSelection sel{};
     sel.setSat(0, 7);
-    const model::u8 each = 1;
-    EXPECT_EQ(v.c().send(ViewMessage::WM_SELECTION_SCOPE, &each), 1);
+    EXPECT_EQ(v.c().selectionScope(1), 1);
     v.c().engine().activeArea = 0;
     const int before = v.view.repaints;
-    EXPECT_EQ(v.c().send(ViewMessage::WM_SATSIG_SELECTION, &sel), 1);
+    EXPECT_EQ(v.c().satSigSelection(sel), 1);
     EXPECT_EQ(v.c().engine().areas[0].selection, sel);
     EXPECT_NE(v.c().engine().globalSelection, sel);
     EXPECT_GT(v.view.repaints, before);
-    EXPECT_EQ(v.c().send(ViewMessage::WM_SATSIG_SELECTION, nullptr), 0);
-    EXPECT_EQ(v.c().send(ViewMessage::WM_SELECTION_SCOPE, nullptr), 0);
 }
 
 model::u8 typeAt(HeadlessView& v, std::size_t row) {
@@ -169,24 +161,24 @@ TEST_F(LoadedView, ExclusionKeepsTheFirstSavedTypeAndRestores) {
     const model::u8 original = typeAt(v, 5);
     auto& ranges = v.c().subZero().ranges;
     ranges.push_back({5, 9, 0});
-    EXPECT_EQ(v.c().send(ViewMessage::WM_EXCLUDE_EPOCHS, &ranges.back()), 0);
+    EXPECT_EQ(v.c().excludeEpochs(ranges.back()), 0);
     ranges.push_back({5, 9, 0});  // the same band twice
-    v.c().send(ViewMessage::WM_EXCLUDE_EPOCHS, &ranges.back());
+    v.c().excludeEpochs(ranges.back());
     for (std::size_t r = 5; r <= 9; ++r) EXPECT_EQ(typeAt(v, r), model::PositionType::kExcluded);
     EXPECT_EQ(typeAt(v, 10), original);
 
     // A range from an earlier project reaching beyond the rows.
     ranges.push_back({static_cast<model::u32>(rows - 2), 0xFFFFFFFFu, 0});
-    v.c().send(ViewMessage::WM_EXCLUDE_EPOCHS, &ranges.back());
+    v.c().excludeEpochs(ranges.back());
     EXPECT_EQ(typeAt(v, rows - 1), model::PositionType::kExcluded);
 
     const SubZeroRange other{0, 3, 2};
-    EXPECT_EQ(v.c().send(ViewMessage::WM_EXCLUDE_EPOCHS, &other), 0);
+    EXPECT_EQ(v.c().excludeEpochs(other), 0);
     EXPECT_EQ(typeAt(v, 0), original);
 
     const SubZeroRange restore{0, 0, 1};
     ranges.clear();
-    v.c().send(ViewMessage::WM_EXCLUDE_EPOCHS, &restore);
+    v.c().excludeEpochs(restore);
     for (std::size_t r : {std::size_t{5}, std::size_t{9}, rows - 1}) EXPECT_EQ(typeAt(v, r), original);
 }
 
@@ -199,12 +191,10 @@ TEST_F(LoadedView, ANewProjectForgetsTheRanges) {
 
 TEST_F(LoadedView, SkipRequestsByIndex) {
     struct Case {
-        const model::u8* channel;
-        std::intptr_t result;
+        model::u8 channel;
+        int result;
     };
-    const model::u8 two = 2, six = 6, none = 255;
-    for (const Case& c : {Case{&two, 1}, Case{&six, 0}, Case{&none, 0}, Case{nullptr, 0}})
-        EXPECT_EQ(v.c().send(ViewMessage::WM_DECODE_SKIP_CHANNEL, c.channel), c.result);
+    for (const Case& c : {Case{2, 1}, Case{6, 0}, Case{255, 0}}) EXPECT_EQ(v.c().skipChannel(c.channel), c.result);
     EXPECT_EQ(v.workspace.channels[2].keepGoing.load(), 0);
 }
 
@@ -238,16 +228,11 @@ TEST_F(LoadedView, ResizeRemakesTheBackBufferAndRedraws) {
 // While no project is ready, the messages that would draw change nothing.
 TEST(ViewNotReady, DrawingMessagesAreIgnored) {
     HeadlessView v;
-    const plot::SatSigSelection sel{};
-    const model::u8 scope = 1;
-    const SubZeroRange range{0, 5, 0};
-    const shell::ChannelStates states{};
-    int id = 5;
-    EXPECT_EQ(v.c().send(ViewMessage::WM_SATSIG_SELECTION, &sel), 0);
-    EXPECT_EQ(v.c().send(ViewMessage::WM_SELECTION_SCOPE, &scope), 0);
-    EXPECT_EQ(v.c().send(ViewMessage::WM_CHANNEL_VISIBILITY, &states), 0);
-    EXPECT_EQ(v.c().send(ViewMessage::WM_EXCLUDE_EPOCHS, &range), 0);
-    EXPECT_EQ(v.c().send(ViewMessage::WM_TREE_SELECTION, &id), 0);
+    EXPECT_EQ(v.c().satSigSelection({}), 0);
+    EXPECT_EQ(v.c().selectionScope(1), 0);
+    EXPECT_EQ(v.c().channelVisibility(), 0);
+    EXPECT_EQ(v.c().excludeEpochs({0, 5, 0}), 0);
+    EXPECT_EQ(v.c().treeSelection({5}), 0);
     v.c().onSize(640, 480);  // only stores the size
     EXPECT_EQ(v.c().engine().selectionScope, 0);
     EXPECT_EQ(v.c().engine().plotWidth, 640);
@@ -257,9 +242,8 @@ TEST(ViewNotReady, DrawingMessagesAreIgnored) {
 
 TEST(ViewMessages, ResultsOfTheViewsOwnTable) {
     HeadlessView v;
-    EXPECT_EQ(v.c().send(ViewMessage::WM_WIZARD_RESULT, nullptr), 1);
-    EXPECT_EQ(v.c().send(ViewMessage::WM_RECKON_SA_POSITION, nullptr), 1);
-    EXPECT_EQ(v.c().send(ViewMessage::WM_DECODE_ALL_DONE, nullptr), 0);  // the dialog's, not the view's
+    EXPECT_EQ(v.c().wizardResult(), 1);
+    EXPECT_EQ(v.c().reckonSaPosition(), 1);
 }
 
 TEST(ViewCursor, ByMouseMode) {

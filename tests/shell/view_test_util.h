@@ -1,6 +1,7 @@
 #pragma once
 // A headless view for tests: a controller over a recording view host, a
-// scripted window host and a dispatcher that records the worker's messages.
+// scripted window host, recording panes, and a dispatcher that runs the
+// worker's calls at once.
 
 #include <filesystem>
 #include <functional>
@@ -11,26 +12,9 @@
 
 #include "app/shell/view_controller.h"
 #include "platform/recording_view_host.h"
+#include "support/message_recorders.h"
 
 namespace shelltest {
-
-using platform::ViewMessage;
-
-// The worker's messages in the order they were sent, run at once.
-class RecordingDispatcher : public shell::Dispatcher {
-public:
-    struct Sent {
-        ViewMessage id;
-        int value;
-        bool operator==(const Sent&) const = default;
-    };
-    std::intptr_t invoke(const std::function<std::intptr_t()>& call) override { return call(); }
-    std::intptr_t deliver(ViewMessage id, int value, const std::function<std::intptr_t()>& call) override {
-        sent.push_back({id, value});
-        return call();
-    }
-    std::vector<Sent> sent;
-};
 
 class RecordingHtmlPage : public shell::HtmlPageHost {
 public:
@@ -104,12 +88,14 @@ struct HeadlessView {
     model::Workspace workspace;
     platform::RecordingViewHost view;
     ScriptedHost host;
-    RecordingDispatcher dispatcher;
+    testsupport::RecordingPanes panes;
+    shell::DirectDispatcher dispatcher;
     std::unique_ptr<shell::ViewController> controller;
 
     HeadlessView() {
         controller = std::make_unique<shell::ViewController>(workspace, view, host, dispatcher,
                                                              shell::LoadingWorker::Launch::Inline);
+        controller->setPanes(&panes);
         // The window's first paint makes the back buffer.
         controller->beginPaint();
     }
@@ -118,7 +104,6 @@ struct HeadlessView {
     // New Project with these rows; true when the view got ready.
     bool load(std::vector<std::string> paths, std::vector<std::string> navFiles = {}) {
         host.fillForm = uploadRows(std::move(paths), std::move(navFiles));
-        dispatcher.sent.clear();
         controller->onNewProject();
         return controller->engine().ready != 0;
     }

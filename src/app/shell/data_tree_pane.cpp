@@ -5,17 +5,11 @@
 
 namespace shell {
 
-DataTreePane::DataTreePane(platform::MessageTarget& view) : view_(view) {}
+DataTreePane::DataTreePane(ViewMessages& view) : view_(view) {}
 
-std::intptr_t DataTreePane::onDataTreeFill(const void* record) {
-    if (!record) {
-        clear();
-        return 0;
-    }
+void DataTreePane::onDataTreeFill(const plot::DataTreeFill& fill) {
     // Only the root is read; the lists that travel with it are not.
-    const model::DataTypeNode* root = static_cast<const plot::DataTreeFill*>(record)->root;
-    if (root) fill(*root);
-    return 0;
+    if (fill.root) this->fill(*fill.root);
 }
 
 void DataTreePane::fill(const model::DataTypeNode& root) { insertChildren(root, -1); }
@@ -64,7 +58,7 @@ bool DataTreePane::sendId(std::size_t index) {
     if (index >= items_.size()) return false;
     const i32 id = items_[index].data;
     if (id <= 0 || id >= model::kDataTypeCount) return false;
-    view_.send(platform::ViewMessage::WM_TREE_SELECTION, &id);
+    view_.treeSelection(TreeSelection{id});
     return true;
 }
 

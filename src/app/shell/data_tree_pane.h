@@ -11,7 +11,8 @@
 
 #include "app/shell/shell_records.h"
 #include "model/data_type_tree.h"
-#include "platform/view_host.h"
+#include "plot/prepare_after_load.h"
+#include "app/shell/view_messages.h"
 
 namespace shell {
 
@@ -52,20 +53,17 @@ enum class SelectionCause : u8 {
 
 class DataTreePane {
 public:
-    explicit DataTreePane(platform::MessageTarget& view);
+    explicit DataTreePane(ViewMessages& view);
 
-    // WM_DATA_TREE_FILL: `record` is the preparation's plot::DataTreeFill;
-    // null empties the tree. Answers 0.
-    std::intptr_t onDataTreeFill(const void* record);
-    // WM_DATA_TREE_RESET reaches the pane and does nothing.
-    std::intptr_t onDataTreeReset(const void*) { return 0; }
+    // The preparation's tree: its root's children are appended.
+    void onDataTreeFill(const plot::DataTreeFill& fill);
 
     // Appends the root's children with their subtrees; nothing is removed.
     void fill(const model::DataTypeNode& root);
     void clear();
 
     // A click or double click on item `index`: on a data type's label (or
-    // state icon) sends WM_TREE_SELECTION with its id. True when sent.
+    // state icon) tells the view's treeSelection its id. True when told.
     bool onClick(std::size_t index, TreeHit hit);
     // The selection moved to item `index`: the keyboard sends the item's id;
     // the context menu's selection sends it when the pointer is on the label
@@ -81,7 +79,7 @@ private:
     void insertChildren(const model::DataTypeNode& node, i32 parentItem);
     bool sendId(std::size_t index);
 
-    platform::MessageTarget& view_;
+    ViewMessages& view_;
     std::vector<DataTreeItem> items_;
     u32 generation_ = 0;
 };

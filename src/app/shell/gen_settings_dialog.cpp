@@ -49,7 +49,7 @@ PageFields settingsPageFields(const GeneralSettings& s) {
     return f;
 }
 
-CDLG_GenSettings::CDLG_GenSettings(HtmlPage& page, platform::MessageTarget& view) : page_(page), view_(view) {
+CDLG_GenSettings::CDLG_GenSettings(HtmlPage& page, ViewMessages& view) : page_(page), view_(view) {
     page_.setTitle(kGenSettingsTitle);
     page_.load(kGenSettingsPageResource);
     page_.bindClick("ButtonOK", [this] { OnButtonOK(); });
@@ -67,7 +67,7 @@ void CDLG_GenSettings::OnShowWindow() { page_.putFields(settingsPageFields(setti
 void CDLG_GenSettings::OnButtonOK() {
     page_.readElementText("FIN_RES", [this](std::optional<std::string> text) {
         if (!settings_.onButtonOK(text)) return;
-        sendMessage<ViewMessage::WM_SETTINGS_CHANGED>(view_);
+        view_.settingsChanged();
         page_.hide();
     });
     // Each confirm starts with no result: the next one finds only what the

@@ -2,13 +2,13 @@
 // The General Settings dialog (CDLG_GenSettings): the settings page in its
 // HTML host, the page's copy of the settings, filling the form when shown,
 // and "Apply Changes" through the result protocol to the view's
-// WM_SETTINGS_CHANGED. Modeless: made once with the view, shown and hidden.
+// settingsChanged. Modeless: made once with the view, shown and hidden.
 
 #include <string_view>
 
 #include "app/shell/html_page.h"
 #include "app/shell/settings_page.h"
-#include "platform/view_host.h"
+#include "app/shell/view_messages.h"
 
 namespace shell {
 
@@ -25,7 +25,7 @@ class CDLG_GenSettings {
 public:
     // OnInitDialog: the page loaded, ButtonOK and ButtonCancel bound; the
     // copy is all zero. Page and view must outlive the dialog.
-    CDLG_GenSettings(HtmlPage& page, platform::MessageTarget& view);
+    CDLG_GenSettings(HtmlPage& page, ViewMessages& view);
     CDLG_GenSettings(const CDLG_GenSettings&) = delete;
     CDLG_GenSettings& operator=(const CDLG_GenSettings&) = delete;
 
@@ -34,7 +34,7 @@ public:
     // Fills the form from the copy (ids the page lacks are skipped).
     void OnShowWindow();
     // After the page's script: takes FIN_RES and empties it; with a result
-    // the pairs enter the copy, WM_SETTINGS_CHANGED goes to the view and the
+    // the pairs enter the copy, settingsChanged goes to the view and the
     // page hides; without one the page stays as it is.
     void OnButtonOK();
     // Hides the page; the copy keeps what it had and nothing is saved.
@@ -45,7 +45,7 @@ public:
 
 private:
     HtmlPage& page_;
-    platform::MessageTarget& view_;
+    ViewMessages& view_;
     SettingsPage settings_;
 };
 

@@ -1,7 +1,7 @@
 #include "app/shell/loading_worker.h"
 
 #include <algorithm>
-#include <chrono>
+#include <filesystem>
 #include <string>
 
 #include <malloc.h>
@@ -9,53 +9,88 @@
 #include "decoders/input_format.h"
 #include "decoders/input_loader.h"
 #include "model/processing_status.h"
+#include "orbits/orbit_reckoning.h"
+#include "orbits/rinex_eph_loader.h"
+#include "platform/message_sink.h"
+#include "rinex/nav_reader.h"
 
 namespace shell {
 
-void runLoading(model::Workspace& workspace, Dispatcher& dispatcher, const LoadingRoutes& routes,
-                const std::atomic<bool>& stopRequest) {
-    const auto stopped = [&] { return stopRequest.load(std::memory_order_acquire); };
-    const auto toDialog = [&](ViewMessage id, int value) {
-        sendValueMessage(dispatcher, routes.progress, id, value);
-    };
+void loadNavigationFiles(NavigationLoad& navigation) {
+    navigation.manager.reset();
+    navigation.fileCount = 0;
+    navigation.orbitsReckoned = false;
+    if (navigation.files.empty()) return;
+    auto manager = std::make_unique<orbits::SvEphManager>(0);
+    manager->setLenient(true);
+    {
+        orbits::RtkRinexEphLoader loader(manager.get());
+        for (const std::string& path : navigation.files) {
+            if (rinex::readNavFile(std::filesystem::path(path), loader)) ++navigation.fileCount;
+            else
+                platform::showMessage("Can't load Ephemeris file:: " + path, "Info",
+                                      platform::MessageIcon::Exclamation);
+        }
+    }
+    manager->clearGlnChannelMap();
+    navigation.manager = std::move(manager);
+}
+
+namespace {
+
+// The inputs one after another into their channels.
+void loadInputs(model::Workspace& workspace, const LoadingRoutes& routes, const std::atomic<bool>& stopRequest) {
     const model::ProcessingJob& job = workspace.job;
     const int count = std::min<int>(job.inputCount, model::kMaxInputs);
-
     for (int i = 0; i < count; ++i) {
-        if (stopped()) return;
-        toDialog(ViewMessage::WM_DECODE_CHANNEL_BEGIN, i);
-        model::SourceTypeCode type = job.inputs[static_cast<std::size_t>(i)].sourceType;
-        if (type == model::SourceType::kAuto)
-            type = decoders::detectInputFormat(std::string(job.inputs[static_cast<std::size_t>(i)].pathText()));
-        toDialog(ViewMessage::WM_DECODE_SOURCE_TYPE, type);
+        if (stopRequest.load(std::memory_order_acquire)) return;
+        routes.toProgress([i](ProgressMessages& p) { p.onChannelBegin(i); });
+        const model::InputEntry& input = job.inputs[static_cast<std::size_t>(i)];
+        model::SourceTypeCode type = input.sourceType;
+        if (type == model::SourceType::kAuto) type = decoders::detectInputFormat(std::string(input.pathText()));
+        routes.toProgress([type](ProgressMessages& p) { p.onSourceType(type); });
         const int status = decoders::loadInputFile(workspace, i, type);
         // Every failed input is reported, so none vanishes from the log.
-        if (status == model::ProcessingStatus::kOk)
-            toDialog(ViewMessage::WM_DECODE_CHANNEL_END, 0);
-        else
-            toDialog(ViewMessage::WM_DECODE_ERROR, status);
+        if (status == model::ProcessingStatus::kOk) routes.toProgress([](ProgressMessages& p) { p.onChannelEnd(); });
+        else routes.toProgress([status](ProgressMessages& p) { p.onDecodeError(status); });
     }
+}
+
+}  // namespace
+
+void runLoading(model::Workspace& workspace, NavigationLoad& navigation, const LoadingRoutes& routes,
+                const std::atomic<bool>& stopRequest) {
+    const auto stopped = [&] { return stopRequest.load(std::memory_order_acquire); };
     if (stopped()) return;
-    toDialog(ViewMessage::WM_DECODE_ALL_DONE, 0);
-    toDialog(ViewMessage::WM_DECODE_SYNC_BEGIN, 0);
+    loadNavigationFiles(navigation);
+    loadInputs(workspace, routes, stopRequest);
+    if (stopped()) return;
+    routes.toProgress([](ProgressMessages& p) { p.onAllDone(); });
+    routes.toProgress([](ProgressMessages& p) { p.onSyncBegin(); });
     if (stopped()) return;
 
     // A count the index refuses leaves it without channels: the build says 9.
+    const int count = std::min<int>(workspace.job.inputCount, model::kMaxInputs);
     workspace.epochIndex.attachChannels(workspace.channelSpan(), count);
-    const int status = job.syncLess != 0 ? workspace.epochIndex.buildEpochIndexByPosition()
-                                         : workspace.epochIndex.buildEpochIndexByTime();
+    const int status = workspace.job.syncLess != 0 ? workspace.epochIndex.buildEpochIndexByPosition()
+                                                   : workspace.epochIndex.buildEpochIndexByTime();
     if (status != model::ProcessingStatus::kOk) {
-        toDialog(ViewMessage::WM_DECODE_ERROR, status);
+        routes.toProgress([status](ProgressMessages& p) { p.onDecodeError(status); });
         return;
     }
+    // The orbits of a day at 1 Hz take seconds: here, not in the window's preparation.
     if (stopped()) return;
-    toDialog(ViewMessage::WM_DECODE_COMPLETE, 0);
-    sendValueMessage(dispatcher, routes.view, ViewMessage::WM_DECODE_COMPLETE, 0);
+    if (navigation.fileCount > 0)
+        navigation.orbitsReckoned = orbits::reckonOrbitsWithStore(&workspace.epochIndex, navigation.manager.get()) != 0;
+    if (stopped()) return;
+    routes.toProgress([](ProgressMessages& p) { p.onComplete(); });
+    routes.toView([](ViewMessages& v) { v.decodingComplete(); });
 }
 
 LoadingWorker::~LoadingWorker() { stop(); }
 
-bool LoadingWorker::start(model::Workspace& workspace, Dispatcher& dispatcher, LoadingRoutes routes) {
+bool LoadingWorker::start(model::Workspace& workspace, NavigationLoad& navigation, Dispatcher& dispatcher,
+                          LoadingReceivers receivers) {
     if (running()) return false;
     // The worker allocates every epoch of the project and the user-interface
     // thread frees them. In an arena of its own each thread's many small
@@ -63,47 +98,58 @@ bool LoadingWorker::start(model::Workspace& workspace, Dispatcher& dispatcher, L
     // one arena for the process keeps the worker as fast.
     static const bool oneArena = mallopt(M_ARENA_MAX, 1) == 1;
     (void)oneArena;
-    joinFinished();
+    join();
     workspace_ = &workspace;
-    dispatcher_ = &dispatcher;
-    routes_ = std::move(routes);
     stopRequest_.store(false, std::memory_order_release);
-    finished_.store(false, std::memory_order_release);
-    started_ = true;
-    const auto body = [this] {
-        runLoading(*workspace_, *dispatcher_, routes_, stopRequest_);
-        if (routes_.ended)
-            dispatcher_->invoke([this] {
-                routes_.ended();
-                return std::intptr_t{0};
-            });
-        finished_.store(true, std::memory_order_release);
+    session_ = std::make_shared<Session>();
+    session_->receivers = std::move(receivers);
+
+    // Each call finds its receiver when it arrives, unless the run was stopped.
+    LoadingRoutes routes;
+    routes.toProgress = [&dispatcher, s = session_](ProgressCall call) {
+        dispatcher.post([s, call = std::move(call)] {
+            ProgressMessages* p = !s->cancelled && s->receivers.progress ? s->receivers.progress() : nullptr;
+            if (p) call(*p);
+        });
     };
-    if (launch_ == Launch::Inline)
-        body();
-    else
-        thread_ = std::jthread(body);
+    routes.toView = [&dispatcher, s = session_](ViewCall call) {
+        dispatcher.post([s, call = std::move(call)] {
+            ViewMessages* v = !s->cancelled && s->receivers.view ? s->receivers.view() : nullptr;
+            if (v) call(*v);
+        });
+    };
+    const auto body = [this, &workspace, &navigation, &dispatcher, routes = std::move(routes), s = session_] {
+        runLoading(workspace, navigation, routes, stopRequest_);
+        dispatcher.post([s] {
+            if (!s->cancelled) finish(*s);
+        });
+    };
+    if (launch_ == Launch::Inline) body();
+    else thread_ = std::jthread(body);
     return true;
 }
 
+void LoadingWorker::finish(Session& session) {
+    if (session.receivers.ended) session.receivers.ended();
+    session.ended = true;
+}
+
 void LoadingWorker::stop() {
-    if (!started_) return;
-    if (!finished_.load(std::memory_order_acquire)) {
+    if (!session_) return;
+    if (!session_->ended) {
         stopRequest_.store(true, std::memory_order_release);
         for (model::ChannelRecord& channel : workspace_->channels)
             channel.keepGoing.store(0, std::memory_order_relaxed);
-        // The worker may be waiting in a call to this thread: serve it.
-        while (!finished_.load(std::memory_order_acquire)) {
-            dispatcher_->serveWaitingCalls();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
     }
-    joinFinished();
+    join();
+    if (!session_->ended) {
+        session_->cancelled = true;
+        finish(*session_);
+    }
 }
 
-void LoadingWorker::joinFinished() {
+void LoadingWorker::join() {
     if (thread_.joinable()) thread_.join();
-    started_ = false;
 }
 
 }  // namespace shell

@@ -1,37 +1,70 @@
 #pragma once
-// The loading worker: decodes every input of the project into its channel,
-// builds the common epoch index and hands the project to the view, reporting
-// each step to the progress dialog. It talks to the user interface only by
-// synchronous messages through a Dispatcher.
+// The loading worker: reads the project's navigation files, decodes every
+// input into its channel, builds the common epoch index, reckons the orbits
+// from the navigation files and hands the project to the view, reporting
+// each step to the progress dialog. It posts its calls to the user-interface
+// thread and never waits for it; progress values live in the channels'
+// atomics.
 
 #include <atomic>
+#include <functional>
+#include <memory>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "app/shell/dispatcher.h"
+#include "app/shell/view_messages.h"
 #include "model/workspace.h"
+#include "orbits/eph_manager.h"
 
 namespace shell {
 
-// The receivers of the worker's messages, looked up at each send.
+// The project's navigation files and what the worker made of them. The
+// worker fills it; the view reads it once the worker has handed over the
+// project.
+struct NavigationLoad {
+    std::vector<std::string> files;                 // in the order given
+    std::unique_ptr<orbits::SvEphManager> manager;  // null without files
+    u32 fileCount = 0;                              // the files that read
+    bool orbitsReckoned = false;                    // every indexed epoch reckoned from them
+};
+
+// Reads every file into a new lenient manager; a file that cannot be read
+// is reported ("Can't load Ephemeris file:: PATH") and skipped. Nothing
+// happens without files.
+void loadNavigationFiles(NavigationLoad& navigation);
+
+using ProgressCall = std::function<void(ProgressMessages&)>;
+using ViewCall = std::function<void(ViewMessages&)>;
+
+// Where the worker's calls go.
 struct LoadingRoutes {
-    TargetLookup progress;  // the progress dialog
-    TargetLookup view;
+    std::function<void(ProgressCall)> toProgress;  // the progress dialog
+    std::function<void(ViewCall)> toView;
+};
+
+// The worker's body. The navigation files first; then for every input:
+// onChannelBegin, the source type (detected for "AUTO") with onSourceType,
+// the load, then onChannelEnd or onDecodeError with the loader's status.
+// Then onAllDone, onSyncBegin and the index build (by position with
+// SyncLess, else on the time grid): a failure goes to onDecodeError and ends
+// the work. Then the orbits of every indexed epoch when navigation files
+// read, and onComplete to the dialog and decodingComplete to the view. A
+// stop request, tested before each input, before the index build, before the
+// orbits and before completion, ends the work at once without completion.
+void runLoading(model::Workspace& workspace, NavigationLoad& navigation, const LoadingRoutes& routes,
+                const std::atomic<bool>& stopRequest);
+
+// The receivers of the worker's calls, looked up on the user-interface
+// thread as each call arrives (null: gone, the call has no effect).
+struct LoadingReceivers {
+    std::function<ProgressMessages*()> progress;
+    std::function<ViewMessages*()> view;
     // Called on the user-interface thread once the work has ended, stopped
     // or not, before the worker counts as ended.
     std::function<void()> ended;
 };
-
-// The worker's body. For every input: WM_DECODE_CHANNEL_BEGIN, the source
-// type (detected for "AUTO") with WM_DECODE_SOURCE_TYPE, the load, then
-// WM_DECODE_CHANNEL_END or WM_DECODE_ERROR with the loader's status. Then
-// WM_DECODE_ALL_DONE, WM_DECODE_SYNC_BEGIN and the index build (by position
-// with SyncLess, else on the time grid): a failure is sent with
-// WM_DECODE_ERROR and ends the work; success sends WM_DECODE_COMPLETE to the
-// dialog and then to the view. A stop request, tested before each input,
-// before the index build and before completion, ends the work at once
-// without completion.
-void runLoading(model::Workspace& workspace, Dispatcher& dispatcher, const LoadingRoutes& routes,
-                const std::atomic<bool>& stopRequest);
 
 // The one worker thread of the view: one project at a time, never detached.
 class LoadingWorker {
@@ -48,28 +81,34 @@ public:
     LoadingWorker& operator=(const LoadingWorker&) = delete;
 
     // Starts loading the workspace's project; false while a worker runs.
-    // Workspace, dispatcher and routes must outlive the work.
-    bool start(model::Workspace& workspace, Dispatcher& dispatcher, LoadingRoutes routes);
+    // Workspace, navigation and dispatcher must outlive the work.
+    bool start(model::Workspace& workspace, NavigationLoad& navigation, Dispatcher& dispatcher,
+               LoadingReceivers receivers);
 
-    // Started and not yet ended.
-    bool running() const { return started_ && !finished_.load(std::memory_order_acquire); }
+    // Started, and its end not yet delivered to the user-interface thread.
+    // User-interface thread only.
+    bool running() const { return session_ && !session_->ended; }
 
-    // Ends a running worker: sets the stop request, clears every channel's
-    // keep-going flag so that the reading stops, and waits, serving the
-    // worker's calls, until it has ended; then joins it. Does nothing
+    // Ends a running worker: a stop request, every channel's keep-going flag
+    // cleared so that the reading stops, and a join. The calls it posted and
+    // that have not arrived yet are dropped; `ended` runs here. Does nothing
     // without a worker. User-interface thread only.
     void stop();
 
 private:
-    void joinFinished();
+    // One run's state on the user-interface side, shared with its posted calls.
+    struct Session {
+        LoadingReceivers receivers;
+        bool cancelled = false;  // stopped: later calls reach nobody
+        bool ended = false;
+    };
+    static void finish(Session& session);
+    void join();
 
     Launch launch_;
     std::atomic<bool> stopRequest_{false};
-    std::atomic<bool> finished_{true};
-    bool started_ = false;
     model::Workspace* workspace_ = nullptr;
-    Dispatcher* dispatcher_ = nullptr;
-    LoadingRoutes routes_;
+    std::shared_ptr<Session> session_;
     std::jthread thread_;
 };
 

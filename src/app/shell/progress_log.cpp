@@ -79,9 +79,9 @@ void ProgressLog::show() {
     if (changed_) changed_();
 }
 
-int ProgressLog::onChannelBegin(std::optional<int> index) {
-    if (!open_ || !index) return 0;
-    current_ = asSignedByte(*index);
+int ProgressLog::onChannelBegin(int index) {
+    if (!open_) return 0;
+    current_ = asSignedByte(index);
     if (!currentIsInput()) return 0;
     append("New Chan. ID = " + std::to_string(current_));
     const std::string_view path = job_.inputs[static_cast<std::size_t>(current_)].pathText();
@@ -94,17 +94,17 @@ int ProgressLog::onChannelBegin(std::optional<int> index) {
     return 1;
 }
 
-int ProgressLog::onSourceType(std::optional<int> type) {
-    if (!open_ || !type || !currentIsInput()) return 0;
-    if (*type < 1 || *type > 19) return 0;
-    texts_.format = std::string(model::sourceTypeName(*type));
+int ProgressLog::onSourceType(int type) {
+    if (!open_ || !currentIsInput()) return 0;
+    if (type < 1 || type > 19) return 0;
+    texts_.format = std::string(model::sourceTypeName(type));
     show();
     return 1;
 }
 
-int ProgressLog::onDecodeError(std::optional<int> status) {
-    if (!open_ || !status) return 0;
-    const int code = asSignedByte(*status);
+int ProgressLog::onDecodeError(int status) {
+    if (!open_) return 0;
+    const int code = asSignedByte(status);
     append(code == 0 ? std::string_view("Unknown Error!") : model::processingStatusText(code));
     show();
     return 1;

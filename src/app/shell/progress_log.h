@@ -1,16 +1,16 @@
 #pragma once
 // The progress dialog of loading without its widgets: the running log, the
-// current input's texts and the progress bar. The loading worker's messages
-// to the dialog arrive as the on... calls (on the user-interface thread);
-// each returns the message's result (1, or 0 when refused). The view keeps
+// current input's texts and the progress bar. The loading worker's calls to
+// the dialog arrive as ProgressMessages (on the user-interface thread); each
+// returns the message's result (1, or 0 when refused). The view keeps
 // one log for the program's life: its log text grows from project to project.
 
 #include <functional>
-#include <optional>
 #include <span>
 #include <string>
 
 #include "app/shell/shell_records.h"
+#include "app/shell/view_messages.h"
 #include "model/channel.h"
 #include "model/project.h"
 
@@ -30,7 +30,7 @@ struct ProgressTexts {
     int progress = 0;         // the bar, 0 to 100
 };
 
-class ProgressLog {
+class ProgressLog final : public ProgressMessages {
 public:
     // Reads the project's input count and paths and the channels' progress
     // and epoch counts; both must outlive the log.
@@ -54,14 +54,14 @@ public:
     void onDialogEnd();
     bool isOpen() const { return open_; }
 
-    // The worker's messages; a missing value stands for a null pointer.
-    int onChannelBegin(std::optional<int> index);
-    int onSourceType(std::optional<int> type);
-    int onDecodeError(std::optional<int> status);
-    int onChannelEnd();
-    int onAllDone();
-    int onSyncBegin();
-    int onComplete();
+    // The worker's calls.
+    int onChannelBegin(int index) override;
+    int onSourceType(int type) override;
+    int onDecodeError(int status) override;
+    int onChannelEnd() override;
+    int onAllDone() override;
+    int onSyncBegin() override;
+    int onComplete() override;
 
     // Timer 1, every kProgressPollMs while timerActive().
     void onTimer();

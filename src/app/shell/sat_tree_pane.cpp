@@ -12,7 +12,6 @@ namespace shell {
 namespace {
 
 using Kind = SatTreeItemKind;
-using platform::ViewMessage;
 
 constexpr std::size_t kLabelBufferSize = 64;
 
@@ -45,8 +44,7 @@ std::string signalLeafText(int system, int slot, bool& named) {
     return text;
 }
 
-SatTreePane::SatTreePane(platform::MessageTarget& view, const model::Workspace* workspace)
-    : view_(view), workspace_(workspace) {}
+SatTreePane::SatTreePane(ViewMessages& view, const model::Workspace* workspace) : view_(view), workspace_(workspace) {}
 
 std::span<const model::ChannelRecord> SatTreePane::loadedChannels() const {
     if (!workspace_) return {};
@@ -59,13 +57,13 @@ std::size_t SatTreePane::append(SatTreeItem item) {
     return items_.size() - 1;
 }
 
-std::intptr_t SatTreePane::onSatTreeRebuild(const SatSigSelection* selection) {
+void SatTreePane::onSatTreeRebuild(const SatSigSelection* selection) {
     // Clear; the collapsed flag outlives the tree.
     items_.clear();
     ++generation_;
     state_ = State{.collapsed = state_.collapsed};
     state_.filled = 1;
-    if (!selection) return 0;
+    if (!selection) return;
     state_.slots.fill(*selection);
 
     insertSatellites();
@@ -80,7 +78,6 @@ std::intptr_t SatTreePane::onSatTreeRebuild(const SatSigSelection* selection) {
             if (item.slotFlags[k]) items_[static_cast<std::size_t>(node)].slotFlags[k] = 1;
     }
     copySlotZeroToOthers();
-    return 0;
 }
 
 void SatTreePane::insertSatellites() {
@@ -169,9 +166,7 @@ void SatTreePane::flagSignals(i32 firstLeaf) {
     }
 }
 
-std::intptr_t SatTreePane::onActivePlot(const void* data) {
-    if (!data) return 0;
-    const u8 plot = *static_cast<const u8*>(data);
+int SatTreePane::onActivePlot(u8 plot) {
     if (plot >= kSelectionSlots) return 0;
     state_.currentSlot = plot;
     if (state_.scope != 1) return 0;
@@ -324,7 +319,7 @@ void SatTreePane::stepSatellite(bool forward) {
 void SatTreePane::setScope(u8 scope) {
     state_.scope = scope;
     copySlotZeroToOthers();
-    view_.send(ViewMessage::WM_SELECTION_SCOPE, &state_.scope);
+    view_.selectionScope(state_.scope);
 }
 
 void SatTreePane::expandCollapse() {
@@ -360,6 +355,6 @@ bool SatTreePane::anyLeafFlagged(SatTreeItemKind leafKind, u8 system, std::size_
     });
 }
 
-void SatTreePane::sendSelection(std::size_t slot) { view_.send(ViewMessage::WM_SATSIG_SELECTION, &state_.slots[slot]); }
+void SatTreePane::sendSelection(std::size_t slot) { view_.satSigSelection(state_.slots[slot]); }
 
 }  // namespace shell

@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "app/shell/shell_records.h"
+#include "app/shell/view_messages.h"
 #include "model/channel.h"
 #include "model/workspace.h"
-#include "platform/view_host.h"
 #include "plot/plot_records.h"
 
 namespace shell {
@@ -110,17 +110,17 @@ public:
 
     // `workspace` gives the channels and the job's input count; without one
     // the tree holds no satellites.
-    explicit SatTreePane(platform::MessageTarget& view, const model::Workspace* workspace = nullptr);
+    explicit SatTreePane(ViewMessages& view, const model::Workspace* workspace = nullptr);
 
     void setWorkspace(const model::Workspace* workspace) { workspace_ = workspace; }
 
-    // WM_SAT_TREE_REBUILD: `selection` is the engine's new global selection
-    // (null: an empty tree whose commands are enabled). Answers 0.
-    std::intptr_t onSatTreeRebuild(const SatSigSelection* selection);
-    // WM_ACTIVE_PLOT: a byte 0-3. In scope 1 the marks follow that slot
-    // (answers 1); in scope 0 the plot is only recorded (0). Null or a byte
-    // above 3 changes nothing and answers 0.
-    std::intptr_t onActivePlot(const void* data);
+    // The tree rebuilt around `selection`, the engine's new global selection
+    // (null: an empty tree whose commands are enabled).
+    void onSatTreeRebuild(const SatSigSelection* selection);
+    // The active plot area, 0-3. In scope 1 the marks follow that slot
+    // (answers 1); in scope 0 the plot is only recorded (0). An area above 3
+    // changes nothing and answers 0.
+    int onActivePlot(u8 plot);
 
     // A check box toggled by mouse or keyboard on item `index`: the new state
     // is the opposite of its mark. An index beyond the list shows "Tree
@@ -165,7 +165,7 @@ private:
     void sendSelection(std::size_t slot);
     std::span<const model::ChannelRecord> loadedChannels() const;
 
-    platform::MessageTarget& view_;
+    ViewMessages& view_;
     const model::Workspace* workspace_ = nullptr;
     std::vector<SatTreeItem> items_;
     State state_;

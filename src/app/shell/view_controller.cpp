@@ -1,17 +1,14 @@
 #include "app/shell/view_controller.h"
 
 #include <cstdio>
-#include <filesystem>
 
 #include "app/shell/project_preparation.h"
 #include "model/data_type_catalog.h"
 #include "model/data_type_ids.h"
 #include "model/epoch.h"
-#include "orbits/rinex_eph_loader.h"
-#include "plot/plot_drawers.h"
 #include "platform/message_sink.h"
 #include "plot/panel_stats.h"
-#include "rinex/nav_reader.h"
+#include "plot/plot_drawers.h"
 
 namespace shell {
 
@@ -28,31 +25,16 @@ std::string aboutPageHtml() {
     html += "<tr><td class=text3>Version: </td><td style='padding-left: 10' class=textBl2>";
     html += version;
     html += "</td></tr>";
-    html += "<tr><td class=text3>Home:</td><td style='padding-left: 10' class=textBl2>"
-            "<a href='https://skarvelin.org/' target='_new' style='text-decoration: underline'>"
-            "https://skarvelin.org/</a></td></tr>";
+    html +=
+        "<tr><td class=text3>Home:</td><td style='padding-left: 10' class=textBl2>"
+        "<a href='https://skarvelin.org/' target='_new' style='text-decoration: underline'>"
+        "https://skarvelin.org/</a></td></tr>";
     html += "<tr><td colspan=2 class=text2>Free software, provided as is, without any warranty.</td></tr>";
     html += "</table>";
-    html += "<br><br><center><input type=button id='ButtonOK' value='Ok' style='width: 110; cursor: hand; height: "
-            "30'></center>";
+    html +=
+        "<br><br><center><input type=button id='ButtonOK' value='Ok' style='width: 110; cursor: hand; height: "
+        "30'></center>";
     return html;
-}
-
-std::intptr_t ViewController::ProgressTarget::send(ViewMessage id, const void* data) {
-    const auto value = [&]() -> std::optional<int> {
-        if (data == nullptr) return std::nullopt;
-        return *static_cast<const int*>(data);
-    };
-    switch (id) {
-        case ViewMessage::WM_DECODE_CHANNEL_BEGIN: return log_.onChannelBegin(value());
-        case ViewMessage::WM_DECODE_SOURCE_TYPE: return log_.onSourceType(value());
-        case ViewMessage::WM_DECODE_ERROR: return log_.onDecodeError(value());
-        case ViewMessage::WM_DECODE_CHANNEL_END: return log_.onChannelEnd();
-        case ViewMessage::WM_DECODE_ALL_DONE: return log_.onAllDone();
-        case ViewMessage::WM_DECODE_SYNC_BEGIN: return log_.onSyncBegin();
-        case ViewMessage::WM_DECODE_COMPLETE: return log_.onComplete();
-        default: return 0;
-    }
 }
 
 ViewController::ViewController(model::Workspace& workspace, platform::ViewHost& view, ViewControllerHost& host,
@@ -62,12 +44,11 @@ ViewController::ViewController(model::Workspace& workspace, platform::ViewHost& 
       host_(host),
       dispatcher_(dispatcher),
       progress_(workspace.job, workspace.channels),
-      progressTarget_(progress_),
       worker_(launch) {
     plot::constructPlotEngine(engine_, &view_, &workspace_);
     plot::installPlotDrawers(engine_);
-    progress_.setStartDecoding([this] { sendMessage<ViewMessage::WM_DECODE_START>(*this); });
-    progress_.setSkipChannel([this](u8 index) { sendMessage<ViewMessage::WM_DECODE_SKIP_CHANNEL>(*this, &index); });
+    progress_.setStartDecoding([this] { startDecoding(); });
+    progress_.setSkipChannel([this](u8 index) { skipChannel(index); });
     resetViewState();
     plot::createPlotGdiObjects(engine_, workspace_.settings.BIG_FONT_CHECK != 0);
 }
@@ -87,9 +68,13 @@ void ViewController::resetViewState() {
     engine_.host = &view_;
 }
 
+void ViewController::setPanes(plot::PaneMessages* panes) { engine_.panes = panes; }
+
 void ViewController::releaseProjectEphemerides() {
     engine_.navEphemerides.reset();
     engine_.navFileCount = 0;
+    engine_.navOrbitsReckoned = false;
+    navigation_ = {};
 }
 
 // The per-project reset of the engine and the records; the worker has ended.
@@ -121,50 +106,27 @@ void ViewController::onInitialUpdate() {
 
 // ---- Messages --------------------------------------------------------------
 
-std::intptr_t ViewController::send(ViewMessage id, const void* data) {
-    const std::intptr_t result = handleMessage(id, data);
-    notifyCommandsChanged();
-    return result;
-}
-
-std::intptr_t ViewController::handleMessage(ViewMessage id, const void* data) {
-    switch (id) {
-        case ViewMessage::WM_DECODE_START: return onStartDecoding();
-        case ViewMessage::WM_DECODE_COMPLETE: return onDecodingComplete();
-        case ViewMessage::WM_TREE_SELECTION:
-            return onTreeSelection(messageData<ViewMessage::WM_TREE_SELECTION>(data));
-        case ViewMessage::WM_SELECTION_SCOPE:
-            return onSelectionScope(messageData<ViewMessage::WM_SELECTION_SCOPE>(data));
-        case ViewMessage::WM_SATSIG_SELECTION:
-            return onSatSigSelection(messageData<ViewMessage::WM_SATSIG_SELECTION>(data));
-        case ViewMessage::WM_CHANNEL_VISIBILITY: return onChannelVisibility();
-        case ViewMessage::WM_EXCLUDE_EPOCHS:
-            return onExcludeEpochs(messageData<ViewMessage::WM_EXCLUDE_EPOCHS>(data));
-        case ViewMessage::WM_SHOW_SETTINGS: return onShowSettings ? onShowSettings() : 0;
-        case ViewMessage::WM_SETTINGS_CHANGED: return onSettingsChanged ? onSettingsChanged() : 0;
-        case ViewMessage::WM_WIZARD_RESULT:
-        case ViewMessage::WM_RECKON_SA_POSITION: return 1;
-        case ViewMessage::WM_RECKON_ORBITS: return onReckonOrbits();
-        case ViewMessage::WM_DECODE_SKIP_CHANNEL:
-            return onSkipChannel(messageData<ViewMessage::WM_DECODE_SKIP_CHANNEL>(data));
-        default: return 0;
-    }
-}
-
-int ViewController::onStartDecoding() {
+int ViewController::startDecoding() {
+    const RefreshCommands refresh{*this};
     if (closing_ || worker_.running()) return 0;
-    LoadingRoutes routes;
-    routes.progress = [this]() -> MessageTarget* { return closing_ ? nullptr : &progressTarget_; };
-    routes.view = [this]() -> MessageTarget* { return closing_ ? nullptr : this; };
-    routes.ended = [this] {
+    LoadingReceivers receivers;
+    receivers.progress = [this]() -> ProgressMessages* { return closing_ ? nullptr : &progress_; };
+    receivers.view = [this]() -> ViewMessages* { return closing_ ? nullptr : this; };
+    receivers.ended = [this] {
         if (workerRunningChanged) workerRunningChanged(false);
+        notifyCommandsChanged();
     };
     if (workerRunningChanged) workerRunningChanged(true);
-    return worker_.start(workspace_, dispatcher_, std::move(routes)) ? 1 : 0;
+    return worker_.start(workspace_, navigation_, dispatcher_, std::move(receivers)) ? 1 : 0;
 }
 
-int ViewController::onDecodingComplete() {
+int ViewController::decodingComplete() {
+    const RefreshCommands refresh{*this};
     if (closing_) return 0;
+    // The worker has handed the project over: its navigation is the engine's now.
+    engine_.navEphemerides = std::move(navigation_.manager);
+    engine_.navFileCount = navigation_.fileCount;
+    engine_.navOrbitsReckoned = navigation_.orbitsReckoned;
     prepareProject(engine_, preparationStepDone);
     markPresentPositionTypes();
     return 1;
@@ -185,20 +147,18 @@ void ViewController::markPresentPositionTypes() {
     positionsFilter_.ageSwitch = 0;
 }
 
-int ViewController::onTreeSelection(const int* id) {
-    if (id == nullptr) {
-        platform::showMessage("Tree Selection Critical error", "Error", MessageIcon::Stop);
-        return 0;
-    }
-    if (*id >= model::DataType::kFirstStatisticPage && *id <= model::DataType::kLastStatisticPage) {
-        host_.showStatisticPage(*id);
+int ViewController::treeSelection(const TreeSelection& selection) {
+    const RefreshCommands refresh{*this};
+    const i32 id = selection.dataType;
+    if (id >= model::DataType::kFirstStatisticPage && id <= model::DataType::kLastStatisticPage) {
+        host_.showStatisticPage(id);
         return 0;
     }
     // The tree of a project that is not ready yet (or no more) draws nothing.
     if (!mayDraw()) return 0;
-    engine_.areas[engine_.activeArea].dataType = *id;
-    if (model::dataTypeIsMapPlot(*id)) {
-        engine_.areas[0].dataType = *id;
+    engine_.areas[engine_.activeArea].dataType = id;
+    if (model::dataTypeIsMapPlot(id)) {
+        engine_.areas[0].dataType = id;
         engine_.activeArea = 0;
         engine_.areaCount = 1;
         if (platform::Canvas* canvas = engine_.canvas()) {
@@ -213,26 +173,29 @@ int ViewController::onTreeSelection(const int* id) {
     return 0;
 }
 
-int ViewController::onSelectionScope(const u8* scope) {
-    if (scope == nullptr || !mayDraw()) return 0;
-    engine_.selectionScope = *scope;
+int ViewController::selectionScope(u8 scope) {
+    const RefreshCommands refresh{*this};
+    if (!mayDraw()) return 0;
+    engine_.selectionScope = scope;
     return 1;
 }
 
-int ViewController::onSatSigSelection(const plot::SatSigSelection* selection) {
-    if (selection == nullptr || !mayDraw()) return 0;
+int ViewController::satSigSelection(const plot::SatSigSelection& selection) {
+    const RefreshCommands refresh{*this};
+    if (!mayDraw()) return 0;
     if (engine_.selectionScope == 0) {
-        engine_.globalSelection = *selection;
+        engine_.globalSelection = selection;
         plot::redrawAllPanels(engine_);
     } else {
-        engine_.areas[engine_.activeArea].selection = *selection;
+        engine_.areas[engine_.activeArea].selection = selection;
         plot::drawPanel(engine_, engine_.activeArea);
         view_.repaintNow();
     }
     return 1;
 }
 
-int ViewController::onChannelVisibility() {
+int ViewController::channelVisibility() {
+    const RefreshCommands refresh{*this};
     if (!mayDraw()) return 0;
     const int count = std::min<int>(workspace_.job.inputCount, model::kChannelCount);
     for (int c = 0; c < count; ++c)
@@ -241,20 +204,21 @@ int ViewController::onChannelVisibility() {
     return 0;
 }
 
-int ViewController::onExcludeEpochs(const SubZeroRange* range) {
-    if (range == nullptr || !mayDraw()) return 0;
-    if (range->mode != SubZeroMode::kExclude && range->mode != SubZeroMode::kRestoreAll) return 0;
+int ViewController::excludeEpochs(const SubZeroRange& range) {
+    const RefreshCommands refresh{*this};
+    if (!mayDraw()) return 0;
+    if (range.mode != SubZeroMode::kExclude && range.mode != SubZeroMode::kRestoreAll) return 0;
     const auto& rows = workspace_.epochIndex.rows();
     const std::size_t rowCount = rows.size();
-    const int channels = std::min<int>({workspace_.job.inputCount, model::kChannelCount,
-                                        workspace_.epochIndex.channelCount()});
+    const int channels =
+        std::min<int>({workspace_.job.inputCount, model::kChannelCount, workspace_.epochIndex.channelCount()});
     const auto epochAt = [&](std::size_t row, int c) -> model::EpochRecord* {
         const model::i32 e = rows[row].epoch[static_cast<std::size_t>(c)];
         model::ChannelRecord& channel = workspace_.channels[static_cast<std::size_t>(c)];
         if (e < 0 || static_cast<std::size_t>(e) >= channel.epochs.size()) return nullptr;
         return &channel.epochs[static_cast<std::size_t>(e)];
     };
-    if (range->mode == SubZeroMode::kExclude) {
+    if (range.mode == SubZeroMode::kExclude) {
         // Rows the index does not have (a range of an earlier project) are skipped.
         for (const SubZeroRange& r : subZero_.ranges) {
             for (std::uint64_t row = r.firstRow; row <= r.lastRow && row < rowCount; ++row) {
@@ -280,9 +244,30 @@ int ViewController::onExcludeEpochs(const SubZeroRange* range) {
     return 0;
 }
 
-int ViewController::onSkipChannel(const u8* channel) {
-    if (channel == nullptr || *channel >= model::kChannelCount) return 0;
-    workspace_.channels[*channel].keepGoing.store(0, std::memory_order_relaxed);
+int ViewController::skipChannel(u8 channel) {
+    const RefreshCommands refresh{*this};
+    if (channel >= model::kChannelCount) return 0;
+    workspace_.channels[channel].keepGoing.store(0, std::memory_order_relaxed);
+    return 1;
+}
+
+int ViewController::showSettings() {
+    const RefreshCommands refresh{*this};
+    return onShowSettings ? onShowSettings() : 0;
+}
+
+int ViewController::settingsChanged() {
+    const RefreshCommands refresh{*this};
+    return onSettingsChanged ? onSettingsChanged() : 0;
+}
+
+int ViewController::wizardResult() {
+    const RefreshCommands refresh{*this};
+    return 1;
+}
+
+int ViewController::reckonSaPosition() {
+    const RefreshCommands refresh{*this};
     return 1;
 }
 
@@ -345,23 +330,22 @@ void ViewController::onNewProject() {
     // Resetting the channels under a running worker would free its records.
     if (closing_ || worker_.running()) return;
     // However it ends, the commands' states follow the reset or the load.
-    struct RefreshAtEnd {
-        ViewController& view;
-        ~RefreshAtEnd() { view.notifyCommandsChanged(); }
-    } refresh{*this};
+    const RefreshCommands refresh{*this};
     if (workspace_.job.inputCount != 0 &&
         platform::askOkCancel(kNewProjectQuestion, "Info", MessageIcon::Question) != platform::MessageAnswer::Ok)
         return;
     releaseProjectEphemerides();
     resetProject();
-    sendMessage<ViewMessage::WM_DATA_TREE_RESET>(view_);
-    sendMessage<ViewMessage::WM_DATA_TREE_FILL>(view_, nullptr);
+    if (engine_.panes) {
+        engine_.panes->resetDataTree();
+        engine_.panes->clearDataTree();
+    }
 
     if (!host_.runNewProject(newProject_) || newProject_.acceptedCount() == 0) return;
     const int count = fillProcessingJob(newProject_, workspace_.job);
     for (int i = 0; i < count && i < model::kChannelCount; ++i)
         engine_.channelFlags[static_cast<std::size_t>(i)] = plot::ChannelShow::kShown;
-    loadNavigationFiles();
+    navigation_.files = newProject_.navigationFiles();
 
     progress_.prepareRun();
     host_.runProgress(progress_);
@@ -372,24 +356,6 @@ void ViewController::onNewProject() {
         caption += ",  ";
     }
     host_.setCaption(caption);
-}
-
-void ViewController::loadNavigationFiles() {
-    const std::vector<std::string>& files = newProject_.navigationFiles();
-    if (files.empty()) return;
-    auto manager = std::make_unique<orbits::SvEphManager>(0);
-    manager->setLenient(true);
-    {
-        orbits::RtkRinexEphLoader loader(manager.get());
-        for (const std::string& path : files) {
-            if (rinex::readNavFile(std::filesystem::path(path), loader))
-                ++engine_.navFileCount;
-            else
-                platform::showMessage("Can't load Ephemeris file:: " + path, "Info", MessageIcon::Exclamation);
-        }
-    }
-    manager->clearGlnChannelMap();
-    engine_.navEphemerides = std::move(manager);
 }
 
 // ---- Commands ----------------------------------------------------------------
@@ -413,7 +379,8 @@ void ViewController::runPositionsFilter() {
     const PositionsFilterFields& d = positionsFilter_;
     plot::PlotFilterSettings& f = engine_.filters;
     if (d.positionTypeSwitch != 0) {
-        for (int t = 0; t < kFilterTypeCount; ++t) f.setPositionTypeAllowed(t, d.tick[static_cast<std::size_t>(t)] != 0);
+        for (int t = 0; t < kFilterTypeCount; ++t)
+            f.setPositionTypeAllowed(t, d.tick[static_cast<std::size_t>(t)] != 0);
         f.positionTypeFilterOn = 1;
     } else {
         f.positionTypeFilterOn = 0;

@@ -4,9 +4,9 @@
 // the view, its timers, painting and sizing, the New Project command and the
 // commands whose bodies live in the view. Everything the window does (caption,
 // cursor, timers, dialogs, HTML pages) goes through a ViewControllerHost; the
-// back buffer and repaints go through the engine's platform::ViewHost, whose
-// send() reaches the main frame. User-interface thread only, but for the
-// worker it starts.
+// back buffer and repaints go through the engine's platform::ViewHost, and
+// the calls to the panes through the engine's plot::PaneMessages (the main
+// frame). User-interface thread only, but for the worker it starts.
 
 #include <cstdint>
 #include <optional>
@@ -19,8 +19,10 @@
 #include "app/shell/progress_log.h"
 #include "app/shell/view_commands.h"
 #include "app/shell/view_dialog_fields.h"
+#include "app/shell/view_messages.h"
 #include "model/workspace.h"
 #include "platform/view_host.h"
+#include "plot/pane_messages.h"
 #include "plot/plot_engine.h"
 #include "plot/prepare_after_load.h"
 
@@ -61,7 +63,7 @@ public:
     virtual platform::Size clientSize() = 0;
 
     // Modal dialogs; true when they end with OK. The progress dialog's
-    // start sends WM_DECODE_START through the log; its result is not used.
+    // start calls startDecoding through the log; its result is not used.
     virtual bool runNewProject(NewProjectForm& form) = 0;
     virtual void runProgress(ProgressLog& log) = 0;
     // Dialogs whose widgets come later answer Cancel.
@@ -90,13 +92,13 @@ inline constexpr std::string_view kVersionDate = "2026-Feb-04";
 // The About page's HTML.
 std::string aboutPageHtml();
 
-inline constexpr std::string_view kNewProjectQuestion = "Previously uploaded data will be lost.\nWould you like to continue?";
+inline constexpr std::string_view kNewProjectQuestion =
+    "Previously uploaded data will be lost.\nWould you like to continue?";
 
-class ViewController : public platform::MessageTarget {
+class ViewController : public ViewMessages {
 public:
     // The workspace is the program's records; `view` the back buffer and
-    // repaints (and the way to the main frame); `dispatcher` carries the
-    // worker's calls to this thread.
+    // repaints; `dispatcher` carries the worker's calls to this thread.
     ViewController(model::Workspace& workspace, platform::ViewHost& view, ViewControllerHost& host,
                    Dispatcher& dispatcher, LoadingWorker::Launch launch = LoadingWorker::Launch::Thread);
     // Ends a running worker first (see close).
@@ -104,8 +106,30 @@ public:
     ViewController(const ViewController&) = delete;
     ViewController& operator=(const ViewController&) = delete;
 
-    // The private messages addressed to the view; each answers its result.
-    std::intptr_t send(ViewMessage id, const void* data) override;
+    // The panes' receiver (the main frame); null: none.
+    void setPanes(plot::PaneMessages* panes);
+
+    // The messages addressed to the view; each answers its result and then
+    // tells commandsChanged.
+    int startDecoding() override;
+    int decodingComplete() override;
+    // Statistic nodes open their page; other ids become the active plot
+    // area's data type (a map plot takes the whole view) once a project is ready.
+    int treeSelection(const TreeSelection& selection) override;
+    int selectionScope(u8 scope) override;
+    int satSigSelection(const plot::SatSigSelection& selection) override;
+    int channelVisibility() override;
+    // The SUB-ZERO list's ranges excluded, or every excluded epoch restored.
+    int excludeEpochs(const SubZeroRange& range) override;
+    int showSettings() override;
+    int settingsChanged() override;
+    int wizardResult() override;
+    // Orbits of every channel from its own ephemerides, between two message
+    // boxes; 1, or 0 while the worker loads.
+    int reckonOrbits() override;
+    int reckonSaPosition() override;
+    // The channel's keep-going flag cleared; 0 for a channel of 6 or more.
+    int skipChannel(u8 channel) override;
 
     // Start-up after the window exists: settings, then timer 3.
     void onInitialUpdate();
@@ -151,14 +175,14 @@ public:
     std::function<void()> commandsChanged;
 
     // Command bodies.
-    void setPanelCount(int count);   // 1..4
-    void setActivePanel(int area);   // 0..3
+    void setPanelCount(int count);  // 1..4
+    void setActivePanel(int area);  // 0..3
     void zoomOneToOne();
-    void setZoomMode(u8 mode);       // 1 zoom in, 2 zoom out
+    void setZoomMode(u8 mode);  // 1 zoom in, 2 zoom out
     void toggleAreaZoom();
     void shiftZoom(bool right);
     void runEpochRange();
-    void toggleMath(u32 id);         // a series-maths command
+    void toggleMath(u32 id);  // a series-maths command
     void runDataExport();
     void showSettingsDialog();
     // Entry points of the export, picture, statistic and reference commands.
@@ -168,13 +192,9 @@ public:
     void runReferenceCoordsDialog();
     void exportVhdPp(const std::string& path, bool clockSteering);
     void exportPlotData(const std::string& path);
-    // WM_RECKON_ORBITS: orbits of every channel from its own ephemerides,
-    // between two message boxes; 1, or 0 while the worker loads.
-    int onReckonOrbits();
-
     // Hooks of the settings code; unset, the message answers 0.
-    std::function<std::intptr_t()> onShowSettings;
-    std::function<std::intptr_t()> onSettingsChanged;
+    std::function<int()> onShowSettings;
+    std::function<int()> onSettingsChanged;
     // Hears that the loading worker starts (true) and has ended (false, on
     // this thread, stopped or not): its converters read the channels' copies
     // of the settings meanwhile.
@@ -197,32 +217,17 @@ public:
     EpochRangeFields& epochRange() { return epochRange_; }
     DataExportFields& dataExport() { return dataExport_; }
 
-    // Handlers of the messages (send dispatches to them).
-    int onStartDecoding();
-    int onDecodingComplete();
-    int onTreeSelection(const int* id);
-    int onSelectionScope(const u8* scope);
-    int onSatSigSelection(const plot::SatSigSelection* selection);
-    int onChannelVisibility();
-    int onExcludeEpochs(const SubZeroRange* range);
-    int onSkipChannel(const u8* channel);
-
 private:
-    class ProgressTarget : public MessageTarget {
-    public:
-        explicit ProgressTarget(ProgressLog& log) : log_(log) {}
-        std::intptr_t send(ViewMessage id, const void* data) override;
-
-    private:
-        ProgressLog& log_;
+    // Tells commandsChanged when it goes out of scope.
+    struct RefreshCommands {
+        ViewController& view;
+        ~RefreshCommands() { view.notifyCommandsChanged(); }
     };
 
-    std::intptr_t handleMessage(ViewMessage id, const void* data);
     void notifyCommandsChanged();
     void resetViewState();
     void releaseProjectEphemerides();
     void resetProject();
-    void loadNavigationFiles();
     void refreshReferences();
     bool mayDraw() const { return engine_.ready != 0; }
 
@@ -233,7 +238,7 @@ private:
     plot::PlotEngine engine_;
     NewProjectForm newProject_;
     ProgressLog progress_;
-    ProgressTarget progressTarget_;
+    NavigationLoad navigation_;  // the project's navigation files, read by the worker
     ChannelSelectionFields channelSelection_;
     PositionsFilterFields positionsFilter_;
     SatellitesFilterFields satellitesFilter_;

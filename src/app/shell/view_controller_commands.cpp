@@ -1,0 +1,202 @@
+// The plot commands' bodies of the view controller: one class over two
+// files, view_controller.cpp holding its messages, painting and New Project.
+
+#include "app/shell/view_controller.h"
+#include "model/data_type_catalog.h"
+#include "orbits/orbit_reckoning.h"
+#include "platform/message_sink.h"
+#include "plot/panel_math.h"
+#include "plot/plot_engine.h"
+
+namespace shell {
+
+namespace C = CommandId;
+
+std::optional<CommandUpdate> ViewController::commandUpdate(u32 id) const {
+    return onUpdateViewCommand(id, viewCommandInputs(engine_, worker_.running()));
+}
+
+void ViewController::notifyCommandsChanged() {
+    if (commandsChanged) commandsChanged();
+}
+
+void ViewController::runCommand(u32 id) {
+    switch (id) {
+        case C::kNewProjectButton:
+        case C::kNewProject: onNewProject(); break;
+        case C::kOnePlot: setPanelCount(1); break;
+        case C::kTwoPlots: setPanelCount(2); break;
+        case C::kThreePlots: setPanelCount(3); break;
+        case C::kFourPlots: setPanelCount(4); break;
+        case C::kActivePlot1: setActivePanel(0); break;
+        case C::kActivePlot2: setActivePanel(1); break;
+        case C::kActivePlot3: setActivePanel(2); break;
+        case C::kActivePlot4: setActivePanel(3); break;
+        case C::kResetSelection:
+            resetMouseMode();
+            cancelAreaZoom();
+            break;
+        case C::kZoomOneToOne: zoomOneToOne(); break;
+        case C::kZoomIn: setZoomMode(1); break;
+        case C::kZoomOut: setZoomMode(2); break;
+        case C::kAreaZoom: toggleAreaZoom(); break;
+        case C::kShiftLeft: shiftZoom(false); break;
+        case C::kShiftRight: shiftZoom(true); break;
+        case C::kEpochRange: runEpochRange(); break;
+        case C::kSubtractMean:
+        case C::kFirstDerivative:
+        case C::kNthDerivative:
+        case C::kSubtractFirst:
+        case C::kDeltaPlot:
+        case C::kOutliers:
+        case C::kSmoothing: toggleMath(id); break;
+        case C::kShowHide: showChannelSelection(); break;
+        case C::kPositionsFilter: runPositionsFilter(); break;
+        case C::kSatellitesFilter: runSatellitesFilter(); break;
+        case C::kGoogleEarth: exportKml(); break;
+        case C::kPrintScreen: savePlotPicture(); break;
+        case C::kPlotStatistic: showPlotStatistic(engine_.activeArea); break;
+        case C::kReferenceCoords: runReferenceCoordsDialog(); break;
+        case C::kSubZero: showSubZero(); break;
+        case C::kSettings: showSettingsDialog(); break;
+        case C::kWizard: host_.showWizardPage(); break;
+        case C::kDataExport: runDataExport(); break;
+        case C::kAdvancedReckonings: host_.showAdvancedReckonPage(); break;
+        case C::kAbout: showAboutPage(); break;
+        default: break;  // Refresh, Measurements Filter, View File, Measure Tool: nothing
+    }
+    notifyCommandsChanged();
+}
+
+void ViewController::setPanelCount(int count) {
+    // The commands read the epoch index: nothing before a project is ready.
+    if (!mayDraw() || count < 1 || count > plot::kMaxAreas) return;
+    engine_.areaCount = static_cast<u8>(count);
+    engine_.activeArea = 0;
+    if (count == 1) {
+        plot::drawPanel(engine_, 0);
+        view_.repaintNow();
+    } else {
+        if (platform::Canvas* canvas = engine_.canvas()) {
+            canvas->selectBrush(platform::kWhiteBrush);
+            canvas->fillRect({0, 0, engine_.plotWidth, engine_.plotHeight});
+        }
+        plot::redrawAllPanels(engine_);
+    }
+    notifyActivePlot(engine_);
+}
+
+void ViewController::setActivePanel(int area) {
+    if (!mayDraw() || area < 0 || area >= plot::kMaxAreas) return;
+    engine_.activeArea = static_cast<u8>(area);
+    notifyActivePlot(engine_);
+}
+
+void ViewController::zoomOneToOne() {
+    if (!mayDraw()) return;
+    resetMouseMode();
+    engine_.zoom.active = 1;
+    engine_.zoom.firstRow = 0;
+    engine_.zoom.lastRow = static_cast<i32>(workspace_.epochIndex.rows().size());
+    cancelAreaZoom();
+    refreshReferences();
+    plot::redrawAllPanels(engine_);
+}
+
+void ViewController::setZoomMode(u8 mode) {
+    if (!mayDraw()) return;
+    engine_.mouseMode = mode;
+    cancelAreaZoom();
+    onSetCursor();
+}
+
+void ViewController::toggleAreaZoom() {
+    if (!mayDraw()) return;
+    if (engine_.areaZoomArmed != 0) {
+        engine_.areaZoomArmed = 0;
+        return;
+    }
+    for (int k = 0; k < engine_.areaCount && k < plot::kMaxAreas; ++k)
+        if (model::dataTypeIsMapPlot(engine_.areas[static_cast<std::size_t>(k)].dataType)) return;
+    resetMouseMode();
+    engine_.areaZoomArmed = 1;
+}
+
+void ViewController::shiftZoom(bool right) {
+    if (!mayDraw()) return;
+    resetMouseMode();
+    cancelAreaZoom();
+    const u32 rows = static_cast<u32>(workspace_.epochIndex.rows().size());
+    const ShiftedWindow moved = shiftZoomWindow(zoomWindow(engine_.zoom, rows), rows, right);
+    if (moved.narrowed) resetMouseMode();
+    engine_.zoom.active = 1;
+    engine_.zoom.firstRow = moved.window.first;
+    engine_.zoom.lastRow = moved.window.end;
+    refreshReferences();
+    plot::redrawAllPanels(engine_);
+}
+
+void ViewController::runEpochRange() {
+    if (!mayDraw()) return;
+    resetMouseMode();
+    const u32 rows = static_cast<u32>(workspace_.epochIndex.rows().size());
+    const ZoomWindow w = zoomWindow(engine_.zoom, rows);
+    epochRange_.rows = rows;
+    epochRange_.firstRow = w.first;
+    epochRange_.endRow = w.end;
+    if (!host_.runEpochRange(epochRange_)) return;
+    engine_.zoom.active = 1;
+    engine_.zoom.firstRow = epochRange_.firstRow;
+    engine_.zoom.lastRow = epochRange_.endRow;
+    cancelAreaZoom();
+    refreshReferences();
+    plot::redrawAllPanels(engine_);
+}
+
+void ViewController::toggleMath(u32 id) {
+    if (!mayDraw()) return;
+    plot::PanelMathOptions& maths = engine_.areas[engine_.activeArea].maths;
+    const u8* current = panelMathSwitch(maths, id);
+    if (current == nullptr) return;
+    const u8 was = *current;
+    // One option at a time, with the settings' reference channel, window and order.
+    resetPanelMath(maths);
+    *panelMathSwitch(maths, id) = was != 0 ? 0 : 1;
+    plot::drawPanel(engine_, engine_.activeArea);
+    view_.repaintNow();
+}
+
+void ViewController::runDataExport() {
+    if (!mayDraw()) return;
+    if (!host_.runDataExport(dataExport_)) return;
+    switch (dataExport_.kind) {
+        case 0: exportVhdPp(dataExport_.outputPath, dataExport_.clockSteering); break;
+        case 1: exportPlotData(dataExport_.outputPath); break;
+        default: break;
+    }
+}
+
+void ViewController::showSettingsDialog() {
+    if (onShowSettings) onShowSettings();
+}
+
+void ViewController::exportKml() {}
+void ViewController::savePlotPicture() {}
+void ViewController::showPlotStatistic(int) {}
+void ViewController::runReferenceCoordsDialog() {}
+void ViewController::exportVhdPp(const std::string&, bool) {}
+void ViewController::exportPlotData(const std::string&) {}
+
+int ViewController::reckonOrbits() {
+    const RefreshCommands refresh{*this};
+    // The worker writes the epochs that the reckoning would fill.
+    if (worker_.running()) return 0;
+    platform::showMessage(
+        "Orbits reckoning will be started once \"OK\" is pressed.\nPlease be patient - it may take time.", "Info",
+        platform::MessageIcon::Information);
+    orbits::reckonOrbits(&workspace_.epochIndex);
+    platform::showMessage("Orbits reckoning is finished.", "Info", platform::MessageIcon::Information);
+    return 1;
+}
+
+}  // namespace shell

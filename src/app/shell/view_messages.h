@@ -1,0 +1,73 @@
+#pragma once
+// The private messages between the panes, the dialogs, the loading worker
+// and the view, as typed calls: each receiver implements one small interface
+// whose member functions are its messages. The comment after each call names
+// the window message it stands for. User-interface thread only; the loading
+// worker posts its calls there (see dispatcher.h).
+
+#include <array>
+
+#include "app/shell/shell_records.h"
+#include "model/gnss_ids.h"
+#include "plot/plot_records.h"
+
+namespace shell {
+
+// A click on a data type of the Data Tree.
+struct TreeSelection {
+    i32 dataType = 0;  // a data-type id; 816..853 are statistic pages
+};
+
+// A range of the SUB-ZERO tool's list.
+struct SubZeroRange {
+    u32 firstRow = 0;
+    u32 lastRow = 0;  // inclusive, not below firstRow
+    u8 mode = 0;      // SubZeroMode
+};
+namespace SubZeroMode {
+inline constexpr u8 kExclude = 0;     // exclude the ranges of the list
+inline constexpr u8 kRestoreAll = 1;  // give every excluded epoch its type back
+}  // namespace SubZeroMode
+
+// Channel states of the show/hide dialog (one byte per channel).
+using ChannelStates = std::array<u8, model::kChannelCount>;
+
+// What reaches the view. Each call answers the message's result.
+class ViewMessages {
+public:
+    virtual ~ViewMessages() = default;
+    // The progress dialog has opened: start the loading worker (WM_DECODE_START).
+    virtual int startDecoding() = 0;
+    // The worker has loaded the project and built its index (WM_DECODE_COMPLETE).
+    virtual int decodingComplete() = 0;
+    virtual int treeSelection(const TreeSelection& selection) = 0;  // WM_TREE_SELECTION
+    // 0: one selection serves every plot area; 1: each area its own (WM_SELECTION_SCOPE).
+    virtual int selectionScope(u8 scope) = 0;
+    virtual int satSigSelection(const plot::SatSigSelection& selection) = 0;  // WM_SATSIG_SELECTION
+    // The show/hide dialog's channel states are to be applied (WM_CHANNEL_VISIBILITY).
+    virtual int channelVisibility() = 0;
+    virtual int excludeEpochs(const SubZeroRange& range) = 0;  // WM_EXCLUDE_EPOCHS
+    virtual int showSettings() = 0;                            // WM_SHOW_SETTINGS
+    virtual int settingsChanged() = 0;                         // WM_SETTINGS_CHANGED
+    virtual int wizardResult() = 0;                            // WM_WIZARD_RESULT
+    virtual int reckonOrbits() = 0;                            // WM_RECKON_ORBITS
+    virtual int reckonSaPosition() = 0;                        // WM_RECKON_SA_POSITION
+    // "Skip && GoNext": stop reading channel `channel` (WM_DECODE_SKIP_CHANNEL).
+    virtual int skipChannel(u8 channel) = 0;
+};
+
+// What the loading worker tells the progress dialog. Each call answers 1, or
+// 0 when the dialog refuses it (closed, no input current).
+class ProgressMessages {
+public:
+    virtual ~ProgressMessages() = default;
+    virtual int onChannelBegin(int input) = 0;     // WM_DECODE_CHANNEL_BEGIN
+    virtual int onSourceType(int sourceType) = 0;  // WM_DECODE_SOURCE_TYPE
+    virtual int onDecodeError(int status) = 0;     // WM_DECODE_ERROR, a ProcessingStatus
+    virtual int onChannelEnd() = 0;                // WM_DECODE_CHANNEL_END
+    virtual int onAllDone() = 0;                   // WM_DECODE_ALL_DONE
+    virtual int onSyncBegin() = 0;                 // WM_DECODE_SYNC_BEGIN
+    virtual int onComplete() = 0;                  // WM_DECODE_COMPLETE
+};
+
+}  // namespace shell

@@ -1,0 +1,125 @@
+#pragma once
+// Recording receivers of the typed window messages: the view's, the progress
+// dialog's and the panes'. Each keeps every call by name with its value, in
+// order; the view's answers 1 (or a set answer).
+
+#include <algorithm>
+#include <vector>
+
+#include "app/shell/view_messages.h"
+#include "plot/pane_messages.h"
+#include "plot/prepare_after_load.h"
+
+namespace testsupport {
+
+// The calls by name (the window messages they stand for).
+enum class Msg {
+    // to the view
+    DecodeStart,
+    DecodeComplete,
+    TreeSelection,
+    SelectionScope,
+    SatSigSelection,
+    ChannelVisibility,
+    ExcludeEpochs,
+    ShowSettings,
+    SettingsChanged,
+    WizardResult,
+    ReckonOrbits,
+    ReckonSaPosition,
+    SkipChannel,
+    // to the progress dialog
+    ChannelBegin,
+    SourceType,
+    DecodeError,
+    ChannelEnd,
+    AllDone,
+    SyncBegin,
+    Complete,
+    // to the panes
+    DataTreeReset,
+    DataTreeFill,
+    DataTreeClear,
+    SatTreeRebuild,
+    ActivePlot,
+};
+
+struct Sent {
+    Msg id;
+    int value = 0;                              // tree selection, scope, channel, input, type, status, area
+    plot::SatSigSelection selection{};          // satSigSelection, rebuildSatTree
+    shell::SubZeroRange range{};                // excludeEpochs
+    const model::DataTypeNode* root = nullptr;  // fillDataTree
+};
+
+class MessageLog {
+public:
+    std::vector<Sent> sent;
+    // The values of the calls of one name, in order.
+    std::vector<int> values(Msg id) const {
+        std::vector<int> out;
+        for (const Sent& s : sent)
+            if (s.id == id) out.push_back(s.value);
+        return out;
+    }
+    std::vector<Msg> ids() const {
+        std::vector<Msg> out;
+        for (const Sent& s : sent) out.push_back(s.id);
+        return out;
+    }
+    bool has(Msg id) const {
+        return std::any_of(sent.begin(), sent.end(), [id](const Sent& s) { return s.id == id; });
+    }
+
+protected:
+    int record(Sent s) {
+        sent.push_back(s);
+        return answer;
+    }
+
+public:
+    int answer = 1;
+};
+
+class RecordingViewMessages : public shell::ViewMessages, public MessageLog {
+public:
+    int startDecoding() override { return record({Msg::DecodeStart}); }
+    int decodingComplete() override { return record({Msg::DecodeComplete}); }
+    int treeSelection(const shell::TreeSelection& s) override { return record({Msg::TreeSelection, s.dataType}); }
+    int selectionScope(model::u8 scope) override { return record({Msg::SelectionScope, scope}); }
+    int satSigSelection(const plot::SatSigSelection& s) override {
+        return record({.id = Msg::SatSigSelection, .selection = s});
+    }
+    int channelVisibility() override { return record({Msg::ChannelVisibility}); }
+    int excludeEpochs(const shell::SubZeroRange& r) override { return record({.id = Msg::ExcludeEpochs, .range = r}); }
+    int showSettings() override { return record({Msg::ShowSettings}); }
+    int settingsChanged() override { return record({Msg::SettingsChanged}); }
+    int wizardResult() override { return record({Msg::WizardResult}); }
+    int reckonOrbits() override { return record({Msg::ReckonOrbits}); }
+    int reckonSaPosition() override { return record({Msg::ReckonSaPosition}); }
+    int skipChannel(model::u8 channel) override { return record({Msg::SkipChannel, channel}); }
+};
+
+class RecordingProgress : public shell::ProgressMessages, public MessageLog {
+public:
+    int onChannelBegin(int input) override { return record({Msg::ChannelBegin, input}); }
+    int onSourceType(int type) override { return record({Msg::SourceType, type}); }
+    int onDecodeError(int status) override { return record({Msg::DecodeError, status}); }
+    int onChannelEnd() override { return record({Msg::ChannelEnd}); }
+    int onAllDone() override { return record({Msg::AllDone}); }
+    int onSyncBegin() override { return record({Msg::SyncBegin}); }
+    int onComplete() override { return record({Msg::Complete}); }
+};
+
+class RecordingPanes : public plot::PaneMessages, public MessageLog {
+public:
+    void resetDataTree() override { record({Msg::DataTreeReset}); }
+    void fillDataTree(const plot::DataTreeFill& fill) override { record({.id = Msg::DataTreeFill, .root = fill.root}); }
+    void clearDataTree() override { record({Msg::DataTreeClear}); }
+    void rebuildSatTree(const plot::SatSigSelection& s) override {
+        record({.id = Msg::SatTreeRebuild, .selection = s});
+    }
+    void activePlotChanged(model::u8 area) override { record({Msg::ActivePlot, area}); }
+};
+
+}  // namespace testsupport
