@@ -10,6 +10,7 @@
 #include "platform/message_sink.h"
 #include "plot/panel_math.h"
 #include "plot/plot_engine.h"
+#include "plot/zoom_window.h"
 
 namespace shell {
 
@@ -37,11 +38,6 @@ ViewCommandInputs viewCommandInputs(const plot::PlotEngine& engine, bool loading
     in.epochFilterOn = engine.filters.epochFilterOn != 0;
     in.satFilterOn = engine.filters.satFilterOn != 0;
     return in;
-}
-
-ZoomWindow zoomWindow(const plot::EpochSelection& zoom, u32 rows) {
-    if (zoom.active != 0) return {zoom.firstRow, zoom.lastRow};
-    return {0, static_cast<i32>(std::min<u32>(rows, INT32_MAX))};
 }
 
 bool viewCommandCheckable(u32 id) {
@@ -78,7 +74,7 @@ std::optional<CommandUpdate> onUpdateViewCommand(u32 id, const ViewCommandInputs
     if (id == C::kSettings) return on(true);
     if (!in.ready) return on(false);
 
-    const ZoomWindow w = zoomWindow(in.zoom, in.rows);
+    const plot::ZoomWindow w = plot::zoomWindow(in.zoom, in.rows);
     const u32 span = static_cast<u32>(w.end) - static_cast<u32>(w.first);
     const bool mapPlot = model::dataTypeIsMapPlot(in.activeDataType);
     const bool mathAllowed = plot::dataTypeAcceptsMath(in.activeDataType);
@@ -127,32 +123,6 @@ std::optional<CommandUpdate> onUpdateViewCommand(u32 id, const ViewCommandInputs
         case C::kSatellitesFilter: return on(true, in.satFilterOn);
         default: return on(true);
     }
-}
-
-ShiftedWindow shiftZoomWindow(ZoomWindow window, u32 rows, bool right) {
-    const i64 limit = rows;
-    const i64 span = static_cast<i64>(window.end) - window.first;
-    const i64 step = static_cast<i64>(static_cast<double>(span) / 3.0 + 0.5);
-    i64 first = 0;
-    i64 end = 0;
-    if (!right) {
-        first = std::max<i64>(0, window.first - step);
-        end = first + span;
-        if (end >= limit) end = limit;
-    } else {
-        first = static_cast<i64>(window.first) + step;
-        end = first + span;
-        if (end >= limit || first >= limit) end = limit;
-    }
-    ShiftedWindow out;
-    if (end - first < 50 && first - end < 50) {
-        out.narrowed = true;
-        end = std::min(first + 18, limit);
-    }
-    // A window moved past the last row (a direct call at the end) stays empty there.
-    first = std::min(first, end);
-    out.window = {static_cast<i32>(first), static_cast<i32>(end)};
-    return out;
 }
 
 u8* panelMathSwitch(plot::PanelMathOptions& maths, u32 id) {
@@ -302,7 +272,7 @@ void ViewController::shiftZoom(bool right) {
     resetMouseMode();
     cancelAreaZoom();
     const u32 rows = static_cast<u32>(workspace_.epochIndex.rows().size());
-    const ShiftedWindow moved = shiftZoomWindow(zoomWindow(engine_.zoom, rows), rows, right);
+    const plot::ShiftedWindow moved = plot::shiftZoomWindow(plot::zoomWindow(engine_.zoom, rows), rows, right);
     if (moved.narrowed) resetMouseMode();
     engine_.zoom.active = 1;
     engine_.zoom.firstRow = moved.window.first;
@@ -315,7 +285,7 @@ void ViewController::runEpochRange() {
     if (!mayDraw()) return;
     resetMouseMode();
     const u32 rows = static_cast<u32>(workspace_.epochIndex.rows().size());
-    const ZoomWindow w = zoomWindow(engine_.zoom, rows);
+    const plot::ZoomWindow w = plot::zoomWindow(engine_.zoom, rows);
     epochRange_.rows = rows;
     epochRange_.firstRow = w.first;
     epochRange_.endRow = w.end;
