@@ -14,15 +14,28 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "app/command_icons.h"
 #include "app/lock_keys.h"
 #include "app/shell/command_table.h"
+#include "app/shell/tree_pane_width.h"
 #include "app/shell/view_commands.h"
+#include "app/view_tree.h"
 #include "platform/message_sink.h"
 
 namespace app {
 
 using platform::ViewMessage;
+
+namespace {
+
+// The tree control of a pane's dock, if it holds one.
+CViewTree* dockTree(const QDockWidget* dock) {
+    return dock->widget() != nullptr ? dock->widget()->findChild<CViewTree*>() : nullptr;
+}
+
+}  // namespace
 
 CMainFrame::CMainFrame(QWidget* view, QWidget* dataTree, QWidget* satTree) {
     setWindowTitle(QString::fromUtf8(kInitialCaption));
@@ -120,6 +133,45 @@ void CMainFrame::buildDocks(QWidget* dataTree, QWidget* satTree) {
     connect(showSat, &QAction::triggered, this, [this, showAndFocus] { showAndFocus(satDock_); });
     actions_[shell::CommandId::kShowDataTree] = showData;
     actions_[shell::CommandId::kShowSatTree] = showSat;
+    for (QDockWidget* dock : {dataDock_, satDock_})
+        if (CViewTree* tree = dockTree(dock)) tree->onFilled = [this] { fitTreeDocks(); };
+}
+
+int CMainFrame::treeDockWidth(const QDockWidget* dock) const {
+    const CViewTree* tree = dockTree(dock);
+    if (!tree) return 0;
+    // The pane's borders on both sides of the tree, and the tree's own frame and scroll bar.
+    const int extras = 2 * tree->mapTo(dock, QPoint(0, 0)).x() + tree->chromeWidth();
+    return shell::treePaneWidth(tree->rowWidths(), tree->indentation(), extras, width());
+}
+
+void CMainFrame::fitTreeDocks() {
+    QList<QDockWidget*> docks;
+    QList<int> widths;
+    for (QDockWidget* dock : {dataDock_, satDock_}) {
+        // A dock behind another tab takes the visible one's width.
+        if (dock->isFloating() || !dock->isVisible()) continue;
+        QList<QDockWidget*> group = tabifiedDockWidgets(dock);
+        group.prepend(dock);
+        DockFit& fit = dockFits_[dock];
+        if (fit.width != 0 && dock->width() != fit.width) fit.userSized = true;
+        if (fit.userSized) {
+            for (QDockWidget* d : group) dockFits_[d].userSized = true;
+            continue;
+        }
+        int width = 0;
+        for (QDockWidget* d : group) width = std::max(width, treeDockWidth(d));
+        if (width == 0) continue;
+        docks << dock;
+        widths << width;
+    }
+    if (docks.isEmpty()) return;
+    resizeDocks(docks, widths, Qt::Horizontal);
+    layout()->activate();
+    for (QDockWidget* dock : docks) {
+        dockFits_[dock].width = dock->width();
+        for (QDockWidget* d : tabifiedDockWidgets(dock)) dockFits_[d].width = dock->width();
+    }
 }
 
 void CMainFrame::buildMenus() {

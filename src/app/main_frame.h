@@ -58,6 +58,11 @@ private:
     void buildToolBar();
     void buildStatusBar();
     void buildDocks(QWidget* dataTree, QWidget* satTree);
+    // Opens the visible tree docks wide enough for the labels of their tab
+    // group's trees, at most a third of the window, until the user drags a
+    // dock's width: that width then stays for the session.
+    void fitTreeDocks();
+    int treeDockWidth(const QDockWidget* dock) const;
     void focusNextPane(bool forward);
     void showLockKeys();
     void runCommand(model::u32 id);
@@ -65,6 +70,11 @@ private:
     QToolBar* toolBar_ = nullptr;
     QDockWidget* dataDock_ = nullptr;
     QDockWidget* satDock_ = nullptr;
+    struct DockFit {
+        int width = 0;  // the width of the last fit
+        bool userSized = false;
+    };
+    std::map<const QDockWidget*, DockFit> dockFits_;
     QLabel* capLabel_ = nullptr;
     QLabel* numLabel_ = nullptr;
     QLabel* scrlLabel_ = nullptr;

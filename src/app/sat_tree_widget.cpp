@@ -113,6 +113,7 @@ void SatTreeWidget::createItems() {
         items_.push_back(item);
     }
     showing_ = false;
+    if (tree_->onFilled) tree_->onFilled();
 }
 
 void SatTreeWidget::showMarks() {
