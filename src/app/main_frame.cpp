@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QDialog>
 #include <QDockWidget>
+#include <QEvent>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -15,6 +16,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <array>
 
 #include "app/command_icons.h"
 #include "app/lock_keys.h"
@@ -149,18 +151,10 @@ void CMainFrame::fitTreeDocks() {
     QList<QDockWidget*> docks;
     QList<int> widths;
     for (QDockWidget* dock : {dataDock_, satDock_}) {
-        // A dock behind another tab takes the visible one's width.
-        if (dock->isFloating() || !dock->isVisible()) continue;
-        QList<QDockWidget*> group = tabifiedDockWidgets(dock);
-        group.prepend(dock);
-        DockFit& fit = dockFits_[dock];
-        if (fit.width != 0 && dock->width() != fit.width) fit.userSized = true;
-        if (fit.userSized) {
-            for (QDockWidget* d : group) dockFits_[d].userSized = true;
-            continue;
-        }
-        int width = 0;
-        for (QDockWidget* d : group) width = std::max(width, treeDockWidth(d));
+        if (dock->isFloating() || !dock->isVisible() || userSizedDocks_.contains(dock)) continue;
+        // The docks of a tab group share one width.
+        int width = treeDockWidth(dock);
+        for (QDockWidget* other : tabifiedDockWidgets(dock)) width = std::max(width, treeDockWidth(other));
         if (width == 0) continue;
         docks << dock;
         widths << width;
@@ -168,10 +162,22 @@ void CMainFrame::fitTreeDocks() {
     if (docks.isEmpty()) return;
     resizeDocks(docks, widths, Qt::Horizontal);
     layout()->activate();
-    for (QDockWidget* dock : docks) {
-        dockFits_[dock].width = dock->width();
-        for (QDockWidget* d : tabifiedDockWidgets(dock)) dockFits_[d].width = dock->width();
+}
+
+bool CMainFrame::event(QEvent* event) {
+    // A drag of a dock's edge starts and ends on the frame itself: the
+    // separators between the docks and the view are no widgets.
+    if (event->type() == QEvent::MouseButtonPress) pressedDockWidths_ = {dataDock_->width(), satDock_->width()};
+    const bool handled = QMainWindow::event(event);
+    if (event->type() == QEvent::MouseButtonRelease) {
+        const std::array<QDockWidget*, 2> docks = {dataDock_, satDock_};
+        for (std::size_t i = 0; i < docks.size(); ++i) {
+            if (docks[i]->width() == pressedDockWidths_[i]) continue;
+            userSizedDocks_.insert(docks[i]);
+            for (QDockWidget* other : tabifiedDockWidgets(docks[i])) userSizedDocks_.insert(other);
+        }
     }
+    return handled;
 }
 
 void CMainFrame::buildMenus() {

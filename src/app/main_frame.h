@@ -6,9 +6,11 @@
 #include <QLabel>
 #include <QMainWindow>
 
+#include <array>
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 
 #include "app/shell/sat_tree_pane.h"
 #include "model/gnss_ids.h"
@@ -53,6 +55,10 @@ public:
     // Writes the empty document where no file stands; an existing file stays whole.
     void saveDocumentTo(const QString& path);
 
+protected:
+    // Notes the docks whose width a drag of their edge changed.
+    bool event(QEvent* event) override;
+
 private:
     void buildMenus();
     void buildToolBar();
@@ -70,11 +76,8 @@ private:
     QToolBar* toolBar_ = nullptr;
     QDockWidget* dataDock_ = nullptr;
     QDockWidget* satDock_ = nullptr;
-    struct DockFit {
-        int width = 0;  // the width of the last fit
-        bool userSized = false;
-    };
-    std::map<const QDockWidget*, DockFit> dockFits_;
+    std::array<int, 2> pressedDockWidths_{};  // Data Tree, SAT Tree
+    std::set<const QDockWidget*> userSizedDocks_;
     QLabel* capLabel_ = nullptr;
     QLabel* numLabel_ = nullptr;
     QLabel* scrlLabel_ = nullptr;

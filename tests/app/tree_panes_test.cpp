@@ -441,24 +441,24 @@ TEST(TreeDocks, OpenWideEnoughForTheLabelsAndKeepTheUsersWidth) {
     frame.show();
     QDockWidget* dataDock = frame.dataTreeDock();
     QDockWidget* satDock = frame.satTreeDock();
-    frame.commandAction(shell::CommandId::kShowDataTree)->trigger();
-    const int opening = dataDock->width();
+    const int opening = satDock->width();
 
-    data->onDataTreeFill(&file.record);
-    const int filled = dataDock->width();
-    std::printf("Data Tree dock: %d px before the fill, %d after (window %d)\n", opening, filled, frame.width());
-    EXPECT_GT(filled, opening);
-    EXPECT_LE(filled, frame.width() / 3);
-    expectNoCutLabel(*data->tree());
-    savePicture(frame, "tree_docks_data.png");
-
-    // The SAT Tree shares the tab group's width and shows its labels whole too.
+    // As after a load: the SAT Tree (in front) fills first, then the Data Tree behind it.
     const plot::SatSigSelection incoming = panetest::defaultSelection(*file.ws);
     sat->onSatTreeRebuild(&incoming);
-    frame.commandAction(shell::CommandId::kShowSatTree)->trigger();
-    EXPECT_EQ(satDock->width(), dataDock->width());
+    data->onDataTreeFill(&file.record);
+    const int filled = satDock->width();
+    std::printf("tree docks: %d px before the fills, %d after (window %d)\n", opening, filled, frame.width());
+    EXPECT_GT(filled, opening);
+    EXPECT_LE(filled, frame.width() / 3);
     expectNoCutLabel(*sat->tree());
     savePicture(frame, "tree_docks_sat.png");
+
+    frame.commandAction(shell::CommandId::kShowDataTree)->trigger();
+    EXPECT_EQ(dataDock->width(), filled);
+    expectNoCutLabel(*data->tree());
+    savePicture(frame, "tree_docks_data.png");
+    frame.commandAction(shell::CommandId::kShowSatTree)->trigger();
 
     // The user's width stays through the next fills, narrower or wider.
     for (const int dx : {-40, 90}) {
