@@ -153,11 +153,11 @@ void CMainFrame::fitTreeDocks() {
     for (QDockWidget* dock : {dataDock_, satDock_}) {
         if (dock->isFloating() || !dock->isVisible() || userSizedDocks_.contains(dock)) continue;
         // The docks of a tab group share one width.
-        int width = treeDockWidth(dock);
-        for (QDockWidget* other : tabifiedDockWidgets(dock)) width = std::max(width, treeDockWidth(other));
-        if (width == 0) continue;
+        int need = treeDockWidth(dock);
+        for (QDockWidget* other : tabifiedDockWidgets(dock)) need = std::max(need, treeDockWidth(other));
+        if (need == 0) continue;
         docks << dock;
-        widths << width;
+        widths << need;
     }
     if (docks.isEmpty()) return;
     resizeDocks(docks, widths, Qt::Horizontal);
