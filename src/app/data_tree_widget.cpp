@@ -81,6 +81,7 @@ void DataTreeWidget::showItems() {
     // Groups open after their children are in.
     for (std::size_t k = first; k < items.size(); ++k)
         if (items[k].expanded) items_[k]->setExpanded(true);
+    if (tree_->onFilled) tree_->onFilled();
 }
 
 void DataTreeWidget::adjustLayout() { tree_->setGeometry(rect().adjusted(1, 1, -1, -1)); }

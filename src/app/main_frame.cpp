@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QDialog>
 #include <QDockWidget>
+#include <QEvent>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -17,13 +18,27 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <array>
+
 #include "app/command_icons.h"
 #include "app/lock_keys.h"
 #include "app/shell/command_table.h"
+#include "app/shell/tree_pane_width.h"
 #include "app/shell/view_commands.h"
+#include "app/view_tree.h"
 #include "platform/message_sink.h"
 
 namespace app {
+
+namespace {
+
+// The tree control of a pane's dock, if it holds one.
+CViewTree* dockTree(const QDockWidget* dock) {
+    return dock->widget() != nullptr ? dock->widget()->findChild<CViewTree*>() : nullptr;
+}
+
+}  // namespace
 
 CMainFrame::CMainFrame(QWidget* view, QWidget* dataTree, QWidget* satTree) {
     setWindowTitle(QString::fromUtf8(kInitialCaption));
@@ -126,6 +141,49 @@ void CMainFrame::buildDocks(QWidget* dataTree, QWidget* satTree) {
     connect(showSat, &QAction::triggered, this, [this, showAndFocus] { showAndFocus(satDock_); });
     actions_[shell::CommandId::kShowDataTree] = showData;
     actions_[shell::CommandId::kShowSatTree] = showSat;
+    for (QDockWidget* dock : {dataDock_, satDock_})
+        if (CViewTree* tree = dockTree(dock)) tree->onFilled = [this] { fitTreeDocks(); };
+}
+
+int CMainFrame::treeDockWidth(const QDockWidget* dock) const {
+    const CViewTree* tree = dockTree(dock);
+    if (!tree) return 0;
+    // The pane's borders on both sides of the tree, and the tree's own frame and scroll bar.
+    const int extras = 2 * tree->mapTo(dock, QPoint(0, 0)).x() + tree->chromeWidth();
+    return shell::treePaneWidth(tree->rowWidths(), tree->indentation(), extras, width());
+}
+
+void CMainFrame::fitTreeDocks() {
+    QList<QDockWidget*> docks;
+    QList<int> widths;
+    for (QDockWidget* dock : {dataDock_, satDock_}) {
+        if (dock->isFloating() || !dock->isVisible() || userSizedDocks_.contains(dock)) continue;
+        // The docks of a tab group share one width.
+        int need = treeDockWidth(dock);
+        for (QDockWidget* other : tabifiedDockWidgets(dock)) need = std::max(need, treeDockWidth(other));
+        if (need == 0) continue;
+        docks << dock;
+        widths << need;
+    }
+    if (docks.isEmpty()) return;
+    resizeDocks(docks, widths, Qt::Horizontal);
+    layout()->activate();
+}
+
+bool CMainFrame::event(QEvent* event) {
+    // A drag of a dock's edge starts and ends on the frame itself: the
+    // separators between the docks and the view are no widgets.
+    if (event->type() == QEvent::MouseButtonPress) pressedDockWidths_ = {dataDock_->width(), satDock_->width()};
+    const bool handled = QMainWindow::event(event);
+    if (event->type() == QEvent::MouseButtonRelease) {
+        const std::array<QDockWidget*, 2> docks = {dataDock_, satDock_};
+        for (std::size_t i = 0; i < docks.size(); ++i) {
+            if (docks[i]->width() == pressedDockWidths_[i]) continue;
+            userSizedDocks_.insert(docks[i]);
+            for (QDockWidget* other : tabifiedDockWidgets(docks[i])) userSizedDocks_.insert(other);
+        }
+    }
+    return handled;
 }
 
 void CMainFrame::buildMenus() {

@@ -6,9 +6,11 @@
 #include <QLabel>
 #include <QMainWindow>
 
+#include <array>
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 
 #include "app/shell/sat_tree_pane.h"
 #include "model/gnss_ids.h"
@@ -59,11 +61,20 @@ public:
     // Writes the empty document where no file stands; an existing file stays whole.
     void saveDocumentTo(const QString& path);
 
+protected:
+    // Notes the docks whose width a drag of their edge changed.
+    bool event(QEvent* event) override;
+
 private:
     void buildMenus();
     void buildToolBar();
     void buildStatusBar();
     void buildDocks(QWidget* dataTree, QWidget* satTree);
+    // Opens the visible tree docks wide enough for the labels of their tab
+    // group's trees, at most a third of the window, until the user drags a
+    // dock's width: that width then stays for the session.
+    void fitTreeDocks();
+    int treeDockWidth(const QDockWidget* dock) const;
     void focusNextPane(bool forward);
     void showLockKeys();
     void runCommand(model::u32 id);
@@ -71,6 +82,8 @@ private:
     QToolBar* toolBar_ = nullptr;
     QDockWidget* dataDock_ = nullptr;
     QDockWidget* satDock_ = nullptr;
+    std::array<int, 2> pressedDockWidths_{};  // Data Tree, SAT Tree
+    std::set<const QDockWidget*> userSizedDocks_;
     QLabel* capLabel_ = nullptr;
     QLabel* numLabel_ = nullptr;
     QLabel* scrlLabel_ = nullptr;

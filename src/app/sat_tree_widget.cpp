@@ -104,6 +104,7 @@ void SatTreeWidget::createItems() {
         items_.push_back(item);
     }
     showing_ = false;
+    if (tree_->onFilled) tree_->onFilled();
 }
 
 void SatTreeWidget::showMarks() {

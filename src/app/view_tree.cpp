@@ -5,6 +5,7 @@
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionViewItem>
 #include <QToolTip>
@@ -58,6 +59,24 @@ QRect CViewTree::labelRect(const QTreeWidgetItem* item) const {
 
 bool CViewTree::textCut(const QTreeWidgetItem* item) const {
     return item && labelRect(item).right() >= viewport()->width();
+}
+
+std::vector<shell::TreeRowWidth> CViewTree::rowWidths() const {
+    std::vector<shell::TreeRowWidth> rows;
+    QStyleOptionViewItem opt;
+    initViewItemOption(&opt);
+    const auto visit = [&](const auto& self, const QTreeWidgetItem* item, int levels) -> void {
+        const QModelIndex index = indexFromItem(item);
+        rows.push_back({levels, itemDelegateForIndex(index)->sizeHint(opt, index).width()});
+        for (int i = 0; i < item->childCount(); ++i) self(self, item->child(i), levels + 1);
+    };
+    const int rootLevels = rootIsDecorated() ? 1 : 0;
+    for (int i = 0; i < topLevelItemCount(); ++i) visit(visit, topLevelItem(i), rootLevels);
+    return rows;
+}
+
+int CViewTree::chromeWidth() const {
+    return 2 * frameWidth() + style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, verticalScrollBar());
 }
 
 TreeHit CViewTree::hitTest(QPoint pos, QTreeWidgetItem** hitItem) const {

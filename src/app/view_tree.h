@@ -10,8 +10,10 @@
 #include <QTreeWidget>
 
 #include <functional>
+#include <vector>
 
 #include "app/shell/data_tree_pane.h"
+#include "app/shell/tree_pane_width.h"
 
 namespace app {
 
@@ -27,10 +29,16 @@ public:
     QRect labelRect(const QTreeWidgetItem* item) const;
     // True when the item's text is cut by the viewport's right edge.
     bool textCut(const QTreeWidgetItem* item) const;
+    // Every item's indentation steps and cell width, collapsed groups included.
+    std::vector<shell::TreeRowWidth> rowWidths() const;
+    // What the tree takes beside its rows: the frame and a vertical scroll bar.
+    int chromeWidth() const;
 
     // Called when the current item moved by a key, or by the click that
     // opens a context menu; `hit` is where the pointer lay for the latter.
     std::function<void(QTreeWidgetItem* current, shell::SelectionCause cause, shell::TreeHit hit)> onSelectionMoved;
+    // Called by the pane after it has filled the tree.
+    std::function<void()> onFilled;
 
 protected:
     bool viewportEvent(QEvent* event) override;

@@ -6,21 +6,27 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QDockWidget>
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QStyle>
 #include <QToolBar>
 #include <QToolTip>
+#include <QTreeWidgetItemIterator>
 
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <set>
 
 #include <gtest/gtest.h>
 
 #include "app/data_tree_widget.h"
+#include "app/main_frame.h"
 #include "app/pane_icons.h"
 #include "app/sat_tree_widget.h"
+#include "app/shell/command_table.h"
 #include "app/view_tree.h"
 #include "decoders/input_loader.h"
 #include "model/data_type_tree.h"
@@ -343,21 +349,31 @@ void savePicture(QWidget& w, const char* name) {
     std::printf("picture: %s\n", path.toStdString().c_str());
 }
 
+// The data-type tree of a loaded file, as the preparation hands it to the Data Tree.
+struct RealFileTree {
+    explicit RealFileTree(const std::filesystem::path& file) {
+        ws->job.inputCount = 1;
+        model::setFixedTextTruncated(ws->job.inputs[0].path, file.string());
+        loaded = decoders::loadInputFile(*ws, 0, model::SourceType::kRinex) == 0;
+        for (int id = 0; id < model::kDataTypeCount; ++id)
+            presence[static_cast<std::size_t>(id)] = ws->channels[0].dataTypePresent(id) ? 1 : 0;
+        presence[816] = 1;
+        model::DataTypeTreeRequest request{&root, presence};
+        built = model::buildDataTypeTree(&request) == 1;
+    }
+    std::unique_ptr<model::Workspace> ws = std::make_unique<model::Workspace>();
+    bool loaded = false, built = false;
+    std::array<model::u8, model::kDataTypeCount> presence{};
+    model::DataTypeNode root;
+    const plot::DataTreeFill record{&root, &presence};
+};
+
 TEST(TreePanePictures, BothPanesOverARealFile) {
     SKARVELIN_DATA_FILE(crx, "rinex-obs/NYA100NOR_S_20241240000_01D_30S_MO.crx");
-    auto ws = std::make_unique<model::Workspace>();
-    ws->job.inputCount = 1;
-    model::setFixedTextTruncated(ws->job.inputs[0].path, crx.string());
-    ASSERT_EQ(decoders::loadInputFile(*ws, 0, model::SourceType::kRinex), 0);
-
-    std::array<model::u8, model::kDataTypeCount> presence{};
-    for (int id = 0; id < model::kDataTypeCount; ++id)
-        presence[static_cast<std::size_t>(id)] = ws->channels[0].dataTypePresent(id) ? 1 : 0;
-    presence[816] = 1;
-    model::DataTypeNode root;
-    model::DataTypeTreeRequest request{&root, presence};
-    ASSERT_EQ(model::buildDataTypeTree(&request), 1);
-    const plot::DataTreeFill record{&root, &presence};
+    const RealFileTree file(crx);
+    ASSERT_TRUE(file.loaded && file.built);
+    const auto& ws = file.ws;
+    const plot::DataTreeFill& record = file.record;
 
     RecordingView view;
     DataTreeWidget data(nullptr, view);
@@ -387,6 +403,91 @@ TEST(TreePanePictures, BothPanesOverARealFile) {
     QDir().mkpath(SKARVELIN_TEST_OUTPUT_DIR);
     ASSERT_TRUE(
         bar.scaled(bar.size() * 4).save(QStringLiteral(SKARVELIN_TEST_OUTPUT_DIR) + "/sat_tree_toolbar_x4.png"));
+}
+
+// ---------------------------------------------------------------- dock widths
+
+// Every label of the tree, groups opened, shows whole.
+void expectNoCutLabel(CViewTree& tree) {
+    for (QTreeWidgetItemIterator it(&tree); *it; ++it) (*it)->setExpanded(true);
+    int cut = 0;
+    for (QTreeWidgetItemIterator it(&tree); *it; ++it)
+        if (tree.textCut(*it) && ++cut <= 3) ADD_FAILURE() << "cut: " << (*it)->text(0).toStdString();
+    EXPECT_EQ(cut, 0);
+}
+
+// Drags the separator right of the dock by `dx`, as the user does.
+void dragDockEdge(CMainFrame& frame, QDockWidget* dock, int dx) {
+    const QPoint from(
+        dock->geometry().right() + 1 + frame.style()->pixelMetric(QStyle::PM_DockWidgetSeparatorExtent) / 2,
+        dock->geometry().center().y());
+    mouse(&frame, QEvent::MouseButtonPress, from);
+    // The layout moves the separator on a timer after each move.
+    for (const int step : {dx / 2, dx}) {
+        mouse(&frame, QEvent::MouseMove, from + QPoint(step, 0));
+        QCoreApplication::processEvents();
+    }
+    mouse(&frame, QEvent::MouseButtonRelease, from + QPoint(dx, 0));
+}
+
+TEST(TreeDocks, OpenWideEnoughForTheLabelsAndKeepTheUsersWidth) {
+    SKARVELIN_DATA_FILE(crx, "rinex-obs/NYA100NOR_S_20241240000_01D_30S_MO.crx");
+    const RealFileTree file(crx);
+    ASSERT_TRUE(file.loaded && file.built);
+    RecordingView view;
+    auto* data = new DataTreeWidget(nullptr, view);
+    auto* sat = new SatTreeWidget(nullptr, view, file.ws.get());
+    CMainFrame frame(new QWidget, data, sat);
+    frame.resize(1500, 900);
+    frame.show();
+    QDockWidget* dataDock = frame.dataTreeDock();
+    QDockWidget* satDock = frame.satTreeDock();
+    const int opening = satDock->width();
+
+    // As after a load: the SAT Tree (in front) fills first, then the Data Tree behind it.
+    const plot::SatSigSelection incoming = panetest::defaultSelection(*file.ws);
+    sat->onSatTreeRebuild(incoming);
+    data->onDataTreeFill(file.record);
+    const int filled = satDock->width();
+    std::printf("tree docks: %d px before the fills, %d after (window %d)\n", opening, filled, frame.width());
+    EXPECT_GT(filled, opening);
+    EXPECT_LE(filled, frame.width() / 3);
+    expectNoCutLabel(*sat->tree());
+    savePicture(frame, "tree_docks_sat.png");
+
+    frame.commandAction(shell::CommandId::kShowDataTree)->trigger();
+    EXPECT_EQ(dataDock->width(), filled);
+    expectNoCutLabel(*data->tree());
+    savePicture(frame, "tree_docks_data.png");
+    frame.commandAction(shell::CommandId::kShowSatTree)->trigger();
+
+    // The user's width stays through the next fills, narrower or wider.
+    for (const int dx : {-40, 90}) {
+        dragDockEdge(frame, satDock, dx);
+        const int users = satDock->width();
+        ASSERT_NE(users, filled) << "the drag did not move the edge";
+        data->onDataTreeFill(file.record);
+        sat->onSatTreeRebuild(incoming);
+        frame.commandAction(shell::CommandId::kShowDataTree)->trigger();
+        EXPECT_EQ(dataDock->width(), users);
+        EXPECT_EQ(satDock->width(), users);
+        frame.commandAction(shell::CommandId::kShowSatTree)->trigger();
+    }
+}
+
+// In a narrow window the docks stop at a third of it.
+TEST(TreeDocks, AThirdOfANarrowWindowAtMost) {
+    SKARVELIN_DATA_FILE(crx, "rinex-obs/NYA100NOR_S_20241240000_01D_30S_MO.crx");
+    const RealFileTree file(crx);
+    ASSERT_TRUE(file.loaded && file.built);
+    RecordingView view;
+    auto* data = new DataTreeWidget(nullptr, view);
+    CMainFrame frame(new QWidget, data, new SatTreeWidget(nullptr, view, file.ws.get()));
+    frame.resize(690, 700);
+    frame.show();
+    data->onDataTreeFill(file.record);
+    frame.commandAction(shell::CommandId::kShowDataTree)->trigger();
+    EXPECT_EQ(frame.dataTreeDock()->width(), frame.width() / 3);
 }
 
 }  // namespace

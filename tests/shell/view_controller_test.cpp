@@ -155,23 +155,19 @@ model::u8 typeAt(HeadlessView& v, std::size_t row) {
     return v.workspace.channels[0].epochs[static_cast<std::size_t>(e)].positionType;
 }
 
-TEST_F(LoadedView, ExclusionKeepsTheFirstSavedTypeAndRestores) {
+// The list's ranges reach the epochs (the rules of exclusion are the model's);
+// a mode other than exclude or restore changes nothing.
+TEST_F(LoadedView, ExclusionMessagesReachTheEpochsAndOtherModesAreIgnored) {
     const std::size_t rows = v.workspace.epochIndex.rows().size();
     ASSERT_GT(rows, 20u);
     const model::u8 original = typeAt(v, 5);
     auto& ranges = v.c().subZero().ranges;
     ranges.push_back({5, 9, 0});
     EXPECT_EQ(v.c().excludeEpochs(ranges.back()), 0);
-    ranges.push_back({5, 9, 0});  // the same band twice
-    v.c().excludeEpochs(ranges.back());
     for (std::size_t r = 5; r <= 9; ++r) EXPECT_EQ(typeAt(v, r), model::PositionType::kExcluded);
     EXPECT_EQ(typeAt(v, 10), original);
 
-    // A range from an earlier project reaching beyond the rows.
-    ranges.push_back({static_cast<model::u32>(rows - 2), 0xFFFFFFFFu, 0});
-    v.c().excludeEpochs(ranges.back());
-    EXPECT_EQ(typeAt(v, rows - 1), model::PositionType::kExcluded);
-
+    ranges.push_back({0, 3, 0});
     const SubZeroRange other{0, 3, 2};
     EXPECT_EQ(v.c().excludeEpochs(other), 0);
     EXPECT_EQ(typeAt(v, 0), original);
@@ -179,7 +175,7 @@ TEST_F(LoadedView, ExclusionKeepsTheFirstSavedTypeAndRestores) {
     const SubZeroRange restore{0, 0, 1};
     ranges.clear();
     v.c().excludeEpochs(restore);
-    for (std::size_t r : {std::size_t{5}, std::size_t{9}, rows - 1}) EXPECT_EQ(typeAt(v, r), original);
+    for (std::size_t r : {std::size_t{5}, std::size_t{9}}) EXPECT_EQ(typeAt(v, r), original);
 }
 
 TEST_F(LoadedView, ANewProjectForgetsTheRanges) {

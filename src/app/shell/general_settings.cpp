@@ -1,6 +1,8 @@
 #include "app/shell/general_settings.h"
 
+#include <algorithm>
 #include <array>
+#include <optional>
 #include <string>
 
 #include "model/fixed_text.h"
@@ -22,83 +24,73 @@ enum class FieldKind : u8 {
     Text,             // a string of at most 511 bytes
 };
 
+// One row per stored value, in the order a save writes them (every value but
+// TPS_SKIP as a DWORD, the u8 ones widened). `readRank` is the row's place
+// when loading: a switch above 1 stops the loading, so that order decides
+// which values an early corrupted one leaves unread. `startValue` is what
+// setDefaultSettings puts in the field, if anything.
 struct SettingField {
     std::string_view name;
     FieldKind kind;
+    u8 readRank = 0;
     u8 GeneralSettings::*u8Field = nullptr;
     u32 GeneralSettings::*u32Field = nullptr;
+    std::optional<u32> startValue{};
 };
 
-constexpr SettingField sw8(std::string_view name, u8 GeneralSettings::*f) { return {name, FieldKind::Switch8, f}; }
-constexpr SettingField sw32(std::string_view name, u32 GeneralSettings::*f) {
-    return {name, FieldKind::Switch32, nullptr, f};
+constexpr SettingField field(std::string_view name, u8 readRank, FieldKind kind, u8 GeneralSettings::*f,
+                             std::optional<u32> startValue = std::nullopt) {
+    return {name, kind, readRank, f, nullptr, startValue};
 }
-constexpr SettingField whole32(std::string_view name, u32 GeneralSettings::*f) {
-    return {name, FieldKind::Whole32, nullptr, f};
+constexpr SettingField field(std::string_view name, u8 readRank, FieldKind kind, u32 GeneralSettings::*f,
+                             std::optional<u32> startValue = std::nullopt) {
+    return {name, kind, readRank, nullptr, f, startValue};
 }
-constexpr SettingField lowByte8(std::string_view name, u8 GeneralSettings::*f) {
-    return {name, FieldKind::LowByte8, f};
-}
-constexpr SettingField kElevationSource{"USE_CALC_ELAZ_CHECK", FieldKind::ElevationSource,
-                                        &GeneralSettings::USE_CALC_ELAZ_CHECK};
-constexpr SettingField kTpsSkip{"TPS_SKIP", FieldKind::Text};
 
-constexpr std::array<SettingField, 22> kLoadOrder = {
-    sw8("PDB_CHECK", &GeneralSettings::PDB_CHECK),
-    sw8("UTC_LEGEND_CHECK", &GeneralSettings::UTC_LEGEND_CHECK),
-    sw8("ORBITS_CALC_CHECK", &GeneralSettings::ORBITS_CALC_CHECK),
-    sw8("SA_POSITION_CALC_CHECK", &GeneralSettings::SA_POSITION_CALC_CHECK),
-    sw8("USE_CALC_CLOCK_CHECK", &GeneralSettings::USE_CALC_CLOCK_CHECK),
-    sw8("INVERT_TPS_DOPPLER_CHECK", &GeneralSettings::INVERT_TPS_DOPPLER_CHECK),
-    kElevationSource,
-    sw32("XSIG_CHECK", &GeneralSettings::XSIG_CHECK),
-    sw32("CODE_PHASE_METER_CHECK", &GeneralSettings::CODE_PHASE_METER_CHECK),
-    sw32("PHASE_PHASE_CYCLE_CHECK", &GeneralSettings::PHASE_PHASE_CYCLE_CHECK),
-    sw32("CLOKS_METER_CHECK", &GeneralSettings::CLOKS_METER_CHECK),
-    sw8("BIG_FONT_CHECK", &GeneralSettings::BIG_FONT_CHECK),
-    sw8("EPH_ALM_SV_CHECK", &GeneralSettings::EPH_ALM_SV_CHECK),
-    sw32("MATH_FULL_DERIVATIVES", &GeneralSettings::MATH_FULL_DERIVATIVES),
-    sw32("TPS_AGE_COR_SOURCE", &GeneralSettings::TPS_AGE_COR_SOURCE),
-    sw32("PHASEDD_MM_CHECK", &GeneralSettings::PHASEDD_MM_CHECK),
-    sw32("PHASEDD_GLOBIAS_CHECK", &GeneralSettings::PHASEDD_GLOBIAS_CHECK),
-    whole32("MP_MOVAVER", &GeneralSettings::MP_MOVAVER),
-    lowByte8("PLOT_REF_ID", &GeneralSettings::PLOT_REF_ID),
-    lowByte8("MATH_DERIVATIVE_ORDER", &GeneralSettings::MATH_DERIVATIVE_ORDER),
-    whole32("MATH_MA", &GeneralSettings::MATH_MA),
-    kTpsSkip,
+using K = FieldKind;
+using S = GeneralSettings;
+
+constexpr std::array<SettingField, 22> kFields = {
+    field("UTC_LEGEND_CHECK", 1, K::Switch8, &S::UTC_LEGEND_CHECK),
+    field("ORBITS_CALC_CHECK", 2, K::Switch8, &S::ORBITS_CALC_CHECK),
+    field("SA_POSITION_CALC_CHECK", 3, K::Switch8, &S::SA_POSITION_CALC_CHECK),
+    field("USE_CALC_CLOCK_CHECK", 4, K::Switch8, &S::USE_CALC_CLOCK_CHECK),
+    field("INVERT_TPS_DOPPLER_CHECK", 5, K::Switch8, &S::INVERT_TPS_DOPPLER_CHECK),
+    field("USE_CALC_ELAZ_CHECK", 6, K::ElevationSource, &S::USE_CALC_ELAZ_CHECK),
+    field("PDB_CHECK", 0, K::Switch8, &S::PDB_CHECK, 0),
+    field("XSIG_CHECK", 7, K::Switch32, &S::XSIG_CHECK, 0),
+    field("CODE_PHASE_METER_CHECK", 8, K::Switch32, &S::CODE_PHASE_METER_CHECK),
+    field("PHASE_PHASE_CYCLE_CHECK", 9, K::Switch32, &S::PHASE_PHASE_CYCLE_CHECK),
+    field("CLOKS_METER_CHECK", 10, K::Switch32, &S::CLOKS_METER_CHECK),
+    field("BIG_FONT_CHECK", 11, K::Switch8, &S::BIG_FONT_CHECK),
+    field("EPH_ALM_SV_CHECK", 12, K::Switch8, &S::EPH_ALM_SV_CHECK),
+    field("PHASEDD_MM_CHECK", 15, K::Switch32, &S::PHASEDD_MM_CHECK),
+    field("PHASEDD_GLOBIAS_CHECK", 16, K::Switch32, &S::PHASEDD_GLOBIAS_CHECK),
+    field("MP_MOVAVER", 17, K::Whole32, &S::MP_MOVAVER, 900),
+    field("PLOT_REF_ID", 18, K::LowByte8, &S::PLOT_REF_ID, 0),
+    field("MATH_DERIVATIVE_ORDER", 19, K::LowByte8, &S::MATH_DERIVATIVE_ORDER, 2),
+    field("MATH_MA", 20, K::Whole32, &S::MATH_MA, 50),
+    {"TPS_SKIP", K::Text, 21},
+    field("MATH_FULL_DERIVATIVES", 13, K::Switch32, &S::MATH_FULL_DERIVATIVES),
+    field("TPS_AGE_COR_SOURCE", 14, K::Switch32, &S::TPS_AGE_COR_SOURCE),
 };
 
-// Every field but TPS_SKIP is written as a DWORD, the u8 ones widened.
-constexpr std::array<SettingField, 22> kSaveOrder = {
-    sw8("UTC_LEGEND_CHECK", &GeneralSettings::UTC_LEGEND_CHECK),
-    sw8("ORBITS_CALC_CHECK", &GeneralSettings::ORBITS_CALC_CHECK),
-    sw8("SA_POSITION_CALC_CHECK", &GeneralSettings::SA_POSITION_CALC_CHECK),
-    sw8("USE_CALC_CLOCK_CHECK", &GeneralSettings::USE_CALC_CLOCK_CHECK),
-    sw8("INVERT_TPS_DOPPLER_CHECK", &GeneralSettings::INVERT_TPS_DOPPLER_CHECK),
-    kElevationSource,
-    sw8("PDB_CHECK", &GeneralSettings::PDB_CHECK),
-    sw32("XSIG_CHECK", &GeneralSettings::XSIG_CHECK),
-    sw32("CODE_PHASE_METER_CHECK", &GeneralSettings::CODE_PHASE_METER_CHECK),
-    sw32("PHASE_PHASE_CYCLE_CHECK", &GeneralSettings::PHASE_PHASE_CYCLE_CHECK),
-    sw32("CLOKS_METER_CHECK", &GeneralSettings::CLOKS_METER_CHECK),
-    sw8("BIG_FONT_CHECK", &GeneralSettings::BIG_FONT_CHECK),
-    sw8("EPH_ALM_SV_CHECK", &GeneralSettings::EPH_ALM_SV_CHECK),
-    sw32("PHASEDD_MM_CHECK", &GeneralSettings::PHASEDD_MM_CHECK),
-    sw32("PHASEDD_GLOBIAS_CHECK", &GeneralSettings::PHASEDD_GLOBIAS_CHECK),
-    whole32("MP_MOVAVER", &GeneralSettings::MP_MOVAVER),
-    lowByte8("PLOT_REF_ID", &GeneralSettings::PLOT_REF_ID),
-    lowByte8("MATH_DERIVATIVE_ORDER", &GeneralSettings::MATH_DERIVATIVE_ORDER),
-    whole32("MATH_MA", &GeneralSettings::MATH_MA),
-    kTpsSkip,
-    sw32("MATH_FULL_DERIVATIVES", &GeneralSettings::MATH_FULL_DERIVATIVES),
-    sw32("TPS_AGE_COR_SOURCE", &GeneralSettings::TPS_AGE_COR_SOURCE),
-};
+// The rows in reading order.
+constexpr std::array<const SettingField*, kFields.size()> readOrder() {
+    std::array<const SettingField*, kFields.size()> order{};
+    for (const SettingField& f : kFields) order[f.readRank] = &f;
+    return order;
+}
+constexpr std::array<const SettingField*, kFields.size()> kReadOrder = readOrder();
+static_assert(std::ranges::none_of(kReadOrder, [](const SettingField* f) { return f == nullptr; }),
+              "every reading place is taken once");
 
 constexpr std::string_view kErrorCaption = "Error";
 
 // Reads the key's values over the block; stops at a switch above 1.
 SettingsLoad readSettings(const platform::RegDocument& doc, GeneralSettings& s, SettingsView* view) {
-    for (const SettingField& f : kLoadOrder) {
+    for (const SettingField* row : kReadOrder) {
+        const SettingField& f = *row;
         if (f.kind == FieldKind::Text) {
             std::string text;
             if (doc.readString(kSettingsKeyPath, f.name, text, kTpsSkipMaxBytes) == platform::RegStatus::Ok)
@@ -134,7 +126,7 @@ SettingsLoad readSettings(const platform::RegDocument& doc, GeneralSettings& s, 
 // value that cannot stand in it.
 bool writeSettings(platform::RegDocument& doc, const GeneralSettings& s) {
     doc.createKey(kSettingsKeyPath);
-    for (const SettingField& f : kSaveOrder) {
+    for (const SettingField& f : kFields) {
         if (f.kind == FieldKind::Text) {
             if (!doc.setString(kSettingsKeyPath, f.name, model::fixedText(s.TPS_SKIP))) return false;
             continue;
@@ -174,12 +166,14 @@ void ChannelSettingsSync::setWorkerRunning(bool running) {
 }
 
 void setDefaultSettings(GeneralSettings& settings) {
-    settings.MP_MOVAVER = 900;
-    settings.MATH_MA = 50;
-    settings.MATH_DERIVATIVE_ORDER = 2;
-    settings.PDB_CHECK = 0;
-    settings.XSIG_CHECK = 0;
-    settings.PLOT_REF_ID = 0;
+    for (const SettingField& f : kFields) {
+        if (!f.startValue) continue;
+        if (f.u8Field != nullptr) {
+            settings.*f.u8Field = static_cast<u8>(*f.startValue);
+        } else {
+            settings.*f.u32Field = *f.startValue;
+        }
+    }
 }
 
 SettingsLoad loadSettings(SettingsContext& context) {

@@ -7,6 +7,7 @@
 #include "model/data_type_catalog.h"
 #include "plot/panel_math.h"
 #include "plot/plot_engine.h"
+#include "plot/zoom_window.h"
 
 namespace shell {
 
@@ -34,11 +35,6 @@ ViewCommandInputs viewCommandInputs(const plot::PlotEngine& engine, bool loading
     in.epochFilterOn = engine.filters.epochFilterOn != 0;
     in.satFilterOn = engine.filters.satFilterOn != 0;
     return in;
-}
-
-ZoomWindow zoomWindow(const plot::EpochSelection& zoom, u32 rows) {
-    if (zoom.active != 0) return {zoom.firstRow, zoom.lastRow};
-    return {0, static_cast<i32>(std::min<u32>(rows, INT32_MAX))};
 }
 
 bool viewCommandCheckable(u32 id) {
@@ -75,7 +71,7 @@ std::optional<CommandUpdate> onUpdateViewCommand(u32 id, const ViewCommandInputs
     if (id == C::kSettings) return on(true);
     if (!in.ready) return on(false);
 
-    const ZoomWindow w = zoomWindow(in.zoom, in.rows);
+    const plot::ZoomWindow w = plot::zoomWindow(in.zoom, in.rows);
     const u32 span = static_cast<u32>(w.end) - static_cast<u32>(w.first);
     const bool mapPlot = model::dataTypeIsMapPlot(in.activeDataType);
     const bool mathAllowed = plot::dataTypeAcceptsMath(in.activeDataType);
@@ -124,32 +120,6 @@ std::optional<CommandUpdate> onUpdateViewCommand(u32 id, const ViewCommandInputs
         case C::kSatellitesFilter: return on(true, in.satFilterOn);
         default: return on(true);
     }
-}
-
-ShiftedWindow shiftZoomWindow(ZoomWindow window, u32 rows, bool right) {
-    const i64 limit = rows;
-    const i64 span = static_cast<i64>(window.end) - window.first;
-    const i64 step = static_cast<i64>(static_cast<double>(span) / 3.0 + 0.5);
-    i64 first = 0;
-    i64 end = 0;
-    if (!right) {
-        first = std::max<i64>(0, window.first - step);
-        end = first + span;
-        if (end >= limit) end = limit;
-    } else {
-        first = static_cast<i64>(window.first) + step;
-        end = first + span;
-        if (end >= limit || first >= limit) end = limit;
-    }
-    ShiftedWindow out;
-    if (end - first < 50 && first - end < 50) {
-        out.narrowed = true;
-        end = std::min(first + 18, limit);
-    }
-    // A window moved past the last row (a direct call at the end) stays empty there.
-    first = std::min(first, end);
-    out.window = {static_cast<i32>(first), static_cast<i32>(end)};
-    return out;
 }
 
 u8* panelMathSwitch(plot::PanelMathOptions& maths, u32 id) {

@@ -1,8 +1,7 @@
 #pragma once
 // The plot commands of the main toolbar and menu without their widgets: the
-// enabled and checked state of each command from the plot state, the zoom
-// window arithmetic of the shift commands, and small helpers of the view
-// (duration text, active plot area notice).
+// enabled and checked state of each command from the plot state, and small
+// helpers of the view (duration text, active plot area notice).
 
 #include <optional>
 #include <string>
@@ -46,25 +45,6 @@ std::optional<CommandUpdate> onUpdateViewCommand(u32 id, const ViewCommandInputs
 
 // Commands that show a check mark.
 bool viewCommandCheckable(u32 id);
-
-// The rows shown: the zoom range while it is active, else every row.
-struct ZoomWindow {
-    i32 first = 0;
-    i32 end = 0;  // one past the last row
-    bool operator==(const ZoomWindow&) const = default;
-};
-ZoomWindow zoomWindow(const plot::EpochSelection& zoom, u32 rows);
-
-// The window moved by a third of its width (rounded): to the left it keeps
-// its width and stops at row 0; to the right it keeps its width until its end
-// reaches the rows and shrinks from then on. A window narrower than 50 rows
-// after the move becomes 18 rows wide (`narrowed`). The end never passes the
-// rows and the first row never passes the end.
-struct ShiftedWindow {
-    ZoomWindow window;
-    bool narrowed = false;
-};
-ShiftedWindow shiftZoomWindow(ZoomWindow window, u32 rows, bool right);
 
 // The switch of a series-maths command in an area's options; null for any
 // other id.

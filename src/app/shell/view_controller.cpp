@@ -1,11 +1,13 @@
 #include "app/shell/view_controller.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "app/shell/project_preparation.h"
 #include "model/data_type_catalog.h"
 #include "model/data_type_ids.h"
 #include "model/epoch.h"
+#include "model/epoch_exclusion.h"
 #include "platform/message_sink.h"
 #include "plot/panel_stats.h"
 #include "plot/plot_drawers.h"
@@ -208,36 +210,13 @@ int ViewController::excludeEpochs(const SubZeroRange& range) {
     const RefreshCommands refresh{*this};
     if (!mayDraw()) return 0;
     if (range.mode != SubZeroMode::kExclude && range.mode != SubZeroMode::kRestoreAll) return 0;
-    const auto& rows = workspace_.epochIndex.rows();
-    const std::size_t rowCount = rows.size();
-    const int channels =
-        std::min<int>({workspace_.job.inputCount, model::kChannelCount, workspace_.epochIndex.channelCount()});
-    const auto epochAt = [&](std::size_t row, int c) -> model::EpochRecord* {
-        const model::i32 e = rows[row].epoch[static_cast<std::size_t>(c)];
-        model::ChannelRecord& channel = workspace_.channels[static_cast<std::size_t>(c)];
-        if (e < 0 || static_cast<std::size_t>(e) >= channel.epochs.size()) return nullptr;
-        return &channel.epochs[static_cast<std::size_t>(e)];
-    };
+    const int inputs = std::clamp<int>(workspace_.job.inputCount, 0, model::kChannelCount);
+    const auto channels = workspace_.channelSpan().first(static_cast<std::size_t>(inputs));
     if (range.mode == SubZeroMode::kExclude) {
-        // Rows the index does not have (a range of an earlier project) are skipped.
-        for (const SubZeroRange& r : subZero_.ranges) {
-            for (std::uint64_t row = r.firstRow; row <= r.lastRow && row < rowCount; ++row) {
-                for (int c = 0; c < channels; ++c) {
-                    model::EpochRecord* epoch = epochAt(static_cast<std::size_t>(row), c);
-                    if (epoch == nullptr || epoch->positionType == model::PositionType::kExcluded) continue;
-                    epoch->savedPositionType = epoch->positionType;
-                    epoch->positionType = model::PositionType::kExcluded;
-                }
-            }
-        }
+        for (const SubZeroRange& r : subZero_.ranges)
+            model::excludeEpochRows(channels, workspace_.epochIndex, r.firstRow, r.lastRow);
     } else {
-        for (std::size_t row = 0; row < rowCount; ++row) {
-            for (int c = 0; c < channels; ++c) {
-                model::EpochRecord* epoch = epochAt(row, c);
-                if (epoch != nullptr && epoch->positionType == model::PositionType::kExcluded)
-                    epoch->positionType = epoch->savedPositionType;
-            }
-        }
+        model::restoreExcludedEpochs(channels, workspace_.epochIndex);
     }
     refreshReferences();
     plot::redrawAllPanels(engine_);

@@ -7,6 +7,7 @@
 #include "platform/message_sink.h"
 #include "plot/panel_math.h"
 #include "plot/plot_engine.h"
+#include "plot/zoom_window.h"
 
 namespace shell {
 
@@ -127,7 +128,7 @@ void ViewController::shiftZoom(bool right) {
     resetMouseMode();
     cancelAreaZoom();
     const u32 rows = static_cast<u32>(workspace_.epochIndex.rows().size());
-    const ShiftedWindow moved = shiftZoomWindow(zoomWindow(engine_.zoom, rows), rows, right);
+    const plot::ShiftedWindow moved = plot::shiftZoomWindow(plot::zoomWindow(engine_.zoom, rows), rows, right);
     if (moved.narrowed) resetMouseMode();
     engine_.zoom.active = 1;
     engine_.zoom.firstRow = moved.window.first;
@@ -140,7 +141,7 @@ void ViewController::runEpochRange() {
     if (!mayDraw()) return;
     resetMouseMode();
     const u32 rows = static_cast<u32>(workspace_.epochIndex.rows().size());
-    const ZoomWindow w = zoomWindow(engine_.zoom, rows);
+    const plot::ZoomWindow w = plot::zoomWindow(engine_.zoom, rows);
     epochRange_.rows = rows;
     epochRange_.firstRow = w.first;
     epochRange_.endRow = w.end;
