@@ -6,12 +6,12 @@
 #include <span>
 #include <vector>
 
-#include "decoders/binex_records.h"
-#include "decoders/decoder_hub.h"
+#include "decoders/binex/binex_records.h"
 #include "decoders/input_loader.h"
-#include "decoders/nmea_parser.h"
-#include "decoders/rtcm3_client.h"
-#include "decoders/rtcm3_decoder.h"
+#include "decoders/nmea/nmea_parser.h"
+#include "decoders/rtcm3/rtcm3_client.h"
+#include "decoders/rtcm3/rtcm3_decoder.h"
+#include "decoders/stream/decoder_hub.h"
 
 namespace decoders {
 namespace {
