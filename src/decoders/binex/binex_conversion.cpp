@@ -1,13 +1,16 @@
 #include "decoders/binex/binex_conversion.h"
 
 #include <algorithm>
-#include <cstdio>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "decoders/stream/channel_steps.h"
+#include "decoders/stream/file_stream.h"
 #include "model/data_type_ids.h"
 #include "model/sat_catalog.h"
 #include "model/signal_catalog.h"
+#include "platform/message_sink.h"
 
 namespace decoders {
 
@@ -22,9 +25,6 @@ using model::u8;
 
 namespace {
 
-// Progress is written after this many bytes of file.
-constexpr model::i64 kProgressStep = 1 << 20;
-
 // Scratch arrays of one epoch, reused from epoch to epoch.
 struct SatScratch {
     std::vector<SatEntry> sats;
@@ -34,17 +34,37 @@ struct SatScratch {
     // The last day count turned into a date.
     model::i64 days = -1;
     i32 day = 0, year = 0, monthIndex = 0;
+    // Refusals already reported in this file (bits of Refusal).
+    unsigned reported = 0;
 };
 SatScratch& scratch() {
     thread_local SatScratch s;
     return s;
 }
 
+// What the file conversion refuses; each is reported once per file.
+enum class Refusal : unsigned { kTimeSystemBlocks, kFirstObsFlag, kObsFlag, kUnreadable };
+
+void report(Refusal what, std::string_view text) {
+    const unsigned bit = 1u << static_cast<unsigned>(what);
+    if (scratch().reported & bit) return;
+    scratch().reported |= bit;
+    platform::showMessage(text, "BINEX", platform::MessageIcon::Exclamation);
+}
+void report(Refusal what) {
+    switch (what) {
+        case Refusal::kFirstObsFlag: report(what, "BNX. Incorrect obs_flags[0] ID"); break;
+        case Refusal::kObsFlag: report(what, "BNX. Unknown obs_flags ID"); break;
+        default: report(what, "Error!"); break;
+    }
+}
+
 // The file conversion's acceptance checks of the fields read; false (with
 // the message) for a record it refuses.
 bool acceptFields(const BinexObsFields& f) {
     if (f.hasExtra && (f.extraFlags >> 4) > 6) {
-        std::printf("To many time system blcoks! %d\r\n", f.extraFlags >> 4);
+        const std::string text = "To many time system blcoks! " + std::to_string(f.extraFlags >> 4);
+        report(Refusal::kTimeSystemBlocks, text);
         return false;
     }
     for (int s = 0; s < f.satsRead; ++s) {
@@ -53,12 +73,12 @@ bool acceptFields(const BinexObsFields& f) {
             const BinexObsFieldValue& o = sat.obs[static_cast<std::size_t>(k)];
             if (o.flagCount == 0) continue;
             if (o.flags[0] & 3) {
-                std::printf("BNX. Incorrect obs_flags[0] ID\r\n");
+                report(Refusal::kFirstObsFlag);
                 return false;
             }
             for (int i = 1; i < o.flagCount; ++i)
                 if ((o.flags[static_cast<std::size_t>(i)] & 3) == 0) {
-                    std::printf("BNX. Unknown obs_flags ID\r\n");
+                    report(Refusal::kObsFlag);
                     return false;
                 }
         }
@@ -223,41 +243,51 @@ void convertBinexEpoch(ChannelRecord& channel, const BinexFileEpoch& epoch) {
 
 bool loadBinexFile(ChannelRecord& channel, const std::string& path) {
     if (path.empty()) return false;
-    auto reader = openBinexFile(path, "rb");
+    auto reader = openBinexFeed();
     if (!reader) return false;
     SatScratch& sc = scratch();
     sc.body.resize(kBinexMaxBody);
     sc.days = -1;
+    sc.reported = 0;
     BinexFileEpoch& work = channelBinexWork(channel);
-    const double size = static_cast<double>(channel.fileSize);
-    model::i64 nextProgress = kProgressStep;
-    while (channel.keepGoing.load(std::memory_order_relaxed)) {
-        std::uint32_t recordId = 0, length = 0;
-        u8 reversible = 0, little = 0;
-        int status = 0;
-        findBinexRecord(*reader, recordId, length, reversible, little, status);
-        if (status != BinexStatus::kOk) {
-            if (status != BinexStatus::kEndOfFile) std::printf("Error!");
-            break;
+    // Takes the records the reader holds; false once the file is done with
+    // (its end, or a record that cannot be read).
+    const auto takeRecords = [&] {
+        for (;;) {
+            std::uint32_t recordId = 0, length = 0;
+            u8 reversible = 0, little = 0;
+            int status = 0;
+            findBinexRecord(*reader, recordId, length, reversible, little, status);
+            if (status == BinexStatus::kNeedMore) return true;
+            if (status != BinexStatus::kOk) {
+                if (status != BinexStatus::kEndOfFile) report(Refusal::kUnreadable);
+                return false;
+            }
+            i32 n = static_cast<i32>(length);
+            readBinexBody(*reader, sc.body, n, status);
+            if (status != BinexStatus::kOk) return false;
+            const std::span<const u8> body(sc.body.data(), static_cast<std::size_t>(n));
+            i32 cursor = 0;
+            u8 subrecord = 0;
+            binexReadU8(*reader, body, cursor, subrecord);
+            ++model::binexCounter(channel.binexCounters, static_cast<u8>(recordId), subrecord).count;
+            if (recordId == 0x7F && subrecord == 0x05 && decodeBinexObsRecord(channel, *reader, body, cursor, work))
+                convertBinexEpoch(channel, work);
         }
-        i32 n = static_cast<i32>(length);
-        readBinexBody(*reader, sc.body, n, status);
-        if (status != BinexStatus::kOk) break;
-        const std::span<const u8> body(sc.body.data(), static_cast<std::size_t>(n));
-        i32 cursor = 0;
-        u8 subrecord = 0;
-        binexReadU8(*reader, body, cursor, subrecord);
-        ++model::binexCounter(channel.binexCounters, static_cast<u8>(recordId), subrecord).count;
-        if (recordId == 0x7F && subrecord == 0x05 && decodeBinexObsRecord(channel, *reader, body, cursor, work))
-            convertBinexEpoch(channel, work);
-
-        const model::i64 position = binexFilePosition(*reader);
-        if (position >= nextProgress && size > 0) {
-            channel.progressPercent.store(static_cast<model::f32>(position / size * 100.0), std::memory_order_relaxed);
-            nextProgress = position + kProgressStep;
-        }
+    };
+    bool more = true;
+    const FileStreamResult read = streamFile(channel, path, [&](std::span<const u8> block) {
+        feedBinex(*reader, block);
+        more = takeRecords();
+        return more;
+    });
+    if (!read.opened) return false;
+    // The records the last block left waiting, now that the file has ended.
+    // A read error ends the file like its end does.
+    if (more && read.ended) {
+        endBinexFeed(*reader);
+        takeRecords();
     }
-    closeBinexFile(std::move(reader));
     if (channel.keepGoing.load(std::memory_order_relaxed))
         channel.progressPercent.store(100.0f, std::memory_order_relaxed);
     storeEpochSpan(channel);

@@ -84,9 +84,9 @@ KernelStatus BINEX_Decoder::checkFrame() {
     frameRing.clear();
     frameRing.write(scratch.data(), needed);
     int n = 0;
-    recordId = static_cast<std::int32_t>(readUbnxiFromRing(*reader, reader->headerBytes.data(), n));
+    recordId = static_cast<std::int32_t>(readUbnxi(*reader, reader->headerBytes.data(), n));
     reader->headerLength = n;
-    readUbnxiFromRing(*reader, reader->headerBytes.data() + n, reader->lengthFieldBytes);
+    readUbnxi(*reader, reader->headerBytes.data() + n, reader->lengthFieldBytes);
     reader->headerLength += reader->lengthFieldBytes;
     bodyLength = static_cast<std::int32_t>(length);
 

@@ -31,9 +31,14 @@ static_assert(kKeepBehind > kBinexMaxBody + 64);
 
 int64_t fileTell(const BinexRecordReader& r) { return r.blockStart + static_cast<int64_t>(r.cursor); }
 
-// Makes at least one unread byte available; false at the end of the file.
+// Makes at least one unread byte available; false at the end of the file
+// (a fed reader whose input goes on is marked starved).
 bool fileFill(BinexRecordReader& r) {
     if (r.cursor < r.blockEnd) return true;
+    if (r.fed) {
+        if (!r.fileEnded) r.starved = true;
+        return false;
+    }
     if (r.file == nullptr || r.block.empty()) return false;
     const std::size_t keep = std::min(r.cursor, kKeepBehind);
     const std::size_t from = r.cursor - keep;
@@ -46,7 +51,8 @@ bool fileFill(BinexRecordReader& r) {
     return r.cursor < r.blockEnd;
 }
 
-bool fileGetByte(BinexRecordReader& r, uint8_t& b) {
+bool getByte(BinexRecordReader& r, uint8_t& b) {
+    if (r.ring != nullptr) return r.ring->read(&b, 1) == 1;
     if (!fileFill(r)) return false;
     b = r.block[r.cursor++];
     return true;
@@ -235,6 +241,31 @@ std::unique_ptr<BinexRecordReader> openBinexFile(const std::string& path, const 
     return r;
 }
 
+std::unique_ptr<BinexRecordReader> openBinexFeed() {
+    int flag = 0;
+    auto r = newReader(flag);
+    if (!r) return nullptr;
+    r->fed = true;
+    r->block.resize(kBlockBytes + kKeepBehind);
+    r->scratch.resize(kBinexMaxBody);
+    return r;
+}
+
+void feedBinex(BinexRecordReader& r, std::span<const uint8_t> bytes) {
+    // The bytes before the cursor are done with: a record already taken, or
+    // those before the sync byte of the candidate that waits.
+    const std::size_t from = std::min(r.cursor, r.blockEnd);
+    if (from > 0) std::memmove(r.block.data(), r.block.data() + from, r.blockEnd - from);
+    r.blockStart += static_cast<int64_t>(from);
+    r.blockEnd -= from;
+    r.cursor -= from;
+    if (r.block.size() < r.blockEnd + bytes.size()) r.block.resize(r.blockEnd + bytes.size());
+    if (!bytes.empty()) std::memcpy(r.block.data() + r.blockEnd, bytes.data(), bytes.size());
+    r.blockEnd += bytes.size();
+}
+
+void endBinexFeed(BinexRecordReader& r) { r.fileEnded = true; }
+
 std::unique_ptr<BinexRecordReader> openBinexRing(RingBuffer<unsigned char>& ring, int& machineFlagOut) {
     auto r = newReader(machineFlagOut);
     if (!r) return nullptr;
@@ -283,23 +314,7 @@ int ubnxiSize(uint32_t value) {
 uint32_t readUbnxi(BinexRecordReader& reader, uint8_t* buffer, int& byteCountOut) {
     int n = 0;
     for (; n < 4; ++n) {
-        if (!fileGetByte(reader, buffer[n])) {
-            byteCountOut = 0;
-            return 0;
-        }
-        if (n < 3 && (buffer[n] & 0x80) == 0) {
-            ++n;
-            break;
-        }
-    }
-    byteCountOut = n;
-    return decodeUbnxi(buffer, n, reader.littleEndian != 0);
-}
-
-uint32_t readUbnxiFromRing(BinexRecordReader& reader, uint8_t* buffer, int& byteCountOut) {
-    int n = 0;
-    for (; n < 4; ++n) {
-        if (reader.ring == nullptr || reader.ring->read(&buffer[n], 1) != 1) {
+        if (!getByte(reader, buffer[n])) {
             byteCountOut = 0;
             return 0;
         }
@@ -315,16 +330,17 @@ uint32_t readUbnxiFromRing(BinexRecordReader& reader, uint8_t* buffer, int& byte
 void findBinexRecord(BinexRecordReader& r, uint32_t& recordIdOut, uint32_t& lengthOut, uint8_t& reversibleOut,
                      uint8_t& littleEndianOut, int& statusOut) {
     r.validatedBody = -1;
-    if (r.file == nullptr || !r.positionKnown || r.block.empty()) {
+    if ((r.file == nullptr && !r.fed) || !r.positionKnown || r.block.empty()) {
         statusOut = BinexStatus::kPositionUnreadable;
         return;
     }
     const int machine = binexMachineOrderFlag();
     for (;;) {
         uint8_t sync = 0;
+        r.starved = false;
         for (;;) {
             if (!fileFill(r)) {
-                statusOut = BinexStatus::kEndOfFile;
+                statusOut = r.starved ? BinexStatus::kNeedMore : BinexStatus::kEndOfFile;
                 return;
             }
             const uint8_t* p = r.block.data() + r.cursor;
@@ -368,9 +384,16 @@ void findBinexRecord(BinexRecordReader& r, uint32_t& recordIdOut, uint32_t& leng
                 return;
             }
         }
-        // A false or damaged candidate costs its sync byte only.
-        if (!fileSeek(r, afterSync)) {
+        // A candidate that runs past the bytes held is judged again, from
+        // its sync byte, when the next block has come; a false or damaged
+        // one costs its sync byte only.
+        const bool wait = r.starved;
+        if (!fileSeek(r, wait ? afterSync - 1 : afterSync)) {
             statusOut = BinexStatus::kPositionUnreadable;
+            return;
+        }
+        if (wait) {
+            statusOut = BinexStatus::kNeedMore;
             return;
         }
     }
@@ -381,7 +404,7 @@ void readBinexBody(BinexRecordReader& r, std::span<uint8_t> body, int32_t& lengt
         statusOut = BinexStatus::kBadBody;
         return;
     }
-    if (r.file == nullptr || !r.positionKnown) {
+    if ((r.file == nullptr && !r.fed) || !r.positionKnown) {
         statusOut = BinexStatus::kPositionUnreadable;
         return;
     }

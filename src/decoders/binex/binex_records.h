@@ -5,8 +5,8 @@
 // that put each value into the machine's byte order; day counts since
 // 1980-01-06 to calendar dates.
 //
-// A reader's source is a file (format probe, file conversion) or a byte ring
-// (the stream decoder). Status codes are BinexStatus values. The layer's own
+// A reader's source is a file (format probe), blocks the caller hands over
+// (file conversion) or a byte ring (the stream decoder). Status codes are BinexStatus values. The layer's own
 // diagnostic texts go to the standard error stream.
 
 #include <algorithm>
@@ -33,6 +33,7 @@ inline constexpr int kShortRead = -6;           // fewer bytes than needed
 inline constexpr int kBadBody = -7;             // body over 10000 bytes, or checksum mismatch
 inline constexpr int kBadTrailer = -8;          // reversible record: bad reversed length or terminator
 inline constexpr int kCloseFailed = -10;
+inline constexpr int kNeedMore = -11;  // a fed reader wants the next block to judge a candidate
 }  // namespace BinexStatus
 
 // Sync bytes: forward readable little/big-endian, forward-and-reverse
@@ -70,9 +71,11 @@ struct BinexRecordReader {
     std::int32_t lengthFieldBytes = 0;          // bytes of the length ubnxi
     std::int32_t checksumLength = 0;            // checksum bytes of the record read last
 
-    // Source: exactly one is set.
+    // Source: a file or a ring, or neither for a fed reader.
     std::FILE* file = nullptr;
     RingBuffer<unsigned char>* ring = nullptr;
+    bool fed = false;      // bytes come by feedBinex
+    bool starved = false;  // a fed reader ran out of bytes before its input ended
 
     // File read-ahead (ours: large blocks, short moves back stay in memory).
     std::vector<std::uint8_t> block;
@@ -80,7 +83,7 @@ struct BinexRecordReader {
     std::size_t blockEnd = 0;     // valid bytes in block
     std::size_t cursor = 0;       // next byte
     bool positionKnown = true;
-    bool fileEnded = false;
+    bool fileEnded = false;  // a fed reader's input has ended
     // The record that findBinexRecord validated last: its body offset, body
     // length and the bytes behind the body (checksum, trailer), so that the
     // caller's read need not check it again.
@@ -105,6 +108,14 @@ std::unique_ptr<BinexRecordReader> openBinexFile(const std::string& path, const 
 // order flag. The ring stays with its owner.
 std::unique_ptr<BinexRecordReader> openBinexRing(RingBuffer<unsigned char>& ring, int& machineFlagOut);
 
+// A reader whose bytes the caller hands over block by block (feedBinex),
+// then ends (endBinexFeed). Until the end, findBinexRecord answers kNeedMore
+// where a candidate runs past the bytes held and keeps it for the next block;
+// the records found are those a file reader finds in the same bytes.
+std::unique_ptr<BinexRecordReader> openBinexFeed();
+void feedBinex(BinexRecordReader& reader, std::span<const std::uint8_t> bytes);
+void endBinexFeed(BinexRecordReader& reader);
+
 // Closes the file and frees the reader: -10 when closing failed, else 0.
 int closeBinexFile(std::unique_ptr<BinexRecordReader> reader);
 // Frees a ring reader: 0.
@@ -112,7 +123,8 @@ int releaseBinexRing(std::unique_ptr<BinexRecordReader> reader);
 
 // Finds the next record whose checksum and trailer are good and leaves the
 // file at its first body byte (status 0); -4 position unreadable, -5 end of
-// file. A false sync byte costs one byte.
+// file, -11 (fed reader) the next block is needed. A false sync byte costs
+// one byte.
 void findBinexRecord(BinexRecordReader& reader, std::uint32_t& recordIdOut, std::uint32_t& lengthOut,
                      std::uint8_t& reversibleOut, std::uint8_t& littleEndianOut, int& statusOut);
 
@@ -124,10 +136,10 @@ std::uint32_t decodeUbnxi(const std::uint8_t* bytes, int count, bool littleEndia
 // Bytes the ubnxi of a value takes (values above 2^29 - 1 do not fit: 0).
 int ubnxiSize(std::uint32_t value);
 
-// Reads a ubnxi from the source into buffer (4 bytes room); byteCountOut 0
-// and value 0 when a byte cannot be read.
+// Reads a ubnxi from the reader's source (its ring, else its file or fed
+// bytes) into buffer (4 bytes room); byteCountOut 0 and value 0 when a byte
+// cannot be read.
 std::uint32_t readUbnxi(BinexRecordReader& reader, std::uint8_t* buffer, int& byteCountOut);
-std::uint32_t readUbnxiFromRing(BinexRecordReader& reader, std::uint8_t* buffer, int& byteCountOut);
 
 // Reads the body (lengthInOut bytes, at most body.size()), checks the
 // checksum and a reversible record's trailer. The source must stand at the

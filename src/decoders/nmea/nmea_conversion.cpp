@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "decoders/stream/channel_steps.h"
+#include "decoders/stream/file_stream.h"
 #include "model/data_type_ids.h"
 #include "model/geodesy.h"
 #include "model/sat_catalog.h"
@@ -30,10 +31,6 @@ constexpr int kPositionDataTypes[] = {DataType::kHorizontalView, DataType::kAlti
                                       DataType::kEcefZ};
 // Data types of the GSV satellites.
 constexpr int kSatelliteDataTypes[] = {DataType::kElevation, DataType::kAzimuth, DataType::kSnr};
-
-struct FileCloser {
-    void operator()(std::FILE* f) const noexcept { std::fclose(f); }
-};
 
 // Scratch arrays for the satellites of one epoch, reused from epoch to epoch.
 struct SatScratch {
@@ -469,31 +466,23 @@ void applyDatedLeapSeconds(ChannelRecord& channel, i32 provisional) {
 
 bool loadNmeaFile(ChannelRecord& channel, const std::string& path) {
     if (path.empty()) return false;
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
-    if (!file) return false;
     CNMEAParser& parser = channelNmeaParser(channel);
-    std::vector<u8> block(kReadBlock);
     i64 position = 0;
-    bool readError = false;
-    const f64 size = static_cast<f64>(channel.fileSize);
-    while (channel.keepGoing.load(std::memory_order_relaxed)) {
-        const std::size_t n = std::fread(block.data(), 1, block.size(), file.get());
-        parser.feed(block.data(), n, [&](NmeaSentenceKind kind, std::size_t consumed) {
-            onSentence(channel, parser, kind, position + static_cast<i64>(consumed));
-        });
-        position += static_cast<i64>(n);
-        if (size > 0)
-            channel.progressPercent.store(static_cast<f32>(position / size * 100.0), std::memory_order_relaxed);
-        if (n < block.size()) {
-            readError = std::ferror(file.get()) != 0;
-            break;
-        }
-    }
-    file.reset();
+    const FileStreamResult read =
+        streamFile(channel, path,
+                   [&](std::span<const u8> block) {
+                       parser.feed(block.data(), block.size(), [&](NmeaSentenceKind kind, std::size_t consumed) {
+                           onSentence(channel, parser, kind, position + static_cast<i64>(consumed));
+                       });
+                       position += static_cast<i64>(block.size());
+                       return true;
+                   },
+                   {.blockBytes = kReadBlock});
+    if (!read.opened) return false;
     closePendingNmeaEpoch(channel);
     finishTimeOnlyLoad(channel);
     applyDatedLeapSeconds(channel, util::leapSeconds());
-    return !readError;
+    return !read.readError;
 }
 
 }  // namespace decoders

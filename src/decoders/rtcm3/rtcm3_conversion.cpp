@@ -8,6 +8,7 @@
 #include "decoders/rtcm3/rtcm3_decoder.h"
 #include "decoders/stream/channel_steps.h"
 #include "decoders/stream/decoder_hub.h"
+#include "decoders/stream/file_stream.h"
 #include "model/data_type_ids.h"
 #include "model/sat_catalog.h"
 #include "model/signal_catalog.h"
@@ -31,10 +32,6 @@ constexpr i32 kMoscowOffsetMs = 10'800'000;  // Moscow time is UTC + 3 h
 constexpr int kMaxSatNumber = 254;           // one-byte satellite numbers; 255 marks none
 constexpr std::size_t kMaxEpochSats = 255;
 constexpr std::size_t kReadBlock = 1 << 16;
-
-struct FileCloser {
-    void operator()(std::FILE* f) const noexcept { std::fclose(f); }
-};
 
 // ---- Little-endian records --------------------------------------------------
 
@@ -687,29 +684,16 @@ i32 onRtcmBlock(ChannelRecord& channel, std::span<const u8> bytes) {
 }
 
 bool loadRtcmFile(ChannelRecord& channel, const std::string& path) {
-    if (path.empty()) return false;
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
-    if (!file) return false;
-    std::vector<u8> block(kReadBlock);
-    const f64 size = static_cast<f64>(channel.fileSize);
-    f64 done = 0;
-    bool readError = false;
-    while (channel.keepGoing.load(std::memory_order_relaxed)) {
-        const std::size_t n = std::fread(block.data(), 1, block.size(), file.get());
-        onRtcmBlock(channel, std::span(block.data(), n));
-        done += static_cast<f64>(n);
-        if (size > 0)
-            channel.progressPercent.store(static_cast<f32>(std::min(done / size * 100.0, 100.0)),
-                                          std::memory_order_relaxed);
-        if (n < block.size()) {
-            readError = std::ferror(file.get()) != 0;
-            break;
-        }
-    }
-    file.reset();
+    const FileStreamResult read = streamFile(channel, path,
+                                             [&channel](std::span<const u8> block) {
+                                                 onRtcmBlock(channel, block);
+                                                 return true;
+                                             },
+                                             {.blockBytes = kReadBlock});
+    if (!read.opened) return false;
     flushRtcmEpoch(channel);  // the messages of the file's last time
     finishTimeOnlyLoad(channel);
-    return !readError;
+    return !read.readError;
 }
 
 }  // namespace decoders

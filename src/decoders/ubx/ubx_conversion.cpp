@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "decoders/stream/channel_steps.h"
+#include "decoders/stream/file_stream.h"
 #include "decoders/ubx/ubx_dump.h"
 #include "model/data_type_ids.h"
 #include "model/geodesy.h"
@@ -35,10 +36,6 @@ constexpr int kPvtDataTypes[] = {DataType::kReceiverTime,       DataType::kPosit
                                  DataType::kVelocityHorizontal, DataType::kVelocityVertical, DataType::kClockOffset};
 constexpr int kRawxDataTypes[] = {DataType::kNumSatTracked, DataType::kCode, DataType::kPhase, DataType::kSnr,
                                   DataType::kDoppler};
-
-struct FileCloser {
-    void operator()(std::FILE* f) const noexcept { std::fclose(f); }
-};
 
 f64 readF64(std::span<const u8> payload) {
     f64 v = 0;
@@ -421,29 +418,17 @@ bool loadUbxFile(ChannelRecord& channel, const std::string& path) {
     parser.init();
     parser.setHandler(kUbxKeyCatchAll, &ubxFrameCallback, &channel);
     channelUbxRecords(channel);
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
-    if (!file) return false;
-    std::vector<u8> block(kReadBlock);
-    model::i64 position = 0;
-    bool readError = false;
-    const f64 size = static_cast<f64>(channel.fileSize);
-    while (channel.keepGoing.load(std::memory_order_relaxed)) {
-        const std::size_t n = std::fread(block.data(), 1, block.size(), file.get());
-        parser.putBytes(std::span<const u8>(block.data(), n));
-        position += static_cast<model::i64>(n);
-        if (size > 0)
-            channel.progressPercent.store(static_cast<f32>(std::min(100.0, position / size * 100.0)),
-                                          std::memory_order_relaxed);
-        if (n < block.size()) {
-            readError = std::ferror(file.get()) != 0;
-            break;
-        }
-    }
-    file.reset();
+    const FileStreamResult read = streamFile(channel, path,
+                                             [&parser](std::span<const u8> block) {
+                                                 parser.putBytes(block);
+                                                 return true;
+                                             },
+                                             {.blockBytes = kReadBlock});
+    if (!read.opened) return false;
     parser.finish();
     finishUbxLoad(channel);
     storeEpochSpan(channel);
-    return !readError;
+    return !read.readError;
 }
 
 }  // namespace decoders

@@ -16,6 +16,7 @@
 #include "model/sat_catalog.h"
 #include "model/signal_catalog.h"
 #include "model/workspace.h"
+#include "platform/message_sink.h"
 #include "support/binex_writer.h"
 #include "support/test_data.h"
 
@@ -227,7 +228,7 @@ TEST(BinexConversion, RefusedRecordsWithTheirMessages) {
     };
     std::vector<Case> cases;
     {
-        Case c{"seven extra time values", "To many time system blcoks! 7\r\n", {}};
+        Case c{"seven extra time values", "To many time system blcoks! 7", {}};
         c.epoch.extra = true;
         c.epoch.extraFlags = 0x70;
         c.epoch.extraValues.assign(7, 0);
@@ -235,14 +236,14 @@ TEST(BinexConversion, RefusedRecordsWithTheirMessages) {
         cases.push_back(c);
     }
     {
-        Case c{"first flag byte of type 1", "BNX. Incorrect obs_flags[0] ID\r\n", {}};
+        Case c{"first flag byte of type 1", "BNX. Incorrect obs_flags[0] ID", {}};
         auto o = binextest::longObs(1, 20000000000ull, 0, 100);
         o.flags = {0x01};
         c.epoch.sats.push_back({1, 0, false, {o}});
         cases.push_back(c);
     }
     {
-        Case c{"continuation flag byte of type 0", "BNX. Unknown obs_flags ID\r\n", {}};
+        Case c{"continuation flag byte of type 0", "BNX. Unknown obs_flags ID", {}};
         auto o = binextest::longObs(1, 20000000000ull, 0, 100);
         o.flags = {0x00, 0x10};
         c.epoch.sats.push_back({1, 0, false, {o}});
@@ -251,15 +252,22 @@ TEST(BinexConversion, RefusedRecordsWithTheirMessages) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         testsupport::TempDir dir;
+        // Twice in the file: counted twice, reported once, through the
+        // message sink.
         Bytes file = testsupport::binexRecord(0x7F, testsupport::binexObsBody(c.epoch));
-        testing::internal::CaptureStdout();
+        testsupport::appendBytes(file, Bytes(file));
+        platform::RecordingMessageSink sink;
+        platform::MessageSink* previous = platform::setMessageSink(&sink);
         auto l = loadBytes(padTo50(file), dir);
-        const std::string out = testing::internal::GetCapturedStdout();
-        EXPECT_EQ(out, c.message);
+        platform::setMessageSink(previous);
+        const auto messages = sink.messages();
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(messages[0].text, c.message);
+        EXPECT_EQ(messages[0].caption, "BINEX");
         EXPECT_EQ(l.status, Status::kOk);
         EXPECT_TRUE(l.channel().epochs.empty());
         ASSERT_EQ(l.channel().binexCounters.size(), 1u);
-        EXPECT_EQ(l.channel().binexCounters[0].count, 1u);
+        EXPECT_EQ(l.channel().binexCounters[0].count, 2u);
     }
 }
 

@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "decoders/binex/binex_md5.h"
+#include "decoders/stream/byte_ring.h"
 #include "support/binex_writer.h"
 #include "support/test_data.h"
 
@@ -402,3 +405,116 @@ TEST(BinexFindRecord, ManyRecordsAcrossReadBlocks) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every record a fed reader gives for the bytes handed over in blocks of
+// `block` bytes, then the final status (the form of scanFile).
+std::vector<Found> scanFed(const Bytes& bytes, std::size_t block, int& endStatus) {
+    std::vector<Found> out;
+    auto reader = decoders::openBinexFeed();
+    if (!reader) {
+        endStatus = 1;
+        return out;
+    }
+    std::size_t at = 0;
+    bool ended = false;
+    for (;;) {
+        Found f;
+        decoders::findBinexRecord(*reader, f.id, f.length, f.reversible, f.little, f.status);
+        if (f.status == Status::kNeedMore) {
+            EXPECT_FALSE(ended);
+            if (at >= bytes.size()) {
+                decoders::endBinexFeed(*reader);
+                ended = true;
+                continue;
+            }
+            const std::size_t n = std::min(block, bytes.size() - at);
+            decoders::feedBinex(*reader, std::span(bytes).subspan(at, n));
+            at += n;
+            continue;
+        }
+        if (f.status != Status::kOk) {
+            endStatus = f.status;
+            break;
+        }
+        f.body.resize(f.length);
+        std::int32_t n = static_cast<std::int32_t>(f.length);
+        decoders::readBinexBody(*reader, f.body, n, f.bodyStatus);
+        f.checksumLength = reader->checksumLength;
+        out.push_back(std::move(f));
+        if (out.back().bodyStatus != Status::kOk) {
+            endStatus = out.back().bodyStatus;
+            break;
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+// Fed block by block, a reader finds what a file reader finds in the same
+// bytes, wherever the blocks cut the candidates: false sync bytes, damaged
+// and cut records, every checksum width, both orders, reversible records.
+TEST(BinexRecordFeed, FindsWhatTheFileReaderFinds) {
+    Bytes bytes = garbage(5);
+    bytes.push_back(decoders::kBinexSyncForwardBig);  // a false sync byte
+    testsupport::appendBytes(bytes, garbage(3));
+    testsupport::appendBytes(bytes, testsupport::binexRecord(0x7F, patternBody(40), {true, false}));
+    testsupport::appendBytes(bytes, testsupport::binexRecord(0x01, patternBody(300, 0x07), {false, false}));
+    Bytes damaged = testsupport::binexRecord(0x00, patternBody(60), {true, true});
+    damaged[10] ^= 0x40;
+    testsupport::appendBytes(bytes, damaged);
+    testsupport::appendBytes(bytes, testsupport::binexRecord(0x7F, patternBody(5000), {true, true}));
+    testsupport::appendBytes(bytes, testsupport::binexRecord(0x7D, patternBody(2000), {false, true}));
+    testsupport::appendBytes(bytes, garbage(17));
+    const Bytes last = testsupport::binexRecord(0x7E, patternBody(90), {true, false});
+    testsupport::appendBytes(bytes, last);
+    testsupport::appendBytes(bytes, Bytes(last.begin(), last.end() - 4));  // cut by the end of the file
+
+    int fileEnd = 0;
+    const std::vector<Found> want = scanBytes(bytes, fileEnd);
+    ASSERT_EQ(fileEnd, Status::kEndOfFile);
+    ASSERT_EQ(want.size(), 5u);
+    for (std::size_t block :
+         {std::size_t{1}, std::size_t{2}, std::size_t{7}, std::size_t{64}, std::size_t{4099}, bytes.size()}) {
+        SCOPED_TRACE(block);
+        int end = 0;
+        const std::vector<Found> got = scanFed(bytes, block, end);
+        EXPECT_EQ(end, fileEnd);
+        ASSERT_EQ(got.size(), want.size());
+        for (std::size_t i = 0; i < got.size(); ++i) {
+            EXPECT_EQ(got[i].id, want[i].id) << i;
+            EXPECT_EQ(got[i].length, want[i].length) << i;
+            EXPECT_EQ(got[i].reversible, want[i].reversible) << i;
+            EXPECT_EQ(got[i].little, want[i].little) << i;
+            EXPECT_EQ(got[i].body, want[i].body) << i;
+            EXPECT_EQ(got[i].bodyStatus, want[i].bodyStatus) << i;
+            EXPECT_EQ(got[i].checksumLength, want[i].checksumLength) << i;
+        }
+    }
+}
+
+// The ubnxi reader takes a ring's bytes across the ring's wrap.
+TEST(BinexUbnxi, ReadsFromARingAcrossItsWrap) {
+    for (bool big : {true, false}) {
+        decoders::RingBuffer<unsigned char> ring(8);
+        const Bytes skip(6, 0);
+        ring.write(skip.data(), 6);
+        Bytes taken(6);
+        ring.read(taken.data(), 6);  // the next write starts two bytes before the end
+        const Bytes u = testsupport::binexUbnxi(2097152, big);
+        ASSERT_EQ(u.size(), 4u);
+        ring.write(u.data(), 4);
+        int machine = 0;
+        auto reader = decoders::openBinexRing(ring, machine);
+        ASSERT_TRUE(reader);
+        reader->littleEndian = big ? 0 : 1;
+        std::uint8_t buffer[4] = {};
+        int count = 0;
+        EXPECT_EQ(decoders::readUbnxi(*reader, buffer, count), 2097152u) << big;
+        EXPECT_EQ(count, 4);
+        EXPECT_EQ(decoders::readUbnxi(*reader, buffer, count), 0u);  // the ring is empty
+        EXPECT_EQ(count, 0);
+    }
+}
