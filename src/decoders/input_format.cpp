@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 #include <span>
+#include <variant>
 #include <vector>
 
 #include "decoders/binex/binex_records.h"
@@ -174,8 +175,9 @@ namespace {
 class Rtcm3FrameCounter final : public IMessageSink {
 public:
     void onMessage(const HubMessage& m) override {
-        if (m.kinds.rtcm != RtcmKind::Header || !m.header) return;
-        if (static_cast<const RtcmFrameHeader*>(m.header)->crcGood) ++goodFrames;
+        if (m.rtcm == nullptr) return;
+        const auto* header = std::get_if<const RtcmFrameHeader*>(&m.rtcm->record);
+        if (header != nullptr && *header != nullptr && (*header)->crcGood) ++goodFrames;
     }
     int goodFrames = 0;
 };

@@ -15,20 +15,15 @@ std::int32_t rtcmMsmKind(int msgNumber) {
 
 RTC3_pureClient::RTC3_pureClient(DecoderHub* hub) : hub_(hub), kernel_(this) { driver_.state = 0; }
 
-void RTC3_pureClient::forward(const void* record, std::int32_t kind, bool good) {
-    if (!hub_) return;
-    MessageKindTriple kinds;
-    kinds.rtcm = kind;
-    hub_->post(record, kinds, good);
-}
-
 void RTC3_pureClient::onHeader(const RtcmFrameHeader* header, bool good) {
     if (!hub_) return;
+    header_ = header;
     MessageKindTriple kinds;
     kinds.rtcm = RtcmKind::Header;
     // The header first, so that the post carries its own frame's header.
     hub_->setHeader(header, kinds);
-    hub_->post(header, kinds, good);
+    const RtcmPost typed{header, RtcmRecord(header), RtcmKind::Header};
+    hub_->post(header, kinds, good, &typed);
 }
 
 void RTC3_pureClient::onMsm(const RtcmMsmMsg* msg, bool good) {

@@ -12,11 +12,14 @@
 //   the same frame beside every post.
 // - RtcmDecoder is the front end the decoder set feeds for stream type 1.
 // - rtcmMsmKind gives the kind of an MSM message number (2 outside the table).
+// - Each post also reaches the hub's message sink typed (HubMessage::rtcm):
+//   an RtcmPost with the frame's header and the record as an RtcmRecord.
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <variant>
 
 #include "decoders/rtcm3/rtcm3_decoder.h"
 #include "decoders/stream/decoder_hub.h"
@@ -108,6 +111,24 @@ inline constexpr std::int32_t None = kRtcmKindNone;
 // 1101-1107 68-74, 1111-1117 75-81, 1121-1127 82-88, 1133-1137 91-95; any
 // other number 2.
 std::int32_t rtcmMsmKind(int msgNumber);
+
+// One record as the client posts it; a header post's record is the header.
+using RtcmRecord =
+    std::variant<const RtcmFrameHeader*, const RtcmMsmMsg*, const Rtcm1001Msg*, const Rtcm1002Msg*, const Rtcm1003Msg*,
+                 const Rtcm1004Msg*, const Rtcm1009Msg*, const Rtcm1010Msg*, const Rtcm1011Msg*, const Rtcm1012Msg*,
+                 const Rtcm1005Msg*, const Rtcm1006Msg*, const Rtcm1007Msg*, const Rtcm1008Msg*, const Rtcm1019Msg*,
+                 const Rtcm1020Msg*, const Rtcm1042Msg*, const Rtcm1044Msg*, const RtcmGalEphMsg*, const Rtcm1013Msg*,
+                 const Rtcm1029Msg*, const Rtcm1032Msg*, const Rtcm1033Msg*, const RtcmSsrCombinedMsg*,
+                 const RtcmSsrOrbitMsg*, const RtcmSsrClockMsg*, const Rtcm1230Msg*, const Rtcm4091PositionMsg*,
+                 const Rtcm4091TextMsg*, const Rtcm4091Sub101Msg*, const Rtcm4091Sub112Msg*>;
+
+// A post of the RTCM 3 client, typed: the header of its frame, its record
+// and its kind (RtcmKind). Valid during the post only.
+struct RtcmPost {
+    const RtcmFrameHeader* header = nullptr;
+    RtcmRecord record;
+    std::int32_t kind = RtcmKind::None;
+};
 
 class RTC3_Decoder_Client {
 public:
@@ -228,9 +249,17 @@ public:
     RTC3_Decoder& kernel() { return kernel_; }
 
 private:
-    void forward(const void* record, std::int32_t kind, bool good);
+    template <class Record>
+    void forward(const Record* record, std::int32_t kind, bool good) {
+        if (!hub_) return;
+        MessageKindTriple kinds;
+        kinds.rtcm = kind;
+        const RtcmPost typed{header_, RtcmRecord(record), kind};
+        hub_->post(record, kinds, good, &typed);
+    }
 
     DecoderHub* hub_;
+    const RtcmFrameHeader* header_ = nullptr;  // of the frame being posted
     DecoderDriver driver_;
     RTC3_Decoder kernel_;
 };

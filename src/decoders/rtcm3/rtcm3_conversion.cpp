@@ -4,7 +4,9 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <variant>
 
+#include "decoders/rtcm3/rtcm3_client.h"
 #include "decoders/rtcm3/rtcm3_decoder.h"
 #include "decoders/stream/channel_steps.h"
 #include "decoders/stream/decoder_hub.h"
@@ -480,65 +482,58 @@ void startObservation(ChannelRecord& channel, int msgNumber, u32 epochMs) {
 
 // ---- Messages from the hub ------------------------------------------------------
 
-// RTCM message kinds of the records taken here.
-namespace Kind {
-constexpr i32 kHeader = 1;
-constexpr i32 k1001 = 8;   // 8..11: 1001..1004
-constexpr i32 k1009 = 12;  // 12..15: 1009..1012
-constexpr i32 k1005 = 16;
-constexpr i32 k1006 = 17;
-constexpr i32 k1007 = 18;
-constexpr i32 k1008 = 19;
-constexpr i32 k1032 = 38;
-constexpr i32 k1033 = 39;
-constexpr bool isMsm(i32 k) { return (k >= 47 && k <= 88) || (k >= 91 && k <= 95); }
-}  // namespace Kind
-
 template <class Msg>
-void takeLegacy(ChannelRecord& channel, const void* message) {
-    const Msg& m = *static_cast<const Msg*>(message);
+void takeLegacy(ChannelRecord& channel, const Msg& m) {
     startObservation(channel, m.header.msgNumber, m.header.epochMs);
     addLegacyGroup(channelLegacyGroups(channel), m);
 }
 
+// The records of a good frame that the conversion takes; others pass.
+struct RecordTaker {
+    ChannelRecord& channel;
+    const RtcmFrameHeader& h;
+    i32 kind;
+
+    void operator()(const Rtcm1001Msg* m) const { takeLegacy(channel, *m); }
+    void operator()(const Rtcm1002Msg* m) const { takeLegacy(channel, *m); }
+    void operator()(const Rtcm1003Msg* m) const { takeLegacy(channel, *m); }
+    void operator()(const Rtcm1004Msg* m) const { takeLegacy(channel, *m); }
+    void operator()(const Rtcm1009Msg* m) const { takeLegacy(channel, *m); }
+    void operator()(const Rtcm1010Msg* m) const { takeLegacy(channel, *m); }
+    void operator()(const Rtcm1011Msg* m) const { takeLegacy(channel, *m); }
+    void operator()(const Rtcm1012Msg* m) const { takeLegacy(channel, *m); }
+    void operator()(const Rtcm1005Msg* m) const { onStationArp(channel, *m, h.payloadLength, false); }
+    void operator()(const Rtcm1006Msg* m) const { onStationArp(channel, *m, h.payloadLength, true); }
+    void operator()(const Rtcm1007Msg* m) const { on1007(channel, *m, h.payloadLength); }
+    void operator()(const Rtcm1008Msg* m) const { on1008(channel, *m, h.payloadLength); }
+    void operator()(const Rtcm1032Msg* m) const { on1032(channel, *m, h.payloadLength); }
+    void operator()(const Rtcm1033Msg* m) const { on1033(channel, *m, h.payloadLength); }
+    void operator()(const RtcmMsmMsg* msm) const {
+        // MSM numbers of the kind table only (not 1131, 1132, ...).
+        if (kind == RtcmKind::MsmOther) return;
+        const int type = rtcmMsmType(msm->msgNumber);
+        if (type < 3 || type > 7 || rtcmMsmSystem(msm->msgNumber) == model::kSysNone) return;
+        startObservation(channel, msm->msgNumber, msm->epochMs);
+        channelMsmGroups(channel).add(*msm);
+    }
+    template <class Other>
+    void operator()(const Other*) const {}
+};
+
 // Acts on one post of the hub; true for the header of a frame with a good CRC.
 bool takeRtcmMessage(ChannelRecord& channel, const HubMessage& post) {
-    if (post.header == nullptr || post.message == nullptr) return false;
-    const auto& h = *static_cast<const RtcmFrameHeader*>(post.header);
-    const i32 kind = post.kinds.rtcm;
-    if (kind == Kind::kHeader) {
+    if (post.rtcm == nullptr || post.rtcm->header == nullptr) return false;
+    const RtcmPost& typed = *post.rtcm;
+    if (std::visit([](const auto* record) { return record == nullptr; }, typed.record)) return false;
+    const RtcmFrameHeader& h = *typed.header;
+    if (std::holds_alternative<const RtcmFrameHeader*>(typed.record)) {
         model::MsgCounterRtcm& c = model::rtcmCounter(channel.rtcmCounters, h.msgNumber);
         if (post.good && h.crcGood) ++c.good;
         else ++c.bad;
         return post.good && h.crcGood;
     }
     if (!post.good || !h.crcGood) return false;
-    const void* m = post.message;
-    switch (kind) {
-        case Kind::k1001 + 0: takeLegacy<Rtcm1001Msg>(channel, m); break;
-        case Kind::k1001 + 1: takeLegacy<Rtcm1002Msg>(channel, m); break;
-        case Kind::k1001 + 2: takeLegacy<Rtcm1003Msg>(channel, m); break;
-        case Kind::k1001 + 3: takeLegacy<Rtcm1004Msg>(channel, m); break;
-        case Kind::k1009 + 0: takeLegacy<Rtcm1009Msg>(channel, m); break;
-        case Kind::k1009 + 1: takeLegacy<Rtcm1010Msg>(channel, m); break;
-        case Kind::k1009 + 2: takeLegacy<Rtcm1011Msg>(channel, m); break;
-        case Kind::k1009 + 3: takeLegacy<Rtcm1012Msg>(channel, m); break;
-        case Kind::k1005: onStationArp(channel, *static_cast<const Rtcm1005Msg*>(m), h.payloadLength, false); break;
-        case Kind::k1006: onStationArp(channel, *static_cast<const Rtcm1006Msg*>(m), h.payloadLength, true); break;
-        case Kind::k1007: on1007(channel, *static_cast<const Rtcm1007Msg*>(m), h.payloadLength); break;
-        case Kind::k1008: on1008(channel, *static_cast<const Rtcm1008Msg*>(m), h.payloadLength); break;
-        case Kind::k1032: on1032(channel, *static_cast<const Rtcm1032Msg*>(m), h.payloadLength); break;
-        case Kind::k1033: on1033(channel, *static_cast<const Rtcm1033Msg*>(m), h.payloadLength); break;
-        default:
-            if (Kind::isMsm(kind)) {
-                const auto& msm = *static_cast<const RtcmMsmMsg*>(m);
-                const int type = rtcmMsmType(msm.msgNumber);
-                if (type < 3 || type > 7 || rtcmMsmSystem(msm.msgNumber) == model::kSysNone) break;
-                startObservation(channel, msm.msgNumber, msm.epochMs);
-                channelMsmGroups(channel).add(msm);
-            }
-            break;
-    }
+    std::visit(RecordTaker{channel, h, typed.kind}, typed.record);
     return false;
 }
 

@@ -87,13 +87,13 @@ void DecoderHub::setHeader(const void* header, MessageKindTriple kinds) {
     kinds_ = kinds;
 }
 
-void DecoderHub::post(const void* message, MessageKindTriple kinds, bool good) {
+void DecoderHub::post(const void* message, MessageKindTriple kinds, bool good, const RtcmPost* rtcm) {
     std::lock_guard guard(lock_);
     message_ = message;
     pending_ = true;
     good_ = good;
     kinds_ = kinds;
-    if (messageSink_) messageSink_->onMessage(HubMessage{lastHeader_, message, kinds, good});
+    if (messageSink_) messageSink_->onMessage(HubMessage{lastHeader_, message, kinds, good, rtcm});
     if (sinkGiven_ && sink_) sink_->onEvent();
 }
 

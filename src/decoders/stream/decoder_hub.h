@@ -33,6 +33,7 @@ struct ChannelRecord;
 namespace decoders {
 
 class UDecoder;
+struct RtcmPost;  // the RTCM 3 client's typed post (rtcm3/rtcm3_client.h)
 
 // The "none" value of each protocol's member of a MessageKindTriple.
 inline constexpr std::int32_t kBinexKindNone = 11;
@@ -72,11 +73,13 @@ public:
 
 // One post as the message sink sees it. `header` is the hub's last frame
 // header (for a header post, the message itself); null before any header.
+// A post of the RTCM 3 client also comes typed in `rtcm`.
 struct HubMessage {
     const void* header = nullptr;
     const void* message = nullptr;
     MessageKindTriple kinds;
     bool good = false;
+    const RtcmPost* rtcm = nullptr;
 };
 
 // Receives every post during DecoderHub::feed, on the feeding thread and
@@ -147,7 +150,7 @@ public:
 
     // Called by the clients during a feed.
     void setHeader(const void* header, MessageKindTriple kinds);
-    void post(const void* message, MessageKindTriple kinds, bool good);
+    void post(const void* message, MessageKindTriple kinds, bool good, const RtcmPost* rtcm = nullptr);
 
     // The sink that sees every post (null: none).
     void setMessageSink(IMessageSink* sink);

@@ -94,6 +94,8 @@ TEST(Rtcm3Framing, BlockByteAndRandomPiecesGiveTheSamePosts) {
         EXPECT_EQ(testsupport::postsInPieces(bytes, 1), whole);
         EXPECT_EQ(testsupport::postsInRandomPieces(bytes, 7, 3000), whole);
         EXPECT_EQ(testsupport::postsInRandomPieces(bytes, 11, 40), whole);
+        // Every post also reaches the sink typed, and the two agree.
+        for (const RecordedPost& p : whole) EXPECT_TRUE(p.typedAgrees) << p.kind << " " << p.msgNumber;
     }
 }
 

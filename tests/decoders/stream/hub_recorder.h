@@ -8,6 +8,7 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "decoders/rtcm3/rtcm3_client.h"
@@ -21,6 +22,9 @@ struct RecordedPost {
     std::uint16_t msgNumber = 0;  // of the frame header seen with the post
     bool good = false;
     std::uint16_t stationId = 0;
+    // The post came typed too, naming the same record, kind and frame header
+    // (a header post's record being the header); false when it did not.
+    bool typedAgrees = true;
     friend bool operator==(const RecordedPost&, const RecordedPost&) = default;
 };
 
@@ -30,9 +34,18 @@ public:
         RecordedPost p;
         p.kind = m.kinds.rtcm;
         p.good = m.good;
-        if (const auto* h = static_cast<const decoders::RtcmFrameHeader*>(m.header)) {
-            p.msgNumber = h->msgNumber;
-            p.stationId = h->stationId;
+        if (const decoders::RtcmPost* typed = m.rtcm) {
+            const bool sameRecord =
+                std::visit([&m](const auto* r) { return static_cast<const void*>(r) == m.message; }, typed->record);
+            const bool headerPost = std::holds_alternative<const decoders::RtcmFrameHeader*>(typed->record);
+            p.typedAgrees = sameRecord && typed->kind == m.kinds.rtcm && typed->header == m.header &&
+                            headerPost == (typed->kind == decoders::RtcmKind::Header);
+            if (typed->header != nullptr) {
+                p.msgNumber = typed->header->msgNumber;
+                p.stationId = typed->header->stationId;
+            }
+        } else {
+            p.typedAgrees = false;
         }
         posts.push_back(p);
         lastMessage = m;
