@@ -22,6 +22,40 @@ struct Fields {
     f64 sm(int n, f64 scale) { return static_cast<f64>(rtcm3::signMagnitude(r, n)) * scale; }
 };
 
+// Widths and scales of the Keplerian block where the systems differ: the
+// sine and cosine corrections to the radius and to the angles, and toe.
+struct KeplerLayout {
+    int radiusBits;
+    f64 radiusScale;  // m
+    int angleBits;
+    f64 angleScale;  // rad
+    int toeBits;
+    u32 toeUnit;  // s
+};
+constexpr KeplerLayout kGpsKepler{16, pow2(-5), 16, pow2(-29), 16, 16};  // 1019 and 1044 (QZSS)
+constexpr KeplerLayout kBeidouKepler{18, pow2(-6), 18, pow2(-31), 17, 8};
+constexpr KeplerLayout kGalileoKepler{16, pow2(-5), 16, pow2(-29), 14, 60};
+
+// The Keplerian block of 1019, 1042, 1044, 1045 and 1046, Crs to OMEGADOT.
+template <class Msg>
+void readKepler(Fields& f, Msg& m, const KeplerLayout& k) {
+    m.Crs = static_cast<f32>(f.s(k.radiusBits, k.radiusScale));
+    m.deltaN = static_cast<f32>(f.s(16, pow2(-43)));
+    m.M0 = f.s(32, pow2(-31));
+    m.Cuc = static_cast<f32>(f.s(k.angleBits, k.angleScale));
+    m.e = f.u(32, pow2(-33));
+    m.Cus = static_cast<f32>(f.s(k.angleBits, k.angleScale));
+    m.sqrtA = f.u(32, pow2(-19));
+    m.toe = static_cast<decltype(m.toe)>(f.u(k.toeBits) * k.toeUnit);
+    m.Cic = static_cast<f32>(f.s(k.angleBits, k.angleScale));
+    m.Omega0 = f.s(32, pow2(-31));
+    m.Cis = static_cast<f32>(f.s(k.angleBits, k.angleScale));
+    m.i0 = f.s(32, pow2(-31));
+    m.Crc = static_cast<f32>(f.s(k.radiusBits, k.radiusScale));
+    m.omega = f.s(32, pow2(-31));
+    m.OmegaDot = static_cast<f32>(f.s(24, pow2(-43)));
+}
+
 }  // namespace
 
 void RTC3_Decoder::decodeGpsEphemeris() {
@@ -39,21 +73,7 @@ void RTC3_Decoder::decodeGpsEphemeris() {
     m.af1 = static_cast<f32>(f.s(16, pow2(-43)));
     m.af0 = static_cast<f32>(f.s(22, pow2(-31)));
     m.IODC = static_cast<u16>(f.u(10));
-    m.Crs = static_cast<f32>(f.s(16, pow2(-5)));
-    m.deltaN = static_cast<f32>(f.s(16, pow2(-43)));
-    m.M0 = f.s(32, pow2(-31));
-    m.Cuc = static_cast<f32>(f.s(16, pow2(-29)));
-    m.e = f.u(32, pow2(-33));
-    m.Cus = static_cast<f32>(f.s(16, pow2(-29)));
-    m.sqrtA = f.u(32, pow2(-19));
-    m.toe = static_cast<i32>(f.u(16) * 16);
-    m.Cic = static_cast<f32>(f.s(16, pow2(-29)));
-    m.Omega0 = f.s(32, pow2(-31));
-    m.Cis = static_cast<f32>(f.s(16, pow2(-29)));
-    m.i0 = f.s(32, pow2(-31));
-    m.Crc = static_cast<f32>(f.s(16, pow2(-5)));
-    m.omega = f.s(32, pow2(-31));
-    m.OmegaDot = static_cast<f32>(f.s(24, pow2(-43)));
+    readKepler(f, m, kGpsKepler);
     m.TGD = static_cast<f32>(f.s(8, pow2(-31)));
     m.health = static_cast<u8>(f.u(6));
     const u32 l2p = f.u(1);
@@ -123,21 +143,7 @@ void RTC3_Decoder::decodeBeidouEphemeris() {
     m.a1 = static_cast<f32>(f.s(22, pow2(-50)));
     m.a0 = static_cast<f32>(f.s(24, pow2(-33)));
     m.AODC = static_cast<u8>(f.u(5));
-    m.Crs = static_cast<f32>(f.s(18, pow2(-6)));
-    m.deltaN = static_cast<f32>(f.s(16, pow2(-43)));
-    m.M0 = f.s(32, pow2(-31));
-    m.Cuc = static_cast<f32>(f.s(18, pow2(-31)));
-    m.e = f.u(32, pow2(-33));
-    m.Cus = static_cast<f32>(f.s(18, pow2(-31)));
-    m.sqrtA = f.u(32, pow2(-19));
-    m.toe = f.u(17) * 8;
-    m.Cic = static_cast<f32>(f.s(18, pow2(-31)));
-    m.Omega0 = f.s(32, pow2(-31));
-    m.Cis = static_cast<f32>(f.s(18, pow2(-31)));
-    m.i0 = f.s(32, pow2(-31));
-    m.Crc = static_cast<f32>(f.s(18, pow2(-6)));
-    m.omega = f.s(32, pow2(-31));
-    m.OmegaDot = static_cast<f32>(f.s(24, pow2(-43)));
+    readKepler(f, m, kBeidouKepler);
     m.TGD1 = static_cast<f32>(f.s(10, 1e-10));
     m.TGD2 = static_cast<f32>(f.s(10, 1e-10));
     m.SatH1 = static_cast<u8>(f.u(1));
@@ -156,21 +162,7 @@ void RTC3_Decoder::decodeQzssEphemeris() {
     m.af1 = static_cast<f32>(f.s(16, pow2(-43)));
     m.af0 = static_cast<f32>(f.s(22, pow2(-31)));
     m.IODE = static_cast<u16>(f.u(8));
-    m.Crs = static_cast<f32>(f.s(16, pow2(-5)));
-    m.deltaN = static_cast<f32>(f.s(16, pow2(-43)));
-    m.M0 = f.s(32, pow2(-31));
-    m.Cuc = static_cast<f32>(f.s(16, pow2(-29)));
-    m.e = f.u(32, pow2(-33));
-    m.Cus = static_cast<f32>(f.s(16, pow2(-29)));
-    m.sqrtA = f.u(32, pow2(-19));
-    m.toe = static_cast<i32>(f.u(16) * 16);
-    m.Cic = static_cast<f32>(f.s(16, pow2(-29)));
-    m.Omega0 = f.s(32, pow2(-31));
-    m.Cis = static_cast<f32>(f.s(16, pow2(-29)));
-    m.i0 = f.s(32, pow2(-31));
-    m.Crc = static_cast<f32>(f.s(16, pow2(-5)));
-    m.omega = f.s(32, pow2(-31));
-    m.OmegaDot = static_cast<f32>(f.s(24, pow2(-43)));
+    readKepler(f, m, kGpsKepler);
     m.IDOT = static_cast<f32>(f.s(14, pow2(-43)));
     m.L2codes = static_cast<u16>(f.u(2));
     m.week = static_cast<u16>(f.u(10));
@@ -196,21 +188,7 @@ static void readGalileoCommon(BitReader& r, RtcmGalEphMsg& m) {
     m.af2 = static_cast<f32>(f.s(6, pow2(-59)));
     m.af1 = static_cast<f32>(f.s(21, pow2(-46)));
     m.af0 = f.s(31, pow2(-34));
-    m.Crs = static_cast<f32>(f.s(16, pow2(-5)));
-    m.deltaN = static_cast<f32>(f.s(16, pow2(-43)));
-    m.M0 = f.s(32, pow2(-31));
-    m.Cuc = static_cast<f32>(f.s(16, pow2(-29)));
-    m.e = f.u(32, pow2(-33));
-    m.Cus = static_cast<f32>(f.s(16, pow2(-29)));
-    m.sqrtA = f.u(32, pow2(-19));
-    m.toe = static_cast<i32>(f.u(14) * 60);
-    m.Cic = static_cast<f32>(f.s(16, pow2(-29)));
-    m.Omega0 = f.s(32, pow2(-31));
-    m.Cis = static_cast<f32>(f.s(16, pow2(-29)));
-    m.i0 = f.s(32, pow2(-31));
-    m.Crc = static_cast<f32>(f.s(16, pow2(-5)));
-    m.omega = f.s(32, pow2(-31));
-    m.OmegaDot = static_cast<f32>(f.s(24, pow2(-43)));
+    readKepler(f, m, kGalileoKepler);
     m.BGDa = static_cast<f32>(f.s(10, pow2(-32)));
 }
 

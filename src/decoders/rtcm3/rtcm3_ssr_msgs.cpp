@@ -4,6 +4,7 @@
 // 64 satellites, more are read over and never stored over others.
 
 #include <algorithm>
+#include <iterator>
 
 #include "decoders/rtcm3/rtcm3_client.h"
 #include "decoders/rtcm3/rtcm3_decoder.h"
@@ -25,86 +26,44 @@ struct SsrLayout {
     bool beidou = false;  // IOD x 8 and a 24-bit IOD CRC per satellite
 };
 
+// The systems: message numbers (orbit; clock one above, combined three
+// above), the widths that differ and the client's handler of each kind.
+struct SsrSystem {
+    int orbitNumber;
+    int epochBits;
+    int satIdBits;
+    int iodBits;
+    int orbitSatCountBits;  // of the orbit message; clock and combined: 6
+    bool beidou;
+    void (RTC3_Decoder_Client::*onOrbit)(const RtcmSsrOrbitMsg*, bool);
+    void (RTC3_Decoder_Client::*onClock)(const RtcmSsrClockMsg*, bool);
+    void (RTC3_Decoder_Client::*onCombined)(const RtcmSsrCombinedMsg*, int, bool);
+};
+using Client = RTC3_Decoder_Client;
+constexpr SsrSystem kSsrSystems[] = {
+    {1057, 20, 6, 8, 6, false, &Client::onSsrOrbitGps, &Client::onSsrClockGps, &Client::onSsrCombinedGps},
+    {1063, 17, 5, 8, 6, false, &Client::onSsrOrbitGlo, &Client::onSsrClockGlo, &Client::onSsrCombinedGlo},
+    {1240, 20, 6, 10, 6, false, &Client::onSsrOrbitGal, &Client::onSsrClockGal, &Client::onSsrCombinedGal},
+    {1246, 20, 4, 8, 4, false, &Client::onSsrOrbitQzs, &Client::onSsrClockQzs, &Client::onSsrCombinedQzs},
+    {1258, 20, 6, 10, 6, true, &Client::onSsrOrbitBds, &Client::onSsrClockBds, &Client::onSsrCombinedBds},
+};
+
+const SsrSystem& ssrSystem(const SsrLayout& l) { return kSsrSystems[static_cast<std::size_t>(l.system)]; }
+
 SsrLayout ssrLayout(int n) {
     SsrLayout l;
-    switch (n) {
-        case 1057:
-            l.system = 0;
-            l.kind = SsrKind::Orbit;
-            break;
-        case 1058:
-            l.system = 0;
-            l.kind = SsrKind::Clock;
-            break;
-        case 1060:
-            l.system = 0;
-            l.kind = SsrKind::Combined;
-            break;
-        case 1063:
-            l.system = 1;
-            l.kind = SsrKind::Orbit;
-            break;
-        case 1064:
-            l.system = 1;
-            l.kind = SsrKind::Clock;
-            break;
-        case 1066:
-            l.system = 1;
-            l.kind = SsrKind::Combined;
-            break;
-        case 1240:
-            l.system = 2;
-            l.kind = SsrKind::Orbit;
-            break;
-        case 1241:
-            l.system = 2;
-            l.kind = SsrKind::Clock;
-            break;
-        case 1243:
-            l.system = 2;
-            l.kind = SsrKind::Combined;
-            break;
-        case 1246:
-            l.system = 3;
-            l.kind = SsrKind::Orbit;
-            break;
-        case 1247:
-            l.system = 3;
-            l.kind = SsrKind::Clock;
-            break;
-        case 1249:
-            l.system = 3;
-            l.kind = SsrKind::Combined;
-            break;
-        case 1258:
-            l.system = 4;
-            l.kind = SsrKind::Orbit;
-            break;
-        case 1259:
-            l.system = 4;
-            l.kind = SsrKind::Clock;
-            break;
-        case 1261:
-            l.system = 4;
-            l.kind = SsrKind::Combined;
-            break;
-        default: return l;
-    }
-    switch (l.system) {
-        case 1:
-            l.epochBits = 17;
-            l.satIdBits = 5;
-            break;
-        case 2: l.iodBits = 10; break;
-        case 3:
-            l.satIdBits = 4;
-            l.satCountBits = n == 1246 ? 4 : 6;
-            break;
-        case 4:
-            l.iodBits = 10;
-            l.beidou = true;
-            break;
-        default: break;
+    for (std::size_t k = 0; k < std::size(kSsrSystems); ++k) {
+        const SsrSystem& sys = kSsrSystems[k];
+        const int offset = n - sys.orbitNumber;
+        if (offset != 0 && offset != 1 && offset != 3) continue;
+        l.system = static_cast<int>(k);
+        l.kind = offset == 0 ? SsrKind::Orbit : offset == 1 ? SsrKind::Clock : SsrKind::Combined;
+        l.epochBits = sys.epochBits;
+        l.satIdBits = sys.satIdBits;
+        l.iodBits = sys.iodBits;
+        l.satCountBits = l.kind == SsrKind::Orbit ? sys.orbitSatCountBits : 6;
+        l.beidou = sys.beidou;
+        break;
     }
     return l;
 }
@@ -207,13 +166,7 @@ void RTC3_Decoder::decodeSsrOrbit(int n) {
     }
     for (int i = h.satCount; i < before; ++i) m.sats[static_cast<std::size_t>(i)] = {};
     if (r.overrun() || !client) return;
-    switch (l.system) {
-        case 0: client->onSsrOrbitGps(&m, true); break;
-        case 1: client->onSsrOrbitGlo(&m, true); break;
-        case 2: client->onSsrOrbitGal(&m, true); break;
-        case 3: client->onSsrOrbitQzs(&m, true); break;
-        default: client->onSsrOrbitBds(&m, true); break;
-    }
+    (client->*ssrSystem(l).onOrbit)(&m, true);
 }
 
 void RTC3_Decoder::decodeSsrClock(int n) {
@@ -243,13 +196,7 @@ void RTC3_Decoder::decodeSsrClock(int n) {
     m.satCount = static_cast<u8>(std::min(m.satCount + h.satCount, kRtcmMaxSats));
     m.nextIndex = static_cast<u8>(std::min(start + h.satCount, kRtcmMaxSats));
     if (r.overrun() || !client) return;
-    switch (l.system) {
-        case 0: client->onSsrClockGps(&m, true); break;
-        case 1: client->onSsrClockGlo(&m, true); break;
-        case 2: client->onSsrClockGal(&m, true); break;
-        case 3: client->onSsrClockQzs(&m, true); break;
-        default: client->onSsrClockBds(&m, true); break;
-    }
+    (client->*ssrSystem(l).onClock)(&m, true);
 }
 
 void RTC3_Decoder::decodeSsrCombined(int n) {
@@ -284,13 +231,7 @@ void RTC3_Decoder::decodeSsrCombined(int n) {
     m.nextIndex = static_cast<u8>(std::min(start + h.satCount, kRtcmMaxSats));
     // More messages of this epoch follow while the multiple-message bit is set.
     if (r.overrun() || h.multipleMessage || !client) return;
-    switch (l.system) {
-        case 0: client->onSsrCombinedGps(&m, n, true); break;
-        case 1: client->onSsrCombinedGlo(&m, n, true); break;
-        case 2: client->onSsrCombinedGal(&m, n, true); break;
-        case 3: client->onSsrCombinedQzs(&m, n, true); break;
-        default: client->onSsrCombinedBds(&m, n, true); break;
-    }
+    (client->*ssrSystem(l).onCombined)(&m, n, true);
 }
 
 }  // namespace decoders
