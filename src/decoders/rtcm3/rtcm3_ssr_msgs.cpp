@@ -122,6 +122,18 @@ SsrHeader readSsrHeader(BitReader& r, const SsrLayout& l, bool withDatum) {
     return h;
 }
 
+// The header into a record (the clock record has no reference datum).
+template <class Msg>
+void copySsrHeader(Msg& m, const SsrHeader& h) {
+    m.epochTime = h.epochTime;
+    m.updateInterval = h.updateInterval;
+    m.multipleMessage = h.multipleMessage;
+    if constexpr (requires { m.satRefDatum; }) m.satRefDatum = h.satRefDatum;
+    m.iodSsr = h.iodSsr;
+    m.providerId = h.providerId;
+    m.solutionId = h.solutionId;
+}
+
 // Satellite ID and IOD of an orbit or combined entry.
 struct SsrSatHead {
     u8 satId;
@@ -149,13 +161,7 @@ void RTC3_Decoder::decodeSsrOrbit(int n) {
     if (r.overrun() || h.satCount * orbitSatBits(l) > r.bitsLeft()) return;
     RtcmSsrOrbitMsg& m = msgRecords.ssrOrbit[static_cast<std::size_t>(l.system)];
     const int before = m.satCount;
-    m.epochTime = h.epochTime;
-    m.updateInterval = h.updateInterval;
-    m.multipleMessage = h.multipleMessage;
-    m.satRefDatum = h.satRefDatum;
-    m.iodSsr = h.iodSsr;
-    m.providerId = h.providerId;
-    m.solutionId = h.solutionId;
+    copySsrHeader(m, h);
     m.satCount = static_cast<u8>(h.satCount);
     for (int i = 0; i < h.satCount; ++i) {
         RtcmSsrOrbitSat& s = m.sats[static_cast<std::size_t>(i)];
@@ -180,12 +186,7 @@ void RTC3_Decoder::decodeSsrClock(int n) {
     RtcmSsrClockMsg& m = msgRecords.ssrClock[static_cast<std::size_t>(l.system)];
     // A new epoch (or another message number) starts the record afresh.
     if (m.epochTime != h.epochTime || m.msgNumber != n) m = {};
-    m.epochTime = h.epochTime;
-    m.updateInterval = h.updateInterval;
-    m.multipleMessage = h.multipleMessage;
-    m.iodSsr = h.iodSsr;
-    m.providerId = h.providerId;
-    m.solutionId = h.solutionId;
+    copySsrHeader(m, h);
     m.msgNumber = n;
     const int start = m.nextIndex;
     for (int i = 0; i < h.satCount; ++i) {
@@ -209,13 +210,7 @@ void RTC3_Decoder::decodeSsrCombined(int n) {
     if (r.overrun() || h.satCount * satBits > r.bitsLeft()) return;
     RtcmSsrCombinedMsg& m = msgRecords.ssrCombined[static_cast<std::size_t>(l.system)];
     if (m.epochTime != h.epochTime || m.msgNumber != n) m = {};
-    m.epochTime = h.epochTime;
-    m.updateInterval = h.updateInterval;
-    m.multipleMessage = h.multipleMessage;
-    m.satRefDatum = h.satRefDatum;
-    m.iodSsr = h.iodSsr;
-    m.providerId = h.providerId;
-    m.solutionId = h.solutionId;
+    copySsrHeader(m, h);
     m.msgNumber = n;
     const int start = m.nextIndex;
     for (int i = 0; i < h.satCount; ++i) {
