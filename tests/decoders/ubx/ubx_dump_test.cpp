@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "decoders/ubx/ubx_conversion.h"
+#include "platform/message_sink.h"
 #include "support/test_data.h"
 #include "ubx_test_util.h"
 
@@ -203,4 +204,17 @@ TEST(UbxDump, HeadersAndSwitch) {
     ASSERT_TRUE(loadUbxFile(*channel, path.string()));
     EXPECT_EQ(calls, 0);
     EXPECT_EQ(channel->epochs.size(), 1u);
+
+    // With the dump on and no dump sink, the text goes to the message sink.
+    platform::RecordingMessageSink messages;
+    platform::MessageSink* previous = platform::setMessageSink(&messages);
+    auto bare = std::make_unique<ChannelRecord>();
+    bare->ubxDumpMode = 1;
+    const bool loaded = loadUbxFile(*bare, path.string());
+    platform::setMessageSink(previous);
+    ASSERT_TRUE(loaded);
+    const auto shown = messages.messages();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].text.rfind("\n[UBX] [NAV-PVT]", 0), 0u);
+    EXPECT_EQ(shown[0].caption, "UBX");
 }
