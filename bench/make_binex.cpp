@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "decoders/binex_records.h"
+#include "decoders/binex/binex_records.h"
 #include "model/sat_catalog.h"
 #include "model/signal_catalog.h"
 

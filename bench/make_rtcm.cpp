@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "decoders/decoder_crc.h"
+#include "decoders/stream/decoder_crc.h"
 
 namespace {
 

@@ -23,9 +23,9 @@
 #include <vector>
 
 #include "bench_util.h"
-#include "decoders/decoder_hub.h"
-#include "decoders/rtcm3_client.h"
-#include "decoders/rtcm3_decoder.h"
+#include "decoders/rtcm3/rtcm3_client.h"
+#include "decoders/rtcm3/rtcm3_decoder.h"
+#include "decoders/stream/decoder_hub.h"
 
 namespace {
 
@@ -150,8 +150,7 @@ int main(int argc, char** argv) {
                 if (r.ran)
                     std::printf("peer=convbin seconds=%.3f mbps=%.1f peak_rss_mb=%.1f\n", r.seconds,
                                 r.seconds > 0 ? mb / r.seconds : 0.0, r.peakRssMb);
-                else
-                    std::printf("peer=convbin failed\n");
+                else std::printf("peer=convbin failed\n");
                 std::remove(out.c_str());
                 rmdir(dir);
             }

@@ -26,9 +26,9 @@
 #include <vector>
 
 #include "bench_util.h"
-#include "decoders/decoder_hub.h"
-#include "decoders/rtcm3_client.h"
-#include "decoders/rtcm3_records.h"
+#include "decoders/rtcm3/rtcm3_client.h"
+#include "decoders/rtcm3/rtcm3_records.h"
+#include "decoders/stream/decoder_hub.h"
 
 namespace {
 

@@ -1,8 +1,12 @@
-# One library per src/ folder: every .cpp of the folder, headers reached as
-# "folder/name.h" from src/.
+# One library per src/ folder: every .cpp of the folder (RECURSE: and of its
+# sub-folders), headers reached as "folder/name.h" from src/.
 function(skarvelin_library name)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
-  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  cmake_parse_arguments(ARG "RECURSE" "" "DEPS" ${ARGN})
+  if(ARG_RECURSE)
+    file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  else()
+    file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  endif()
   if(sources)
     add_library(${name} STATIC ${sources})
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
@@ -15,10 +19,10 @@ function(skarvelin_library name)
   add_library(skarvelin::${name} ALIAS ${name})
 endfunction()
 
-# One GoogleTest executable per tests/ folder.
+# One GoogleTest executable per tests/ folder, its sub-folders included.
 function(skarvelin_tests folder)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
-  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(NOT sources)
     return()
   endif()

@@ -9,6 +9,12 @@ include Qt headers (<Q...>, <Qt...>). In the user-interface floors (platform,
 plot, reports, app) messages are typed calls: no function there takes an
 untyped pointer (void*) parameter.
 
+Inside decoders, each protocol has its folder (rtcm3, ubx, binex, greis, nmea,
+rinex) beside the stream framework (stream/), with the loader and format
+detection at the top of decoders. A protocol folder includes neither another
+protocol's headers nor a top-level decoders header; stream/ includes neither
+a protocol's headers nor a top-level one; the top may include all.
+
 usage: check_layers.py SRC_DIR      exit 1 and one line per fault
        check_layers.py --self-test  checks the checker on made-up trees
 """
@@ -24,6 +30,8 @@ QT_LAYER = "app"
 SOURCE_SUFFIXES = (".h", ".hh", ".hpp", ".hxx", ".inl", ".ipp", ".c", ".cc", ".cpp", ".cxx")
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
+DECODER_PROTOCOLS = ("rtcm3", "ubx", "binex", "greis", "nmea", "rinex")
+DECODER_FRAMEWORK = "stream"
 QT_HEADER = re.compile(r"^Q[A-Za-z]")  # <QString>, <QtCore>, <QtGui/QPainter>
 TYPED_MESSAGE_LAYERS = ("platform", "plot", "reports", "app")
 VOID_PARAMETER = re.compile(r"[(,]\s*(const\s+)?void\s*\*")  # f(const void* data), g(int, void*)
@@ -38,14 +46,37 @@ def includes(path):
                 yield number, m.group(1), m.group(2)
 
 
-def included_layer(src, path, header):
-    """Layer of a quoted include: its first folder below src/, taken as
-    written ("model/x.h") or relative to the including file ("../model/x.h")."""
+def included_parts(src, path, header):
+    """Folders and name below src/ of a quoted include, taken as written
+    ("model/x.h") or relative to the including file ("../model/x.h"); None
+    when neither lies in a layer folder."""
     candidates = [header, os.path.relpath(os.path.join(os.path.dirname(path), header), src)]
     for candidate in candidates:
         parts = os.path.normpath(candidate).split(os.sep)
         if len(parts) > 1 and parts[0] in RANK:
-            return parts[0]
+            return parts
+    return None
+
+
+def decoders_room(parts):
+    """Room of a path below src/decoders: "top" for a file directly in it,
+    else its first sub-folder."""
+    return "top" if len(parts) == 2 else parts[1]
+
+
+def decoders_fault(room, target_room):
+    """Why a decoders file of `room` may not include a header of
+    `target_room`, or None when it may."""
+    if room in DECODER_PROTOCOLS:
+        if target_room == "top":
+            return "a top-level decoders header, included from a protocol folder"
+        if target_room in DECODER_PROTOCOLS and target_room != room:
+            return f"of protocol folder {target_room}, included from protocol folder {room}"
+    if room == DECODER_FRAMEWORK:
+        if target_room == "top":
+            return f"a top-level decoders header, included from {DECODER_FRAMEWORK}/"
+        if target_room in DECODER_PROTOCOLS:
+            return f"of protocol folder {target_room}, included from {DECODER_FRAMEWORK}/"
     return None
 
 
@@ -84,9 +115,16 @@ def check(src):
                     continue
                 if delimiter != '"':
                     continue
-                target = included_layer(src, path, header)
-                if target is not None and RANK[target] > RANK[layer]:
+                target_parts = included_parts(src, path, header)
+                if target_parts is None:
+                    continue
+                target = target_parts[0]
+                if RANK[target] > RANK[layer]:
                     faults.append(f'{rel}:{number}: "{header}" is of layer {target}, above {layer}')
+                elif layer == "decoders" and target == "decoders":
+                    why = decoders_fault(decoders_room(parts), decoders_room(target_parts))
+                    if why:
+                        faults.append(f'{rel}:{number}: "{header}" is {why}')
     return faults
 
 
@@ -104,6 +142,16 @@ def self_test():
         ("app/v.h", "int send(int id, const void* data);\nvoid post(void *p);\n", 2),
         ("plot/p.cpp", "// send(const void* data)\nauto* raw = static_cast<void*>(p);\n", 0),
         ("decoders/d.h", "void feed(const void* bytes, int n);\n", 0),
+        # Rooms of decoders: protocol folders, the stream framework, the top.
+        ("decoders/rtcm3/c.cpp", '#include "decoders/rtcm3/r.h"\n#include "decoders/stream/hub.h"\n'
+         '#include "r.h"\n#include "model/m.h"\n', 0),
+        ("decoders/ubx/u.cpp", '#include "decoders/rtcm3/r.h"\n#include "../binex/b.h"\n', 2),
+        ("decoders/nmea/n.cpp", '#include "decoders/input_loader.h"\n#include "../input_format.h"\n', 2),
+        ("decoders/stream/k.h", '#include "decoders/greis/g.h"\n#include "decoders/input_loader.h"\n'
+         '#include "decoders/stream/ring.h"\n', 2),
+        ("decoders/input_loader.cpp", '#include "decoders/rinex/c.h"\n#include "decoders/stream/s.h"\n'
+         '#include "decoders/input_format.h"\n', 0),
+        ("decoders/rinex/c.cpp", '#include "rinex/reader.h"\n#include "decoders/rinex/steps.h"\n', 0),
     ]
     failed = 0
     for rel, text, expected in cases:

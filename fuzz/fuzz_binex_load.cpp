@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "decoders/binex_conversion.h"
+#include "decoders/binex/binex_conversion.h"
 #include "fuzz_input_file.h"
 #include "model/channel.h"
 

@@ -9,10 +9,10 @@
 #include <cstdio>
 #include <vector>
 
-#include "decoders/binex_decoder.h"
-#include "decoders/binex_obs_fields.h"
-#include "decoders/binex_records.h"
-#include "decoders/decoder_hub.h"
+#include "decoders/binex/binex_decoder.h"
+#include "decoders/binex/binex_obs_fields.h"
+#include "decoders/binex/binex_records.h"
+#include "decoders/stream/decoder_hub.h"
 #include "fuzz_input_file.h"
 
 namespace {

@@ -13,7 +13,7 @@
 
 #include "decoders/input_format.h"
 #include "decoders/input_loader.h"
-#include "decoders/rinex_convert.h"
+#include "decoders/rinex/rinex_convert.h"
 #include "fuzz_input_file.h"
 #include "model/workspace.h"
 #include "platform/message_sink.h"

@@ -8,8 +8,8 @@
 #include <cstdlib>
 #include <vector>
 
-#include "decoders/decoder_hub.h"
-#include "decoders/greis_decoder.h"
+#include "decoders/greis/greis_decoder.h"
+#include "decoders/stream/decoder_hub.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <utility>
 #include <vector>
 
-#include "decoders/input_loader.h"
-#include "decoders/nmea_conversion.h"
-#include "decoders/nmea_parser.h"
+#include "decoders/nmea/nmea_conversion.h"
+#include "decoders/nmea/nmea_parser.h"
+#include "decoders/stream/channel_steps.h"
 #include "model/channel.h"
 #include "model/message_blob.h"
 #include "model/time_scales.h"
@@ -36,10 +36,11 @@ void checkFeedMatchesBytes(const std::uint8_t* data, std::size_t size) {
     const std::size_t step = size == 0 ? 1 : 1 + data[0] % 61;
     for (std::size_t at = 0; at < size; at += step) {
         const std::size_t n = std::min(step, size - at);
-        block.feed(data + at, n, [&](NmeaSentenceKind k, std::size_t consumed) { byBlock.emplace_back(k, at + consumed); });
+        block.feed(data + at, n,
+                   [&](NmeaSentenceKind k, std::size_t consumed) { byBlock.emplace_back(k, at + consumed); });
     }
-    if (byByte != byBlock || one.sentenceCount != block.sentenceCount ||
-        one.checksumErrors != block.checksumErrors || one.framingState() != block.framingState())
+    if (byByte != byBlock || one.sentenceCount != block.sentenceCount || one.checksumErrors != block.checksumErrors ||
+        one.framingState() != block.framingState())
         __builtin_trap();
 }
 
@@ -47,8 +48,7 @@ void checkFeedMatchesBytes(const std::uint8_t* data, std::size_t size) {
 void checkBlobs(const model::ChannelRecord& channel) {
     for (const model::EpochRecord& e : channel.epochs) {
         model::BlobCursor cursor(e.blobBytes(), &decoders::nmeaBlobRecordSize);
-        while (cursor.next()) {
-        }
+        while (cursor.next()) {}
         if (cursor.status() != model::BlobCursor::Status::kEnd) __builtin_trap();
     }
 }
@@ -62,8 +62,7 @@ void convert(const std::uint8_t* data, std::size_t size, bool dated) {
         channel.dateSeed.month = 12;
         channel.dateSeed.day = 31;
     }
-    for (std::size_t i = 0; i < size; ++i)
-        decoders::onNmeaByte(channel, data[i], static_cast<model::i64>(i + 1));
+    for (std::size_t i = 0; i < size; ++i) decoders::onNmeaByte(channel, data[i], static_cast<model::i64>(i + 1));
     decoders::closePendingNmeaEpoch(channel);
     decoders::finishTimeOnlyLoad(channel);
     decoders::applyDatedLeapSeconds(channel, util::leapSeconds());

@@ -8,10 +8,10 @@
 #include <cstdlib>
 #include <vector>
 
-#include "decoders/decoder_crc.h"
-#include "decoders/decoder_hub.h"
-#include "decoders/rtcm3_client.h"
-#include "decoders/rtcm3_decoder.h"
+#include "decoders/rtcm3/rtcm3_client.h"
+#include "decoders/rtcm3/rtcm3_decoder.h"
+#include "decoders/stream/decoder_crc.h"
+#include "decoders/stream/decoder_hub.h"
 
 namespace {
 

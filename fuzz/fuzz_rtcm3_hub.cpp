@@ -8,9 +8,9 @@
 #include <cstdlib>
 #include <vector>
 
-#include "decoders/decoder_hub.h"
-#include "decoders/rtcm3_client.h"
-#include "decoders/rtcm3_decoder.h"
+#include "decoders/rtcm3/rtcm3_client.h"
+#include "decoders/rtcm3/rtcm3_decoder.h"
+#include "decoders/stream/decoder_hub.h"
 
 namespace {
 

@@ -10,7 +10,8 @@
 #include <string>
 
 #include "decoders/input_loader.h"
-#include "decoders/rtcm3_conversion.h"
+#include "decoders/rtcm3/rtcm3_conversion.h"
+#include "decoders/stream/channel_steps.h"
 #include "fuzz_input_file.h"
 #include "model/message_blob.h"
 #include "model/workspace.h"

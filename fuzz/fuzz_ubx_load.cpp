@@ -10,9 +10,9 @@
 #include <span>
 #include <string_view>
 
-#include "decoders/input_loader.h"
-#include "decoders/ubx_conversion.h"
-#include "decoders/ubx_frame_parser.h"
+#include "decoders/stream/channel_steps.h"
+#include "decoders/ubx/ubx_conversion.h"
+#include "decoders/ubx/ubx_frame_parser.h"
 #include "model/channel.h"
 #include "model/message_blob.h"
 

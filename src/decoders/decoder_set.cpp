@@ -1,10 +1,10 @@
 #include <algorithm>
 
-#include "decoders/binex_decoder.h"
-#include "decoders/decoder_hub.h"
-#include "decoders/greis_decoder.h"
-#include "decoders/rtcm3_client.h"
-#include "decoders/stream_kernel.h"
+#include "decoders/binex/binex_decoder.h"
+#include "decoders/greis/greis_decoder.h"
+#include "decoders/rtcm3/rtcm3_client.h"
+#include "decoders/stream/decoder_hub.h"
+#include "decoders/stream/stream_kernel.h"
 
 namespace decoders {
 
@@ -33,7 +33,8 @@ std::unique_ptr<DecoderSet> createDecoderSet(DecoderHub& hub, const std::int32_t
     auto set = std::make_unique<DecoderSet>();
     // Front ends in the order BINEX, RTCM 3, GREIS; a client that cannot be
     // made leaves its stream without a decoder.
-    for (int t = 0; t < 3; ++t) set->frontEnds[static_cast<std::size_t>(t)] = makeFrontEnd(static_cast<DecoderStreamType>(t), hub);
+    for (int t = 0; t < 3; ++t)
+        set->frontEnds[static_cast<std::size_t>(t)] = makeFrontEnd(static_cast<DecoderStreamType>(t), hub);
     selectDecoderStreams(*set, streamTypes, count);
     return set;
 }

@@ -4,14 +4,15 @@
 #include <cstring>
 #include <memory>
 #include <span>
+#include <variant>
 #include <vector>
 
-#include "decoders/binex_records.h"
-#include "decoders/decoder_hub.h"
+#include "decoders/binex/binex_records.h"
 #include "decoders/input_loader.h"
-#include "decoders/nmea_parser.h"
-#include "decoders/rtcm3_client.h"
-#include "decoders/rtcm3_decoder.h"
+#include "decoders/nmea/nmea_parser.h"
+#include "decoders/rtcm3/rtcm3_client.h"
+#include "decoders/rtcm3/rtcm3_decoder.h"
+#include "decoders/stream/decoder_hub.h"
 
 namespace decoders {
 namespace {
@@ -174,8 +175,9 @@ namespace {
 class Rtcm3FrameCounter final : public IMessageSink {
 public:
     void onMessage(const HubMessage& m) override {
-        if (m.kinds.rtcm != RtcmKind::Header || !m.header) return;
-        if (static_cast<const RtcmFrameHeader*>(m.header)->crcGood) ++goodFrames;
+        if (m.rtcm == nullptr) return;
+        const auto* header = std::get_if<const RtcmFrameHeader*>(&m.rtcm->record);
+        if (header != nullptr && *header != nullptr && (*header)->crcGood) ++goodFrames;
     }
     int goodFrames = 0;
 };

@@ -7,11 +7,12 @@
 #include <string>
 #include <string_view>
 
-#include "decoders/binex_conversion.h"
-#include "decoders/nmea_conversion.h"
-#include "decoders/rinex_convert.h"
-#include "decoders/rtcm3_conversion.h"
-#include "decoders/ubx_conversion.h"
+#include "decoders/binex/binex_conversion.h"
+#include "decoders/nmea/nmea_conversion.h"
+#include "decoders/rinex/rinex_convert.h"
+#include "decoders/rtcm3/rtcm3_conversion.h"
+#include "decoders/stream/channel_steps.h"
+#include "decoders/ubx/ubx_conversion.h"
 
 namespace decoders {
 
@@ -26,39 +27,7 @@ struct FileCloser {
 };
 using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
-constexpr bool isLeapYearByFour(int year) { return year % 4 == 0; }
-
-int monthLength(int year, int month) {
-    static constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    if (month < 1 || month > 12) return 31;
-    if (month == 2 && isLeapYearByFour(year)) return 29;
-    return kDays[month - 1];
-}
-
-// One calendar day on.
-void advanceDay(EpochTime& t) {
-    if (t.day + 1 <= monthLength(t.year, t.month)) {
-        ++t.day;
-        return;
-    }
-    t.day = 1;
-    if (++t.month > 12) {
-        t.month = 1;
-        ++t.year;
-    }
-}
-
 }  // namespace
-
-model::i64 getFileSize(std::FILE* file) {
-    if (file == nullptr) return -1;
-    const long here = std::ftell(file);
-    if (here < 0) return -1;
-    if (std::fseek(file, 0, SEEK_END) != 0) return -1;
-    const long end = std::ftell(file);
-    if (std::fseek(file, here, SEEK_SET) != 0) return -1;
-    return end < 0 ? -1 : static_cast<model::i64>(end);
-}
 
 bool readRinexVersion(std::FILE* file, std::array<model::u8, 3>& version) {
     if (file == nullptr) return false;
@@ -73,12 +42,10 @@ bool readRinexVersion(std::FILE* file, std::array<model::u8, 3>& version) {
         // A line longer than the buffer: skip the rest of it.
         if (!text.empty() && text.back() != '\n') {
             int c;
-            while ((c = std::fgetc(file)) != EOF && c != '\n') {
-            }
+            while ((c = std::fgetc(file)) != EOF && c != '\n') {}
         }
         if (text.find("COMPACT RINEX FORMAT") != std::string_view::npos ||
-            text.find("CRINEX VERS") != std::string_view::npos ||
-            text.find("CRINEX PROG") != std::string_view::npos)
+            text.find("CRINEX VERS") != std::string_view::npos || text.find("CRINEX PROG") != std::string_view::npos)
             version[0] = 1;
         if (text.find("RINEX VERSION / TYPE") != std::string_view::npos) {
             std::size_t p = text.find_first_not_of(' ');
@@ -96,33 +63,6 @@ bool readRinexVersion(std::FILE* file, std::array<model::u8, 3>& version) {
     version[1] = static_cast<model::u8>(major);
     version[2] = static_cast<model::u8>(minor);
     return true;
-}
-
-void storeEpochSpan(ChannelRecord& channel) {
-    if (channel.epochs.size() < 2) return;
-    channel.firstEpochTime = channel.epochs.front().time;
-    channel.lastEpochTime = channel.epochs.back().time;
-}
-
-void fillEpochDates(ChannelRecord& channel) {
-    EpochTime& seed = channel.dateSeed;
-    const bool dated = seed.year != 0;
-    model::i32 highest = 0;
-    for (model::EpochRecord& e : channel.epochs) {
-        while (e.time.dayCounter > highest) {
-            if (dated) advanceDay(seed);
-            else ++seed.day;
-            ++highest;
-        }
-        e.time.year = dated ? seed.year : model::u16{0};
-        e.time.month = seed.month;
-        e.time.day = seed.day;
-    }
-}
-
-void finishTimeOnlyLoad(ChannelRecord& channel) {
-    fillEpochDates(channel);
-    storeEpochSpan(channel);
 }
 
 int loadInputFile(const model::ProcessingJob& job, std::span<ChannelRecord> channels, int index,
@@ -161,8 +101,8 @@ int loadInputFile(const model::ProcessingJob& job, std::span<ChannelRecord> chan
             file.reset();
             channel.sourceType = type;
             // A file that cannot be converted is an error, never an empty channel.
-            const bool converted = channel.rinexVersion[1] == 2 ? loadRinex2Obs(channel, path)
-                                                                : loadRinex3Obs(channel, path);
+            const bool converted =
+                channel.rinexVersion[1] == 2 ? loadRinex2Obs(channel, path) : loadRinex3Obs(channel, path);
             return converted ? Status::kOk : Status::kBadRinexHeader;
         }
         case model::SourceType::kUblox:

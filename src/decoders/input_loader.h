@@ -1,8 +1,7 @@
 #pragma once
 // The per-file loader: checks an input, records its size and options in its
-// channel and hands it to the converter of its format. Also the steps that
-// several converters share: dating the epochs of time-only formats, the
-// channel's epoch span, the file size and the RINEX version line.
+// channel and hands it to the converter of its format; the RINEX version
+// line. The steps the converters share are in stream/channel_steps.h.
 
 #include <array>
 #include <cstdio>
@@ -33,21 +32,6 @@ inline int loadInputFile(model::Workspace& workspace, int index, model::SourceTy
 // The file is rewound before and after. False for a missing file or a major
 // version other than 2, 3 or 4 (major and minor then 0).
 bool readRinexVersion(std::FILE* file, std::array<model::u8, 3>& version);
-
-// Length of an open file in bytes (its position is kept), or -1.
-model::i64 getFileSize(std::FILE* file);
-
-// Copies the first and the last epoch's time into firstEpochTime and
-// lastEpochTime (a channel of fewer than two epochs keeps them cleared).
-void storeEpochSpan(model::ChannelRecord& channel);
-
-// Dates the epochs of a time-only format from dateSeed and their day
-// counters; an undated seed numbers the days in the day field (year 0).
-void fillEpochDates(model::ChannelRecord& channel);
-
-// fillEpochDates, then storeEpochSpan: the last step of the time-only
-// converters.
-void finishTimeOnlyLoad(model::ChannelRecord& channel);
 
 // Inputs shorter than this are refused.
 inline constexpr model::i64 kMinInputFileSize = 50;

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <span>
 
-#include "decoders/ubx_maps.h"
+#include "decoders/ubx/ubx_maps.h"
 #include "model/message_blob.h"
 #include "model/units.h"
 #include "plot/sat_observables.h"

@@ -1,4 +1,5 @@
 #include "decoders/input_loader.h"
+#include "decoders/stream/channel_steps.h"
 
 #include <cstdio>
 #include <memory>
@@ -6,9 +7,9 @@
 
 #include <gtest/gtest.h>
 
-#include "decoders/nmea_parser.h"
+#include "decoders/nmea/nmea_parser.h"
 #include "model/workspace.h"
-#include "nmea_test_util.h"
+#include "nmea/nmea_test_util.h"
 #include "support/test_data.h"
 
 using namespace decoders;
@@ -143,11 +144,8 @@ TEST(InputLoader, FillEpochDatesAdvancesTheCalendar) {
         int year, month, day;  // after one day change
     };
     const Case cases[] = {
-        {dated(2020, 2, 28), 2020, 2, 29},
-        {dated(2020, 2, 29), 2020, 3, 1},
-        {dated(2019, 2, 28), 2019, 3, 1},
-        {dated(2020, 12, 31), 2021, 1, 1},
-        {dated(2021, 4, 30), 2021, 5, 1},
+        {dated(2020, 2, 28), 2020, 2, 29}, {dated(2020, 2, 29), 2020, 3, 1}, {dated(2019, 2, 28), 2019, 3, 1},
+        {dated(2020, 12, 31), 2021, 1, 1}, {dated(2021, 4, 30), 2021, 5, 1},
     };
     for (const Case& c : cases) {
         ChannelRecord ch;
@@ -199,7 +197,7 @@ TEST(InputLoader, ReadRinexVersionAndFileSize) {
         {crx + "CRINEX PROG / DATE\n" + header("     3.0"), true, {1, 3, 0}},
         {header("     1.00"), false, {0, 0, 0}},
         {header("     5.00"), false, {0, 0, 0}},
-        {crx + std::string(10, '\n') + header("     3.04"), false, {1, 0, 0}},  // beyond ten lines
+        {crx + std::string(10, '\n') + header("     3.04"), false, {1, 0, 0}},    // beyond ten lines
         {std::string(3000, 'x') + "\n" + header("     2.10"), true, {0, 2, 10}},  // long first line
     };
     for (const Case& c : cases) {

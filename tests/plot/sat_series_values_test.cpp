@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "decoders/input_loader.h"
-#include "decoders/ubx_maps.h"
+#include "decoders/ubx/ubx_maps.h"
 #include "model/message_blob.h"
 #include "model/units.h"
 #include "model/workspace.h"

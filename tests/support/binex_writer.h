@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "decoders/binex_md5.h"
+#include "decoders/binex/binex_md5.h"
 
 namespace testsupport {
 

@@ -1,0 +1,246 @@
+#include "decoders/binex/binex_decoder.h"
+
+#include "decoders/stream/decoder_hub.h"
+
+namespace decoders {
+
+namespace {
+
+// Bytes of the ubnxi at the start of `bytes`, or 0 when it is not complete
+// within `available` bytes.
+int ubnxiBytes(const std::uint8_t* bytes, int available) {
+    for (int i = 0; i < 4 && i < available; ++i)
+        if (i == 3 || (bytes[i] & 0x80) == 0) return i + 1;
+    return 0;
+}
+
+int checksumBytes(std::uint32_t covered) {
+    if (covered <= 127) return 1;
+    if (covered <= 4095) return 2;
+    if (covered <= 1048575) return 4;
+    return 16;
+}
+
+}  // namespace
+
+BINEX_Decoder::BINEX_Decoder(BINEX_Decoder_Client* c) : client(c) {
+    inputRing.clear();
+    int flag = 0;
+    reader = openBinexRing(frameRing, flag);
+    machineOrder = flag == 1 ? 1 : 0;
+    scratch.resize(kMaxStreamBody + 32);
+    bodyBuffer.resize(kMaxStreamBody);
+}
+
+BINEX_Decoder::~BINEX_Decoder() { releaseBinexRing(std::move(reader)); }
+
+void BINEX_Decoder::restart() {
+    inputRing.clear();
+    frameRing.clear();
+    header = {};
+}
+
+KernelStatus BINEX_Decoder::findSync() {
+    while (inputRing.size() > 0) {
+        unsigned char c = 0;
+        inputRing.read(&c, 1);
+        if (isBinexSync(c) && reader) {
+            reader->littleEndian = c == kBinexSyncForwardLittle || c == kBinexSyncReversibleLittle;
+            reader->reversible = c == kBinexSyncReversibleLittle || c == kBinexSyncReversibleBig;
+            return KernelStatus::SyncFound;
+        }
+    }
+    return KernelStatus::NeedBytes;
+}
+
+KernelStatus BINEX_Decoder::checkFrame() {
+    if (!reader) return KernelStatus::Seek;
+    reversible = reader->reversible;
+    littleEndian = reader->littleEndian;
+    reader->swap = (littleEndian != 0) != (machineOrder == 1);
+
+    // Record id and length, read without taking them.
+    std::uint8_t head[8];
+    const int available = inputRing.peek(head, 8);
+    const int idBytes = ubnxiBytes(head, available);
+    const int lengthBytes = idBytes ? ubnxiBytes(head + idBytes, available - idBytes) : 0;
+    if (lengthBytes == 0) return available >= 8 ? KernelStatus::Seek : KernelStatus::NeedBytes;
+    const std::uint32_t length = decodeUbnxi(head + idBytes, lengthBytes, littleEndian != 0);
+    // The sync byte is taken already: the search resumes behind it.
+    if (length == 0 || length >= kMaxStreamBody) return KernelStatus::Seek;
+
+    // The whole record: header, body, checksum and a reversible record's
+    // reversed total and terminator. Only what the record needs is awaited,
+    // so the last record of a stream is decoded too.
+    const auto headerLength = static_cast<std::uint32_t>(idBytes + lengthBytes);
+    const std::uint32_t covered = headerLength + length;
+    const auto cs = static_cast<std::uint32_t>(checksumBytes(covered));
+    const std::uint32_t total = 1 + covered + cs;
+    const std::uint32_t trailer = reversible ? static_cast<std::uint32_t>(ubnxiSize(total)) + 1 : 0;
+    const auto needed = static_cast<int>(covered + cs + trailer);
+    if (inputRing.size() < needed) return KernelStatus::NeedBytes;
+
+    inputRing.peek(scratch.data(), needed);
+    frameRing.clear();
+    frameRing.write(scratch.data(), needed);
+    int n = 0;
+    recordId = static_cast<std::int32_t>(readUbnxi(*reader, reader->headerBytes.data(), n));
+    reader->headerLength = n;
+    readUbnxi(*reader, reader->headerBytes.data() + n, reader->lengthFieldBytes);
+    reader->headerLength += reader->lengthFieldBytes;
+    bodyLength = static_cast<std::int32_t>(length);
+
+    const int bodyStart = frameRing.readPosition();
+    const int held = frameRing.size();
+    std::int32_t trial = bodyLength;
+    readBinexBodyFromRing(*reader, bodyBuffer, trial, status);
+    if (status == BinexStatus::kOk) {
+        frameRing.setReadPosition(bodyStart);
+        frameRing.setCount(held);
+        inputRing.drop(needed);
+        recordBytes = needed;
+        return KernelStatus::FrameGood;
+    }
+    if (status == BinexStatus::kBadBody && client) {
+        header.recordId = recordId;
+        header.good = 0;
+        client->onRecordHeader(&header, false);
+    }
+    return KernelStatus::Seek;
+}
+
+KernelStatus BINEX_Decoder::decodeFrame() {
+    if (!reader) return KernelStatus::Seek;
+    reader->checksumLength = 0;
+    std::int32_t n = bodyLength;
+    readBinexBodyFromRing(*reader, bodyBuffer, n, status);
+    if (status != BinexStatus::kOk) {
+        if (diagnosticStream) std::fputs("Error reading body\n", diagnosticStream);
+        return KernelStatus::Seek;
+    }
+    const std::span<const std::uint8_t> body(bodyBuffer.data(), static_cast<std::size_t>(n));
+    std::int32_t cursor = 0;
+    binexReadU8(*reader, body, cursor, subrecordId);
+    header = {recordId, subrecordId, 1};
+    if (client) client->onRecordHeader(&header, true);
+    if (recordId == 0x7F && subrecordId == 0x05) decodeObsEpoch(body);
+    else if (recordId == 0x01 && subrecordId == 0x07) dumpIrnssEphemeris(body);
+    return KernelStatus::Seek;
+}
+
+void BINEX_Decoder::decodeObsEpoch(std::span<const std::uint8_t> body) {
+    // A record whose fields run past its body posts no epoch.
+    if (!readBinexObsFields(*reader, body, 1, fields)) return;
+    epoch = BinexObsEpoch{};
+    epoch.minutes = fields.minutes;
+    epoch.milliseconds = fields.milliseconds;
+    epoch.satCount = fields.satCount;
+    epoch.hasClockOffset = fields.hasClock;
+    if (fields.hasClock) {
+        const auto& b = fields.clockBytes;
+        epoch.clockOffsetHighBits = static_cast<std::uint8_t>(b[0] >> 6);
+        const std::uint32_t v =
+            static_cast<std::uint32_t>(b[0] & 0x3F) << 16 | static_cast<std::uint32_t>(b[1]) << 8 | b[2];
+        epoch.clockOffset = static_cast<std::int32_t>((v ^ 0x200000u) - 0x200000u);
+    }
+    epoch.hasExtra = fields.hasExtra;
+    epoch.extraFlags = fields.extraFlags;
+    if (fields.extraCount > 0)
+        epoch.extraValue = static_cast<std::int32_t>(fields.extraValues[fields.extraCount - 1u]) / 1000.0;
+
+    std::array<std::int16_t, 32> glonass{};
+    int glonassCount = 0;
+    std::FILE* out = diagnosticStream;
+    for (int s = 0; s < fields.satCount; ++s) {
+        const BinexObsFieldSat& in = fields.sats[static_cast<std::size_t>(s)];
+        BinexObsSat& sat = epoch.satellites[static_cast<std::size_t>(s)];
+        sat.id = in.id;
+        sat.system = in.system();
+        sat.obsCount = in.obsCount;
+        sat.flag = (in.systemByte & 0x80) == 0;
+        if (out && in.id == 0) std::fputs("\n  Error: xId out of RANGE [1..255] !", out);
+        if (out && sat.system >= 8) std::fputs("\n  Error: sysId out of RANGE [1..6] !", out);
+        if (sat.system == 1 && glonassCount < 32) glonass[static_cast<std::size_t>(glonassCount++)] = sat.id;
+        for (int k = 0; k < in.obsCount; ++k) {
+            const BinexObsFieldValue& o = in.obs[static_cast<std::size_t>(k)];
+            BinexObsValue& v = sat.values[static_cast<std::size_t>(k)];
+            v.pseudorange = o.pseudorange;
+            v.phase = o.phase;
+            v.phasePresent = o.phasePresent;
+            v.doppler = o.doppler;
+            for (int i = 0; i < o.flagCount; ++i)
+                v.flags[static_cast<std::size_t>(i)] = o.flags[static_cast<std::size_t>(i)];
+            v.snr = o.snr;
+            v.lock = o.lock;
+            if (out && sat.system == 4) {
+                std::fprintf(out, "\n xId=%i  Sys=%i  obsID=%i code=<%i> ", in.id, sat.system, o.codeByte & 0x1F,
+                             o.codeByte);
+                if (o.flagCount > 0) {
+                    std::fprintf(out, "flags:<%i> ", o.flags[0]);
+                    for (int i = 1; i < o.flagCount; ++i)
+                        std::fprintf(out, "<%i>", o.flags[static_cast<std::size_t>(i)]);
+                }
+            }
+        }
+    }
+    for (int i = 0; i < glonassCount; ++i)
+        for (int j = 0; j < glonassCount; ++j)
+            if (i != j && glonass[static_cast<std::size_t>(i)] == glonass[static_cast<std::size_t>(j)] && out)
+                std::fprintf(out, "\n ALARM Double GLN =%i ", glonass[static_cast<std::size_t>(i)]);
+    if (client) client->onObsEpoch(&epoch);
+}
+
+void BINEX_Decoder::dumpIrnssEphemeris(std::span<const std::uint8_t> body) {
+    const BinexRecordReader& r = *reader;
+    std::int32_t c = 1;
+    std::uint8_t sat = 0, flags1 = 0;
+    std::int16_t week = 0, iodec = 0;
+    std::int32_t tow = 0, toc = 0, toe = 0;
+    float af2 = 0, af1 = 0, af0 = 0, deltaN = 0, cic = 0, crc = 0, cis = 0, crs = 0, cuc = 0, cus = 0, omegaDot = 0;
+    double m0 = 0, e = 0, sqrtA = 0, omega0 = 0, omega = 0, i0 = 0;
+    // Every field inside the body, or no dump.
+    const bool whole =
+        binexReadU8(r, body, c, sat) && binexReadI16(r, body, c, week) && binexRead32(r, body, c, tow) &&
+        binexRead32(r, body, c, toc) && binexRead32(r, body, c, toe) && binexRead32(r, body, c, af2) &&
+        binexRead32(r, body, c, af1) && binexRead32(r, body, c, af0) && binexRead32(r, body, c, deltaN) &&
+        binexRead64(r, body, c, m0) && binexRead64(r, body, c, e) && binexRead64(r, body, c, sqrtA) &&
+        binexRead32(r, body, c, cic) && binexRead32(r, body, c, crc) && binexRead32(r, body, c, cis) &&
+        binexRead32(r, body, c, crs) && binexRead32(r, body, c, cuc) && binexRead32(r, body, c, cus) &&
+        binexRead64(r, body, c, omega0) && binexRead64(r, body, c, omega) && binexRead64(r, body, c, i0) &&
+        binexRead32(r, body, c, omegaDot) && binexReadU8(r, body, c, flags1) && binexReadI16(r, body, c, iodec);
+    std::FILE* out = diagnosticStream;
+    if (!whole || !out) return;
+    std::fputs("\nIRNSS EPHEMERIS\r\n", out);
+    std::fputs("\n", out);
+    std::fprintf(
+        out, " SAT_ID: %i\n Week: %i\n ToW: %i\n ToC: %i\n ToE: %i\n af2: %20.13e\n af1: %20.13e\n af0: %20.13e\n ",
+        sat, week, tow, toc, toe, static_cast<double>(af2), static_cast<double>(af1), static_cast<double>(af0));
+    std::fprintf(out, "del_n: %12e\n M0: %12e\n e: %12e\n sqrt_a: %12e\n ", static_cast<double>(deltaN), m0, e, sqrtA);
+    std::fprintf(out, "Cic: %12e\n Crc: %12e\n Cis: %12e\n ", static_cast<double>(cic), static_cast<double>(crc),
+                 static_cast<double>(cis));
+    std::fprintf(out, "Crs: %12e\n Cuc: %12e\n Cus: %12e\n ", static_cast<double>(crs), static_cast<double>(cuc),
+                 static_cast<double>(cus));
+    std::fprintf(out, "OMEGA0_lon: %12e\n omega_arg: %12e\n i0: %12e\n OMEGA_dot: %12e\n ", omega0, omega, i0,
+                 static_cast<double>(omegaDot));
+    std::fprintf(out, "bit_flags1: <%x> \n IODEC&TGD_flags <%x>\n ", static_cast<unsigned>(flags1),
+                 static_cast<unsigned>(static_cast<std::uint16_t>(iodec)));
+}
+
+Convert_Binex::Convert_Binex(DecoderHub* hub) : hub_(hub), kernel_(this) {}
+
+void Convert_Binex::onRecordHeader(const BinexRecordHeader* header, bool good) {
+    if (!hub_) return;
+    MessageKindTriple kinds;
+    kinds.binex = BinexKind::kRecordHeader;
+    hub_->setHeader(header, kinds);
+    hub_->post(header, kinds, good);
+}
+
+void Convert_Binex::forward(const void* record, std::int32_t kind) {
+    if (!hub_) return;
+    MessageKindTriple kinds;
+    kinds.binex = kind;
+    hub_->post(record, kinds, true);
+}
+
+}  // namespace decoders

@@ -1,0 +1,177 @@
+#pragma once
+// BINEX stream decoder: the kernel that finds BINEX records in a byte
+// stream, checks them with the record layer over a byte ring, decodes GNSS
+// observation epochs (record 0x7F, subrecord 0x05) and dumps IRNSS
+// ephemerides (0x01-07); its client posts record headers and epochs to the
+// decoder hub under the BINEX message kinds.
+//
+// Every decoder set holds one; BINEX files themselves are read by the file
+// conversion. Diagnostic texts go to the standard output unless a test
+// gives the kernel another stream.
+
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "decoders/binex/binex_obs_fields.h"
+#include "decoders/binex/binex_records.h"
+#include "decoders/stream/byte_ring.h"
+#include "decoders/stream/stream_kernel.h"
+
+namespace decoders {
+
+class DecoderHub;
+
+// The BINEX member of MessageKindTriple.
+namespace BinexKind {
+inline constexpr std::int32_t kRecordHeader = 0;
+inline constexpr std::int32_t kObsEpoch = 10;
+inline constexpr std::int32_t kNone = 11;
+}  // namespace BinexKind
+
+struct BinexRecordHeader {
+    std::int32_t recordId = 0;
+    std::uint8_t subrecordId = 0;
+    std::uint8_t good = 0;  // the record's checksum was good
+};
+
+struct BinexObsValue {
+    double pseudorange = 0;               // m
+    double phase = 0;                     // m relative to the pseudorange
+    double doppler = 0;                   // Hz
+    std::array<std::int32_t, 5> flags{};  // the flags byte, then continuation bytes
+    float snr = 0;                        // dB-Hz
+    std::uint16_t lock = 0;
+    std::uint8_t phasePresent = 0;  // 0 when the record marks the phase missing
+};
+
+struct BinexObsSat {
+    std::int32_t system = 0;  // BINEX system code 0..15 (1 GLONASS)
+    std::int16_t id = 0;
+    std::uint8_t flag = 0;      // 1 when bit 7 of the system byte is clear
+    std::uint8_t obsCount = 0;  // 0..7
+    std::array<BinexObsValue, kBinexMaxObs> values{};
+};
+
+struct BinexObsEpoch {
+    std::uint32_t minutes = 0;
+    std::uint16_t milliseconds = 0;
+    std::uint8_t satCount = 0;
+    std::uint8_t hasClockOffset = 0;
+    std::uint8_t hasExtra = 0;
+    std::uint8_t clockOffsetHighBits = 0;
+    std::int32_t clockOffset = 0;  // 22-bit signed value as stored
+    std::uint8_t extraFlags = 0;
+    double extraValue = 0;  // the last extra value / 1000
+    std::array<BinexObsSat, kBinexMaxSats> satellites{};
+};
+
+// Eleven handlers; the kernel calls positions 0 and 10 only. Records are
+// valid during the call.
+class BINEX_Decoder_Client {
+public:
+    virtual ~BINEX_Decoder_Client() = default;
+    virtual void onRecordHeader(const BinexRecordHeader* header, bool good) = 0;  // position 0
+    virtual void onRecord1(const void* record) = 0;
+    virtual void onRecord2(const void* record) = 0;
+    virtual void onRecord3(const void* record) = 0;
+    virtual void onRecord4(const void* record) = 0;
+    virtual void onRecord5(const void* record) = 0;
+    virtual void onRecord6(const void* record) = 0;
+    virtual void onRecord7(const void* record) = 0;
+    virtual void onRecord8(const void* record) = 0;
+    virtual void onRecord9(const void* record) = 0;
+    virtual void onObsEpoch(const BinexObsEpoch* epoch) = 0;  // position 10
+};
+
+class BINEX_Decoder : public NAV_Decoder_Kernel {
+public:
+    static constexpr int kRingBytes = 200000;
+    // Bodies of this length or longer are never decoded.
+    static constexpr std::uint32_t kMaxStreamBody = 5000;
+
+    explicit BINEX_Decoder(BINEX_Decoder_Client* client);
+    ~BINEX_Decoder() override;
+    BINEX_Decoder(const BINEX_Decoder&) = delete;
+    BINEX_Decoder& operator=(const BINEX_Decoder&) = delete;
+
+    void reset() override {}
+    int freeSpace() override { return inputRing.freeSpace(); }
+    int put(const char* data, int length) override { return length > 0 ? inputRing.write(data, length) : 0; }
+    bool extraStep() override { return false; }
+    KernelStatus findSync() override;
+    KernelStatus checkFrame() override;
+    KernelStatus decodeFrame() override;
+
+    void setClient(BINEX_Decoder_Client* c) { client = c; }
+    // Where the diagnostic texts go (standard output unless set).
+    void setDiagnosticStream(std::FILE* stream) { diagnosticStream = stream; }
+    // Empty rings, no record, a cleared header.
+    void restart();
+
+private:
+    void decodeObsEpoch(std::span<const std::uint8_t> body);
+    void dumpIrnssEphemeris(std::span<const std::uint8_t> body);
+
+    BINEX_Decoder_Client* client = nullptr;
+    RingBuffer<unsigned char> frameRing{kRingBytes};
+    ByteRing inputRing{kRingBytes};
+    std::vector<std::uint8_t> scratch;  // bytes copied from inputRing into frameRing
+    std::vector<std::uint8_t> bodyBuffer;
+    std::unique_ptr<BinexRecordReader> reader;
+    std::FILE* diagnosticStream = stdout;
+    std::uint8_t machineOrder = 0;
+    std::int32_t recordId = 0;
+    std::int32_t bodyLength = 0;
+    std::int32_t reversible = 0;
+    std::int32_t littleEndian = 0;
+    std::int32_t status = 0;
+    std::int32_t recordBytes = 0;  // bytes of the checked record behind its sync byte
+    std::uint8_t subrecordId = 0;
+    BinexRecordHeader header;
+    BinexObsFields fields;
+    BinexObsEpoch epoch;
+};
+
+// Posts headers (kind 0) and epochs (kind 10) to its hub; positions 2 to 7
+// post their record under their own position as kind.
+class Convert_Binex final : public BINEX_Decoder_Client {
+public:
+    explicit Convert_Binex(DecoderHub* hub);
+
+    void onRecordHeader(const BinexRecordHeader* header, bool good) override;
+    void onRecord1(const void*) override {}
+    void onRecord2(const void* r) override { forward(r, 2); }
+    void onRecord3(const void* r) override { forward(r, 3); }
+    void onRecord4(const void* r) override { forward(r, 4); }
+    void onRecord5(const void* r) override { forward(r, 5); }
+    void onRecord6(const void* r) override { forward(r, 6); }
+    void onRecord7(const void* r) override { forward(r, 7); }
+    void onRecord8(const void*) override {}
+    void onRecord9(const void*) override {}
+    void onObsEpoch(const BinexObsEpoch* epoch) override { forward(epoch, BinexKind::kObsEpoch); }
+
+    DecoderDriver& driver() { return driver_; }
+    BINEX_Decoder& kernel() { return kernel_; }
+
+private:
+    void forward(const void* record, std::int32_t kind);
+
+    DecoderHub* hub_;
+    DecoderDriver driver_;
+    BINEX_Decoder kernel_;
+};
+
+// Front end of the BINEX stream (stream type 0).
+class BinexUDecoder final : public ClientUDecoder<Convert_Binex> {
+public:
+    explicit BinexUDecoder(DecoderHub& hub) : ClientUDecoder("BinexDecoder", hub) {}
+
+    std::string getName() const override { return "Binex decoder"; }
+    void restart() override { restartKernel(); }
+};
+
+}  // namespace decoders

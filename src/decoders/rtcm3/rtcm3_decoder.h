@@ -1,0 +1,121 @@
+#pragma once
+// RTCM 3 protocol kernel: framing, CRC-24Q check and dispatch.
+//
+// For others to build on:
+// - RTC3_Decoder finds a frame at any 0xD3 with four bytes behind it, checks
+//   the CRC-24Q over the whole frame, reports every checked candidate's
+//   header to its client (good or bad) and dispatches good frames by message
+//   number in decodeFrame (rtcm3_decoder.cpp).
+// - A body decoder is a member of RTC3_Decoder: it calls beginPayload(),
+//   which sets `bitReader` on the first bit behind the message number (bit
+//   36) with the end of the payload as its bound, reads its fields, fills
+//   its record (a member, overwritten by the next message of its type) and,
+//   unless bitReader.overrun() is set, calls its client handler with good
+//   true. The header's stationId is already taken from the frame (bits
+//   36-47 for the numbers that carry a reference station ID) before the
+//   header is reported; body decoders need not write it.
+// - frameWords holds the frame from its preamble, byte 4k in the most
+//   significant position of word k.
+
+#include <array>
+#include <cstdint>
+
+#include "decoders/rtcm3/rtcm3_records.h"
+#include "decoders/stream/bit_reader.h"
+#include "decoders/stream/byte_ring.h"
+#include "decoders/stream/stream_kernel.h"
+
+namespace decoders {
+
+class RTC3_Decoder_Client;
+
+inline constexpr int kRtcmMaxPayload = 1023;
+inline constexpr int kRtcmMaxFrame = kRtcmMaxPayload + 6;  // 1029 bytes
+inline constexpr int kRtcmRingBytes = 1048;
+inline constexpr int kRtcmFrameWords = 258;
+inline constexpr int kRtcmPayloadStartBit = 24;
+inline constexpr int kRtcmBodyStartBit = 36;  // first bit behind the message number
+// A frame must fit the ring whole, or checkFrame could never see it.
+static_assert(kRtcmRingBytes >= kRtcmMaxFrame, "the RTCM 3 ring holds the longest frame");
+static_assert(kRtcmFrameWords * 4 >= kRtcmMaxFrame + 3, "frameWords holds the longest frame and its last word");
+
+struct RtcmFrameHeader {
+    std::uint16_t payloadLength = 0;  // L, bytes
+    std::uint16_t msgNumber = 0;      // 12-bit message number
+    std::uint16_t stationId = 0;      // reference station ID of this frame; 0 for numbers without one
+    std::uint8_t reservedBits = 0;    // the 6 bits between preamble and length
+    std::uint8_t crcGood = 0;         // 1 CRC matched, 0 candidate rejected
+};
+
+// Whether message `number` carries a reference station ID in bits 36-47
+// (legacy observations, station and antenna messages, 1013, 1033, MSM, 4091).
+bool rtcmCarriesStationId(int number);
+// Whether `number` is an MSM1-7 message of GPS, GLONASS, Galileo, SBAS, QZSS,
+// BeiDou or NavIC.
+bool isRtcmMsmNumber(int number);
+
+class RTC3_Decoder : public NAV_Decoder_Kernel {
+public:
+    explicit RTC3_Decoder(RTC3_Decoder_Client* client);
+    ~RTC3_Decoder() override;
+    RTC3_Decoder(const RTC3_Decoder&) = delete;
+    RTC3_Decoder& operator=(const RTC3_Decoder&) = delete;
+
+    void reset() override;
+    int freeSpace() override { return ringFreeSpace(); }
+    int put(const char* data, int length) override { return ring.write(data, length); }
+    bool extraStep() override { return extraResult(); }
+    KernelStatus findSync() override;
+    KernelStatus checkFrame() override;
+    KernelStatus decodeFrame() override;
+
+    virtual int ringFreeSpace() { return ring.freeSpace(); }
+    virtual bool extraResult() { return false; }
+
+    void setClient(RTC3_Decoder_Client* c) { client = c; }
+    // Frames accepted / rejected by the CRC (1 after 9999); the kernel's own.
+    std::int16_t goodFrames() const { return goodFrameCount; }
+    std::int16_t badFrames() const { return badFrameCount; }
+    const RtcmFrameHeader& currentHeader() const { return header; }
+
+protected:
+    // Positions bitReader at bit 36 of frameWords, bounded by the payload.
+    void beginPayload();
+
+    RTC3_Decoder_Client* client = nullptr;
+    ByteRing ring;
+    BitReader bitReader;
+    RtcmFrameHeader header;
+    RtcmFrameHeader headerCopy;
+    std::int16_t badFrameCount = 0;
+    std::int16_t goodFrameCount = 0;
+    std::int32_t frameLength = 0;
+    std::array<std::uint8_t, kRtcmRingBytes> frameBytes{};
+    std::array<std::uint32_t, kRtcmFrameWords> frameWords{};
+
+    // Message records and body decoders (one record per decoded type).
+    Rtcm3MessageRecords msgRecords;
+
+    void decodeLegacyObs(int msgNumber);
+    void decodeMsm(int msgNumber);
+    f64 readArpCoordinate();
+    void decodeStationArp(bool withHeight);
+    void decodeAntennaDescriptor(bool withSerial);
+    void decodePhysicalStation();
+    void decodeReceiverAntenna();
+    void decodeSystemParameters();
+    void decodeText();
+    void decodeGlonassBiases();
+    void decodeGpsEphemeris();
+    void decodeGlonassEphemeris();
+    void decodeBeidouEphemeris();
+    void decodeQzssEphemeris();
+    void decodeGalileoFnav();
+    void decodeGalileoInav();
+    void decodeSsrOrbit(int msgNumber);
+    void decodeSsrClock(int msgNumber);
+    void decodeSsrCombined(int msgNumber);
+    void decode4091();
+};
+
+}  // namespace decoders

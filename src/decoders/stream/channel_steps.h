@@ -1,0 +1,26 @@
+#pragma once
+// Steps that several converters share: the size of the input file, dating
+// the epochs of time-only formats and the channel's epoch span.
+
+#include <cstdio>
+
+#include "model/channel.h"
+
+namespace decoders {
+
+// Length of an open file in bytes (its position is kept), or -1.
+model::i64 getFileSize(std::FILE* file);
+
+// Copies the first and the last epoch's time into firstEpochTime and
+// lastEpochTime (a channel of fewer than two epochs keeps them cleared).
+void storeEpochSpan(model::ChannelRecord& channel);
+
+// Dates the epochs of a time-only format from dateSeed and their day
+// counters; an undated seed numbers the days in the day field (year 0).
+void fillEpochDates(model::ChannelRecord& channel);
+
+// fillEpochDates, then storeEpochSpan: the last step of the time-only
+// converters.
+void finishTimeOnlyLoad(model::ChannelRecord& channel);
+
+}  // namespace decoders

@@ -1,0 +1,180 @@
+#pragma once
+// Decoder hub: the one object through which the system drives the stream
+// decoders (RTCM 3 now; BINEX and GREIS join the decoder set).
+//
+// For others to build on:
+// - Open a hub with the stream types to decode (DecoderStreamType) and an
+//   optional IEvent (CheckFlow, CheckFlowDect), feed it blocks of any length.
+// - Every message a client posts during a feed reaches the hub's message
+//   sink (IMessageSink, DecoderHub::setMessageSink) at once, in order, with
+//   the frame header, the message record, its MessageKindTriple and the good
+//   flag. The records belong to the decoder and are valid only during the
+//   call: copy what you keep. Two frames completed by one feed are two calls.
+// - takeMessage / peekHeader answer the last post and the last header, for
+//   callers that poll after each feed (the IEvent flag tells them to look).
+// - Each hub has its own decoder set, made at its first open and kept until
+//   the hub goes; a later open restarts it. Two hubs never share decoders.
+// - A client forwarder posts {11, 142, 15} with only its own member set;
+//   a header handler calls setHeader before post, so a sink sees the header
+//   of its own frame.
+// - channelDecoderHub / openChannelRtcmHub fill a channel's decoderHub and
+//   checkFlow places; a channel reset closes the hub.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+
+namespace model {
+struct ChannelRecord;
+}
+
+namespace decoders {
+
+class UDecoder;
+struct RtcmPost;  // the RTCM 3 client's typed post (rtcm3/rtcm3_client.h)
+
+// The "none" value of each protocol's member of a MessageKindTriple.
+inline constexpr std::int32_t kBinexKindNone = 11;
+inline constexpr std::int32_t kRtcmKindNone = 142;
+inline constexpr std::int32_t kGreisKindNone = 15;
+
+// Names the message a client posted: {BINEX kind, RTCM kind, GREIS kind}.
+struct MessageKindTriple {
+    std::int32_t binex = kBinexKindNone;
+    std::int32_t rtcm = kRtcmKindNone;
+    std::int32_t greis = kGreisKindNone;
+    friend bool operator==(const MessageKindTriple&, const MessageKindTriple&) = default;
+};
+
+enum class DecoderStreamType : std::int32_t { Binex = 0, Rtcm3 = 1, Greis = 2 };
+
+// Told on every post when given to DecoderHub::open.
+class IEvent {
+public:
+    virtual ~IEvent() = default;
+    virtual void onEvent() = 0;
+};
+
+// The channel's event sink: onEvent sets messageReady; the user clears it.
+class CheckFlow : public IEvent {
+public:
+    void onEvent() override { messageReady = 1; }
+    std::uint8_t messageReady = 0;
+};
+
+// The RTCM 3 format probe's event sink; behaves as CheckFlow.
+class CheckFlowDect : public IEvent {
+public:
+    void onEvent() override { messageReady = 1; }
+    std::uint8_t messageReady = 0;
+};
+
+// One post as the message sink sees it. `header` is the hub's last frame
+// header (for a header post, the message itself); null before any header.
+// A post of the RTCM 3 client also comes typed in `rtcm`.
+struct HubMessage {
+    const void* header = nullptr;
+    const void* message = nullptr;
+    MessageKindTriple kinds;
+    bool good = false;
+    const RtcmPost* rtcm = nullptr;
+};
+
+// Receives every post during DecoderHub::feed, on the feeding thread and
+// under the hub's lock. It must not feed, open or close the hub.
+class IMessageSink {
+public:
+    virtual ~IMessageSink() = default;
+    virtual void onMessage(const HubMessage& message) = 0;
+};
+
+class DecoderHub;
+
+// The decoders behind one hub: one front end per stream type (with its
+// client and kernel inside), and the selected stream types.
+struct DecoderSet {
+    std::array<std::unique_ptr<UDecoder>, 3> frontEnds;  // indexed by DecoderStreamType
+    std::array<std::int32_t, 2> streamTypes{};
+    std::int32_t count = 0;
+
+    DecoderSet();
+    ~DecoderSet();
+    DecoderSet(const DecoderSet&) = delete;
+    DecoderSet& operator=(const DecoderSet&) = delete;
+};
+
+// Front end of one stream type whose clients post to `hub`; null for a type
+// whose decoder is not built.
+std::unique_ptr<UDecoder> makeFrontEnd(DecoderStreamType type, DecoderHub& hub);
+
+// A set with every front end that can be made, posting to `hub`; the first
+// min(count, 2) stream types are copied when streamTypes is not null, the
+// count is stored in any case.
+std::unique_ptr<DecoderSet> createDecoderSet(DecoderHub& hub, const std::int32_t* streamTypes, std::int32_t count);
+// Selects the stream types of an existing set (same rule as createDecoderSet).
+void selectDecoderStreams(DecoderSet& set, const std::int32_t* streamTypes, std::int32_t count);
+void destroyDecoderSet(std::unique_ptr<DecoderSet>& set);
+// Feeds the bytes to each selected front end; a count of 3 or more, or a
+// stream type outside 0..2, feeds nothing.
+void feedDecoderSet(DecoderSet& set, const void* data, std::size_t length);
+
+class DecoderHub {
+public:
+    // Opened with no sink and no streams: a set that feeds nothing.
+    DecoderHub();
+    ~DecoderHub();
+    DecoderHub(const DecoderHub&) = delete;
+    DecoderHub& operator=(const DecoderHub&) = delete;
+
+    // Selects the streams and restarts the decoders (the set is made at the
+    // first open); clears the pending message and the pointers of the last
+    // message and header. A null event sink keeps the one given before.
+    void open(IEvent* sink, const std::int32_t* streamTypes, std::int32_t count);
+    // Clears the pending message, the message and header pointers and the
+    // message sink; a closed hub decodes nothing. Closing twice is harmless.
+    void close();
+    bool isOpen() const;
+
+    // Decodes the bytes (any length); returns whether a message is pending.
+    // kindsOut (may be null) gets the kinds of the last post or header.
+    bool feed(const void* data, std::size_t length, MessageKindTriple* kindsOut);
+    // The last posted message (null when none since open); goodOut / kindsOut
+    // are set when one was pending, which it no longer is.
+    const void* takeMessage(bool* goodOut, MessageKindTriple* kindsOut);
+    // The last frame header (null when none since open). kindsOut's RTCM
+    // member is 0 when RTCM posted last, else 142; its BINEX member 0 or 11;
+    // anyOut tells whether either was 0.
+    const void* peekHeader(bool* anyOut, MessageKindTriple* kindsOut);
+
+    // Called by the clients during a feed.
+    void setHeader(const void* header, MessageKindTriple kinds);
+    void post(const void* message, MessageKindTriple kinds, bool good, const RtcmPost* rtcm = nullptr);
+
+    // The sink that sees every post (null: none).
+    void setMessageSink(IMessageSink* sink);
+
+private:
+    mutable std::recursive_mutex lock_;
+    IEvent* sink_ = nullptr;
+    IMessageSink* messageSink_ = nullptr;
+    bool pending_ = false;
+    bool good_ = false;
+    const void* message_ = nullptr;
+    const void* lastHeader_ = nullptr;
+    MessageKindTriple kinds_;
+    bool sinkGiven_ = false;
+    bool isOpen_ = false;
+    std::unique_ptr<DecoderSet> set_;
+};
+
+// The channel's hub and event sink, made on first use. The hub's reset hook
+// closes it; the event sink's clears its flag.
+DecoderHub& channelDecoderHub(model::ChannelRecord& channel);
+CheckFlow& channelCheckFlow(model::ChannelRecord& channel);
+// Opens the channel's hub for the RTCM 3 stream alone with the channel's
+// CheckFlow as event sink, and sets the channel's hubOpen flag.
+DecoderHub& openChannelRtcmHub(model::ChannelRecord& channel);
+
+}  // namespace decoders

@@ -1,0 +1,146 @@
+#pragma once
+// Stream-decoder framework: protocol kernel, driver and named front end.
+//
+// For others to build on:
+// - Derive a protocol kernel from NAV_Decoder_Kernel and implement its seven
+//   operations with the KernelStatus contract below (findSync 1 or 3,
+//   checkFrame 2, 0 or 3, decodeFrame 0). The kernel holds its own input
+//   buffer and a pointer to its client, and is embedded in that client.
+// - The client embeds a DecoderDriver; DecoderDriver::feed puts bytes into
+//   the kernel and steps it (virtual calls per step, never per byte).
+// - Wrap the client in a UDecoder front end so that the decoder set
+//   (decoder_hub.h) can feed it by stream type; UDecoder::restart returns
+//   kernel and driver to their starting state when a hub is opened again.
+//   ClientUDecoder is that front end for a client made from a hub pointer
+//   with driver() and kernel() accessors and a kernel with setClient().
+
+#include <algorithm>
+#include <climits>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace decoders {
+
+// Result of the three stepping operations; also the driver's next state.
+enum class KernelStatus : int {
+    Seek = 0,       // frame rejected or decoded: look for the next frame start
+    SyncFound = 1,  // frame start found: check the frame
+    FrameGood = 2,  // frame complete, checksum good: decode it
+    NeedBytes = 3,  // too few bytes buffered: stop until more are put
+};
+
+class NAV_Decoder_Kernel {
+public:
+    virtual ~NAV_Decoder_Kernel() = default;
+    virtual void reset() = 0;
+    // Bytes put() takes now; 0 when the buffer is full.
+    virtual int freeSpace() = 0;
+    // Appends up to length bytes (never more than freeSpace); returns the count.
+    virtual int put(const char* data, int length) = 0;
+    // Kernel-specific; not part of the driving cycle.
+    virtual bool extraStep() = 0;
+    virtual KernelStatus findSync() = 0;
+    virtual KernelStatus checkFrame() = 0;
+    virtual KernelStatus decodeFrame() = 0;
+};
+
+// Pushes bytes into a kernel and steps it: state 0 seeking a frame start,
+// 1 checking a frame, 2 decoding a frame. The state survives between feeds.
+struct DecoderDriver {
+    NAV_Decoder_Kernel* kernel = nullptr;
+    std::int32_t state = 0;
+
+    // Puts the bytes in pieces that fit the kernel's buffer and runs the
+    // kernel after each; bytes the kernel cannot take are dropped.
+    bool feed(const void* data, int length);
+    // Steps the kernel until it needs more bytes (or, with stopAfterFrame,
+    // until one frame is decoded: returns true then).
+    bool run(bool stopAfterFrame);
+};
+
+// Named front end over one client; the decoder set feeds it by stream type.
+class UDecoder {
+public:
+    explicit UDecoder(const char* /*instanceName*/) {}
+    virtual ~UDecoder() = default;
+    UDecoder(const UDecoder&) = delete;
+    UDecoder& operator=(const UDecoder&) = delete;
+
+    virtual std::string getName() const = 0;
+    virtual const void* getResult() const = 0;
+    virtual void reset() = 0;
+    virtual bool decode(const void* data, std::size_t length) = 0;
+    virtual void setInput(const void* data, std::size_t length) = 0;
+    virtual int decodeInput() = 0;
+    // Kernel and driver back to their starting state (empty buffer, seeking).
+    virtual void restart() = 0;
+};
+
+class DecoderHub;
+
+// Front end owning one client wired to its kernel and driver; the bytes of
+// decode() or setInput() go to the driver. Each front end chooses its own
+// restart from restartKernel() and makeClient().
+template <class Client>
+class ClientUDecoder : public UDecoder {
+public:
+    ~ClientUDecoder() override = default;
+
+    const void* getResult() const override { return result_; }
+    void reset() override {
+        resultCount_ = 0;
+        result_ = nullptr;
+        scratch_.clear();
+    }
+    bool decode(const void* data, std::size_t length) override {
+        setInput(data, length);
+        decodeInput();
+        return true;
+    }
+    void setInput(const void* data, std::size_t length) override {
+        input_ = data;
+        inputLength_ = length;
+    }
+    int decodeInput() override {
+        // The driver takes an int length: longer inputs go in pieces.
+        const auto* bytes = static_cast<const unsigned char*>(input_);
+        std::size_t left = bytes ? inputLength_ : 0;
+        while (left > 0) {
+            const std::size_t n = std::min<std::size_t>(left, INT_MAX / 2);
+            client_->driver().feed(bytes, static_cast<int>(n));
+            bytes += n;
+            left -= n;
+        }
+        return 0;
+    }
+
+    Client& client() { return *client_; }
+
+protected:
+    ClientUDecoder(const char* instanceName, DecoderHub& hub) : UDecoder(instanceName), hub_(&hub) { makeClient(); }
+
+    // A new client: empty buffers, seeking driver, records as built.
+    void makeClient() {
+        client_ = std::make_unique<Client>(hub_);
+        client_->driver().kernel = &client_->kernel();
+        client_->kernel().setClient(client_.get());
+    }
+    // Same client; the driver seeks and the kernel restarts.
+    void restartKernel() {
+        client_->driver().state = 0;
+        client_->kernel().restart();
+    }
+
+private:
+    DecoderHub* hub_;
+    std::unique_ptr<Client> client_;
+    std::uint64_t resultCount_ = 0;
+    const void* result_ = nullptr;
+    std::string scratch_;
+    const void* input_ = nullptr;
+    std::size_t inputLength_ = 0;
+};
+
+}  // namespace decoders

@@ -1,0 +1,345 @@
+#include "decoders/binex/binex_decoder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "binex_test_cases.h"
+#include "decoders/stream/decoder_hub.h"
+#include "support/binex_writer.h"
+
+namespace {
+
+using decoders::BinexObsEpoch;
+using decoders::BinexRecordHeader;
+using testsupport::Bytes;
+
+struct Post {
+    std::int32_t kind = 0;
+    bool good = false;
+    BinexRecordHeader header;
+    std::optional<BinexObsEpoch> epoch;
+};
+
+// Copies every BINEX post while it is valid.
+class Recorder : public decoders::IMessageSink {
+public:
+    void onMessage(const decoders::HubMessage& m) override {
+        Post p;
+        p.kind = m.kinds.binex;
+        p.good = m.good;
+        if (p.kind == decoders::BinexKind::kRecordHeader) p.header = *static_cast<const BinexRecordHeader*>(m.message);
+        if (p.kind == decoders::BinexKind::kObsEpoch) p.epoch = *static_cast<const BinexObsEpoch*>(m.message);
+        posts.push_back(std::move(p));
+    }
+    std::vector<Post> posts;
+};
+
+// A BINEX front end posting to a hub, its diagnostic texts kept in memory.
+struct Stream {
+    decoders::DecoderHub hub;
+    Recorder recorder;
+    decoders::BinexUDecoder frontEnd{hub};
+    char* text = nullptr;
+    std::size_t textLength = 0;
+    std::FILE* diagnostics = open_memstream(&text, &textLength);
+
+    Stream() {
+        hub.setMessageSink(&recorder);
+        frontEnd.client().kernel().setDiagnosticStream(diagnostics);
+    }
+    ~Stream() {
+        std::fclose(diagnostics);
+        std::free(text);
+    }
+    // Puts the bytes in pieces of `piece` bytes (0: one block).
+    void feed(const Bytes& bytes, std::size_t piece = 0) {
+        if (piece == 0) piece = bytes.size();
+        for (std::size_t i = 0; i < bytes.size(); i += piece)
+            frontEnd.decode(bytes.data() + i, std::min(piece, bytes.size() - i));
+    }
+    std::string diagnosticText() {
+        std::fflush(diagnostics);
+        return std::string(text, textLength);
+    }
+    std::vector<Post> epochs() const {
+        std::vector<Post> out;
+        for (const Post& p : recorder.posts)
+            if (p.epoch) out.push_back(p);
+        return out;
+    }
+};
+
+TEST(BinexStreamDecoder, EpochCasesGiveTheFileConversionsValues) {
+    for (const binextest::EpochCase& c : binextest::epochCases()) {
+        for (bool big : {true, false}) {
+            for (bool reversible : {false, true}) {
+                SCOPED_TRACE(c.name + (big ? " big-endian" : " little-endian") + (reversible ? " reversible" : ""));
+                Stream s;
+                s.feed(testsupport::binexRecord(0x7F, testsupport::binexObsBody(c.epoch, big), {big, reversible}));
+                ASSERT_EQ(s.recorder.posts.size(), 2u);
+                EXPECT_EQ(s.recorder.posts[0].kind, 0);
+                EXPECT_TRUE(s.recorder.posts[0].good);
+                EXPECT_EQ(s.recorder.posts[0].header.recordId, 0x7F);
+                EXPECT_EQ(s.recorder.posts[0].header.subrecordId, 0x05);
+                ASSERT_TRUE(s.recorder.posts[1].epoch);
+                const BinexObsEpoch& e = *s.recorder.posts[1].epoch;
+                EXPECT_EQ(e.minutes, c.epoch.minutes);
+                EXPECT_EQ(e.milliseconds, c.epoch.milliseconds);
+                ASSERT_EQ(e.satCount, c.epoch.sats.size());
+                for (std::size_t i = 0; i < c.epoch.sats.size(); ++i) {
+                    const auto& w = c.epoch.sats[i];
+                    const auto& sat = e.satellites[i];
+                    EXPECT_EQ(sat.id, w.id);
+                    EXPECT_EQ(sat.system, w.system);
+                    EXPECT_EQ(sat.flag, w.systemBit7 ? 0 : 1);
+                    ASSERT_EQ(sat.obsCount, w.obs.size());
+                    double base = 0;
+                    for (std::size_t j = 0; j < w.obs.size(); ++j) {
+                        const binextest::ExpectedObs x = binextest::expectedObs(w.obs[j], base);
+                        const auto& v = sat.values[j];
+                        EXPECT_DOUBLE_EQ(v.pseudorange, x.pseudorange);
+                        EXPECT_DOUBLE_EQ(v.phase, x.phase);
+                        EXPECT_EQ(v.phasePresent != 0, x.phasePresent);
+                        EXPECT_DOUBLE_EQ(v.doppler, x.doppler.value_or(0.0));
+                        EXPECT_FLOAT_EQ(v.snr, x.snr);
+                        EXPECT_EQ(v.lock, x.lock.value_or(0));
+                        for (std::size_t f = 0; f < 5; ++f) {
+                            const int expected =
+                                f < w.obs[j].flags.size()
+                                    ? (w.obs[j].flags[f] & 0x7F) | (f + 1 < w.obs[j].flags.size() ? 0x80 : 0)
+                                    : 0;
+                            EXPECT_EQ(v.flags[f], expected);
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
+
+TEST(BinexStreamDecoder, ClockOffsetAndExtraValue) {
+    const auto cases = binextest::epochCases();
+    Stream s;
+    s.feed(testsupport::binexRecord(0x7F, testsupport::binexObsBody(cases[2].epoch)));
+    const auto epochs = s.epochs();
+    ASSERT_EQ(epochs.size(), 1u);
+    const BinexObsEpoch& e = *epochs[0].epoch;
+    EXPECT_EQ(e.hasClockOffset, 1);
+    EXPECT_EQ(e.clockOffsetHighBits, 3);  // 0xC00123
+    EXPECT_EQ(e.clockOffset, 0x123);
+    EXPECT_EQ(e.hasExtra, 1);
+    EXPECT_EQ(e.extraFlags, 0x21);
+    EXPECT_DOUBLE_EQ(e.extraValue, 1.5);
+    // A negative 22-bit offset.
+    testsupport::BinexEpochWrite w = cases[0].epoch;
+    w.clock = true;
+    w.clockField = 0x3FFFFE;
+    Stream t;
+    t.feed(testsupport::binexRecord(0x7F, testsupport::binexObsBody(w)));
+    ASSERT_EQ(t.epochs().size(), 1u);
+    EXPECT_EQ(t.epochs()[0].epoch->clockOffset, -2);
+    EXPECT_EQ(t.epochs()[0].epoch->clockOffsetHighBits, 0);
+    EXPECT_EQ(t.epochs()[0].epoch->hasExtra, 0);
+}
+
+TEST(BinexStreamDecoder, SplitRecordsAndTheLastRecordOfTheStream) {
+    const auto cases = binextest::epochCases();
+    Bytes stream = {0x01, 0x02};
+    testsupport::appendBytes(stream, testsupport::binexRecord(0x7F, testsupport::binexObsBody(cases[2].epoch)));
+    // A small record ends the stream: it is decoded although no bytes follow.
+    const Bytes site = {0x00, 'A', 'B'};
+    testsupport::appendBytes(stream, testsupport::binexRecord(0x00, site, {false, true}));
+    for (std::size_t piece : {0u, 1u, 7u, 100u}) {
+        SCOPED_TRACE(piece);
+        Stream s;
+        s.feed(stream, piece);
+        ASSERT_EQ(s.recorder.posts.size(), 3u);
+        EXPECT_EQ(s.recorder.posts[0].kind, 0);
+        EXPECT_EQ(s.recorder.posts[1].kind, 10);
+        EXPECT_EQ(s.recorder.posts[2].kind, 0);
+        EXPECT_EQ(s.recorder.posts[2].header.recordId, 0x00);
+    }
+}
+
+TEST(BinexStreamDecoder, LongBodiesBadChecksumsAndOtherRecords) {
+    Stream s;
+    Bytes stream;
+    Bytes big(5000, 0x33);
+    big[0] = 0x05;
+    testsupport::appendBytes(stream, testsupport::binexRecord(0x7F, big));  // never decoded
+    Bytes bad = testsupport::binexRecord(0x01, Bytes{0x01, 1, 2, 3, 4});
+    bad[4] ^= 0x40;  // checksum fails: the header is posted with good false
+    testsupport::appendBytes(stream, bad);
+    for (std::uint8_t sub : {0x01, 0x02, 0x06})
+        testsupport::appendBytes(stream, testsupport::binexRecord(0x01, Bytes{sub, 9, 9}));
+    testsupport::appendBytes(stream, testsupport::binexRecord(0x7D, Bytes{0x00, 1}));
+    Bytes body4999(4999, 0x44);
+    body4999[0] = 0x02;
+    testsupport::appendBytes(stream, testsupport::binexRecord(0x7E, body4999));
+    s.feed(stream, 333);
+    const auto& p = s.recorder.posts;
+    ASSERT_EQ(p.size(), 6u);
+    EXPECT_FALSE(p[0].good);
+    EXPECT_EQ(p[0].header.recordId, 0x01);
+    EXPECT_EQ(p[0].header.good, 0);
+    const std::int32_t ids[] = {0x01, 0x01, 0x01, 0x7D, 0x7E};
+    const std::uint8_t subs[] = {0x01, 0x02, 0x06, 0x00, 0x02};
+    for (std::size_t i = 1; i < p.size(); ++i) {
+        EXPECT_EQ(p[i].kind, 0);
+        EXPECT_TRUE(p[i].good);
+        EXPECT_EQ(p[i].header.recordId, ids[i - 1]);
+        EXPECT_EQ(p[i].header.subrecordId, subs[i - 1]);
+    }
+    EXPECT_TRUE(s.diagnosticText().empty());
+}
+
+TEST(BinexStreamDecoder, CutEpochsPostTheHeaderOnly) {
+    const auto cases = binextest::epochCases();
+    const Bytes full = testsupport::binexObsBody(cases[2].epoch);
+    // Every cut of the body, one record after another in one stream.
+    Stream s;
+    for (std::size_t cut = 1; cut < full.size(); ++cut)
+        s.feed(testsupport::binexRecord(0x7F, Bytes(full.begin(), full.begin() + static_cast<std::ptrdiff_t>(cut))));
+    ASSERT_EQ(s.recorder.posts.size(), full.size() - 1);
+    for (const Post& p : s.recorder.posts) EXPECT_EQ(p.kind, 0);
+}
+
+TEST(BinexStreamDecoder, DiagnosticTexts) {
+    // Two GLONASS satellites numbered 5: the alarm line twice. A BeiDou
+    // (system 4) observable prints its code and flag bytes; ids of 0 and
+    // systems of 8 or more print their range errors.
+    testsupport::BinexEpochWrite w;
+    w.sats.push_back({5, 1, false, {binextest::longObs(1, 20000000000ull, 0, 100)}});
+    w.sats.push_back({5, 1, false, {binextest::longObs(1, 20000000000ull, 0, 100)}});
+    auto b = binextest::longObs(2, 20000000000ull, 0, 100);
+    b.flags = {0x04, 0x01};
+    b.doppler = 256;
+    w.sats.push_back({7, 4, false, {b}});
+    w.sats.push_back({0, 9, false, {}});
+    Stream s;
+    s.feed(testsupport::binexRecord(0x7F, testsupport::binexObsBody(w)));
+    EXPECT_EQ(s.epochs().size(), 1u);
+    EXPECT_EQ(s.diagnosticText(),
+              "\n xId=7  Sys=4  obsID=2 code=<194> flags:<132> <1>"
+              "\n  Error: xId out of RANGE [1..255] !"
+              "\n  Error: sysId out of RANGE [1..6] !"
+              "\n ALARM Double GLN =5 \n ALARM Double GLN =5 ");
+}
+
+TEST(BinexStreamDecoder, IrnssEphemerisDump) {
+    testsupport::BinexIrnssEphWrite x;
+    x.sat = 3;
+    x.week = 1234;
+    x.tow = 345600;
+    x.toc = 345600;
+    x.toe = 345616;
+    x.af2 = 0.0f;
+    x.af1 = 1.5f;
+    x.af0 = -0.25f;
+    x.deltaN = 2.0f;
+    x.m0 = 1.0;
+    x.e = 0.001;
+    x.sqrtA = 6493.5;
+    x.cic = 0.5f;
+    x.crc = 100.0f;
+    x.cis = -0.5f;
+    x.crs = -20.0f;
+    x.cuc = 0.125f;
+    x.cus = 0.0625f;
+    x.omega0 = -1.0;
+    x.omega = 2.5;
+    x.i0 = 0.5;
+    x.omegaDot = -4.0f;
+    x.flags1 = 0xAB;
+    x.iodecTgd = 0x1F2E;
+    const std::string expected =
+        "\nIRNSS EPHEMERIS\r\n\n"
+        " SAT_ID: 3\n Week: 1234\n ToW: 345600\n ToC: 345600\n ToE: 345616\n"
+        " af2:  0.0000000000000e+00\n af1:  1.5000000000000e+00\n af0: -2.5000000000000e-01\n "
+        "del_n: 2.000000e+00\n M0: 1.000000e+00\n e: 1.000000e-03\n sqrt_a: 6.493500e+03\n "
+        "Cic: 5.000000e-01\n Crc: 1.000000e+02\n Cis: -5.000000e-01\n "
+        "Crs: -2.000000e+01\n Cuc: 1.250000e-01\n Cus: 6.250000e-02\n "
+        "OMEGA0_lon: -1.000000e+00\n omega_arg: 2.500000e+00\n i0: 5.000000e-01\n OMEGA_dot: -4.000000e+00\n "
+        "bit_flags1: <ab> \n IODEC&TGD_flags <1f2e>\n ";
+    for (bool big : {true, false}) {
+        Stream s;
+        const Bytes body = testsupport::binexIrnssEphBody(x, big);
+        s.feed(testsupport::binexRecord(0x01, body, {big, false}));
+        EXPECT_EQ(s.diagnosticText(), expected);
+        ASSERT_EQ(s.recorder.posts.size(), 1u);
+        EXPECT_EQ(s.recorder.posts[0].header.subrecordId, 0x07);
+        // One byte short: header only, no dump.
+        Stream t;
+        t.feed(testsupport::binexRecord(0x01, Bytes(body.begin(), body.end() - 1), {big, false}));
+        EXPECT_TRUE(t.diagnosticText().empty());
+        EXPECT_EQ(t.recorder.posts.size(), 1u);
+    }
+}
+
+TEST(BinexStreamDecoder, JoinsTheHubsDecoderSet) {
+    decoders::DecoderHub hub;
+    Recorder rec;
+    hub.setMessageSink(&rec);
+    const std::int32_t streams[1] = {static_cast<std::int32_t>(decoders::DecoderStreamType::Binex)};
+    hub.open(nullptr, streams, 1);
+    const auto cases = binextest::epochCases();
+    const Bytes rec0 = testsupport::binexRecord(0x7F, testsupport::binexObsBody(cases[0].epoch));
+    decoders::MessageKindTriple kinds;
+    EXPECT_TRUE(hub.feed(rec0.data(), rec0.size(), &kinds));
+    EXPECT_EQ(kinds.binex, 10);
+    EXPECT_EQ(kinds.rtcm, decoders::kRtcmKindNone);
+    ASSERT_EQ(rec.posts.size(), 2u);
+    bool any = false;
+    decoders::MessageKindTriple peeked;
+    const auto* header = static_cast<const BinexRecordHeader*>(hub.peekHeader(&any, &peeked));
+    ASSERT_NE(header, nullptr);
+    EXPECT_TRUE(any);
+    EXPECT_EQ(peeked.binex, 0);
+    EXPECT_EQ(header->recordId, 0x7F);
+    decoders::BinexUDecoder front(hub);
+    EXPECT_EQ(front.getName(), "Binex decoder");
+    EXPECT_EQ(front.getResult(), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(BinexStreamDecoder, ClientPostsUnderItsKinds) {
+    // Positions 2 to 7 post under their own position, 10 the epoch; the
+    // header handler posts kind 0 with the good flag it is given and sets
+    // the hub's last header; 1, 8 and 9 post nothing.
+    decoders::DecoderHub hub;
+    Recorder rec;
+    hub.setMessageSink(&rec);
+    decoders::Convert_Binex client(&hub);
+    const int record = 0;
+    client.onRecord1(&record);
+    client.onRecord2(&record);
+    client.onRecord3(&record);
+    client.onRecord4(&record);
+    client.onRecord5(&record);
+    client.onRecord6(&record);
+    client.onRecord7(&record);
+    client.onRecord8(&record);
+    client.onRecord9(&record);
+    BinexObsEpoch epoch;
+    client.onObsEpoch(&epoch);
+    const BinexRecordHeader header{0x7E, 0x01, 0};
+    client.onRecordHeader(&header, false);
+    const std::int32_t kinds[] = {2, 3, 4, 5, 6, 7, 10, 0};
+    ASSERT_EQ(rec.posts.size(), std::size(kinds));
+    for (std::size_t i = 0; i < std::size(kinds); ++i) EXPECT_EQ(rec.posts[i].kind, kinds[i]) << i;
+    EXPECT_FALSE(rec.posts.back().good);
+    EXPECT_TRUE(rec.posts.front().good);
+    bool any = false;
+    decoders::MessageKindTriple peeked;
+    EXPECT_EQ(hub.peekHeader(&any, &peeked), &header);
+}
+
+}  // namespace

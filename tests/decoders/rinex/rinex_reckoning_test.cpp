@@ -1,0 +1,269 @@
+// Orbit reckoning on real observation and navigation files, checked against
+// an independent broadcast-orbit computation (IS-GPS-200, Galileo OS SIS ICD,
+// BeiDou ICD) written here from the interface documents.
+
+#include <cmath>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "decoders/input_loader.h"
+#include "model/workspace.h"
+#include "orbits/orbit_reckoning.h"
+#include "orbits/rinex_eph_loader.h"
+#include "rinex/nav_reader.h"
+#include "support/test_data.h"
+
+using namespace model;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr double kPi = 3.141592653589793;
+
+struct Kepler {
+    char system;
+    int prn;
+    double week, toe, sqrtA, e, i0, omega0, omega, m0, dn, omegaDot, idot;
+    double cuc, cus, crc, crs, cic, cis;
+};
+
+// Collects the Keplerian records of a navigation file.
+class KeplerCollector : public rinex::EphLoader {
+public:
+    std::map<std::pair<char, int>, std::vector<Kepler>> records;
+    void onHeader(const rinex::NavHeader&) override {}
+    void onRecord(const rinex::NavData& r) override {
+        if (r.system != 'G' && r.system != 'E' && r.system != 'C') return;
+        Kepler k{};
+        k.system = r.system;
+        k.prn = r.prn;
+        k.crs = r.orbitValue(1, 2);
+        k.dn = r.orbitValue(1, 3);
+        k.m0 = r.orbitValue(1, 4);
+        k.cuc = r.orbitValue(2, 1);
+        k.e = r.orbitValue(2, 2);
+        k.cus = r.orbitValue(2, 3);
+        k.sqrtA = r.orbitValue(2, 4);
+        k.toe = r.orbitValue(3, 1);
+        k.cic = r.orbitValue(3, 2);
+        k.omega0 = r.orbitValue(3, 3);
+        k.cis = r.orbitValue(3, 4);
+        k.i0 = r.orbitValue(4, 1);
+        k.crc = r.orbitValue(4, 2);
+        k.omega = r.orbitValue(4, 3);
+        k.omegaDot = r.orbitValue(4, 4);
+        k.idot = r.orbitValue(5, 1);
+        k.week = r.orbitValue(5, 3);
+        records[{r.system, r.prn}].push_back(k);
+    }
+};
+
+// Days from 1980-01-06 (civil calendar arithmetic).
+long daysSinceGpsEpoch(int y, int m, int d) {
+    auto days = [](long yy, long mm, long dd) {
+        yy -= mm <= 2;
+        const long era = (yy >= 0 ? yy : yy - 399) / 400;
+        const long yoe = yy - era * 400;
+        const long doy = (153 * (mm + (mm > 2 ? -3 : 9)) + 2) / 5 + dd - 1;
+        const long doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+        return era * 146097 + doe;
+    };
+    return days(y, m, d) - days(1980, 1, 6);
+}
+
+// Satellite ECEF position at continuous GPS seconds `t` from the record
+// nearest in time.
+bool satPosition(const std::vector<Kepler>& list, double tGps, double xyz[3]) {
+    const Kepler* best = nullptr;
+    double bestDt = 1e30;
+    for (const Kepler& k : list) {
+        // Galileo weeks count as GPS weeks in RINEX; BeiDou weeks start 1356 weeks later, 14 s behind.
+        const double weekOffset = k.system == 'C' ? 1356.0 : 0.0;
+        const double t = k.system == 'C' ? tGps - 14.0 : tGps;
+        const double dt = t - ((k.week + weekOffset) * 604800.0 + k.toe);
+        if (std::fabs(dt) < std::fabs(bestDt)) {
+            bestDt = dt;
+            best = &k;
+        }
+    }
+    if (!best || std::fabs(bestDt) > 4 * 3600.0) return false;
+    const Kepler& k = *best;
+    const double mu = k.system == 'G' ? 3.986005e14 : 3.986004418e14;
+    const double omegaE = k.system == 'C' ? 7.292115e-5 : 7.2921151467e-5;
+    const double a = k.sqrtA * k.sqrtA;
+    const double tk = bestDt;
+    const double n = std::sqrt(mu / (a * a * a)) + k.dn;
+    const double m = k.m0 + n * tk;
+    double ea = m;
+    for (int i = 0; i < 30; ++i) ea = m + k.e * std::sin(ea);
+    const double v = std::atan2(std::sqrt(1 - k.e * k.e) * std::sin(ea), std::cos(ea) - k.e);
+    const double phi = v + k.omega;
+    const double u = phi + k.cus * std::sin(2 * phi) + k.cuc * std::cos(2 * phi);
+    const double r = a * (1 - k.e * std::cos(ea)) + k.crs * std::sin(2 * phi) + k.crc * std::cos(2 * phi);
+    const double inc = k.i0 + k.idot * tk + k.cis * std::sin(2 * phi) + k.cic * std::cos(2 * phi);
+    const double xp = r * std::cos(u), yp = r * std::sin(u);
+    const double om = k.omega0 + (k.omegaDot - omegaE) * tk - omegaE * k.toe;
+    xyz[0] = xp * std::cos(om) - yp * std::cos(inc) * std::sin(om);
+    xyz[1] = xp * std::sin(om) + yp * std::cos(inc) * std::cos(om);
+    xyz[2] = yp * std::sin(inc);
+    return true;
+}
+
+// Elevation and azimuth (degrees) of a satellite from a receiver (ECEF).
+void elevAzim(const double rx[3], const double sat[3], double& el, double& az) {
+    const double a = 6378137.0, f = 1 / 298.257223563, e2 = f * (2 - f);
+    const double p = std::hypot(rx[0], rx[1]);
+    const double lon = std::atan2(rx[1], rx[0]);
+    double lat = std::atan2(rx[2], p * (1 - e2));
+    for (int i = 0; i < 10; ++i) {
+        const double nn = a / std::sqrt(1 - e2 * std::sin(lat) * std::sin(lat));
+        const double h = p / std::cos(lat) - nn;
+        lat = std::atan2(rx[2], p * (1 - e2 * nn / (nn + h)));
+    }
+    const double d[3] = {sat[0] - rx[0], sat[1] - rx[1], sat[2] - rx[2]};
+    const double east = -std::sin(lon) * d[0] + std::cos(lon) * d[1];
+    const double north =
+        -std::sin(lat) * std::cos(lon) * d[0] - std::sin(lat) * std::sin(lon) * d[1] + std::cos(lat) * d[2];
+    const double up =
+        std::cos(lat) * std::cos(lon) * d[0] + std::cos(lat) * std::sin(lon) * d[1] + std::sin(lat) * d[2];
+    el = std::atan2(up, std::hypot(east, north)) * 180 / kPi;
+    az = std::atan2(east, north) * 180 / kPi;
+    if (az < 0) az += 360;
+}
+
+bool isBeidouGeo(int prn) { return prn <= 5 || prn >= 59; }
+
+struct Check {
+    int withOrbit = 0;
+    int compared = 0;
+    int missing = 0;  // satellites with an ephemeris but no orbit
+    double maxElevation = 0;
+    double maxAzimuth = 0;
+};
+
+// Compares every reckoned satellite of every `step`-th epoch of the channel
+// with the independent computation.
+Check compare(const ChannelRecord& ch, const KeplerCollector& nav, int step) {
+    Check c;
+    const double rx[3] = {ch.approxPosition[0], ch.approxPosition[1], ch.approxPosition[2]};
+    for (std::size_t i = 0; i < ch.epochs.size(); i += static_cast<std::size_t>(step)) {
+        const EpochRecord& e = ch.epochs[i];
+        if (e.positionType == PositionType::kGap) continue;
+        const double t = daysSinceGpsEpoch(e.time.year, e.time.month, e.time.day) * 86400.0 + e.time.msOfDay / 1000.0;
+        for (const SatEntry& s : e.satellites()) {
+            const char letter = s.system == kSysGps       ? 'G'
+                                : s.system == kSysGalileo ? 'E'
+                                : s.system == kSysBeidou  ? 'C'
+                                                          : 0;
+            const bool hasOrbit = (s.flags & SatFlags::kOrbit) && s.orbit;
+            c.withOrbit += hasOrbit;
+            if (!letter) continue;
+            const auto it = nav.records.find({letter, s.prn});
+            if (it == nav.records.end()) continue;
+            double xyz[3];
+            if (!satPosition(it->second, t, xyz)) continue;
+            if (!hasOrbit) {
+                ++c.missing;
+                continue;
+            }
+            if (letter == 'C' && isBeidouGeo(s.prn)) continue;
+            double el = 0, az = 0;
+            elevAzim(rx, xyz, el, az);
+            ++c.compared;
+            c.maxElevation = std::max(c.maxElevation, std::fabs(el - s.orbit->elevation));
+            if (el < 85) {
+                double daz = std::fabs(az - s.orbit->azimuth);
+                if (daz > 180) daz = 360 - daz;
+                c.maxAzimuth = std::max(c.maxAzimuth, daz);
+            }
+        }
+    }
+    return c;
+}
+
+std::unique_ptr<Workspace> loadObs(const fs::path& path, bool byTime = true) {
+    auto ws = std::make_unique<Workspace>();
+    ws->job.inputCount = 1;
+    setFixedTextTruncated(ws->job.inputs[0].path, path.string());
+    EXPECT_EQ(decoders::loadInputFile(*ws, 0, SourceType::kRinex), 0);
+    EXPECT_TRUE(ws->epochIndex.attachChannels(ws->channels, 1));
+    EXPECT_EQ(byTime ? ws->epochIndex.buildEpochIndexByTime() : ws->epochIndex.buildEpochIndexByPosition(), 0);
+    return ws;
+}
+
+void readNav(const std::vector<fs::path>& files, orbits::SvEphManager& manager, KeplerCollector& kepler) {
+    manager.setLenient(true);
+    orbits::RtkRinexEphLoader loader(&manager);
+    for (const fs::path& f : files) {
+        EXPECT_TRUE(rinex::readNavFile(f, loader)) << f;
+        EXPECT_TRUE(rinex::readNavFile(f, kepler)) << f;
+    }
+    manager.clearGlnChannelMap();
+}
+
+}  // namespace
+
+TEST(RinexReckoning, GpsDayOf2005AgreesWithIndependentOrbits) {
+    SKARVELIN_DATA_FILE(obs, "rinex-obs/07590920.05o");
+    SKARVELIN_DATA_FILE(nav, "rinex-nav/07590920.05n");
+    // Its later epochs are stamped 5 ms off the 30 s grid: index by position.
+    auto ws = loadObs(obs, false);
+    orbits::SvEphManager manager(0);
+    KeplerCollector kepler;
+    readNav({nav}, manager, kepler);
+    ASSERT_EQ(orbits::reckonOrbitsWithStore(&ws->epochIndex, &manager), 1);
+    const ChannelRecord& ch = ws->channels[0];
+    EXPECT_EQ(ch.orbitsComputed, 1);
+    const Check c = compare(ch, kepler, 1);
+    EXPECT_EQ(c.missing, 0);
+    EXPECT_EQ(c.compared, 948);
+    EXPECT_LT(c.maxElevation, 0.01);
+    EXPECT_LT(c.maxAzimuth, 0.05);
+}
+
+TEST(RinexReckoning, MultiGnssDayAt79NorthAgreesWithIndependentOrbits) {
+    SKARVELIN_DATA_FILE(obs, "rinex-obs/NYA100NOR_S_20241240000_01D_30S_MO.crx");
+    SKARVELIN_DATA_FILE(gn, "rinex-nav/NYA100NOR_S_20241240000_01D_GN.rnx");
+    SKARVELIN_DATA_FILE(en, "rinex-nav/NYA100NOR_S_20241240000_01D_EN.rnx");
+    SKARVELIN_DATA_FILE(cn, "rinex-nav/NYA100NOR_S_20241240000_01D_CN.rnx");
+    auto ws = loadObs(obs);
+    orbits::SvEphManager manager(0);
+    KeplerCollector kepler;
+    readNav({gn, en, cn}, manager, kepler);
+    ASSERT_EQ(orbits::reckonOrbitsWithStore(&ws->epochIndex, &manager), 1);
+    const ChannelRecord& ch = ws->channels[0];
+    const Check c = compare(ch, kepler, 7);
+    EXPECT_EQ(c.missing, 0);
+    EXPECT_GT(c.compared, 10000);
+    EXPECT_LT(c.maxElevation, 0.01);
+    EXPECT_LT(c.maxAzimuth, 0.05);
+    // No GLONASS navigation file: GLONASS satellites get no orbit.
+    for (const EpochRecord& e : ch.epochs)
+        for (const SatEntry& s : e.satellites())
+            if (s.system == kSysGlonass) {
+                ASSERT_EQ(s.orbit, nullptr);
+            }
+}
+
+TEST(RinexReckoning, GalileoDayOf2018WithTheChannelsOwnManager) {
+    SKARVELIN_DATA_FILE(obs, "rinex-obs/CEDA00USA_R_20182100000_23H_15S_MO.rnx");
+    SKARVELIN_DATA_FILE(nav, "rinex-nav/ceda2100.18e");
+    // The navigation file sits beside the observation file as its companion.
+    testsupport::TempDir dir;
+    const fs::path copy = dir.write("CEDA00USA.rnx", testsupport::readAll(obs));
+    dir.write("CEDA00USA.nav", testsupport::readAll(nav));
+    auto ws = loadObs(copy);
+    ASSERT_EQ(orbits::reckonOrbits(&ws->epochIndex), 1);
+    KeplerCollector kepler;
+    orbits::SvEphManager unused(0);
+    readNav({nav}, unused, kepler);
+    const Check c = compare(ws->channels[0], kepler, 3);
+    EXPECT_EQ(c.missing, 0);
+    EXPECT_GT(c.compared, 1000);
+    EXPECT_LT(c.maxElevation, 0.01);
+    EXPECT_LT(c.maxAzimuth, 0.05);
+}
