@@ -291,7 +291,8 @@ bool loadBinexFile(ChannelRecord& channel, const std::string& path) {
     if (channel.keepGoing.load(std::memory_order_relaxed))
         channel.progressPercent.store(100.0f, std::memory_order_relaxed);
     storeEpochSpan(channel);
-    return true;
+    // The epochs before a read error stay; the load reports the failure.
+    return !read.readError;
 }
 
 }  // namespace decoders

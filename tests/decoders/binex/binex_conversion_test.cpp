@@ -309,10 +309,13 @@ TEST(BinexConversion, LoaderCountsRecordsAndSpansEpochs) {
     EXPECT_NE(ch.binexWork.get<decoders::BinexFileEpoch>(), nullptr);
 }
 
-TEST(BinexConversion, MissingFileIsAFailure) {
+TEST(BinexConversion, MissingOrUnreadableFileIsAFailure) {
     model::ChannelRecord ch;
     EXPECT_FALSE(decoders::loadBinexFile(ch, "/nonexistent/file.bnx"));
     EXPECT_FALSE(decoders::loadBinexFile(ch, ""));
+    // A folder opens but every read fails.
+    testsupport::TempDir dir;
+    EXPECT_FALSE(decoders::loadBinexFile(ch, dir.path().string()));
 }
 
 }  // namespace
