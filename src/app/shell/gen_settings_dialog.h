@@ -49,7 +49,7 @@ private:
     SettingsPage settings_;
 };
 
-// The Settings command and WM_SHOW_SETTINGS: the block into the page's copy
+// The Settings command and the view's showSettings: the block into the page's copy
 // and the page shown. Returns 1.
 int showSettingsDialog(CDLG_GenSettings& dialog, const model::GeneralSettings& block);
 

@@ -55,7 +55,7 @@ u8* panelMathSwitch(plot::PanelMathOptions& maths, u32 id);
 // 59.996 s reads 00:01:0.00). An interval of 0 leaves the text as it is.
 void formatDuration(std::string& text, u32 count, u32 intervalMs);
 
-// Sends WM_ACTIVE_PLOT with the engine's active area to the main window.
+// Tells the panes (through the main frame) the engine's active area.
 void notifyActivePlot(plot::PlotEngine& engine);
 
 // The fields of the epoch-range dialog: the rows, and the first and end row
