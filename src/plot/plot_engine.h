@@ -21,6 +21,7 @@
 #include "plot/plot_gdi.h"
 #include "plot/plot_records.h"
 #include "plot/point_registry.h"
+#include "plot/sample_blocks.h"
 
 namespace plot {
 
@@ -86,6 +87,8 @@ struct PlotEngine {
     PlotGdiObjects gdi;
     // Drawer of each plot kind (index = kind); an empty one leaves the band white.
     std::array<PanelDrawer, 14> drawers{};
+    // The sample lists of the drawers' row walks, reused from draw to draw.
+    std::array<SampleBlockList, kMaxSeriesWalks> walkSamples;
 
     PlotEngine() = default;
     PlotEngine(const PlotEngine&) = delete;

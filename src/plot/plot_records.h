@@ -3,7 +3,9 @@
 // satellite/signal selection, an area's series-maths switches and the epoch
 // range of the zoom and of the rubber band.
 
+#include <algorithm>
 #include <array>
+#include <limits>
 
 #include "model/gnss_ids.h"
 #include "platform/canvas.h"
@@ -50,6 +52,22 @@ struct SatSigSelection {
         return true;
     }
     bool operator==(const SatSigSelection&) const = default;
+};
+
+// The extremes of the values an area draws; empty until the first value.
+struct MinMax {
+    f64 maximum = -std::numeric_limits<f64>::infinity();
+    f64 minimum = std::numeric_limits<f64>::infinity();
+
+    bool empty() const { return !(minimum <= maximum); }
+    void add(f64 v) {
+        maximum = std::max(maximum, v);
+        minimum = std::min(minimum, v);
+    }
+    void add(const MinMax& other) {
+        maximum = std::max(maximum, other.maximum);
+        minimum = std::min(minimum, other.minimum);
+    }
 };
 
 // Series maths of one plot area; the u8 switches are 0 or 1.
