@@ -211,7 +211,8 @@ std::size_t panelStatCount(const PanelStats& panel, int channel);
 
 // The statistics box of every area in mode 1 with a valid channel result:
 // a colour key per shown channel, then Max, Min, Mean and Stdev (RMS, 50 %
-// and 99.9 % for the Horizontal View), drawn over the copied back buffer.
+// and 99.9 % for the Horizontal View), drawn over the copied back buffer;
+// an area in mode 2 without any sample gets a box that says so.
 void drawStatisticsBox(const PlotEngine& engine, platform::Canvas& window);
 
 }  // namespace plot
