@@ -1,11 +1,13 @@
 #pragma once
 // The samples a walk over the epoch rows collects, in walk order, before
 // they go into their statistic records: fixed blocks, so nothing is copied
-// as the list grows. The engine keeps one list per walk from draw to draw:
-// fresh memory costs a page fault per page on every draw.
+// as the list grows. A walk owns its list while it runs; the engine keeps
+// the lists' blocks from draw to draw: fresh memory costs a page fault per
+// page on every draw.
 
 #include <cstddef>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "plot/plot_records.h"
@@ -21,6 +23,15 @@ struct CollectedSample {
 
 class SampleBlockList {
 public:
+    SampleBlockList() = default;
+    SampleBlockList(SampleBlockList&& other) noexcept
+        : blocks_(std::move(other.blocks_)), size_(std::exchange(other.size_, 0)) {}
+    SampleBlockList& operator=(SampleBlockList&& other) noexcept {
+        blocks_ = std::move(other.blocks_);
+        size_ = std::exchange(other.size_, 0);
+        return *this;
+    }
+
     void push(const CollectedSample& c) {
         if (size_ == blocks_.size() * kBlock)
             blocks_.push_back(std::make_unique_for_overwrite<CollectedSample[]>(kBlock));

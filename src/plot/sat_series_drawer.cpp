@@ -201,7 +201,7 @@ struct Collector {
     ValueKind kind;
     i32 first;
     i32 last;
-    SampleBlockList& list;
+    SampleBlockList list;  // the engine's blocks while the walk lives
     MinMax extremes;
 
     std::vector<SeriesState> state;
@@ -218,7 +218,7 @@ struct Collector {
     };
 
     Collector(const PlotEngine& e, const model::Workspace& w, const SeriesPlan& p, i32 t, ValueKind k, i32 f, i32 l,
-              SampleBlockList& samples)
+              SampleBlockList&& samples)
         : engine(e),
           ws(w),
           plan(p),
@@ -226,7 +226,7 @@ struct Collector {
           kind(k),
           first(f),
           last(l),
-          list(samples),
+          list(std::move(samples)),
           seenStamp(static_cast<std::size_t>(kSystemRows) * kSatNumberRows, 0) {}
 
     void store(u32 series, i32 row, f64 value, const model::SatEntry& sat) {
@@ -311,76 +311,80 @@ struct Collector {
         const std::vector<u8>& slots = plan.slots[static_cast<std::size_t>(sys)];
         ReferenceSignal reference(sat, plan.refSlot[static_cast<std::size_t>(sys)]);
         for (std::size_t k = 0; k < slots.size(); ++k) {
-            const u32 series = plan.seriesOf(sys, prnPos, k);
-            const std::optional<f64> v = signalValue(walk, epoch, sat, slots[k], reference, series);
-            if (v) store(series, row, *v, sat);
+            collectSignal(walk, epoch, sat, slots[k], reference, plan.seriesOf(sys, prnPos, k), row);
         }
     }
 
-    // The value of one signal series of a satellite, none when the epoch gives none.
-    std::optional<f64> signalValue(const ChannelWalk& walk, const model::EpochRecord& epoch, const model::SatEntry& sat,
-                                   u8 slot, ReferenceSignal& reference, u32 series) {
+    // One signal series of a satellite: the epoch's sample, when it gives one.
+    // (Each step stores its own sample: no optional value is handed through.)
+    void collectSignal(const ChannelWalk& walk, const model::EpochRecord& epoch, const model::SatEntry& sat, u8 slot,
+                       ReferenceSignal& reference, u32 series, i32 row) {
         switch (kind) {
-            case ValueKind::kMultipath: return multipathValue(epoch, sat, slot, reference, series);
-            case ValueKind::kMelbourneWubbena: return melbourneWubbenaValue(sat, slot, reference);
-            case ValueKind::kCombination: return combinationSeriesValue(sat, slot, reference);
-            case ValueKind::kUbx:
-                if (!signalOf(sat, slot)) return std::nullopt;
-                return ubxSignalValue(&epoch, walk.ch.sourceType, type, sat.system, sat.prn, slot);
-            case ValueKind::kMeasurement: return measurementSeriesValue(walk, epoch, sat, slot);
+            case ValueKind::kMultipath: collectMultipath(epoch, sat, slot, reference, series, row); break;
+            case ValueKind::kMelbourneWubbena: collectMelbourneWubbena(sat, slot, reference, series, row); break;
+            case ValueKind::kCombination: collectCombination(sat, slot, reference, series, row); break;
+            case ValueKind::kUbx: {
+                if (!signalOf(sat, slot)) break;
+                if (const std::optional<f64> v =
+                        ubxSignalValue(&epoch, walk.ch.sourceType, type, sat.system, sat.prn, slot))
+                    store(series, row, *v, sat);
+                break;
+            }
+            case ValueKind::kMeasurement: collectMeasurement(walk, epoch, sat, slot, series, row); break;
             case ValueKind::kSatellite: break;
         }
-        return std::nullopt;
     }
 
-    std::optional<f64> measurementSeriesValue(const ChannelWalk& walk, const model::EpochRecord& epoch,
-                                              const model::SatEntry& sat, u8 slot) const {
+    void collectMeasurement(const ChannelWalk& walk, const model::EpochRecord& epoch, const model::SatEntry& sat,
+                            u8 slot, u32 series, i32 row) {
         const model::SignalEntry* sig = signalOf(sat, slot);
-        if (!sig) return std::nullopt;
-        const std::optional<f64> v = measurementValue(sig, type, &sat, &epoch, ws.settings);
-        if (v && walk.invertDoppler) return -*v;
-        return v;
+        if (!sig) return;
+        if (const std::optional<f64> v = measurementValue(sig, type, &sat, &epoch, ws.settings))
+            store(series, row, walk.invertDoppler ? -*v : *v, sat);
     }
 
-    std::optional<f64> combinationSeriesValue(const model::SatEntry& sat, u8 slot, ReferenceSignal& reference) const {
-        if (slot == reference.slot()) return std::nullopt;
+    void collectCombination(const model::SatEntry& sat, u8 slot, ReferenceSignal& reference, u32 series, i32 row) {
+        if (slot == reference.slot()) return;
         const model::SignalEntry* sig = signalOf(sat, slot);
         const model::SignalEntry* b = sig ? reference.get() : nullptr;
-        if (!b || filterPseudorange(engine, sig)) return std::nullopt;
-        return combinationValue(sig, b, type, model::SatKey{sat.system, sat.prn, sat.gloFreq}, ws.settings);
+        if (!b || filterPseudorange(engine, sig)) return;
+        if (const std::optional<f64> v =
+                combinationValue(sig, b, type, model::SatKey{sat.system, sat.prn, sat.gloFreq}, ws.settings))
+            store(series, row, *v, sat);
     }
 
-    std::optional<f64> melbourneWubbenaValue(const model::SatEntry& sat, u8 slot, ReferenceSignal& reference) const {
-        if (slot == reference.slot()) return std::nullopt;
+    void collectMelbourneWubbena(const model::SatEntry& sat, u8 slot, ReferenceSignal& reference, u32 series, i32 row) {
+        if (slot == reference.slot()) return;
         const model::SignalEntry* sig = signalOf(sat, slot);
         const model::SignalEntry* b = sig ? reference.get() : nullptr;
-        if (!b || filterPseudorange(engine, b)) return std::nullopt;
+        if (!b || filterPseudorange(engine, b)) return;
         const f64 la = model::carrierWavelength(sat, slot);
         const f64 lb = model::carrierWavelength(sat, reference.slot());
-        if (la <= 0 || lb <= 0 || !bothMeasured(*sig, *b)) return std::nullopt;
+        if (la <= 0 || lb <= 0 || !bothMeasured(*sig, *b)) return;
         FrequencyPair pair;
-        if (!setFrequencyPairFromWavelengths(pair, la, lb)) return std::nullopt;
-        return melbourneWubbena(pair, sig->code, b->code, sig->phase * la, b->phase * lb);
+        if (!setFrequencyPairFromWavelengths(pair, la, lb)) return;
+        if (const std::optional<f64> v = melbourneWubbena(pair, sig->code, b->code, sig->phase * la, b->phase * lb))
+            store(series, row, *v, sat);
     }
 
-    std::optional<f64> multipathValue(const model::EpochRecord& epoch, const model::SatEntry& sat, u8 slot,
-                                      ReferenceSignal& reference, u32 series) {
+    void collectMultipath(const model::EpochRecord& epoch, const model::SatEntry& sat, u8 slot,
+                          ReferenceSignal& reference, u32 series, i32 row) {
         // Both carriers must be known: a slot without one (a GLONASS FDMA
         // signal of an unknown frequency number) gives no sample and sets no
         // frequency.
         const u8 ref = reference.slot();
         const f64 lambdaRef = model::carrierWavelength(sat, ref);
         const f64 lambdaSig = model::carrierWavelength(sat, slot);
-        if (lambdaRef <= 0 || lambdaSig <= 0) return std::nullopt;
-        if (!setMultipathCarriers(series, slot, ref, lambdaRef, lambdaSig) || slot == ref) return std::nullopt;
+        if (lambdaRef <= 0 || lambdaSig <= 0) return;
+        if (!setMultipathCarriers(series, slot, ref, lambdaRef, lambdaSig) || slot == ref) return;
         const model::SignalEntry* sig = signalOf(sat, slot);
-        if (!sig) return std::nullopt;
+        if (!sig) return;
         const model::SignalEntry* b = reference.get();
-        if (!b || filterPseudorange(engine, b) || !bothMeasured(*sig, *b)) return std::nullopt;
+        if (!b || filterPseudorange(engine, b) || !bothMeasured(*sig, *b)) return;
         const std::optional<MpcombResult> res = multipath[series].addEpoch(
             epoch.time.msOfDay, b->code, b->phase * lambdaRef, sig->code, sig->phase * lambdaSig);
-        if (!res) return std::nullopt;
-        return multipathOutput(state[series], *res);
+        if (!res) return;
+        store(series, row, multipathOutput(state[series], *res), sat);
     }
 
     // The series' carriers, set at its first usable epoch; false while they are not.
@@ -513,7 +517,8 @@ std::vector<Collector> makeWalks(SeriesPass& pass) {
     for (unsigned t = 0; t < walkCount; ++t) {
         const i32 a = pass.first + static_cast<i32>(static_cast<i64>(pass.count) * t / walkCount);
         const i32 b = pass.first + static_cast<i32>(static_cast<i64>(pass.count) * (t + 1) / walkCount);
-        walks.emplace_back(pass.engine, pass.ws, pass.plan, pass.type, pass.kind, a, b, pass.engine.walkSamples[t]);
+        walks.emplace_back(pass.engine, pass.ws, pass.plan, pass.type, pass.kind, a, b,
+                           std::move(pass.engine.walkSamples[t]));
     }
     return walks;
 }
@@ -537,8 +542,11 @@ void collectSeries(SeriesPass& pass) {
         }
         storeRecords(pass.panel.stats, c, pass.plan, walks, pass.recordsOfChannel[static_cast<std::size_t>(c)]);
     }
-    for (const Collector& w : walks) pass.extremes.add(w.extremes);
-    for (SampleBlockList& list : pass.engine.walkSamples) list.trim(kKeptSampleBlocks / kMaxSeriesWalks);
+    for (std::size_t t = 0; t < walks.size(); ++t) {
+        pass.extremes.add(walks[t].extremes);
+        walks[t].list.trim(kKeptSampleBlocks / kMaxSeriesWalks);
+        pass.engine.walkSamples[t] = std::move(walks[t].list);
+    }
 }
 
 // Scale step: the statistics and the series maths, then the extremes the
@@ -700,7 +708,7 @@ void drawSatSeries(PlotEngine& engine, int area) {
     const std::jthread statisticsWorker = scaleSeries(pass);
     platform::Canvas* dc = engine.canvas();
     if (!dc) {
-        engine.collectGap = 0;
+        engine.collectGap = false;
         return;
     }
     std::string title;
@@ -723,7 +731,7 @@ void drawSatSeries(PlotEngine& engine, int area) {
         drawYTickLabels(engine, &*axis, &ticks);
     }
     paintEpochCaption(engine, area);
-    engine.collectGap = 0;
+    engine.collectGap = false;
 }
 
 }  // namespace plot
