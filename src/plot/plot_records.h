@@ -27,6 +27,19 @@ using model::kSlotRows;
 using model::kSystemRows;
 using model::kChannelCount;
 
+// What a left click in a plot area does.
+enum class MouseMode : u8 {
+    kPointer = 0,  // cursor read-out
+    kZoomIn = 1,
+    kZoomOut = 2,
+};
+
+// Which selection the areas draw: the global one, or each area its own.
+enum class SelectionScope : u8 {
+    kGlobal = 0,
+    kPerArea = 1,
+};
+
 // Satellites and signals picked in the SAT Tree. Indexes come from records
 // and files, so they go through the checked accessors.
 struct SatSigSelection {

@@ -553,7 +553,7 @@ TEST(SatSeriesDrawer, TheLegendStartsAfterALongTitle) {
 
 std::vector<int> gpsSatsPresent(const model::ChannelRecord& ch) {
     std::vector<int> out;
-    for (int prn = 1; prn <= 254; ++prn)
+    for (int prn = 1; prn < model::kSatNumberRows; ++prn)
         if (ch.satPresent(model::kSysGps, prn)) out.push_back(prn);
     return out;
 }

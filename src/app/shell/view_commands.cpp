@@ -18,7 +18,7 @@ using model::i64;
 
 ViewCommandInputs viewCommandInputs(const plot::PlotEngine& engine, bool loading) {
     ViewCommandInputs in;
-    in.ready = engine.ready != 0;
+    in.ready = engine.ready;
     in.loading = loading;
     if (engine.workspace != nullptr) {
         in.rows = static_cast<u32>(engine.workspace->epochIndex.rows().size());
@@ -106,13 +106,13 @@ std::optional<CommandUpdate> onUpdateViewCommand(u32 id, const ViewCommandInputs
         case C::kActivePlot4: return activeRule(3);
         case C::kZoomIn:
             if (mapPlot || span <= 20) return on(false);
-            return on(true, in.mouseMode == 1);
+            return on(true, in.mouseMode == plot::MouseMode::kZoomIn);
         case C::kZoomOut:
             if (mapPlot || span >= in.rows) return on(false);
-            return on(true, in.mouseMode == 2);
+            return on(true, in.mouseMode == plot::MouseMode::kZoomOut);
         case C::kAreaZoom:
             if (mapPlot || span <= 20) return on(false);
-            return on(true, in.areaZoomArmed != 0);
+            return on(true, in.areaZoomArmed);
         case C::kShiftLeft: return on(!mapPlot && w.first > 0);
         case C::kShiftRight: return on(!mapPlot && w.end < static_cast<i64>(in.rows));
         case C::kSubtractMean: return mathRule(in.activeMaths.subtractMean);
@@ -212,8 +212,8 @@ void ViewController::runCommand(u32 id) {
             cancelAreaZoom();
             break;
         case C::kZoomOneToOne: zoomOneToOne(); break;
-        case C::kZoomIn: setZoomMode(1); break;
-        case C::kZoomOut: setZoomMode(2); break;
+        case C::kZoomIn: setZoomMode(plot::MouseMode::kZoomIn); break;
+        case C::kZoomOut: setZoomMode(plot::MouseMode::kZoomOut); break;
         case C::kAreaZoom: toggleAreaZoom(); break;
         case C::kShiftLeft: shiftZoom(false); break;
         case C::kShiftRight: shiftZoom(true); break;
@@ -278,7 +278,7 @@ void ViewController::zoomOneToOne() {
     plot::redrawAllPanels(engine_);
 }
 
-void ViewController::setZoomMode(u8 mode) {
+void ViewController::setZoomMode(plot::MouseMode mode) {
     if (!mayDraw()) return;
     engine_.mouseMode = mode;
     cancelAreaZoom();
@@ -287,14 +287,14 @@ void ViewController::setZoomMode(u8 mode) {
 
 void ViewController::toggleAreaZoom() {
     if (!mayDraw()) return;
-    if (engine_.areaZoomArmed != 0) {
-        engine_.areaZoomArmed = 0;
+    if (engine_.areaZoomArmed) {
+        engine_.areaZoomArmed = false;
         return;
     }
     for (int k = 0; k < engine_.areaCount && k < plot::kMaxAreas; ++k)
         if (model::dataTypeIsMapPlot(engine_.areas[static_cast<std::size_t>(k)].dataType)) return;
     resetMouseMode();
-    engine_.areaZoomArmed = 1;
+    engine_.areaZoomArmed = true;
 }
 
 void ViewController::shiftZoom(bool right) {
