@@ -24,9 +24,9 @@ struct PlotEngine;
 // Statistics mode of an area.
 enum class StatsMode : u8 {
     kNone = 0,
-    kPerChannel = 1,    // one record per channel
-    kPerSignal = 2,     // records keyed by satellite and signal
-    kByElevation = 3,   // elevation drawers, no records
+    kPerChannel = 1,   // one record per channel
+    kPerSignal = 2,    // records keyed by satellite and signal
+    kByElevation = 3,  // elevation drawers, no records
 };
 
 // Row of a sample removed by the series maths: not drawn.

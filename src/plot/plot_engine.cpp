@@ -50,7 +50,8 @@ void PlotEngine::addRow(std::vector<u32>& rows, std::vector<bool>& seen, u32 row
 }
 
 const SatSigSelection& PlotEngine::activeSelection(int area) const {
-    if (selectionScope == SelectionScope::kPerArea && area >= 0 && area < kMaxAreas) return areas[static_cast<std::size_t>(area)].selection;
+    if (selectionScope == SelectionScope::kPerArea && area >= 0 && area < kMaxAreas)
+        return areas[static_cast<std::size_t>(area)].selection;
     return globalSelection;
 }
 

@@ -161,10 +161,10 @@ void resetPlotEngine(PlotEngine& engine);
 
 // Dispatch order of the plot kinds.
 inline constexpr std::array<u8, 11> kPlotKindOrder = {
-    model::PlotKind::kTimeSeries,       model::PlotKind::kPositionType,      model::PlotKind::kSignalSeries,
-    model::PlotKind::kHorizontalScatter, model::PlotKind::kUtmScatter,       model::PlotKind::kSingleDifference,
-    model::PlotKind::kDoubleDifference, model::PlotKind::kVsElevationAzimuth, model::PlotKind::kMultipathVsElevation,
-    model::PlotKind::kSkyPlot,          model::PlotKind::kSkyMultipath,
+    model::PlotKind::kTimeSeries,        model::PlotKind::kPositionType,       model::PlotKind::kSignalSeries,
+    model::PlotKind::kHorizontalScatter, model::PlotKind::kUtmScatter,         model::PlotKind::kSingleDifference,
+    model::PlotKind::kDoubleDifference,  model::PlotKind::kVsElevationAzimuth, model::PlotKind::kMultipathVsElevation,
+    model::PlotKind::kSkyPlot,           model::PlotKind::kSkyMultipath,
 };
 
 }  // namespace plot

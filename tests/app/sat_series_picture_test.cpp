@@ -125,7 +125,6 @@ TEST(SatSeriesPictures, NyaSnrWholeDayAndZoomed) {
     rig.save("sat_series_nya_snr_zoomed.png");
 }
 
-
 TEST(SatSeriesPictures, NyaEmptyAreaUnderALongTitle) {
     SKARVELIN_DATA_FILE(path, "rinex-obs/NYA100NOR_S_20241240000_01D_30S_MO.crx");
     SKARVELIN_DATA_FILE(nav, "rinex-nav/NYA100NOR_S_20241240000_01D_GN.rnx");
