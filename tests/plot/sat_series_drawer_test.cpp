@@ -506,7 +506,7 @@ TEST(SatSeriesDrawer, AnAreaWithoutASampleHasFrameAndGridButNoValueAxis) {
     EXPECT_EQ(window.texts(), std::vector<std::string>{"No samples"});
     ASSERT_EQ(window.callsOf(CanvasCall::Kind::Rectangle).size(), 1u);
     const platform::Rect box = window.callsOf(CanvasCall::Kind::Rectangle)[0].box;
-    const CanvasCall& text = window.callsOf(CanvasCall::Kind::Text)[0];
+    const CanvasCall text = window.callsOf(CanvasCall::Kind::Text)[0];
     EXPECT_LT(box.left, text.at.x);
     EXPECT_GT(box.right, text.at.x + window.textExtent("No samples").width);
     EXPECT_GT(box.bottom, text.at.y + f.engine->gdi.fonts[PlotFont::kStatistics].pixelHeight);
