@@ -127,12 +127,12 @@ int main(int argc, char** argv) {
     for (Run& r : runs) {
         area.stats = collected;
         area.maths = r.maths;
-        model::f64 maximum = 0, minimum = 0;
+        plot::MinMax extremes{0, 0};
         const auto t0 = std::chrono::steady_clock::now();
-        plot::applyPanelMath(*engine, 0, maximum, minimum);
+        plot::applyPanelMath(*engine, 0, extremes);
         r.seconds = bench::secondsSince(t0);
         slowest = std::max(slowest, r.seconds);
-        std::printf("%-26s %.3f s  (values %.3f .. %.3f)\n", r.what, r.seconds, minimum, maximum);
+        std::printf("%-26s %.3f s  (values %.3f .. %.3f)\n", r.what, r.seconds, extremes.minimum, extremes.maximum);
     }
     const double peak = bench::peakRssMb();
     std::printf("file %s: load and index %.3f s, %zu rows, %lld samples in %zu records\n", path.c_str(), loadSeconds,

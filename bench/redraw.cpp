@@ -133,7 +133,7 @@ private:
 
 void selectSignals(plot::PlotEngine& engine, const model::ChannelRecord& ch, const std::string& list) {
     for (int sys = 0; sys < model::kSystemCount; ++sys) {
-        for (int prn = 1; prn <= 254; ++prn)
+        for (int prn = 1; prn < model::kSatNumberRows; ++prn)
             if (ch.satPresent(sys, prn)) engine.globalSelection.setSat(sys, prn);
         int taken = 0;
         for (int slot = 1; slot <= model::kSlotLast; ++slot) {

@@ -908,6 +908,13 @@ static_assert(std::size(kProperties) == kDataTypePropertiesRows);
 
 std::span<const DataTypeCatalogRow> dataTypeCatalog() { return kCatalog; }
 
+constexpr bool plotKindsInRange() {
+    for (const DataTypePropertiesRow& row : kProperties)
+        if (row.plotKind >= PlotKind::kCount) return false;
+    return true;
+}
+static_assert(plotKindsInRange(), "a properties row names a plot kind beyond PlotKind::kCount");
+
 std::span<const DataTypePropertiesRow> dataTypeProperties() { return kProperties; }
 
 const DataTypeCatalogRow* findCatalogRow(i32 id) {

@@ -44,6 +44,7 @@ inline constexpr u8 kUtmScatter = 10;
 inline constexpr u8 kSingleDifference = 11;
 inline constexpr u8 kDoubleDifference = 12;
 inline constexpr u8 kReserved13 = 13;
+inline constexpr u8 kCount = 14;  // kinds 0..13; every properties row holds one of them
 }  // namespace PlotKind
 
 inline constexpr int kDataTypeCatalogRows = 417;     // without the end row

@@ -234,7 +234,7 @@ std::optional<ValueExtremes> applyPanelMath(PanelStats& stats, const PanelMathOp
     return ValueExtremes{extremes.maximum, extremes.minimum};
 }
 
-void applyPanelMath(PlotEngine& engine, int area, f64& maximum, f64& minimum) {
+void applyPanelMath(PlotEngine& engine, int area, MinMax& extremes) {
     if (area < 0 || area >= kMaxAreas || !engine.workspace) return;
     PlotPanel& panel = engine.areas[static_cast<std::size_t>(area)];
     const model::Workspace& ws = *engine.workspace;
@@ -244,8 +244,8 @@ void applyPanelMath(PlotEngine& engine, int area, f64& maximum, f64& minimum) {
     for (std::size_t c = 0; c < kChannelCount; ++c) ctx.intervalMs[c] = ws.channels[c].intervalMs;
     ctx.fullDerivatives = ws.settings.MATH_FULL_DERIVATIVES;
     if (const std::optional<ValueExtremes> e = applyPanelMath(panel.stats, panel.maths, ctx)) {
-        maximum = e->maximum;
-        minimum = e->minimum;
+        extremes.maximum = e->maximum;
+        extremes.minimum = e->minimum;
     }
 }
 

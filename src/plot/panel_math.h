@@ -36,9 +36,9 @@ struct ValueExtremes {
 std::optional<ValueExtremes> applyPanelMath(PanelStats& stats, const PanelMathOptions& maths,
                                             const PanelMathContext& context);
 
-// The same for area k of the engine; the extremes are written only when
+// The same for area k of the engine; the extremes are replaced only when
 // values were produced.
-void applyPanelMath(PlotEngine& engine, int area, f64& maximum, f64& minimum);
+void applyPanelMath(PlotEngine& engine, int area, MinMax& extremes);
 
 // False for data types drawn as bands or position scatters (plot kinds 1, 4,
 // 9, 10), which the maths commands do not apply to; true otherwise, also for

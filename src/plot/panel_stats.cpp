@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <new>
 #include <string>
+#include <string_view>
 
 #include "model/data_type_ids.h"
 #include "platform/canvas.h"
@@ -362,6 +363,28 @@ std::string valueText(f64 v) {
     return text;
 }
 
+constexpr std::string_view kNoSamples = "No samples";
+
+// Any sample in the channels' records.
+bool anySample(const PanelStats& stats, int channels) {
+    for (int c = 0; c < channels; ++c)
+        for (const PanelStatRecord& r : stats.records(c))
+            if (!r.samples.empty()) return true;
+    return false;
+}
+
+// The box of an area whose records hold no sample: one line that says so.
+void drawEmptyStatisticsBox(const PlotGdiObjects& gdi, const PlotPanel& area, platform::Canvas& window) {
+    const int x = 100;
+    const int y = area.top + 15;
+    window.selectFont(gdi.fonts[PlotFont::kStatistics]);
+    window.textOut(x, y, kNoSamples);
+    const int width = window.textExtent(kNoSamples).width;
+    window.selectBrush(platform::kNullBrush);
+    window.selectPen(gdi.boxPen);
+    window.rectangle({x - 10, area.top + 8, x + width + 10, y + 15});
+}
+
 }  // namespace
 
 void drawStatisticsBox(const PlotEngine& engine, platform::Canvas& window) {
@@ -380,6 +403,8 @@ void drawStatisticsBox(const PlotEngine& engine, platform::Canvas& window) {
             back->selectPen(platform::kBlackPen);
             back->selectBrush(platform::kWhiteBrush);
         }
+        if (area.stats.mode == StatsMode::kPerSignal && !anySample(area.stats, inputs))
+            drawEmptyStatisticsBox(gdi, area, window);
         if (area.stats.mode != StatsMode::kPerChannel) continue;
         bool anyValid = false;
         for (int c = 0; c < inputs && !anyValid; ++c) {

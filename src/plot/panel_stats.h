@@ -22,12 +22,12 @@ namespace plot {
 struct PlotEngine;
 
 // Statistics mode of an area.
-namespace StatsMode {
-inline constexpr u8 kNone = 0;
-inline constexpr u8 kPerChannel = 1;      // one record per channel
-inline constexpr u8 kPerSignal = 2;       // records keyed by satellite and signal
-inline constexpr u8 kByElevation = 3;     // elevation drawers, no records
-}  // namespace StatsMode
+enum class StatsMode : u8 {
+    kNone = 0,
+    kPerChannel = 1,   // one record per channel
+    kPerSignal = 2,    // records keyed by satellite and signal
+    kByElevation = 3,  // elevation drawers, no records
+};
 
 // Row of a sample removed by the series maths: not drawn.
 inline constexpr i32 kRemovedRow = -1;
@@ -107,7 +107,7 @@ PanelStatKey panelStatKeyOf(const PanelRecordKeys& keys);
 // index, so a day of every satellite and signal adds in constant time.
 class PanelStats {
 public:
-    u8 mode = StatsMode::kNone;
+    StatsMode mode = StatsMode::kNone;
 
     // The channel's records; empty for a channel outside 0..5. Samples and
     // results may be changed in place, keys not.
@@ -211,7 +211,8 @@ std::size_t panelStatCount(const PanelStats& panel, int channel);
 
 // The statistics box of every area in mode 1 with a valid channel result:
 // a colour key per shown channel, then Max, Min, Mean and Stdev (RMS, 50 %
-// and 99.9 % for the Horizontal View), drawn over the copied back buffer.
+// and 99.9 % for the Horizontal View), drawn over the copied back buffer;
+// an area in mode 2 without any sample gets a box that says so.
 void drawStatisticsBox(const PlotEngine& engine, platform::Canvas& window);
 
 }  // namespace plot

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 
 #include "plot/plot_engine.h"
 
@@ -16,6 +17,106 @@ struct AxisCandidate {
     f64 step;
 };
 
+// The narrowest candidate that holds the data with a margin; candidates are
+// judged in the order found, the first of equal excesses wins.
+class AxisSearch {
+public:
+    AxisSearch(f64 hi, f64 lo) : hi_(hi), lo_(lo), range_(std::fabs(hi - lo)) {}
+
+    // The three placements of an axis of this step around the working minimum.
+    void considerStep(f64 step, f64 workingLo) {
+        // Truncated in f64: b / step exceeds 32 bits for metre coordinates at mm steps.
+        const f64 base = step * std::trunc(workingLo / step);
+        const f64 top = base + 9 * step;
+        consider(base, top, step);
+        consider(base - step, top - step, step);
+        consider(base + step, top + step, step);
+    }
+    // The chosen axis, null when no candidate fitted.
+    const AxisCandidate* best() const { return found_ ? &best_ : nullptr; }
+
+private:
+    void consider(f64 bottom, f64 top, f64 step) {
+        if (bottom > lo_ || top < hi_) return;  // does not cover the data
+        const f64 width = top - bottom;
+        if (width < range_) return;
+        if (std::fabs(top - hi_) < 1e-9 || std::fabs(bottom - lo_) < 1e-9) return;  // data on the frame
+        const f64 excess = width - range_;
+        if (excess < bestExcess_) {
+            bestExcess_ = excess;
+            best_ = AxisCandidate{bottom, top, step};
+            found_ = true;
+        }
+    }
+    f64 hi_;
+    f64 lo_;
+    f64 range_;
+    f64 bestExcess_ = 1e11;
+    AxisCandidate best_{};
+    bool found_ = false;
+};
+
+// A working range of flat data is opened around its value (or around 0).
+void openFlatRange(f64& a, f64& b) {
+    if (std::fabs(a) > 1e-9) {
+        a = a + 0.1 * a;
+        b = b - 0.1 * a;
+    } else {
+        a += 1;
+        b -= 1;
+    }
+}
+
+// A ninth of the working range as mantissa s in [0.1, 1] times a power of
+// ten; none when 20 steps of ten do not get it there.
+std::optional<f64> powerOfTenOfStep(f64 s) {
+    f64 m = 1;
+    for (int i = 0; i < 20 && s >= 1; ++i) {
+        s /= 10;
+        m *= 10;
+    }
+    for (int i = 0; i < 20 && s <= 0.1; ++i) {
+        s *= 10;
+        m /= 10;
+    }
+    if (s >= 0.1 && s <= 1 && std::isfinite(m) && m > 0) return m;
+    return std::nullopt;
+}
+
+// How each of the six passes widens the working range between repetitions.
+void widenForPass(int pass, f64& a, f64& b) {
+    switch (pass) {
+        case 1: b -= 0.0025 * std::fabs(b); break;
+        case 2: a += 0.0025 * std::fabs(a); break;
+        case 3:
+            a += 0.0025 * std::fabs(a);
+            b -= 0.0025 * std::fabs(b);
+            break;
+        case 4:
+            a += 0.025 * std::fabs(a);
+            b -= 0.0025 * std::fabs(b);
+            break;
+        case 5:
+            a += 0.0025 * std::fabs(a);
+            b -= 0.025 * std::fabs(b);
+            break;
+        default: break;
+    }
+}
+
+// One pass: 100 repetitions over a working range that the pass widens.
+void searchPass(AxisSearch& search, int pass, f64 hi, f64 lo) {
+    static constexpr f64 kFactors[] = {0.1, 0.2, 0.25, 0.5, 1.0};
+    f64 a = hi;
+    f64 b = lo;
+    for (int rep = 0; rep < 100; ++rep) {
+        if (std::fabs(a - b) / 9.0 < 1e-14) openFlatRange(a, b);
+        if (const std::optional<f64> m = powerOfTenOfStep(std::fabs(a - b) / 9.0))
+            for (f64 f : kFactors) search.considerStep(f * *m, b);
+        widenForPass(pass, a, b);
+    }
+}
+
 }  // namespace
 
 bool niceAxisStep(const PlotEngine&, AxisScale* scale) {
@@ -23,75 +124,13 @@ bool niceAxisStep(const PlotEngine&, AxisScale* scale) {
     const f64 hi = scale->dataMax;
     const f64 lo = scale->dataMin;
     if (!std::isfinite(hi) || !std::isfinite(lo)) return false;
-    static constexpr f64 kFactors[] = {0.1, 0.2, 0.25, 0.5, 1.0};
-
-    bool found = false;
-    AxisCandidate best{};
-    f64 bestExcess = 1e11;
-    const f64 range = std::fabs(hi - lo);
-    // Candidates are judged in the order found: the first of equal excesses wins.
-    auto consider = [&](f64 bottom, f64 top, f64 step) {
-        if (bottom > lo || top < hi) return;  // does not cover the data
-        const f64 width = top - bottom;
-        if (width < range) return;
-        if (std::fabs(top - hi) < 1e-9 || std::fabs(bottom - lo) < 1e-9) return;  // data on the frame
-        const f64 excess = width - range;
-        if (excess < bestExcess) {
-            bestExcess = excess;
-            best = {bottom, top, step};
-            found = true;
-        }
-    };
-
-    for (int pass = 0; pass < 6; ++pass) {
-        f64 a = hi;
-        f64 b = lo;
-        for (int rep = 0; rep < 100; ++rep) {
-            f64 s = std::fabs(a - b) / 9.0;
-            if (s < 1e-14) {  // flat data
-                if (std::fabs(a) > 1e-9) {
-                    a = a + 0.1 * a;
-                    b = b - 0.1 * a;
-                } else {
-                    a += 1;
-                    b -= 1;
-                }
-                s = std::fabs(a - b) / 9.0;
-            }
-            f64 m = 1;
-            for (int i = 0; i < 20 && s >= 1; ++i) {
-                s /= 10;
-                m *= 10;
-            }
-            for (int i = 0; i < 20 && s <= 0.1; ++i) {
-                s *= 10;
-                m /= 10;
-            }
-            if (s >= 0.1 && s <= 1 && std::isfinite(m) && m > 0) {
-                for (f64 f : kFactors) {
-                    const f64 step = f * m;
-                    // Truncated in f64: b / step exceeds 32 bits for metre coordinates at mm steps.
-                    const f64 base = step * std::trunc(b / step);
-                    const f64 top = base + 9 * step;
-                    consider(base, top, step);
-                    consider(base - step, top - step, step);
-                    consider(base + step, top + step, step);
-                }
-            }
-            switch (pass) {
-            case 1: b -= 0.0025 * std::fabs(b); break;
-            case 2: a += 0.0025 * std::fabs(a); break;
-            case 3: a += 0.0025 * std::fabs(a); b -= 0.0025 * std::fabs(b); break;
-            case 4: a += 0.025 * std::fabs(a); b -= 0.0025 * std::fabs(b); break;
-            case 5: a += 0.0025 * std::fabs(a); b -= 0.025 * std::fabs(b); break;
-            default: break;
-            }
-        }
-    }
-    if (!found) return false;
-    scale->top = best.top;
-    scale->bottom = best.bottom;
-    scale->step = best.step;
+    AxisSearch search(hi, lo);
+    for (int pass = 0; pass < 6; ++pass) searchPass(search, pass, hi, lo);
+    const AxisCandidate* best = search.best();
+    if (!best) return false;
+    scale->top = best->top;
+    scale->bottom = best->bottom;
+    scale->step = best->step;
     return true;
 }
 
@@ -110,12 +149,11 @@ bool drawYTickLabels(PlotEngine& engine, const AxisScale* scale, const TickFrame
     return true;
 }
 
-void drawChannelLegend(PlotEngine& engine, i32 y) {
+void drawChannelLegend(PlotEngine& engine, i32 y, i32 x) {
     platform::Canvas* dc = engine.canvas();
     if (!dc || !engine.workspace) return;
     const model::ProcessingJob& job = engine.workspace->job;
     const int inputs = std::min<int>(job.inputCount, kChannelCount);
-    i32 x = 300;
     const i32 y0 = y - 15;
     for (int c = 0; c < inputs; ++c) {
         const auto ch = static_cast<std::size_t>(c);

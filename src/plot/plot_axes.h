@@ -35,8 +35,11 @@ struct TickFrame {
 bool niceAxisStep(const PlotEngine& engine, AxisScale* scale);
 // The ten value labels left of the frame, in the canvas's current font and colours.
 bool drawYTickLabels(PlotEngine& engine, const AxisScale* scale, const TickFrame* frame);
-// A colour box and the channel name per input of the project, on the line y - 15.
-void drawChannelLegend(PlotEngine& engine, i32 y);
+// Where the channel legend starts when the title leaves room.
+inline constexpr i32 kLegendLeft = 300;
+// A colour box and the channel name per input of the project, on the line
+// y - 15, from x on.
+void drawChannelLegend(PlotEngine& engine, i32 y, i32 x = kLegendLeft);
 // Red ticks for gap rows, light blue ones for excluded rows, under the epoch
 // axis of an area whose N rows span `width` pixels from x0.
 void drawEventMarks(PlotEngine& engine, i32 x0, i32 y0, f64 width, u32 rows);

@@ -50,7 +50,8 @@ void PlotEngine::addRow(std::vector<u32>& rows, std::vector<bool>& seen, u32 row
 }
 
 const SatSigSelection& PlotEngine::activeSelection(int area) const {
-    if (selectionScope == 1 && area >= 0 && area < kMaxAreas) return areas[static_cast<std::size_t>(area)].selection;
+    if (selectionScope == SelectionScope::kPerArea && area >= 0 && area < kMaxAreas)
+        return areas[static_cast<std::size_t>(area)].selection;
     return globalSelection;
 }
 
@@ -169,7 +170,7 @@ void drawPanel(PlotEngine& engine, int area) {
 
 void redrawAllPanels(PlotEngine& engine) {
     engine.clearEventRows();
-    engine.collectGap = 1;
+    engine.collectGap = true;
     if (engine.areaCount >= 1 && engine.areaCount <= kMaxAreas)
         for (int k = 0; k < engine.areaCount; ++k) drawPanel(engine, k);
     if (engine.host) engine.host->repaintNow();
@@ -195,12 +196,12 @@ void resetPlotEngine(PlotEngine& engine) {
     engine.navOrbitsReckoned = false;
     if (engine.workspace) engine.workspace->resetForNewProject();
     engine.presence = {};
-    engine.ready = 0;
+    engine.ready = false;
     engine.areaCount = 1;
     engine.activeArea = 0;
-    engine.areaZoomArmed = 0;
+    engine.areaZoomArmed = false;
     engine.cursorRow = -1;
-    engine.selectionScope = 0;
+    engine.selectionScope = SelectionScope::kGlobal;
     engine.pickedPoints = {-1, -1, -1, -1};
     for (PlotPanel& p : engine.areas) initPlotPanel(p);
     engine.zoom = {};
@@ -208,10 +209,10 @@ void resetPlotEngine(PlotEngine& engine) {
     engine.globalSelection = {};
     engine.filters = {};
     engine.clearEventRows();
-    engine.collectGap = 1;
+    engine.collectGap = true;
     model::deleteDataTypeTree(&engine.treeRoot);
     engine.treeRoot.initRoot();
-    engine.backBufferReady = 0;
+    engine.backBufferReady = false;
 }
 
 }  // namespace plot

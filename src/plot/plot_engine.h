@@ -10,6 +10,8 @@
 #include <memory>
 #include <vector>
 
+#include "model/data_type_catalog.h"
+#include "model/data_type_ids.h"
 #include "model/data_type_tree.h"
 #include "model/gnss_ids.h"
 #include "model/workspace.h"
@@ -22,11 +24,12 @@
 #include "plot/plot_gdi.h"
 #include "plot/plot_records.h"
 #include "plot/point_registry.h"
+#include "plot/sample_blocks.h"
 
 namespace plot {
 
 inline constexpr int kMaxAreas = 4;
-inline constexpr i32 kDefaultDataType = 5;  // "Altitude"
+inline constexpr i32 kDefaultDataType = model::DataType::kAltitude;
 
 // Channel flags of the engine.
 namespace ChannelShow {
@@ -68,12 +71,12 @@ struct PlotEngine {
     bool navOrbitsReckoned = false;  // the loading already reckoned the orbits from them
     std::array<u8, kChannelCount> channelFlags{};
     std::array<u8, model::kDataTypeCount> presence{};
-    u8 ready = 0;
+    bool ready = false;  // a project is loaded and prepared
     SatSigSelection globalSelection{};
     PlotFilterSettings filters{};
     i32 plotWidth = 0;
     i32 plotHeight = 0;
-    u8 selectionScope = 0;
+    SelectionScope selectionScope = SelectionScope::kGlobal;
     u8 areaCount = 1;
     u8 activeArea = 0;
     std::array<PlotPanel, kMaxAreas> areas{};
@@ -82,13 +85,15 @@ struct PlotEngine {
     model::DataTypeNode treeRoot;
     i32 cursorRow = -1;
     std::array<i32, kMaxAreas> pickedPoints{-1, -1, -1, -1};
-    u8 areaZoomArmed = 0;
-    i32 collectGap = 1;
-    u8 backBufferReady = 0;
-    u8 mouseMode = 0;
+    bool areaZoomArmed = false;
+    bool collectGap = true;  // the next time-series drawer collects the gap rows
+    bool backBufferReady = false;
+    MouseMode mouseMode = MouseMode::kPointer;
     PlotGdiObjects gdi;
     // Drawer of each plot kind (index = kind); an empty one leaves the band white.
-    std::array<PanelDrawer, 14> drawers{};
+    std::array<PanelDrawer, model::PlotKind::kCount> drawers{};
+    // The sample lists of the drawers' row walks, reused from draw to draw.
+    std::array<SampleBlockList, kMaxSeriesWalks> walkSamples;
 
     PlotEngine() = default;
     PlotEngine(const PlotEngine&) = delete;
@@ -111,7 +116,7 @@ struct PlotEngine {
         presence[static_cast<std::size_t>(id)] = on ? 1 : 0;
         return true;
     }
-    // The selection an area draws: the global one while the scope is 0.
+    // The selection an area draws: the global one unless the scope is per area.
     const SatSigSelection& activeSelection(int area) const;
     // The back buffer, null until the view has made it.
     platform::Canvas* canvas() const { return host ? host->backBuffer() : nullptr; }
@@ -133,8 +138,8 @@ void constructPlotEngine(PlotEngine& engine, platform::ViewHost* host, model::Wo
 void createPlotGdiObjects(PlotEngine& engine, bool bigFonts);
 // Replaces the five fonts with the normal or the big set.
 void createPlotFonts(PlotEngine& engine, bool bigFonts);
-// Area k back to its initial state: no registry, frame 0, data type 5,
-// statistics mode 0 and no records, maths and own selection cleared.
+// Area k back to its initial state: no registry, frame 0, data type Altitude,
+// no statistics mode and no records, maths and own selection cleared.
 void initPlotPanel(PlotPanel& panel);
 // The plot kind of the id's properties row is `kind`.
 bool dataTypeIsKind(const PlotEngine& engine, int id, int kind);
@@ -158,6 +163,11 @@ void drawPointMarker(const PlotEngine& engine, platform::Canvas* overlay, int x,
 void resetPlotEngine(PlotEngine& engine);
 
 // Dispatch order of the plot kinds.
-inline constexpr std::array<u8, 11> kPlotKindOrder = {0, 1, 2, 9, 10, 11, 12, 5, 8, 6, 7};
+inline constexpr std::array<u8, 11> kPlotKindOrder = {
+    model::PlotKind::kTimeSeries,        model::PlotKind::kPositionType,       model::PlotKind::kSignalSeries,
+    model::PlotKind::kHorizontalScatter, model::PlotKind::kUtmScatter,         model::PlotKind::kSingleDifference,
+    model::PlotKind::kDoubleDifference,  model::PlotKind::kVsElevationAzimuth, model::PlotKind::kMultipathVsElevation,
+    model::PlotKind::kSkyPlot,           model::PlotKind::kSkyMultipath,
+};
 
 }  // namespace plot

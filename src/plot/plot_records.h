@@ -3,7 +3,9 @@
 // satellite/signal selection, an area's series-maths switches and the epoch
 // range of the zoom and of the rubber band.
 
+#include <algorithm>
 #include <array>
+#include <limits>
 
 #include "model/gnss_ids.h"
 #include "platform/canvas.h"
@@ -24,6 +26,19 @@ using model::kSatNumberRows;
 using model::kSlotRows;
 using model::kSystemRows;
 using model::kChannelCount;
+
+// What a left click in a plot area does.
+enum class MouseMode : u8 {
+    kPointer = 0,  // cursor read-out
+    kZoomIn = 1,
+    kZoomOut = 2,
+};
+
+// Which selection the areas draw: the global one, or each area its own.
+enum class SelectionScope : u8 {
+    kGlobal = 0,
+    kPerArea = 1,
+};
 
 // Satellites and signals picked in the SAT Tree. Indexes come from records
 // and files, so they go through the checked accessors.
@@ -50,6 +65,22 @@ struct SatSigSelection {
         return true;
     }
     bool operator==(const SatSigSelection&) const = default;
+};
+
+// The extremes of the values an area draws; empty until the first value.
+struct MinMax {
+    f64 maximum = -std::numeric_limits<f64>::infinity();
+    f64 minimum = std::numeric_limits<f64>::infinity();
+
+    bool empty() const { return !(minimum <= maximum); }
+    void add(f64 v) {
+        maximum = std::max(maximum, v);
+        minimum = std::min(minimum, v);
+    }
+    void add(const MinMax& other) {
+        maximum = std::max(maximum, other.maximum);
+        minimum = std::min(minimum, other.minimum);
+    }
 };
 
 // Series maths of one plot area; the u8 switches are 0 or 1.

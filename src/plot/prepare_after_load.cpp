@@ -263,7 +263,7 @@ int prepareAfterLoad(PlotEngine& engine, const PrepareStepDone& stepDone) {
         for (i32 id = 0; id < model::kDataTypeCount; ++id)
             if (ws.channels[c].dataTypePresent(id)) engine.setDataTypePresent(id);
 
-    engine.ready = 1;
+    engine.ready = true;
     engine.zoom.active = 1;
     engine.zoom.firstRow = 0;
     engine.zoom.lastRow = static_cast<i32>(ws.epochIndex.rows().size());

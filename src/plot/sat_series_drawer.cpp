@@ -2,10 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
-#include <memory>
-#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
@@ -21,7 +18,9 @@
 #include "plot/diff_combiner.h"
 #include "plot/mpcomb.h"
 #include "plot/panel_math.h"
+#include "plot/panel_paint.h"
 #include "plot/plot_axes.h"
+#include "plot/sample_blocks.h"
 #include "plot/sat_series_values.h"
 
 namespace plot {
@@ -100,7 +99,43 @@ struct SeriesPlan {
     u8 slotOf(int system, std::size_t slotPosition) const {
         return slots[static_cast<std::size_t>(system)][slotPosition];
     }
+    // The slot code of a series' point labels: 0 for satellite-level data,
+    // reference slot x 256 + slot for two-signal data, else the slot.
+    u16 slotCodeOf(int system, std::size_t slotPosition) const {
+        const u8 slot = slotOf(system, slotPosition);
+        if (perSatellite) return 0;
+        if (twoSignal) return static_cast<u16>(refSlot[static_cast<std::size_t>(system)] * 256 + slot);
+        return slot;
+    }
+    // f(system, PRN position, slot position, series) in the collecting order.
+    template <class F>
+    void forEachSeries(F&& f) const {
+        for (int sys = 0; sys < kSystemRows; ++sys) {
+            const auto s = static_cast<std::size_t>(sys);
+            for (std::size_t p = 0; p < prns[s].size(); ++p)
+                for (std::size_t k = 0; k < slots[s].size(); ++k) f(sys, p, k, seriesOf(sys, static_cast<i32>(p), k));
+        }
+    }
 };
+
+// The selected satellites of a system, and its reference slot: the lowest
+// selected signal of a system with a selected satellite.
+void planSatellites(SeriesPlan& plan, const SatSigSelection& sel, int sys) {
+    const auto s = static_cast<std::size_t>(sys);
+    plan.prnPos[s].fill(-1);
+    for (int prn = 1; prn < kSatNumberRows; ++prn) {
+        if (!sel.satSelected(sys, prn)) continue;
+        plan.prnPos[s][static_cast<std::size_t>(prn)] = static_cast<i32>(plan.prns[s].size());
+        plan.prns[s].push_back(static_cast<u8>(prn));
+    }
+    plan.refSlot[s] = 0;
+    if (plan.prns[s].empty()) return;
+    for (int slot = 1; slot < kSlotRows; ++slot)
+        if (sel.signalSelected(sys, slot)) {
+            plan.refSlot[s] = static_cast<u8>(slot);
+            return;
+        }
+}
 
 void makePlan(SeriesPlan& plan, const SatSigSelection& sel, ValueKind kind) {
     plan.perSatellite = kind == ValueKind::kSatellite;
@@ -108,22 +143,7 @@ void makePlan(SeriesPlan& plan, const SatSigSelection& sel, ValueKind kind) {
     u32 series = 0;
     for (int sys = 0; sys < kSystemRows; ++sys) {
         const auto s = static_cast<std::size_t>(sys);
-        plan.prnPos[s].fill(-1);
-        bool anySat = false;
-        for (int prn = 1; prn <= 254; ++prn) {
-            if (!sel.satSelected(sys, prn)) continue;
-            plan.prnPos[s][static_cast<std::size_t>(prn)] = static_cast<i32>(plan.prns[s].size());
-            plan.prns[s].push_back(static_cast<u8>(prn));
-            anySat = true;
-        }
-        // Reference slot: the lowest selected signal of a system with a selected satellite.
-        plan.refSlot[s] = 0;
-        if (anySat)
-            for (int slot = 1; slot < kSlotRows; ++slot)
-                if (sel.signalSelected(sys, slot)) {
-                    plan.refSlot[s] = static_cast<u8>(slot);
-                    break;
-                }
+        planSatellites(plan, sel, sys);
         if (plan.perSatellite) {
             plan.slots[s].push_back(0);
         } else {
@@ -136,68 +156,6 @@ void makePlan(SeriesPlan& plan, const SatSigSelection& sel, ValueKind kind) {
     plan.count = series;
 }
 
-// A collected sample before it goes into its record.
-struct Collected {
-    u32 series;
-    i32 row;
-    f64 value;
-};
-
-// Samples of one channel in walk order, in fixed blocks: no copying as it grows.
-class CollectedList {
-public:
-    using Block = std::unique_ptr<Collected[]>;
-    CollectedList() = default;
-    CollectedList(CollectedList&&) = default;
-    ~CollectedList() { giveBack(); }
-
-    void push(const Collected& c) {
-        if (size_ == blocks_.size() * kBlock) blocks_.push_back(takeBlock());
-        blocks_[size_ / kBlock][size_ % kBlock] = c;
-        ++size_;
-    }
-    template <class F>
-    void forEach(F&& f) const {
-        for (std::size_t i = 0; i < size_; ++i) f(blocks_[i / kBlock][i % kBlock]);
-    }
-    void clear() { size_ = 0; }
-
-private:
-    static constexpr std::size_t kBlock = std::size_t{1} << 16;
-    // Blocks of earlier draws, kept up to a bound: fresh memory costs a page
-    // fault per page on every draw.
-    static constexpr std::size_t kPoolBlocks = 64;
-    struct Pool {
-        std::mutex lock;
-        std::vector<Block> blocks;
-    };
-    static Pool& pool() {
-        static Pool p;
-        return p;
-    }
-    static Block takeBlock() {
-        Pool& p = pool();
-        {
-            const std::lock_guard<std::mutex> g(p.lock);
-            if (!p.blocks.empty()) {
-                Block b = std::move(p.blocks.back());
-                p.blocks.pop_back();
-                return b;
-            }
-        }
-        return std::make_unique_for_overwrite<Collected[]>(kBlock);
-    }
-    void giveBack() {
-        Pool& p = pool();
-        const std::lock_guard<std::mutex> g(p.lock);
-        for (Block& b : blocks_)
-            if (b && p.blocks.size() < kPoolBlocks) p.blocks.push_back(std::move(b));
-        blocks_.clear();
-    }
-    std::vector<Block> blocks_;
-    std::size_t size_ = 0;
-};
-
 // Per-series state of one pass over a channel.
 struct SeriesState {
     u32 samples = 0;
@@ -206,6 +164,31 @@ struct SeriesState {
     u32 ionoJumps = 0;
     u32 mwJumps = 0;
 };
+
+// The reference-slot signal of a satellite, looked up at most once per epoch.
+class ReferenceSignal {
+public:
+    ReferenceSignal(const model::SatEntry& sat, u8 slot) : sat_(sat), slot_(slot) {}
+    u8 slot() const { return slot_; }
+    const model::SignalEntry* get() {
+        if (!looked_) {
+            sig_ = signalOf(sat_, slot_);
+            looked_ = true;
+        }
+        return sig_;
+    }
+
+private:
+    const model::SatEntry& sat_;
+    u8 slot_;
+    const model::SignalEntry* sig_ = nullptr;
+    bool looked_ = false;
+};
+
+// Code and phase of both signals measured.
+bool bothMeasured(const model::SignalEntry& a, const model::SignalEntry& b) {
+    return measured(a.code) && measured(a.phase) && measured(b.code) && measured(b.phase);
+}
 
 // One walk over a part of the range's rows. Several walks of one channel
 // (stateless data types) run on their own threads; their samples, gap and
@@ -218,18 +201,24 @@ struct Collector {
     ValueKind kind;
     i32 first;
     i32 last;
-    f64 maximum = -1e10;
-    f64 minimum = 1e10;
+    SampleBlockList list;  // the engine's blocks while the walk lives
+    MinMax extremes;
 
     std::vector<SeriesState> state;
     std::vector<Mpcomb> multipath;
-    CollectedList list;
     std::vector<u32> seenStamp;  // per system and PRN: the last walk step that took it
     u32 stamp = 0;
     std::vector<u32> gapRows;
     std::vector<u32> excludedRows;
 
-    Collector(const PlotEngine& e, const model::Workspace& w, const SeriesPlan& p, i32 t, ValueKind k, i32 f, i32 l)
+    // What a channel's walk needs besides the row.
+    struct ChannelWalk {
+        const model::ChannelRecord& ch;
+        bool invertDoppler;
+    };
+
+    Collector(const PlotEngine& e, const model::Workspace& w, const SeriesPlan& p, i32 t, ValueKind k, i32 f, i32 l,
+              SampleBlockList&& samples)
         : engine(e),
           ws(w),
           plan(p),
@@ -237,6 +226,7 @@ struct Collector {
           kind(k),
           first(f),
           last(l),
+          list(std::move(samples)),
           seenStamp(static_cast<std::size_t>(kSystemRows) * kSatNumberRows, 0) {}
 
     void store(u32 series, i32 row, f64 value, const model::SatEntry& sat) {
@@ -244,213 +234,221 @@ struct Collector {
         SeriesState& st = state[series];
         if (st.samples++ == 0) st.satKeyByte = static_cast<u8>(sat.gloFreq);
         list.push({series, row, value});
-        maximum = std::max(maximum, value);
-        minimum = std::min(minimum, value);
+        extremes.add(value);
     }
 
     // The samples of one channel, walked row by row: each epoch feeds every
     // series of its satellites.
     void collectChannel(int channel) {
         const model::ChannelRecord& ch = ws.channels[static_cast<std::size_t>(channel)];
-        const model::GeneralSettings& settings = ws.settings;
-        const auto& rows = ws.epochIndex.rows();
-        const std::size_t epochCount = model::channelEpochCount(ch);
-        const i32 interval = ch.intervalMs;
-        state.assign(plan.count, SeriesState{});
-        list.clear();
-        gapRows.clear();
-        excludedRows.clear();
-        if (kind == ValueKind::kMultipath) {
-            multipath.assign(plan.count, Mpcomb{});
-            const std::optional<u64> window = mpcombWindowEpochs(settings.MP_MOVAVER, interval);
-            for (Mpcomb& mp : multipath) {
-                mp.setGapLimit(interval);
-                mp.setIonoThreshold(1.0);
-                if (window) mp.setWindow(*window);
-            }
-        }
+        const ChannelWalk walk{ch, invertsDoppler(ch)};
+        startChannel(ch);
         // Without a known interval every epoch would start a new arc and
         // MP1/MP2 would read exactly 0: such a channel gives no multipath.
-        const bool multipathUsable = kind != ValueKind::kMultipath || interval > 0;
-        const bool invertDoppler =
-            type == DT::kDoppler && settings.INVERT_TPS_DOPPLER_CHECK &&
-            (ch.sourceType == model::SourceType::kTps || ch.sourceType == model::SourceType::kTpsAnt2 ||
-             ch.sourceType == model::SourceType::kTpsAnt3);
-
+        const bool usable = kind != ValueKind::kMultipath || ch.intervalMs > 0;
+        const auto& rows = ws.epochIndex.rows();
+        const std::size_t epochCount = model::channelEpochCount(ch);
         for (i32 r = first; r < last; ++r) {
             const i32 e = rows[static_cast<std::size_t>(r)].epoch[static_cast<std::size_t>(channel)];
             if (e < 0 || static_cast<std::size_t>(e) >= epochCount) continue;
             const model::EpochRecord& epoch = ch.epochs[static_cast<std::size_t>(e)];
             if (epoch.positionType == model::PositionType::kGap) {
                 gapRows.push_back(static_cast<u32>(r));
-                continue;
-            }
-            if (epoch.positionType == model::PositionType::kExcluded) {
+            } else if (epoch.positionType == model::PositionType::kExcluded) {
                 excludedRows.push_back(static_cast<u32>(r));
-                continue;
-            }
-            if (!multipathUsable) continue;
-            ++stamp;
-            for (const model::SatEntry& sat : epoch.satellites()) {
-                if (sat.system >= kSystemRows) continue;
-                const auto sys = static_cast<std::size_t>(sat.system);
-                const i32 prnPos = plan.prnPos[sys][sat.prn];
-                if (prnPos < 0) continue;
-                // The first entry of a satellite is the one it is found by.
-                u32& seen = seenStamp[sys * kSatNumberRows + sat.prn];
-                if (seen == stamp) continue;
-                seen = stamp;
-                if (filterSat(engine, &sat)) continue;
-                collectSatellite(epoch, ch.sourceType, sat, static_cast<int>(sys), prnPos, r, invertDoppler);
+            } else if (usable) {
+                collectEpoch(walk, epoch, r);
             }
         }
     }
 
-    void collectSatellite(const model::EpochRecord& epoch, model::SourceTypeCode source, const model::SatEntry& sat,
-                          int sys, i32 prnPos, i32 row, bool invertDoppler) {
-        const model::GeneralSettings& settings = ws.settings;
-        const std::vector<u8>& slots = plan.slots[static_cast<std::size_t>(sys)];
+    bool invertsDoppler(const model::ChannelRecord& ch) const {
+        return type == DT::kDoppler && ws.settings.INVERT_TPS_DOPPLER_CHECK &&
+               (ch.sourceType == model::SourceType::kTps || ch.sourceType == model::SourceType::kTpsAnt2 ||
+                ch.sourceType == model::SourceType::kTpsAnt3);
+    }
+
+    // Fresh series state, and a multipath combination per series.
+    void startChannel(const model::ChannelRecord& ch) {
+        state.assign(plan.count, SeriesState{});
+        list.clear();
+        gapRows.clear();
+        excludedRows.clear();
+        if (kind != ValueKind::kMultipath) return;
+        multipath.assign(plan.count, Mpcomb{});
+        const std::optional<u64> window = mpcombWindowEpochs(ws.settings.MP_MOVAVER, ch.intervalMs);
+        for (Mpcomb& mp : multipath) {
+            mp.setGapLimit(ch.intervalMs);
+            mp.setIonoThreshold(1.0);
+            if (window) mp.setWindow(*window);
+        }
+    }
+
+    void collectEpoch(const ChannelWalk& walk, const model::EpochRecord& epoch, i32 row) {
+        ++stamp;
+        for (const model::SatEntry& sat : epoch.satellites()) {
+            if (sat.system >= kSystemRows) continue;
+            const auto sys = static_cast<std::size_t>(sat.system);
+            const i32 prnPos = plan.prnPos[sys][sat.prn];
+            if (prnPos < 0) continue;
+            // The first entry of a satellite is the one it is found by.
+            u32& seen = seenStamp[sys * kSatNumberRows + sat.prn];
+            if (seen == stamp) continue;
+            seen = stamp;
+            if (filterSat(engine, &sat)) continue;
+            collectSatellite(walk, epoch, sat, static_cast<int>(sys), prnPos, row);
+        }
+    }
+
+    // Every series of one satellite in one epoch.
+    void collectSatellite(const ChannelWalk& walk, const model::EpochRecord& epoch, const model::SatEntry& sat, int sys,
+                          i32 prnPos, i32 row) {
         if (kind == ValueKind::kSatellite) {
-            if (const std::optional<f64> v = satSeriesValue(&sat, type, settings))
+            if (const std::optional<f64> v = satSeriesValue(&sat, type, ws.settings))
                 store(plan.seriesOf(sys, prnPos, 0), row, *v, sat);
             return;
         }
-        const u8 ref = plan.refSlot[static_cast<std::size_t>(sys)];
-        const model::SignalEntry* refSig = nullptr;
-        bool refLooked = false;
-        auto reference = [&]() {
-            if (!refLooked) {
-                refSig = signalOf(sat, ref);
-                refLooked = true;
-            }
-            return refSig;
-        };
+        const std::vector<u8>& slots = plan.slots[static_cast<std::size_t>(sys)];
+        ReferenceSignal reference(sat, plan.refSlot[static_cast<std::size_t>(sys)]);
         for (std::size_t k = 0; k < slots.size(); ++k) {
-            const u8 slot = slots[k];
-            const u32 series = plan.seriesOf(sys, prnPos, k);
-            switch (kind) {
-                case ValueKind::kMultipath: collectMultipath(epoch, sat, slot, ref, reference, series, row); break;
-                case ValueKind::kMelbourneWubbena: {
-                    if (slot == ref) break;
-                    const model::SignalEntry* sig = signalOf(sat, slot);
-                    const model::SignalEntry* b = sig ? reference() : nullptr;
-                    if (!b || filterPseudorange(engine, b)) break;
-                    const f64 la = model::carrierWavelength(sat, slot);
-                    const f64 lb = model::carrierWavelength(sat, ref);
-                    if (la <= 0 || lb <= 0) break;
-                    if (!measured(sig->code) || !measured(b->code) || !measured(sig->phase) || !measured(b->phase))
-                        break;
-                    FrequencyPair pair;
-                    if (!setFrequencyPairFromWavelengths(pair, la, lb)) break;
-                    if (const std::optional<f64> v =
-                            melbourneWubbena(pair, sig->code, b->code, sig->phase * la, b->phase * lb))
-                        store(series, row, *v, sat);
-                    break;
-                }
-                case ValueKind::kCombination: {
-                    if (slot == ref) break;
-                    const model::SignalEntry* sig = signalOf(sat, slot);
-                    const model::SignalEntry* b = sig ? reference() : nullptr;
-                    if (!b || filterPseudorange(engine, sig)) break;
-                    if (const std::optional<f64> v =
-                            combinationValue(sig, b, type, model::SatKey{sat.system, sat.prn, sat.gloFreq}, settings))
-                        store(series, row, *v, sat);
-                    break;
-                }
-                case ValueKind::kUbx: {
-                    if (!signalOf(sat, slot)) break;
-                    if (const std::optional<f64> v = ubxSignalValue(&epoch, source, type, sat.system, sat.prn, slot))
-                        store(series, row, *v, sat);
-                    break;
-                }
-                case ValueKind::kMeasurement: {
-                    const model::SignalEntry* sig = signalOf(sat, slot);
-                    if (!sig) break;
-                    if (const std::optional<f64> v = measurementValue(sig, type, &sat, &epoch, settings))
-                        store(series, row, invertDoppler ? -*v : *v, sat);
-                    break;
-                }
-                case ValueKind::kSatellite: break;
-            }
+            collectSignal(walk, epoch, sat, slots[k], reference, plan.seriesOf(sys, prnPos, k), row);
         }
     }
 
-    template <class Reference>
-    void collectMultipath(const model::EpochRecord& epoch, const model::SatEntry& sat, u8 slot, u8 ref,
-                          Reference&& reference, u32 series, i32 row) {
+    // One signal series of a satellite: the epoch's sample, when it gives one.
+    // (Each step stores its own sample: no optional value is handed through.)
+    void collectSignal(const ChannelWalk& walk, const model::EpochRecord& epoch, const model::SatEntry& sat, u8 slot,
+                       ReferenceSignal& reference, u32 series, i32 row) {
+        switch (kind) {
+            case ValueKind::kMultipath: collectMultipath(epoch, sat, slot, reference, series, row); break;
+            case ValueKind::kMelbourneWubbena: collectMelbourneWubbena(sat, slot, reference, series, row); break;
+            case ValueKind::kCombination: collectCombination(sat, slot, reference, series, row); break;
+            case ValueKind::kUbx: {
+                if (!signalOf(sat, slot)) break;
+                if (const std::optional<f64> v =
+                        ubxSignalValue(&epoch, walk.ch.sourceType, type, sat.system, sat.prn, slot))
+                    store(series, row, *v, sat);
+                break;
+            }
+            case ValueKind::kMeasurement: collectMeasurement(walk, epoch, sat, slot, series, row); break;
+            case ValueKind::kSatellite: break;
+        }
+    }
+
+    void collectMeasurement(const ChannelWalk& walk, const model::EpochRecord& epoch, const model::SatEntry& sat,
+                            u8 slot, u32 series, i32 row) {
+        const model::SignalEntry* sig = signalOf(sat, slot);
+        if (!sig) return;
+        if (const std::optional<f64> v = measurementValue(sig, type, &sat, &epoch, ws.settings))
+            store(series, row, walk.invertDoppler ? -*v : *v, sat);
+    }
+
+    void collectCombination(const model::SatEntry& sat, u8 slot, ReferenceSignal& reference, u32 series, i32 row) {
+        if (slot == reference.slot()) return;
+        const model::SignalEntry* sig = signalOf(sat, slot);
+        const model::SignalEntry* b = sig ? reference.get() : nullptr;
+        if (!b || filterPseudorange(engine, sig)) return;
+        if (const std::optional<f64> v =
+                combinationValue(sig, b, type, model::SatKey{sat.system, sat.prn, sat.gloFreq}, ws.settings))
+            store(series, row, *v, sat);
+    }
+
+    void collectMelbourneWubbena(const model::SatEntry& sat, u8 slot, ReferenceSignal& reference, u32 series, i32 row) {
+        if (slot == reference.slot()) return;
+        const model::SignalEntry* sig = signalOf(sat, slot);
+        const model::SignalEntry* b = sig ? reference.get() : nullptr;
+        if (!b || filterPseudorange(engine, b)) return;
+        const f64 la = model::carrierWavelength(sat, slot);
+        const f64 lb = model::carrierWavelength(sat, reference.slot());
+        if (la <= 0 || lb <= 0 || !bothMeasured(*sig, *b)) return;
+        FrequencyPair pair;
+        if (!setFrequencyPairFromWavelengths(pair, la, lb)) return;
+        if (const std::optional<f64> v = melbourneWubbena(pair, sig->code, b->code, sig->phase * la, b->phase * lb))
+            store(series, row, *v, sat);
+    }
+
+    void collectMultipath(const model::EpochRecord& epoch, const model::SatEntry& sat, u8 slot,
+                          ReferenceSignal& reference, u32 series, i32 row) {
         // Both carriers must be known: a slot without one (a GLONASS FDMA
         // signal of an unknown frequency number) gives no sample and sets no
         // frequency.
+        const u8 ref = reference.slot();
         const f64 lambdaRef = model::carrierWavelength(sat, ref);
         const f64 lambdaSig = model::carrierWavelength(sat, slot);
         if (lambdaRef <= 0 || lambdaSig <= 0) return;
-        SeriesState& st = state[series];
-        Mpcomb& mp = multipath[series];
-        if (!st.frequenciesSet) {
-            const f64 fRef = kSpeedOfLight / lambdaRef;
-            const f64 fSig = kSpeedOfLight / lambdaSig;
-            if (slot == ref || !isCarrierPair(fRef, fSig)) return;
-            mp.setF1(fRef);
-            mp.setF2(fSig);
-            st.frequenciesSet = true;
-        }
-        if (slot == ref) return;
+        if (!setMultipathCarriers(series, slot, ref, lambdaRef, lambdaSig) || slot == ref) return;
         const model::SignalEntry* sig = signalOf(sat, slot);
         if (!sig) return;
-        const model::SignalEntry* b = reference();
-        if (!b || filterPseudorange(engine, b)) return;
-        if (!measured(sig->code) || !measured(sig->phase) || !measured(b->code) || !measured(b->phase)) return;
-        const std::optional<MpcombResult> res =
-            mp.addEpoch(epoch.time.msOfDay, b->code, b->phase * lambdaRef, sig->code, sig->phase * lambdaSig);
+        const model::SignalEntry* b = reference.get();
+        if (!b || filterPseudorange(engine, b) || !bothMeasured(*sig, *b)) return;
+        const std::optional<MpcombResult> res = multipath[series].addEpoch(
+            epoch.time.msOfDay, b->code, b->phase * lambdaRef, sig->code, sig->phase * lambdaSig);
         if (!res) return;
-        f64 v = 0;
+        store(series, row, multipathOutput(state[series], *res), sat);
+    }
+
+    // The series' carriers, set at its first usable epoch; false while they are not.
+    bool setMultipathCarriers(u32 series, u8 slot, u8 ref, f64 lambdaRef, f64 lambdaSig) {
+        SeriesState& st = state[series];
+        if (st.frequenciesSet) return true;
+        const f64 fRef = kSpeedOfLight / lambdaRef;
+        const f64 fSig = kSpeedOfLight / lambdaSig;
+        if (slot == ref || !isCarrierPair(fRef, fSig)) return false;
+        multipath[series].setF1(fRef);
+        multipath[series].setF2(fSig);
+        st.frequenciesSet = true;
+        return true;
+    }
+
+    // MP1, MP2 or one of the two jump counters.
+    f64 multipathOutput(SeriesState& st, const MpcombResult& res) const {
         switch (type) {
-            case DT::kMp1: v = res->mp1; break;
-            case DT::kMp2: v = res->mp2; break;
+            case DT::kMp1: return res.mp1;
+            case DT::kMp2: return res.mp2;
             case DT::kMpIonoSlips:
-                if (res->flags & MpcombFlags::kIonoRate) ++st.ionoJumps;
-                v = st.ionoJumps;
-                break;
+                if (res.flags & MpcombFlags::kIonoRate) ++st.ionoJumps;
+                return st.ionoJumps;
             default:
-                if (res->flags & MpcombFlags::kMelbourneWubbena) ++st.mwJumps;
-                v = st.mwJumps;
-                break;
+                if (res.flags & MpcombFlags::kMelbourneWubbena) ++st.mwJumps;
+                return st.mwJumps;
         }
-        store(series, row, v, sat);
     }
 };
+
+// Creates the channel's empty records in the order of the series, each
+// sized for its samples; recordOf maps a series to its record (-1 none).
+void createRecords(PanelStats& stats, int channel, const SeriesPlan& plan, std::span<const Collector> walks,
+                   std::vector<i32>& recordOf) {
+    recordOf.assign(plan.count, -1);
+    plan.forEachSeries([&](int sys, std::size_t p, std::size_t k, u32 series) {
+        u32 samples = 0;
+        std::optional<u8> keyByte;  // of the series' first sample
+        for (const Collector& w : walks) {
+            const SeriesState& st = w.state[series];
+            if (st.samples > 0 && !keyByte) keyByte = st.satKeyByte;
+            samples += st.samples;
+        }
+        if (samples == 0) return;
+        const auto s = static_cast<std::size_t>(sys);
+        PanelRecordKeys keys;
+        keys.satKey = {static_cast<u8>(sys), plan.prns[s][p], *keyByte};
+        keys.slot = plan.slotOf(sys, k);
+        keys.secondSlot = plan.twoSignal ? plan.refSlot[s] : 0;
+        if (!stats.appendRecord(channel, keys)) return;
+        const std::span<PanelStatRecord> records = stats.records(channel);
+        recordOf[series] = static_cast<i32>(records.size() - 1);
+        records.back().samples.reserve(samples);
+    });
+}
 
 // Records in the order of the series, each with its samples in row order
 // (the walks cover consecutive parts of the range).
 void storeRecords(PanelStats& stats, int channel, const SeriesPlan& plan, std::span<Collector> walks,
                   std::vector<i32>& recordOf) {
-    recordOf.assign(plan.count, -1);
-    for (int sys = 0; sys < kSystemRows; ++sys) {
-        const auto s = static_cast<std::size_t>(sys);
-        for (std::size_t p = 0; p < plan.prns[s].size(); ++p)
-            for (std::size_t k = 0; k < plan.slots[s].size(); ++k) {
-                const u32 series = plan.seriesOf(sys, static_cast<i32>(p), k);
-                u32 samples = 0;
-                std::optional<u8> keyByte;  // of the series' first sample
-                for (const Collector& w : walks) {
-                    const SeriesState& st = w.state[series];
-                    if (st.samples > 0 && !keyByte) keyByte = st.satKeyByte;
-                    samples += st.samples;
-                }
-                if (samples == 0) continue;
-                PanelRecordKeys keys;
-                keys.satKey = {static_cast<u8>(sys), plan.prns[s][p], *keyByte};
-                keys.slot = plan.slotOf(sys, k);
-                keys.secondSlot = plan.twoSignal ? plan.refSlot[s] : 0;
-                if (!stats.appendRecord(channel, keys)) continue;
-                const std::span<PanelStatRecord> records = stats.records(channel);
-                recordOf[series] = static_cast<i32>(records.size() - 1);
-                records.back().samples.reserve(samples);
-            }
-    }
+    createRecords(stats, channel, plan, walks, recordOf);
     const std::span<PanelStatRecord> records = stats.records(channel);
     for (Collector& w : walks) {
-        w.list.forEach([&](const Collected& c) {
+        w.list.forEach([&](const CollectedSample& c) {
             const i32 r = recordOf[c.series];
             if (r >= 0) records[static_cast<std::size_t>(r)].samples.push_back({c.row, SampleMark::kKept, c.value});
         });
@@ -460,57 +458,77 @@ void storeRecords(PanelStats& stats, int channel, const SeriesPlan& plan, std::s
 
 // Rows per walk below which more threads do not pay.
 constexpr i32 kMinRowsPerWalk = 4096;
-constexpr unsigned kMaxWalks = 4;
 
 struct ScreenPoint {
     int x;
     int y;
 };
 
-}  // namespace
-
-void drawSatSeries(PlotEngine& engine, int area) {
-    if (area < 0 || area >= kMaxAreas || !engine.workspace) return;
-    const model::Workspace& ws = *engine.workspace;
-    PlotPanel& panel = engine.areas[static_cast<std::size_t>(area)];
-    const i32 type = panel.dataType;
-    const ValueKind kind = valueKindOf(type);
-    const int inputs = std::min<int>(ws.job.inputCount, kChannelCount);
-
-    clearPanelStats(panel.stats);
-    panel.stats.mode = StatsMode::kPerSignal;
-    PanelFrame frame{kFrameLeft, kFrameTop, static_cast<f64>(engine.plotWidth - kFrameRightMargin), 0};
-    layoutPanelFrame(engine, area, &frame);
-    const i32 left = panel.left;
-    const i32 top = panel.top;
-    const i32 width = panel.plotWidth;
-    const i32 height = panel.plotHeight;
-
-    const i32 indexRows = static_cast<i32>(ws.epochIndex.rows().size());
-    const i32 first = std::clamp(engine.rangeFirstRow(), 0, indexRows);
-    const i32 last = std::clamp(engine.rangeLastRow(), first, indexRows);
-    const i32 count = last - first;
-
+// What the steps of one drawing of an area share.
+struct SeriesPass {
+    PlotEngine& engine;
+    int area;
+    PlotPanel& panel;
+    const model::Workspace& ws;
+    i32 type;
+    ValueKind kind;
+    int inputs;
+    i32 first = 0;
+    i32 count = 0;
     SeriesPlan plan;
-    makePlan(plan, engine.activeSelection(area), kind);
+    std::array<std::vector<i32>, kChannelCount> recordsOfChannel;
+    MinMax extremes;
 
-    // Collecting: one walk per channel feeds every series; a multipath
-    // series needs its epochs in order, other data types split the rows.
+    SeriesPass(PlotEngine& e, int k)
+        : engine(e),
+          area(k),
+          panel(e.areas[static_cast<std::size_t>(k)]),
+          ws(*e.workspace),
+          type(panel.dataType),
+          kind(valueKindOf(type)),
+          inputs(std::min<int>(ws.job.inputCount, kChannelCount)) {}
+
+    bool channelShown(int c) const { return engine.channelFlags[static_cast<std::size_t>(c)] != ChannelShow::kHidden; }
+};
+
+// Empty records, the frame, the range of rows and the series plan.
+void startPass(SeriesPass& pass) {
+    clearPanelStats(pass.panel.stats);
+    pass.panel.stats.mode = StatsMode::kPerSignal;
+    PanelFrame frame{kFrameLeft, kFrameTop, static_cast<f64>(pass.engine.plotWidth - kFrameRightMargin), 0};
+    layoutPanelFrame(pass.engine, pass.area, &frame);
+    const i32 indexRows = static_cast<i32>(pass.ws.epochIndex.rows().size());
+    pass.first = std::clamp(pass.engine.rangeFirstRow(), 0, indexRows);
+    const i32 last = std::clamp(pass.engine.rangeLastRow(), pass.first, indexRows);
+    pass.count = last - pass.first;
+    makePlan(pass.plan, pass.engine.activeSelection(pass.area), pass.kind);
+}
+
+// The walks of the range: one, for multipath whose series need their epochs
+// in order; else the rows split between up to four threads.
+std::vector<Collector> makeWalks(SeriesPass& pass) {
     unsigned walkCount = 1;
-    if (kind != ValueKind::kMultipath) {
-        const unsigned byRows = static_cast<unsigned>(std::max(1, count / kMinRowsPerWalk));
-        walkCount = std::clamp(std::min(std::thread::hardware_concurrency(), byRows), 1u, kMaxWalks);
+    if (pass.kind != ValueKind::kMultipath) {
+        const unsigned byRows = static_cast<unsigned>(std::max(1, pass.count / kMinRowsPerWalk));
+        walkCount = std::clamp(std::min(std::thread::hardware_concurrency(), byRows), 1u, kMaxSeriesWalks);
     }
     std::vector<Collector> walks;
     walks.reserve(walkCount);
     for (unsigned t = 0; t < walkCount; ++t) {
-        const i32 a = first + static_cast<i32>(static_cast<i64>(count) * t / walkCount);
-        const i32 b = first + static_cast<i32>(static_cast<i64>(count) * (t + 1) / walkCount);
-        walks.emplace_back(engine, ws, plan, type, kind, a, b);
+        const i32 a = pass.first + static_cast<i32>(static_cast<i64>(pass.count) * t / walkCount);
+        const i32 b = pass.first + static_cast<i32>(static_cast<i64>(pass.count) * (t + 1) / walkCount);
+        walks.emplace_back(pass.engine, pass.ws, pass.plan, pass.type, pass.kind, a, b,
+                           std::move(pass.engine.walkSamples[t]));
     }
-    std::array<std::vector<i32>, kChannelCount> recordsOfChannel;
-    for (int c = 0; c < inputs; ++c) {
-        if (engine.channelFlags[static_cast<std::size_t>(c)] == ChannelShow::kHidden || plan.count == 0) continue;
+    return walks;
+}
+
+// Collect step: every shown channel's samples into the area's records, the
+// gap and excluded rows into the engine's lists, and the extremes.
+void collectSeries(SeriesPass& pass) {
+    std::vector<Collector> walks = makeWalks(pass);
+    for (int c = 0; c < pass.inputs; ++c) {
+        if (!pass.channelShown(c) || pass.plan.count == 0) continue;
         {
             std::vector<std::jthread> helpers;
             for (std::size_t t = 1; t < walks.size(); ++t)
@@ -518,165 +536,202 @@ void drawSatSeries(PlotEngine& engine, int area) {
             walks[0].collectChannel(c);
         }
         for (const Collector& w : walks) {
-            if (engine.collectGap)
-                for (u32 r : w.gapRows) engine.addGapRow(r);
-            for (u32 r : w.excludedRows) engine.addExcludedRow(r);
+            if (pass.engine.collectGap)
+                for (u32 r : w.gapRows) pass.engine.addGapRow(r);
+            for (u32 r : w.excludedRows) pass.engine.addExcludedRow(r);
         }
-        storeRecords(panel.stats, c, plan, walks, recordsOfChannel[static_cast<std::size_t>(c)]);
+        storeRecords(pass.panel.stats, c, pass.plan, walks, pass.recordsOfChannel[static_cast<std::size_t>(c)]);
     }
-    f64 maximum = -1e10;
-    f64 minimum = 1e10;
-    for (const Collector& w : walks) {
-        maximum = std::max(maximum, w.maximum);
-        minimum = std::min(minimum, w.minimum);
+    for (std::size_t t = 0; t < walks.size(); ++t) {
+        pass.extremes.add(walks[t].extremes);
+        walks[t].list.trim(kKeptSampleBlocks / kMaxSeriesWalks);
+        pass.engine.walkSamples[t] = std::move(walks[t].list);
     }
-    // Without series maths the statistics are not read while drawing: they
-    // are computed beside it.
+}
+
+// Scale step: the statistics and the series maths, then the extremes the
+// value axis is fitted to. Without series maths the statistics are not read
+// while drawing: they are computed on the returned thread beside it.
+std::jthread scaleSeries(SeriesPass& pass) {
     std::jthread statisticsWorker;
-    if (panelHasMath(panel.maths)) {
-        computePanelStatistics(panel.stats, inputs);
-        applyPanelMath(engine, area, maximum, minimum);
+    if (panelHasMath(pass.panel.maths)) {
+        computePanelStatistics(pass.panel.stats, pass.inputs);
+        applyPanelMath(pass.engine, pass.area, pass.extremes);
     } else {
-        statisticsWorker = std::jthread([&panel, inputs] { computePanelStatistics(panel.stats, inputs); });
+        statisticsWorker =
+            std::jthread([&stats = pass.panel.stats, inputs = pass.inputs] { computePanelStatistics(stats, inputs); });
     }
-    if (std::fabs(maximum - minimum) <= 5e-4) {
-        maximum += 1;
-        minimum -= 1;
+    MinMax& e = pass.extremes;
+    if (!e.empty() && std::fabs(e.maximum - e.minimum) <= 5e-4) {
+        e.maximum += 1;
+        e.minimum -= 1;
     }
+    return statisticsWorker;
+}
 
-    platform::Canvas* dc = engine.canvas();
-    if (!dc) {
-        engine.collectGap = 0;
-        return;
-    }
-
-    // Title and legend.
-    std::string label;
-    dataTypeLabel(type, label, ws.settings);
-    seriesSuffix(label, &panel.maths);
-    dc->selectFont(engine.gdi.fonts[PlotFont::kTitle]);
-    dc->textOut(left, top - 15, label);
-    dc->selectFont(engine.gdi.fonts[PlotFont::kAxis]);
-    drawChannelLegend(engine, top);
-
-    AxisScale axis{maximum, minimum};
-    if (!niceAxisStep(engine, &axis)) return;
-    const f64 scale = height / (axis.top - axis.bottom);
-
-    // Grid.
-    dc->selectPen(engine.gdi.gridPen);
-    for (int d = 0; d <= 9; ++d) {
-        const int x = left + d * width / 9;
-        dc->moveTo(x, top);
-        dc->lineTo(x, top + height);
-        const int y = top + d * height / 9;
-        dc->moveTo(left, y);
-        dc->lineTo(left + width, y);
-    }
-
-    // Series, in the collecting order per shown channel. The registry and
-    // the statistics are filled on their own threads while the canvas draws;
-    // each reads the samples, and each writes only what it owns.
-    const bool delta = panel.maths.deltaPlot != 0;
-    auto forEachSeries = [&](auto&& f) {
-        for (int c = 0; c < inputs; ++c) {
-            const auto ch = static_cast<std::size_t>(c);
-            if (engine.channelFlags[ch] == ChannelShow::kHidden) continue;
-            if (delta && c == panel.maths.deltaRefChannel) continue;
-            const std::vector<i32>& recordOfSeries = recordsOfChannel[ch];
-            const std::span<const PanelStatRecord> records = panel.stats.records(c);
-            u32 colourCounter = 0;
-            for (int sys = 0; sys < kSystemRows; ++sys) {
-                const auto s = static_cast<std::size_t>(sys);
-                for (std::size_t p = 0; p < plan.prns[s].size(); ++p)
-                    for (std::size_t k = 0; k < plan.slots[s].size(); ++k) {
-                        const u32 series = plan.seriesOf(sys, static_cast<i32>(p), k);
-                        // A single input gives each series the next colour.
-                        const std::size_t colour = inputs > 1 ? ch : colourCounter++ % kChannelCount;
-                        const PanelStatRecord* rec = nullptr;
-                        if (sys != model::kSysNone && !recordOfSeries.empty() && recordOfSeries[series] >= 0)
-                            rec = &records[static_cast<std::size_t>(recordOfSeries[series])];
-                        const u8 slot = plan.slotOf(sys, k);
-                        const u16 slotCode = plan.perSatellite ? 0
-                                             : plan.twoSignal  ? static_cast<u16>(plan.refSlot[s] * 256 + slot)
-                                                               : slot;
-                        f(c, colour, rec, slotCode);
-                    }
-            }
-            f(c, kChannelCount, nullptr, 0);  // end of the channel
-        }
-    };
-    auto pointOf = [&](const PanelSample& smp) {
-        const int x = platform::clampToPixel(static_cast<f64>(smp.row - first) * width / count - 1 + 0.5);
-        const int y = platform::clampToPixel(height - std::fabs(smp.value - axis.bottom) * scale + 0.5);
-        return ScreenPoint{left + x, top + y};
-    };
-    {
-        std::jthread registryWorker([&] {
-            forEachSeries([&](int c, std::size_t, const PanelStatRecord* rec, u16 slotCode) {
-                if (!rec) return;
-                for (const PanelSample& smp : rec->samples) {
-                    if (smp.row == kRemovedRow) continue;
-                    const ScreenPoint q = pointOf(smp);
-                    registerLabeledPoint(engine, area, static_cast<u32>(smp.row), static_cast<u8>(c),
-                                         platform::clampToPixel16(q.x), platform::clampToPixel16(q.y), rec->satKey,
-                                         nullptr, slotCode);
-                }
-            });
+// Every series of the collecting order per drawn channel, with its colour,
+// record (null when it has none) and slot code; then an end-of-channel call
+// with colour kChannelCount.
+template <class F>
+void forEachDrawnSeries(const SeriesPass& pass, F&& f) {
+    const bool delta = pass.panel.maths.deltaPlot != 0;
+    for (int c = 0; c < pass.inputs; ++c) {
+        const auto ch = static_cast<std::size_t>(c);
+        if (!pass.channelShown(c) || (delta && c == pass.panel.maths.deltaRefChannel)) continue;
+        const std::vector<i32>& recordOfSeries = pass.recordsOfChannel[ch];
+        const std::span<const PanelStatRecord> records = pass.panel.stats.records(c);
+        u32 colourCounter = 0;
+        pass.plan.forEachSeries([&](int sys, std::size_t, std::size_t k, u32 series) {
+            // A single input gives each series the next colour.
+            const std::size_t colour = pass.inputs > 1 ? ch : colourCounter++ % kChannelCount;
+            const PanelStatRecord* rec = nullptr;
+            if (sys != model::kSysNone && !recordOfSeries.empty() && recordOfSeries[series] >= 0)
+                rec = &records[static_cast<std::size_t>(recordOfSeries[series])];
+            f(c, colour, rec, pass.plan.slotCodeOf(sys, k));
         });
-        std::vector<ScreenPoint> points;  // the drawn points of one series, reused
-        forEachSeries([&](int, std::size_t colour, const PanelStatRecord* rec, u16) {
-            if (colour == kChannelCount) {
-                dc->selectPen(kWhitePen);
-                dc->selectBrush(platform::kWhiteBrush);
-                return;
-            }
-            dc->selectBrush(engine.gdi.channelBrushes[colour]);
-            dc->selectPen(engine.gdi.channelPensA[colour]);
+        f(c, kChannelCount, nullptr, 0);  // end of the channel
+    }
+}
+
+// Where a sample lands on the canvas.
+struct PointMapper {
+    i32 left, top, width, height, first, count;
+    f64 bottom, scale;
+
+    PointMapper(const SeriesPass& pass, const AxisScale& axis)
+        : left(pass.panel.left),
+          top(pass.panel.top),
+          width(pass.panel.plotWidth),
+          height(pass.panel.plotHeight),
+          first(pass.first),
+          count(pass.count),
+          bottom(axis.bottom),
+          scale(height / (axis.top - axis.bottom)) {}
+
+    ScreenPoint operator()(const PanelSample& smp) const {
+        const int x = platform::clampToPixel(static_cast<f64>(smp.row - first) * width / count - 1 + 0.5);
+        const int y = platform::clampToPixel(height - std::fabs(smp.value - bottom) * scale + 0.5);
+        return ScreenPoint{left + x, top + y};
+    }
+};
+
+// Register step: every drawn sample into the area's point registry, on the
+// returned thread while the canvas paints.
+std::jthread registerSeries(const SeriesPass& pass, const PointMapper& pointOf) {
+    return std::jthread([&pass, pointOf] {
+        forEachDrawnSeries(pass, [&](int c, std::size_t, const PanelStatRecord* rec, u16 slotCode) {
             if (!rec) return;
-            // Points more than 5 pixels apart are joined; an equal point
-            // draws nothing. The markers go over the lines.
-            points.clear();
-            bool linePen = false;
-            std::optional<ScreenPoint> lineEnd;
             for (const PanelSample& smp : rec->samples) {
                 if (smp.row == kRemovedRow) continue;
                 const ScreenPoint q = pointOf(smp);
-                if (!points.empty()) {
-                    const ScreenPoint prev = points.back();
-                    if (prev.x == q.x && prev.y == q.y) continue;
-                    if (std::abs(q.x - prev.x) > kJoinDistance || std::abs(q.y - prev.y) > kJoinDistance) {
-                        if (!linePen) {
-                            dc->selectPen(engine.gdi.channelPensB[colour]);
-                            linePen = true;
-                        }
-                        // A line that goes on from the last one continues its polyline.
-                        if (!lineEnd || lineEnd->x != prev.x || lineEnd->y != prev.y) dc->moveTo(prev.x, prev.y);
-                        dc->lineTo(q.x, q.y);
-                        lineEnd = q;
-                    }
-                }
-                points.push_back(q);
+                registerLabeledPoint(pass.engine, pass.area, static_cast<u32>(smp.row), static_cast<u8>(c),
+                                     platform::clampToPixel16(q.x), platform::clampToPixel16(q.y), rec->satKey, nullptr,
+                                     slotCode);
             }
-            dc->selectPen(engine.gdi.channelPensA[colour]);
-            for (const ScreenPoint& q : points)
-                dc->ellipse(platform::Rect{q.x - kDotRadius, q.y - kDotRadius, q.x + kDotRadius, q.y + kDotRadius});
         });
+    });
+}
+
+// The joining lines of one series: pen B is selected at the first line, and
+// a line that goes on from the last one continues its polyline.
+class JoinLines {
+public:
+    JoinLines(platform::Canvas& dc, const platform::Pen& pen) : dc_(dc), pen_(pen) {}
+    void join(ScreenPoint from, ScreenPoint to) {
+        if (!started_) dc_.selectPen(pen_);
+        if (!started_ || end_.x != from.x || end_.y != from.y) dc_.moveTo(from.x, from.y);
+        dc_.lineTo(to.x, to.y);
+        end_ = to;
+        started_ = true;
     }
 
-    // Epoch axis, event marks, value axis.
-    dc->selectFont(engine.gdi.fonts[PlotFont::kAxis]);
-    const i32 labelStep = static_cast<i32>(count / 9.0 + 0.5);
-    char text[32];
-    for (int b = 0; b <= 9; ++b) {
-        std::snprintf(text, sizeof text, "%d", first + b * labelStep);
-        dc->textOut(left + b * width / 9, top + height + 10, text);
+private:
+    platform::Canvas& dc_;
+    const platform::Pen& pen_;
+    bool started_ = false;  // a line is drawn: pen B is selected and end_ is its end
+    ScreenPoint end_{};
+};
+
+// One series: points more than 5 pixels apart are joined with pen B (an
+// equal point draws nothing), then the markers go over the lines.
+void paintOneSeries(platform::Canvas& dc, const PlotGdiObjects& gdi, std::size_t colour, const PanelStatRecord& rec,
+                    const PointMapper& pointOf, std::vector<ScreenPoint>& points) {
+    points.clear();
+    JoinLines lines(dc, gdi.channelPensB[colour]);
+    for (const PanelSample& smp : rec.samples) {
+        if (smp.row == kRemovedRow) continue;
+        const ScreenPoint q = pointOf(smp);
+        if (!points.empty()) {
+            const ScreenPoint prev = points.back();
+            if (prev.x == q.x && prev.y == q.y) continue;
+            if (std::abs(q.x - prev.x) > kJoinDistance || std::abs(q.y - prev.y) > kJoinDistance) lines.join(prev, q);
+        }
+        points.push_back(q);
     }
-    drawEventMarks(engine, left, top + height, static_cast<f64>(width), static_cast<u32>(count));
-    TickFrame ticks{height, left, top, model::dataTypeClass(type)};
-    drawYTickLabels(engine, &axis, &ticks);
-    if (area + 1 == engine.areaCount) dc->textOut(left + width / 2, top + height + 30, "Epoch Counter");
-    engine.collectGap = 0;
+    dc.selectPen(gdi.channelPensA[colour]);
+    for (const ScreenPoint& q : points)
+        dc.ellipse(platform::Rect{q.x - kDotRadius, q.y - kDotRadius, q.x + kDotRadius, q.y + kDotRadius});
+}
+
+// Paint step of the series, in the collecting order per shown channel, each
+// channel ending with the stock white pen and brush.
+void paintSeries(const SeriesPass& pass, const PointMapper& pointOf, platform::Canvas& dc) {
+    const PlotGdiObjects& gdi = pass.engine.gdi;
+    std::vector<ScreenPoint> points;  // the drawn points of one series, reused
+    forEachDrawnSeries(pass, [&](int, std::size_t colour, const PanelStatRecord* rec, u16) {
+        if (colour == kChannelCount) {
+            dc.selectPen(kWhitePen);
+            dc.selectBrush(platform::kWhiteBrush);
+            return;
+        }
+        dc.selectBrush(gdi.channelBrushes[colour]);
+        dc.selectPen(gdi.channelPensA[colour]);
+        if (rec) paintOneSeries(dc, gdi, colour, *rec, pointOf, points);
+    });
+}
+
+// The value axis of the extremes; none without a sample, or when no axis fits.
+std::optional<AxisScale> valueAxis(const SeriesPass& pass) {
+    if (pass.extremes.empty()) return std::nullopt;
+    AxisScale axis{pass.extremes.maximum, pass.extremes.minimum};
+    if (!niceAxisStep(pass.engine, &axis)) return std::nullopt;
+    return axis;
+}
+
+}  // namespace
+
+void drawSatSeries(PlotEngine& engine, int area) {
+    if (area < 0 || area >= kMaxAreas || !engine.workspace) return;
+    SeriesPass pass(engine, area);
+    startPass(pass);
+    collectSeries(pass);
+    const std::jthread statisticsWorker = scaleSeries(pass);
+    platform::Canvas* dc = engine.canvas();
+    if (!dc) {
+        engine.collectGap = false;
+        return;
+    }
+    std::string title;
+    dataTypeLabel(pass.type, title, pass.ws.settings);
+    seriesSuffix(title, &pass.panel.maths);
+    paintTitleAndLegend(engine, pass.panel, title);
+    // An area without a sample keeps its frame and grid but has no value
+    // axis; one whose axis does not fit stops here.
+    const std::optional<AxisScale> axis = valueAxis(pass);
+    if (!axis && !pass.extremes.empty()) return;
+    paintGrid(engine, pass.panel);
+    if (axis) {
+        const PointMapper pointOf(pass, *axis);
+        const std::jthread registryWorker = registerSeries(pass, pointOf);
+        paintSeries(pass, pointOf, *dc);
+    }
+    paintEpochAxis(engine, pass.panel, pass.first, pass.count);
+    if (axis) {
+        TickFrame ticks{pass.panel.plotHeight, pass.panel.left, pass.panel.top, model::dataTypeClass(pass.type)};
+        drawYTickLabels(engine, &*axis, &ticks);
+    }
+    paintEpochCaption(engine, area);
+    engine.collectGap = false;
 }
 
 }  // namespace plot

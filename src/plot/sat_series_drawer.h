@@ -4,7 +4,10 @@
 // sample goes into the area's statistic records (keyed by satellite and
 // signal), the area's series maths transform them, and the series are drawn
 // from the records with markers, joining lines, grid, axes and legend; every
-// drawn point is registered for the cursor read-out.
+// drawn point is registered for the cursor read-out. The drawer runs in four
+// steps: collect (the row walks, on their threads), scale (statistics, maths
+// and the value axis), paint (through the shared steps of panel_paint) and
+// register (beside the painting, on its own thread).
 
 #include "plot/plot_engine.h"
 

@@ -1,7 +1,7 @@
 // Pictures of the per-satellite series drawer through the Qt canvas, written
 // under the build folder and looked at by eye: MP1 and MP2 of every GPS
-// satellite of a real day, and the GPS L1 C/A SNR of a 30 s day file, whole
-// and zoomed.
+// satellite of a real day, the GPS L1 C/A SNR of a 30 s day file, whole
+// and zoomed, and an area without a sample under one with a long title.
 
 #include <QDir>
 #include <QImage>
@@ -18,8 +18,12 @@
 #include "decoders/input_loader.h"
 #include "model/data_type_ids.h"
 #include "model/workspace.h"
+#include "orbits/orbit_reckoning.h"
+#include "orbits/rinex_eph_loader.h"
+#include "platform/canvas.h"
 #include "plot/plot_drawers.h"
 #include "plot/plot_engine.h"
+#include "rinex/nav_reader.h"
 #include "support/test_data.h"
 
 namespace app {
@@ -119,6 +123,28 @@ TEST(SatSeriesPictures, NyaSnrWholeDayAndZoomed) {
     redrawAllPanels(*rig.engine);
     EXPECT_GT(inkInFrame(rig.host.composed(), p, kChannelColours[0]), 200);
     rig.save("sat_series_nya_snr_zoomed.png");
+}
+
+TEST(SatSeriesPictures, NyaEmptyAreaUnderALongTitle) {
+    SKARVELIN_DATA_FILE(path, "rinex-obs/NYA100NOR_S_20241240000_01D_30S_MO.crx");
+    SKARVELIN_DATA_FILE(nav, "rinex-nav/NYA100NOR_S_20241240000_01D_GN.rnx");
+    PictureRig rig(path, 1200, 700);
+    rig.engine->navEphemerides = std::make_unique<orbits::SvEphManager>(0);
+    rig.engine->navEphemerides->setLenient(true);
+    orbits::RtkRinexEphLoader loader(rig.engine->navEphemerides.get());
+    ASSERT_TRUE(rinex::readNavFile(nav, loader));
+    ASSERT_NE(orbits::reckonOrbitsWithStore(&rig.ws->epochIndex, rig.engine->navEphemerides.get()), 0);
+    rig.selectGps({kSlot1C});
+    rig.engine->areaCount = 2;
+    rig.engine->areas[0].dataType = DT::kSvClockDriftComputed;  // "SV Clock Derivative, ps (computed)"
+    rig.engine->areas[1].dataType = DT::kMp1;                   // one signal: no sample
+    redrawAllPanels(*rig.engine);
+    drawStatisticsBox(*rig.engine, *rig.host.overlay());
+    EXPECT_GT(panelStatCount(rig.engine->areas[0].stats, 0), 0u);
+    EXPECT_EQ(panelStatCount(rig.engine->areas[1].stats, 0), 0u);
+    // The empty area keeps its grid and has no marker.
+    EXPECT_EQ(inkInFrame(rig.host.composed(), rig.engine->areas[1], kChannelColours[0]), 0);
+    rig.save("sat_series_nya_long_title_and_empty_area.png");
 }
 
 }  // namespace

@@ -281,27 +281,26 @@ TEST(PanelMath, EngineAreaTakesTheProjectsIntervalAndSetting) {
     e.channelFlags[0] = ChannelShow::kShown;
     PlotPanel& area = e.areas[2];
     area.stats = perChannel({{{10, 11, 12, 14, 15}, {1, 3, 6, 7, 9}}});
-    f64 maximum = -7, minimum = 7;
-    applyPanelMath(e, 2, maximum, minimum);  // no switch on
-    EXPECT_EQ(maximum, -7);
+    MinMax extremes{-7, 7};
+    applyPanelMath(e, 2, extremes);  // no switch on
+    EXPECT_EQ(extremes.maximum, -7);
     EXPECT_EQ(area.stats.records(0)[0].samples.size(), 5u);
 
     area.maths.firstDerivative = 1;
-    applyPanelMath(e, 2, maximum, minimum);
+    applyPanelMath(e, 2, extremes);
     EXPECT_EQ(samplesOf(area.stats.records(0)[0]).values, (std::vector<f64>{10, 15, 10}));
-    EXPECT_EQ(maximum, 15);
-    EXPECT_EQ(minimum, 10);
+    EXPECT_EQ(extremes.maximum, 15);
+    EXPECT_EQ(extremes.minimum, 10);
 
     // Nothing produced: the outputs stay.
     area.stats = perChannel({{{3}, {1}}});
-    maximum = -7;
-    minimum = 7;
-    applyPanelMath(e, 2, maximum, minimum);
+    extremes = {-7, 7};
+    applyPanelMath(e, 2, extremes);
     EXPECT_TRUE(area.stats.records(0)[0].samples.empty());
-    EXPECT_EQ(maximum, -7);
-    EXPECT_EQ(minimum, 7);
-    for (const int bad : {-1, 4}) applyPanelMath(e, bad, maximum, minimum);
-    EXPECT_EQ(maximum, -7);
+    EXPECT_EQ(extremes.maximum, -7);
+    EXPECT_EQ(extremes.minimum, 7);
+    for (const int bad : {-1, 4}) applyPanelMath(e, bad, extremes);
+    EXPECT_EQ(extremes.maximum, -7);
 }
 
 TEST(PanelMath, DataTypePredicates) {

@@ -196,7 +196,7 @@ TEST(PlotReset, ProjectResetRestoresTheInitialState) {
     e.areaCount = 3;
     e.activeArea = 2;
     e.cursorRow = 5;
-    e.selectionScope = 1;
+    e.selectionScope = SelectionScope::kPerArea;
     e.pickedPoints[1] = 3;
     e.areas[2].dataType = 181;
     e.areas[2].maths.smoothing = 1;
@@ -217,7 +217,7 @@ TEST(PlotReset, ProjectResetRestoresTheInitialState) {
     EXPECT_EQ(e.areaCount, 1);
     EXPECT_EQ(e.activeArea, 0);
     EXPECT_EQ(e.cursorRow, -1);
-    EXPECT_EQ(e.selectionScope, 0);
+    EXPECT_EQ(e.selectionScope, SelectionScope::kGlobal);
     EXPECT_EQ(e.pickedPoints, (std::array<i32, 4>{-1, -1, -1, -1}));
     EXPECT_EQ(e.areas[2].dataType, kDefaultDataType);
     EXPECT_EQ(e.areas[2].maths.smoothing, 0);

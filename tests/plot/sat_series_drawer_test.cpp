@@ -15,6 +15,8 @@
 
 #include "model/data_type_ids.h"
 #include "model/workspace.h"
+#include "plot/panel_paint.h"
+#include "plot/plot_axes.h"
 #include "plot/plot_drawers.h"
 #include "plot_test_util.h"
 #include "support/test_data.h"
@@ -467,11 +469,91 @@ TEST(SatSeriesDrawer, LongRangesGiveTheRecordsOfOneWalkInRowOrder) {
     EXPECT_EQ(recs[1].samples[7].value, 40.0 + 7 % 5);
 }
 
+// ---- An empty area and a long title ----------------------------------------
+
+TEST(SatSeriesDrawer, AnAreaWithoutASampleHasFrameAndGridButNoValueAxis) {
+    // MP1 with one signal selected: the signal is its own reference, no sample.
+    plottest::EngineFixture f;
+    std::vector<Ep> eps(10);
+    for (int r = 0; r < 10; ++r)
+        eps[static_cast<std::size_t>(r)].sats.push_back(dualFrequencySat(model::kSysGps, 0, r));
+    addChannel(f, eps);
+    indexByPosition(f);
+    selectGps5L1(*f.engine);
+    f.engine->areaCount = 1;
+    drawArea(f, DT::kMp1);
+    const PlotPanel& p = f.engine->areas[0];
+    EXPECT_EQ(panelStatCount(p.stats, 0), 0u);
+    EXPECT_EQ(textCount(f, "MP1, m"), 1);
+    EXPECT_EQ(textCount(f, "ch0"), 1);
+    EXPECT_EQ(textCount(f, "Epoch Counter"), 1);
+    // The grid's ten lines each way, the outer ones on the frame.
+    const auto grid = callsWithPen(f, CanvasCall::Kind::Line, f.engine->gdi.gridPen);
+    ASSERT_EQ(grid.size(), 20u);
+    EXPECT_EQ(grid.front().box, (platform::Rect{p.left, p.top, p.left, p.top + p.plotHeight}));
+    EXPECT_EQ(grid.back().box,
+              (platform::Rect{p.left, p.top + p.plotHeight, p.left + p.plotWidth, p.top + p.plotHeight}));
+    // No value label at the value axis's column, no number of the empty extremes anywhere.
+    for (const CanvasCall& c : f.canvas().callsOf(CanvasCall::Kind::Text)) {
+        EXPECT_NE(c.at.x, p.left + 10) << c.text;
+        EXPECT_EQ(c.text.find("000000"), std::string::npos) << c.text;
+    }
+    EXPECT_TRUE(f.canvas().callsOf(CanvasCall::Kind::Ellipse).empty());
+
+    // The statistics box says there is nothing; an area with samples has none.
+    platform::RecordingCanvas window;
+    drawStatisticsBox(*f.engine, window);
+    EXPECT_EQ(window.texts(), std::vector<std::string>{"No samples"});
+    ASSERT_EQ(window.callsOf(CanvasCall::Kind::Rectangle).size(), 1u);
+    const platform::Rect box = window.callsOf(CanvasCall::Kind::Rectangle)[0].box;
+    const CanvasCall text = window.callsOf(CanvasCall::Kind::Text)[0];
+    EXPECT_LT(box.left, text.at.x);
+    EXPECT_GT(box.right, text.at.x + window.textExtent("No samples").width);
+    EXPECT_GT(box.bottom, text.at.y + f.engine->gdi.fonts[PlotFont::kStatistics].pixelHeight);
+    drawArea(f, DT::kSnr);
+    window.clear();
+    drawStatisticsBox(*f.engine, window);
+    EXPECT_TRUE(window.calls().empty());
+}
+
+TEST(SatSeriesDrawer, TheLegendStartsAfterALongTitle) {
+    struct Case {
+        model::i32 type;
+        const char* title;
+    };
+    const Case cases[] = {
+        {DT::kSnr, "SNR, dbHz"},
+        {DT::kSvClockDriftComputed, "SV Clock Derivative, ps (computed)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        plottest::EngineFixture f;
+        addChannel(f, snrSeries(10, [](int r) { return 30.0f + r; }));
+        indexByPosition(f);
+        selectGps5L1(*f.engine);
+        drawArea(f, c.type);
+        const CanvasCall* title = findText(f, c.title);
+        ASSERT_NE(title, nullptr);
+        f.canvas().selectFont(title->font);
+        const int titleEnd = title->at.x + f.canvas().textExtent(c.title).width;
+        const CanvasCall* name = findText(f, "ch0");
+        ASSERT_NE(name, nullptr);
+        const auto boxes = callsWithPen(f, CanvasCall::Kind::Rectangle, f.engine->gdi.channelPensA[0]);
+        ASSERT_FALSE(boxes.empty());
+        const int legendLeft = boxes.front().box.left;
+        EXPECT_EQ(name->at.x, legendLeft + 20);
+        // At its usual place when the title ends before it, else after the title and a gap.
+        if (titleEnd + kTitleLegendGap <= kLegendLeft) EXPECT_EQ(legendLeft, kLegendLeft);
+        else EXPECT_EQ(legendLeft, titleEnd + kTitleLegendGap);
+        EXPECT_GT(legendLeft, titleEnd);
+    }
+}
+
 // ---- Real files --------------------------------------------------------------
 
 std::vector<int> gpsSatsPresent(const model::ChannelRecord& ch) {
     std::vector<int> out;
-    for (int prn = 1; prn <= 254; ++prn)
+    for (int prn = 1; prn < model::kSatNumberRows; ++prn)
         if (ch.satPresent(model::kSysGps, prn)) out.push_back(prn);
     return out;
 }

@@ -67,12 +67,12 @@ TEST(ViewCommandEnabling, RulesWhenReady) {
     const Change window20 = [](shell::ViewCommandInputs& in) { in.zoom = {1, 100, 120, {}}; };
     const Change window21 = [](shell::ViewCommandInputs& in) {
         in.zoom = {1, 100, 121, {}};
-        in.mouseMode = 2;
-        in.areaZoomArmed = 1;
+        in.mouseMode = plot::MouseMode::kZoomOut;
+        in.areaZoomArmed = true;
     };
     const Change zoomOffZoomingIn = [](shell::ViewCommandInputs& in) {
         in.zoom = {};
-        in.mouseMode = 1;
+        in.mouseMode = plot::MouseMode::kZoomIn;
     };
     const Change inTheMiddle = [](shell::ViewCommandInputs& in) { in.zoom = {1, 600, 900, {}}; };
     const Change meanOn = [](shell::ViewCommandInputs& in) { in.activeMaths.subtractMean = 1; };
@@ -217,12 +217,12 @@ TEST_F(LoadedViewCommands, ShiftsZoomsAndTheEpochRange) {
         shown.push_back(f);
         return false;
     };
-    e().mouseMode = 1;
+    e().mouseMode = plot::MouseMode::kZoomIn;
     v.c().runCommand(C::kEpochRange);
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].rows, static_cast<model::u32>(rows));
     EXPECT_EQ(shown[0].endRow, rows);
-    EXPECT_EQ(e().mouseMode, 0);
+    EXPECT_EQ(e().mouseMode, plot::MouseMode::kPointer);
     EXPECT_EQ(e().zoom.lastRow, rows);
     // OK: the dialog's rows become the zoom range.
     v.host.epochRange = [](shell::EpochRangeFields& f) {
@@ -248,7 +248,7 @@ TEST_F(LoadedViewCommands, ShiftsZoomsAndTheEpochRange) {
     // Zoom in and out set the mouse mode and the cursor, and disarm the area zoom.
     e().areaZoomArmed = 1;
     v.c().runCommand(C::kZoomIn);
-    EXPECT_EQ(e().mouseMode, 1);
+    EXPECT_EQ(e().mouseMode, plot::MouseMode::kZoomIn);
     EXPECT_EQ(v.host.cursor, shell::ViewCursor::ZoomIn);
     EXPECT_EQ(e().areaZoomArmed, 0);
     EXPECT_TRUE(v.c().commandUpdate(C::kZoomIn)->checked);
@@ -257,7 +257,7 @@ TEST_F(LoadedViewCommands, ShiftsZoomsAndTheEpochRange) {
     // Area zoom arms with the arrow, and a second press disarms it.
     v.c().runCommand(C::kAreaZoom);
     EXPECT_EQ(e().areaZoomArmed, 1);
-    EXPECT_EQ(e().mouseMode, 0);
+    EXPECT_EQ(e().mouseMode, plot::MouseMode::kPointer);
     EXPECT_EQ(v.host.cursor, shell::ViewCursor::Arrow);
     v.c().runCommand(C::kAreaZoom);
     EXPECT_EQ(e().areaZoomArmed, 0);
@@ -266,7 +266,7 @@ TEST_F(LoadedViewCommands, ShiftsZoomsAndTheEpochRange) {
     e().areaZoomArmed = 1;
     e().band.active = 1;
     v.c().runCommand(C::kResetSelection);
-    EXPECT_EQ(e().mouseMode, 0);
+    EXPECT_EQ(e().mouseMode, plot::MouseMode::kPointer);
     EXPECT_EQ(e().areaZoomArmed, 0);
     EXPECT_EQ(e().band.active, 0);
     EXPECT_EQ(v.host.cursor, shell::ViewCursor::Arrow);

@@ -230,7 +230,7 @@ TEST(ViewNotReady, DrawingMessagesAreIgnored) {
     EXPECT_EQ(v.c().excludeEpochs({0, 5, 0}), 0);
     EXPECT_EQ(v.c().treeSelection({5}), 0);
     v.c().onSize(640, 480);  // only stores the size
-    EXPECT_EQ(v.c().engine().selectionScope, 0);
+    EXPECT_EQ(v.c().engine().selectionScope, plot::SelectionScope::kGlobal);
     EXPECT_EQ(v.c().engine().plotWidth, 640);
     EXPECT_EQ(v.view.repaints, 0);
     EXPECT_TRUE(v.view.recordingBackBuffer()->calls().empty());
@@ -244,14 +244,16 @@ TEST(ViewMessages, ResultsOfTheViewsOwnTable) {
 
 TEST(ViewCursor, ByMouseMode) {
     HeadlessView v;
-    const std::pair<model::u8, shell::ViewCursor> cases[] = {
-        {1, shell::ViewCursor::ZoomIn}, {2, shell::ViewCursor::ZoomOut}, {0, shell::ViewCursor::Arrow}};
+    const std::pair<plot::MouseMode, shell::ViewCursor> cases[] = {
+        {plot::MouseMode::kZoomIn, shell::ViewCursor::ZoomIn},
+        {plot::MouseMode::kZoomOut, shell::ViewCursor::ZoomOut},
+        {plot::MouseMode::kPointer, shell::ViewCursor::Arrow}};
     for (const auto& [mode, cursor] : cases) {
         v.c().engine().mouseMode = mode;
         EXPECT_EQ(v.c().onSetCursor(), 1);
         EXPECT_EQ(v.host.cursor, cursor);
     }
-    v.c().engine().mouseMode = 7;  // left alone
+    v.c().engine().mouseMode = static_cast<plot::MouseMode>(7);  // left alone
     v.c().onSetCursor();
     EXPECT_EQ(v.host.cursor, shell::ViewCursor::Arrow);
 }

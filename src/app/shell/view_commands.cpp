@@ -16,7 +16,7 @@ using model::i64;
 
 ViewCommandInputs viewCommandInputs(const plot::PlotEngine& engine, bool loading) {
     ViewCommandInputs in;
-    in.ready = engine.ready != 0;
+    in.ready = engine.ready;
     in.loading = loading;
     if (engine.workspace != nullptr) {
         in.rows = static_cast<u32>(engine.workspace->epochIndex.rows().size());
@@ -99,13 +99,13 @@ std::optional<CommandUpdate> onUpdateViewCommand(u32 id, const ViewCommandInputs
         case C::kActivePlot4: return activeRule(3);
         case C::kZoomIn:
             if (mapPlot || span <= 20) return on(false);
-            return on(true, in.mouseMode == 1);
+            return on(true, in.mouseMode == plot::MouseMode::kZoomIn);
         case C::kZoomOut:
             if (mapPlot || span >= in.rows) return on(false);
-            return on(true, in.mouseMode == 2);
+            return on(true, in.mouseMode == plot::MouseMode::kZoomOut);
         case C::kAreaZoom:
             if (mapPlot || span <= 20) return on(false);
-            return on(true, in.areaZoomArmed != 0);
+            return on(true, in.areaZoomArmed);
         case C::kShiftLeft: return on(!mapPlot && w.first > 0);
         case C::kShiftRight: return on(!mapPlot && w.end < static_cast<i64>(in.rows));
         case C::kSubtractMean: return mathRule(in.activeMaths.subtractMean);

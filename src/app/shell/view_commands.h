@@ -27,8 +27,8 @@ struct ViewCommandInputs {
     i32 activeDataType = 0;  // the active area's
     plot::PanelMathOptions activeMaths{};
     plot::EpochSelection zoom{};
-    u8 mouseMode = 0;
-    u8 areaZoomArmed = 0;
+    plot::MouseMode mouseMode = plot::MouseMode::kPointer;
+    bool areaZoomArmed = false;
     i32 inputCount = 0;  // inputs of the processing job
     bool epochFilterOn = false;
     bool satFilterOn = false;

@@ -63,7 +63,7 @@ void ViewController::close() {
 }
 
 void ViewController::resetViewState() {
-    engine_.mouseMode = 0;
+    engine_.mouseMode = plot::MouseMode::kPointer;
     subZero_ = {};
     model::resetProcessingJob(workspace_.job);
     resetProject();
@@ -88,7 +88,7 @@ void ViewController::resetProject() {
     const platform::Size size = host_.clientSize();
     engine_.plotWidth = size.width;
     engine_.plotHeight = size.height;
-    if (view_.createBackBuffer(size.width, size.height)) engine_.backBufferReady = 1;
+    if (view_.createBackBuffer(size.width, size.height)) engine_.backBufferReady = true;
     // Channels of the previous project are no channels of the next one, and
     // its ranges no ranges of the next one's rows.
     engine_.channelFlags = {};
@@ -178,14 +178,14 @@ int ViewController::treeSelection(const TreeSelection& selection) {
 int ViewController::selectionScope(u8 scope) {
     const RefreshCommands refresh{*this};
     if (!mayDraw()) return 0;
-    engine_.selectionScope = scope;
+    engine_.selectionScope = static_cast<plot::SelectionScope>(scope);
     return 1;
 }
 
 int ViewController::satSigSelection(const plot::SatSigSelection& selection) {
     const RefreshCommands refresh{*this};
     if (!mayDraw()) return 0;
-    if (engine_.selectionScope == 0) {
+    if (engine_.selectionScope == plot::SelectionScope::kGlobal) {
         engine_.globalSelection = selection;
         plot::redrawAllPanels(engine_);
     } else {
@@ -255,11 +255,11 @@ void ViewController::refreshReferences() { refreshReferencePositions(engine_); }
 // ---- Window ----------------------------------------------------------------
 
 bool ViewController::beginPaint() {
-    if (engine_.backBufferReady == 0) {
+    if (!engine_.backBufferReady) {
         const platform::Size size = host_.clientSize();
         engine_.plotWidth = size.width;
         engine_.plotHeight = size.height;
-        if (view_.createBackBuffer(size.width, size.height)) engine_.backBufferReady = 1;
+        if (view_.createBackBuffer(size.width, size.height)) engine_.backBufferReady = true;
         return false;
     }
     return view_.backBuffer() != nullptr;
@@ -271,15 +271,15 @@ void ViewController::onSize(int width, int height) {
     engine_.plotWidth = width;
     engine_.plotHeight = height;
     // A grown window would show a clipped buffer: the buffer follows the size.
-    if (engine_.backBufferReady != 0 && !view_.createBackBuffer(width, height)) engine_.backBufferReady = 0;
+    if (engine_.backBufferReady && !view_.createBackBuffer(width, height)) engine_.backBufferReady = false;
     if (mayDraw()) plot::redrawAllPanels(engine_);
 }
 
 int ViewController::onSetCursor() {
     switch (engine_.mouseMode) {
-        case 0: host_.setCursor(ViewCursor::Arrow); break;
-        case 1: host_.setCursor(ViewCursor::ZoomIn); break;
-        case 2: host_.setCursor(ViewCursor::ZoomOut); break;
+        case plot::MouseMode::kPointer: host_.setCursor(ViewCursor::Arrow); break;
+        case plot::MouseMode::kZoomIn: host_.setCursor(ViewCursor::ZoomIn); break;
+        case plot::MouseMode::kZoomOut: host_.setCursor(ViewCursor::ZoomOut); break;
         default: break;
     }
     return 1;
@@ -408,12 +408,12 @@ void ViewController::showAboutPage() {
 }
 
 void ViewController::cancelAreaZoom() {
-    engine_.areaZoomArmed = 0;
+    engine_.areaZoomArmed = false;
     engine_.band.active = 0;
 }
 
 void ViewController::resetMouseMode() {
-    engine_.mouseMode = 0;
+    engine_.mouseMode = plot::MouseMode::kPointer;
     onSetCursor();
 }
 

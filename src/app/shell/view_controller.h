@@ -178,7 +178,7 @@ public:
     void setPanelCount(int count);  // 1..4
     void setActivePanel(int area);  // 0..3
     void zoomOneToOne();
-    void setZoomMode(u8 mode);  // 1 zoom in, 2 zoom out
+    void setZoomMode(plot::MouseMode mode);
     void toggleAreaZoom();
     void shiftZoom(bool right);
     void runEpochRange();
@@ -229,7 +229,7 @@ private:
     void releaseProjectEphemerides();
     void resetProject();
     void refreshReferences();
-    bool mayDraw() const { return engine_.ready != 0; }
+    bool mayDraw() const { return engine_.ready; }
 
     model::Workspace& workspace_;
     platform::ViewHost& view_;

@@ -38,8 +38,8 @@ void ViewController::runCommand(u32 id) {
             cancelAreaZoom();
             break;
         case C::kZoomOneToOne: zoomOneToOne(); break;
-        case C::kZoomIn: setZoomMode(1); break;
-        case C::kZoomOut: setZoomMode(2); break;
+        case C::kZoomIn: setZoomMode(plot::MouseMode::kZoomIn); break;
+        case C::kZoomOut: setZoomMode(plot::MouseMode::kZoomOut); break;
         case C::kAreaZoom: toggleAreaZoom(); break;
         case C::kShiftLeft: shiftZoom(false); break;
         case C::kShiftRight: shiftZoom(true); break;
@@ -104,7 +104,7 @@ void ViewController::zoomOneToOne() {
     plot::redrawAllPanels(engine_);
 }
 
-void ViewController::setZoomMode(u8 mode) {
+void ViewController::setZoomMode(plot::MouseMode mode) {
     if (!mayDraw()) return;
     engine_.mouseMode = mode;
     cancelAreaZoom();
@@ -113,14 +113,14 @@ void ViewController::setZoomMode(u8 mode) {
 
 void ViewController::toggleAreaZoom() {
     if (!mayDraw()) return;
-    if (engine_.areaZoomArmed != 0) {
-        engine_.areaZoomArmed = 0;
+    if (engine_.areaZoomArmed) {
+        engine_.areaZoomArmed = false;
         return;
     }
     for (int k = 0; k < engine_.areaCount && k < plot::kMaxAreas; ++k)
         if (model::dataTypeIsMapPlot(engine_.areas[static_cast<std::size_t>(k)].dataType)) return;
     resetMouseMode();
-    engine_.areaZoomArmed = 1;
+    engine_.areaZoomArmed = true;
 }
 
 void ViewController::shiftZoom(bool right) {

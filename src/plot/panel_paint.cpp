@@ -1,0 +1,59 @@
+#include "plot/panel_paint.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "plot/plot_axes.h"
+
+namespace plot {
+
+i32 paintTitleAndLegend(PlotEngine& engine, const PlotPanel& panel, std::string_view title) {
+    platform::Canvas* dc = engine.canvas();
+    if (!dc) return kLegendLeft;
+    dc->selectFont(engine.gdi.fonts[PlotFont::kTitle]);
+    dc->textOut(panel.left, panel.top - 15, title);
+    const i32 titleEnd = panel.left + dc->textExtent(title).width;
+    const i32 legendLeft = std::max(kLegendLeft, titleEnd + kTitleLegendGap);
+    dc->selectFont(engine.gdi.fonts[PlotFont::kAxis]);
+    drawChannelLegend(engine, panel.top, legendLeft);
+    return legendLeft;
+}
+
+void paintGrid(PlotEngine& engine, const PlotPanel& panel) {
+    platform::Canvas* dc = engine.canvas();
+    if (!dc) return;
+    const i32 left = panel.left;
+    const i32 top = panel.top;
+    dc->selectPen(engine.gdi.gridPen);
+    for (int d = 0; d <= 9; ++d) {
+        const int x = left + d * panel.plotWidth / 9;
+        dc->moveTo(x, top);
+        dc->lineTo(x, top + panel.plotHeight);
+        const int y = top + d * panel.plotHeight / 9;
+        dc->moveTo(left, y);
+        dc->lineTo(left + panel.plotWidth, y);
+    }
+}
+
+void paintEpochAxis(PlotEngine& engine, const PlotPanel& panel, i32 firstRow, i32 rowCount) {
+    platform::Canvas* dc = engine.canvas();
+    if (!dc) return;
+    const i32 bottom = panel.top + panel.plotHeight;
+    dc->selectFont(engine.gdi.fonts[PlotFont::kAxis]);
+    const i32 labelStep = static_cast<i32>(rowCount / 9.0 + 0.5);
+    char text[32];
+    for (int b = 0; b <= 9; ++b) {
+        std::snprintf(text, sizeof text, "%d", firstRow + b * labelStep);
+        dc->textOut(panel.left + b * panel.plotWidth / 9, bottom + 10, text);
+    }
+    drawEventMarks(engine, panel.left, bottom, static_cast<f64>(panel.plotWidth), static_cast<u32>(rowCount));
+}
+
+void paintEpochCaption(PlotEngine& engine, int area) {
+    platform::Canvas* dc = engine.canvas();
+    if (!dc || area < 0 || area >= kMaxAreas || area + 1 != engine.areaCount) return;
+    const PlotPanel& panel = engine.areas[static_cast<std::size_t>(area)];
+    dc->textOut(panel.left + panel.plotWidth / 2, panel.top + panel.plotHeight + 30, "Epoch Counter");
+}
+
+}  // namespace plot

@@ -1,0 +1,31 @@
+#pragma once
+// The painting steps every time-series drawer shares around its series, in
+// the order a drawer calls them: the title with the channel legend, the
+// grid, and under the frame the epoch axis with its event marks and the
+// caption of the last area. The value axis is plot_axes' niceAxisStep and
+// drawYTickLabels.
+
+#include <string_view>
+
+#include "plot/plot_engine.h"
+
+namespace plot {
+
+// Space between the end of a long title and the legend.
+inline constexpr i32 kTitleLegendGap = 20;
+
+// The title in the title font at (left, top - 15), then in the axis font the
+// channel legend: at its usual place, or after the title's measured width
+// and a gap when the title reaches that far. Returns the legend's left x.
+i32 paintTitleAndLegend(PlotEngine& engine, const PlotPanel& panel, std::string_view title);
+// Ten vertical and ten horizontal lines with the grid pen over the frame;
+// the outer ones are the frame.
+void paintGrid(PlotEngine& engine, const PlotPanel& panel);
+// In the axis font, ten epoch labels under the frame counting from the
+// range's first row in steps of a ninth of its rows, then the gap and
+// excluded-epoch ticks of the range.
+void paintEpochAxis(PlotEngine& engine, const PlotPanel& panel, i32 firstRow, i32 rowCount);
+// "Epoch Counter" under the last area.
+void paintEpochCaption(PlotEngine& engine, int area);
+
+}  // namespace plot
