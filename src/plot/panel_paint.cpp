@@ -11,7 +11,11 @@ i32 paintTitleAndLegend(PlotEngine& engine, const PlotPanel& panel, std::string_
     platform::Canvas* dc = engine.canvas();
     if (!dc) return kLegendLeft;
     dc->selectFont(engine.gdi.fonts[PlotFont::kTitle]);
+    // The title reaches a few pixels into the frame, where the top value
+    // label stands: its glyphs only, no background box.
+    dc->setTextBackground(false, platform::kWhite);
     dc->textOut(panel.left, panel.top - 15, title);
+    dc->setTextBackground(true, platform::kWhite);
     const i32 titleEnd = panel.left + dc->textExtent(title).width;
     const i32 legendLeft = std::max(kLegendLeft, titleEnd + kTitleLegendGap);
     dc->selectFont(engine.gdi.fonts[PlotFont::kAxis]);

@@ -1,8 +1,8 @@
 #pragma once
 // The painting steps every time-series drawer shares around its series, in
-// the order a drawer calls them: the title with the channel legend, the
-// grid, and under the frame the epoch axis with its event marks and the
-// caption of the last area. The value axis is plot_axes' niceAxisStep and
+// the order a drawer calls them: the grid, under the frame the epoch axis
+// with its event marks and the caption of the last area, and last the title
+// with the channel legend. The value axis is plot_axes' niceAxisStep and
 // drawYTickLabels.
 
 #include <string_view>
@@ -14,7 +14,8 @@ namespace plot {
 // Space between the end of a long title and the legend.
 inline constexpr i32 kTitleLegendGap = 20;
 
-// The title in the title font at (left, top - 15), then in the axis font the
+// The title in the title font at (left, top - 15) without a text background
+// (a drawer paints it last, over the top value label), then in the axis font the
 // channel legend: at its usual place, or after the title's measured width
 // and a gap when the title reaches that far. Returns the legend's left x.
 i32 paintTitleAndLegend(PlotEngine& engine, const PlotPanel& panel, std::string_view title);

@@ -714,11 +714,13 @@ void drawSatSeries(PlotEngine& engine, int area) {
     std::string title;
     dataTypeLabel(pass.type, title, pass.ws.settings);
     seriesSuffix(title, &pass.panel.maths);
-    paintTitleAndLegend(engine, pass.panel, title);
     // An area without a sample keeps its frame and grid but has no value
-    // axis; one whose axis does not fit stops here.
+    // axis; one whose axis does not fit draws its title and legend only.
     const std::optional<AxisScale> axis = valueAxis(pass);
-    if (!axis && !pass.extremes.empty()) return;
+    if (!axis && !pass.extremes.empty()) {
+        paintTitleAndLegend(engine, pass.panel, title);
+        return;
+    }
     paintGrid(engine, pass.panel);
     if (axis) {
         const PointMapper pointOf(pass, *axis);
@@ -731,6 +733,8 @@ void drawSatSeries(PlotEngine& engine, int area) {
         drawYTickLabels(engine, &*axis, &ticks);
     }
     paintEpochCaption(engine, area);
+    // Last: the top value label and the markers near the frame stay under it.
+    paintTitleAndLegend(engine, pass.panel, title);
     engine.collectGap = false;
 }
 

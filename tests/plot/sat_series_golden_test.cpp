@@ -2,8 +2,9 @@
 // stacked areas per case are drawn onto the recording canvas and every
 // primitive (with the pen, brush, font and text state in force) and every
 // registered point label is written out as text; the text's digest must stay
-// what the drawer gave when these cases were written. A change of the drawer
-// that alters what is drawn, or in which order, changes the digest.
+// what the drawer gave when these cases were written (the primitives' since
+// the title and legend are painted last). A change of the drawer that alters
+// what is drawn, or in which order, changes the digest.
 //
 // SKARVELIN_GOLDEN_DUMP=folder writes the texts there, to compare by hand.
 
@@ -135,14 +136,14 @@ const GoldenCase kCases[] = {
      std::nullopt,
      {DT::kSnr, DT::kCode, DT::kMp1, DT::kElevationComputed},
      {{}, subtractFirst(), {}, {}},
-     0x5a743c0278cd0e1dull,
+     0x2471288149437d87ull,
      0x1eb035cf2c1096ecull},
     {"two-channels-zoomed",
      true,
      std::pair<model::i32, model::i32>{300, 2500},
      {DT::kSnr, DT::kPhase, DT::kCodeMinusCode, DT::kSvClockComputed},
      {deltaToChannel0(), firstDerivative(), {}, {}},
-     0x5e27d63b990bfb56ull,
+     0xdc0dbaa6628b3a28ull,
      0xccf6d9b10c8ee877ull},
 };
 
