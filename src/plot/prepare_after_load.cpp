@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <thread>
+#include <vector>
 
 #include "model/geodesy.h"
 #include "model/units.h"
@@ -56,6 +58,27 @@ bool takenForOffsets(const EpochRecord& epoch, const PlotFilterSettings* filter)
 
 // An angle brought into [-pi, pi].
 f64 wrapAngle(f64 angle) { return std::remainder(angle, kTwoPi); }
+
+// Below this many epochs a walk over the channels stays on the calling thread.
+constexpr std::size_t kParallelEpochs = 50000;
+
+// work(c) for every channel below `count` that `take` admits: each on a
+// thread of its own when the rows are many. A channel's epochs are walked in
+// row order either way, so the sums are the same to the last bit.
+template <class Take, class Work>
+void forEachChannel(std::size_t count, std::size_t rows, const Take& take, const Work& work) {
+    std::vector<std::size_t> taken;
+    for (std::size_t c = 0; c < count; ++c)
+        if (take(c)) taken.push_back(c);
+    if (taken.size() < 2 || rows * taken.size() < kParallelEpochs) {
+        for (std::size_t c : taken) work(c);
+        return;
+    }
+    std::vector<std::jthread> threads;
+    threads.reserve(taken.size() - 1);
+    for (std::size_t k = 1; k < taken.size(); ++k) threads.emplace_back([&work, c = taken[k]] { work(c); });
+    work(taken[0]);
+}
 
 struct MeanSums {
     f64 latitude = 0;
@@ -120,21 +143,21 @@ int computeMeanPosition(model::EpochIndex* index, i32 firstRow, i32 lastRow, con
     std::array<MeanSums, kChannelCount> sums{};
     const auto& rows = index->rows();
     const RowRange range = clampRows(firstRow, lastRow, rows.size());
-    for (std::size_t r = range.first; r < range.last; ++r) {
-        for (std::size_t c = 0; c < channelCount; ++c) {
-            if (!channelAdmitted(channelFlags, c)) continue;
+    const auto admitted = [&](std::size_t c) { return channelAdmitted(channelFlags, c); };
+    forEachChannel(channelCount, range.last - range.first, admitted, [&](std::size_t c) {
+        MeanSums& s = sums[c];
+        for (std::size_t r = range.first; r < range.last; ++r) {
             const EpochRecord* epoch = epochOf(channels[c], rows[r].epoch[c]);
             if (!epoch || !hasPositionType(epoch->positionType)) continue;
             if (!(epoch->flags & model::EpochFlags::kPosition)) continue;
             if (filter && epochRejected(epoch, *filter)) continue;
-            MeanSums& s = sums[c];
             if (s.count == 0) s.firstLongitude = epoch->longitude;
             s.latitude += epoch->latitude;
             s.longitudeSteps += wrapAngle(epoch->longitude - s.firstLongitude);
             s.height += static_cast<f64>(epoch->height);
             ++s.count;
         }
-    }
+    });
     for (std::size_t c = 0; c < channelCount; ++c) {
         const MeanSums& s = sums[c];
         if (s.count == 0) continue;
@@ -170,26 +193,27 @@ int computeEnuOffsets(model::EpochIndex* index, i32 firstRow, i32 lastRow, const
 
     const auto& rows = index->rows();
     const RowRange range = clampRows(firstRow, lastRow, rows.size());
-    model::LocalFrame frame;
-    for (std::size_t r = range.first; r < range.last; ++r) {
-        for (std::size_t c = 0; c < channelCount; ++c) {
-            if (!active[c]) continue;
-            EpochRecord* epoch = epochOf(channels[c], rows[r].epoch[c]);
-            if (!epoch || !takenForOffsets(*epoch, filter)) continue;
-            const GeoVector geodetic(epoch->latitude, epoch->longitude, static_cast<f64>(epoch->height));
-            GeoVector ecef;
-            model::geodeticToEcef(geodetic, ecef);
-            GeoVector difference;
-            ecef.subtract(difference, referenceEcef[c]);
-            model::localFrameRows(geodetic, frame);
-            GeoVector local;  // north, east, up
-            difference.toLocal(frame, local);
-            epoch->offsetEast = local.y;
-            epoch->offsetNorth = local.x;
-            epoch->offsetHorizontal = std::sqrt(local.y * local.y + local.x * local.x);
-            epoch->offsetUp = epoch->height - referenceHeight[c];
-        }
-    }
+    forEachChannel(
+        channelCount, range.last - range.first, [&](std::size_t c) { return active[c]; },
+        [&](std::size_t c) {
+            model::LocalFrame frame;
+            for (std::size_t r = range.first; r < range.last; ++r) {
+                EpochRecord* epoch = epochOf(channels[c], rows[r].epoch[c]);
+                if (!epoch || !takenForOffsets(*epoch, filter)) continue;
+                const GeoVector geodetic(epoch->latitude, epoch->longitude, static_cast<f64>(epoch->height));
+                GeoVector ecef;
+                model::geodeticToEcef(geodetic, ecef);
+                GeoVector difference;
+                ecef.subtract(difference, referenceEcef[c]);
+                model::localFrameRows(geodetic, frame);
+                GeoVector local;  // north, east, up
+                difference.toLocal(frame, local);
+                epoch->offsetEast = local.y;
+                epoch->offsetNorth = local.x;
+                epoch->offsetHorizontal = std::sqrt(local.y * local.y + local.x * local.x);
+                epoch->offsetUp = epoch->height - referenceHeight[c];
+            }
+        });
     for (std::size_t c = 0; c < channelCount; ++c)
         if (active[c]) channels[c].offsetsStale = 0;
     return 1;

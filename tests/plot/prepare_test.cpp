@@ -337,6 +337,45 @@ TEST(ReferencePosition, MeanLongitudeKeepsItsPlaceOnEarth) {
     }
 }
 
+// Days of many epochs: the channels are walked side by side, each with its
+// own mean and offsets; a hidden channel is left alone.
+TEST(ReferencePosition, ManyLongChannelsEachGetTheirOwnMeanAndOffsets) {
+    constexpr int kEpochs = 20000;
+    plottest::EngineFixture f;
+    std::vector<ChannelRecord*> channels;
+    for (int c = 0; c < 4; ++c) {
+        std::vector<Fix> fixes;
+        for (int k = 0; k < kEpochs; ++k) {
+            const double side = k % 2 ? 1 : -1;
+            fixes.push_back({10.0 * c + 0.001 * side, 20.0 + c, static_cast<f32>(100 + c + side)});
+        }
+        channels.push_back(&addChannel(f, fixes));
+        channels.back()->referenceSource = ReferenceSource::kMeanPosition;
+    }
+    f.engine->channelFlags[3] = plot::ChannelShow::kHidden;
+    indexByPosition(f);
+    plot::applyReferenceCoords(*f.engine);
+    plot::updateEnuOffsets(*f.engine);
+    for (int c = 0; c < 3; ++c) {
+        SCOPED_TRACE(c);
+        const ChannelRecord& ch = *channels[static_cast<std::size_t>(c)];
+        ASSERT_EQ(ch.meanPositionValid, 1);
+        EXPECT_NEAR(ch.meanPosition[0], rad(10.0 * c), 1e-12);
+        EXPECT_NEAR(ch.meanPosition[1], rad(20.0 + c), 1e-12);
+        EXPECT_NEAR(ch.meanPosition[2], 100 + c, 1e-9);
+        EXPECT_EQ(ch.offsetsStale, 0);
+        for (int k : {0, 1, kEpochs - 2, kEpochs - 1}) {
+            const EpochRecord& e = ch.epochs[static_cast<std::size_t>(k)];
+            const double side = k % 2 ? 1 : -1;
+            EXPECT_EQ(e.offsetUp, static_cast<f32>(side));
+            EXPECT_NEAR(e.offsetNorth, side * 110.6, 0.5);  // 0.001 degree of latitude
+            EXPECT_NEAR(e.offsetEast, 0, 1e-6);
+        }
+    }
+    EXPECT_EQ(channels[3]->meanPositionValid, 0);
+    EXPECT_EQ(channels[3]->epochs[1].offsetUp, 0.0f);
+}
+
 TEST(ReferencePosition, ReceiverAtTheAntimeridianGetsOffsetsOfMetres) {
     plottest::EngineFixture f;
     ChannelRecord& ch = addChannel(f, {{0, 179.9999, 0}, {0, -179.9999, 0}});
