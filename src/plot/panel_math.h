@@ -17,7 +17,7 @@ struct PlotEngine;
 // What the maths take from the project and the engine.
 struct PanelMathContext {
     int channelCount = 0;                            // the project's input count
-    std::array<u8, kChannelCount> channelFlags{};    // engine channel flags; 2 hidden
+    ChannelFlagSet channelFlags{};                   // the engine's
     std::array<i32, kChannelCount> intervalMs{};     // each channel's data interval, 0 not yet known
     u32 fullDerivatives = 0;                         // MATH_FULL_DERIVATIVES
 };

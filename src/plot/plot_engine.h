@@ -31,12 +31,6 @@ namespace plot {
 inline constexpr int kMaxAreas = 4;
 inline constexpr i32 kDefaultDataType = model::DataType::kAltitude;
 
-// Channel flags of the engine.
-namespace ChannelShow {
-inline constexpr u8 kNone = 0;
-inline constexpr u8 kShown = 1;
-inline constexpr u8 kHidden = 2;
-}  // namespace ChannelShow
 
 struct PlotPanel {
     i32 left = 0;
@@ -69,7 +63,7 @@ struct PlotEngine {
     std::unique_ptr<orbits::SvEphManager> navEphemerides;  // from the project's navigation files
     u32 navFileCount = 0;
     bool navOrbitsReckoned = false;  // the loading already reckoned the orbits from them
-    std::array<u8, kChannelCount> channelFlags{};
+    ChannelFlagSet channelFlags{};
     std::array<u8, model::kDataTypeCount> presence{};
     bool ready = false;  // a project is loaded and prepared
     SatSigSelection globalSelection{};

@@ -42,6 +42,10 @@ enum class SelectionScope : u8 {
 
 // Satellites and signals picked in the SAT Tree. Indexes come from records
 // and files, so they go through the checked accessors.
+// How the engine holds a channel: no input, shown, or hidden by the user.
+enum class ChannelShow : u8 { kNone, kShown, kHidden };
+using ChannelFlagSet = std::array<ChannelShow, kChannelCount>;
+
 struct SatSigSelection {
     std::array<std::array<u8, kSatNumberRows>, kSystemRows> satellites{};
     std::array<std::array<u8, kSlotRows>, kSystemRows> signalFlags{};

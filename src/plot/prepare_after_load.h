@@ -45,8 +45,6 @@ struct DataTreeFill {
 // First and last row both kAllRows: every row of the index.
 inline constexpr i32 kAllRows = -1;
 
-using ChannelFlagSet = std::array<u8, kChannelCount>;
-
 // Mean latitude, longitude and height of every channel of the index that the
 // flags admit (flag 1; every channel without flags), over rows first .. last-1
 // (clamped to the index), from the epochs with a position type (not 0, 19,

@@ -35,7 +35,7 @@ PanelStats perChannel(const std::vector<Series>& series) {
 PanelMathContext contextOf(int channels) {
     PanelMathContext ctx;
     ctx.channelCount = channels;
-    ctx.channelFlags.fill(1);
+    ctx.channelFlags.fill(ChannelShow::kShown);
     return ctx;
 }
 
@@ -232,7 +232,7 @@ TEST(PanelMath, ChannelsTakingPart) {
         // A hidden channel keeps its samples.
         PanelStats s = perChannel({in, in});
         PanelMathContext ctx = contextOf(2);
-        ctx.channelFlags[1] = 2;
+        ctx.channelFlags[1] = ChannelShow::kHidden;
         ASSERT_TRUE(applyPanelMath(s, firstValue, ctx));
         EXPECT_EQ(samplesOf(s.records(0)[0]).values, (std::vector<f64>{0, 1}));
         EXPECT_EQ(samplesOf(s.records(1)[0]).values, (std::vector<f64>{5, 6}));
@@ -241,7 +241,7 @@ TEST(PanelMath, ChannelsTakingPart) {
         // A hidden reference still serves the delta.
         PanelStats s = perChannel({in, {rowsTo(2), {1, 1}}});
         PanelMathContext ctx = contextOf(2);
-        ctx.channelFlags[1] = 2;
+        ctx.channelFlags[1] = ChannelShow::kHidden;
         PanelMathOptions delta;
         delta.deltaPlot = 1;
         delta.deltaRefChannel = 1;

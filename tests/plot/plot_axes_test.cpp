@@ -151,7 +151,7 @@ TEST(ChannelLegend, BoxesAndNamesPlacedByMeasuredWidths) {
     model::setFixedTextTruncated(f.ws->job.inputs[0].channelName, "abc");
     model::setFixedTextTruncated(f.ws->job.inputs[1].channelName, "receiver two");
     model::setFixedTextTruncated(f.ws->job.inputs[2].channelName, "");
-    f.engine->channelFlags = {1, 2, 1, 0, 0, 0};
+    f.engine->channelFlags = {ChannelShow::kShown, ChannelShow::kHidden, ChannelShow::kShown};
     f.canvas().selectFont(platform::Font{"Verdana", 10, 0});  // 5 px a character on the recording canvas
     drawChannelLegend(*f.engine, 100);
     const auto boxes = f.canvas().callsOf(CanvasCall::Kind::Rectangle);

@@ -519,7 +519,7 @@ TEST(ReferencePosition, ZoomPastTheIndexAndZoomedMean) {
 TEST(ReferencePosition, ReferenceBySourceAndChannelFlag) {
     struct Case {
         u8 source;
-        u8 flag;
+        plot::ChannelShow flag;
         bool positions;
         bool expectSet;
         bool typed;

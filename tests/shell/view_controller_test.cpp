@@ -62,7 +62,7 @@ TEST(ViewNewProject, AcceptedRowsBecomeConsecutiveInputs) {
     EXPECT_EQ(v.workspace.job.inputCount, 2);
     EXPECT_EQ(v.workspace.job.inputs[0].pathText(), obs.string());
     EXPECT_EQ(v.workspace.job.inputs[1].pathText(), crx.string());
-    const std::array<model::u8, 6> flags = {1, 1, 0, 0, 0, 0};
+    const plot::ChannelFlagSet flags = {plot::ChannelShow::kShown, plot::ChannelShow::kShown};
     EXPECT_EQ(v.c().engine().channelFlags, flags);
     EXPECT_EQ(v.host.caption, "Skarvelin:: " + obs.string() + ",  " + crx.string() + ",  ");
 }

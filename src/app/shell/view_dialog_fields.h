@@ -16,7 +16,7 @@ namespace shell {
 
 // Channel show/hide ("Chan select").
 struct ChannelSelectionFields {
-    ChannelStates states{};  // 0 no channel, 1 shown, 2 hidden
+    ChannelStates states{};
     std::array<std::string, model::kChannelCount> texts{};
     std::array<bool, model::kChannelCount> enabled{};
     std::array<bool, model::kChannelCount> checked{};

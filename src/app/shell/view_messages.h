@@ -29,8 +29,8 @@ inline constexpr u8 kExclude = 0;     // exclude the ranges of the list
 inline constexpr u8 kRestoreAll = 1;  // give every excluded epoch its type back
 }  // namespace SubZeroMode
 
-// Channel states of the show/hide dialog (one byte per channel).
-using ChannelStates = std::array<u8, model::kChannelCount>;
+// Channel states of the show/hide dialog.
+using ChannelStates = plot::ChannelFlagSet;
 
 // What reaches the view. Each call answers the message's result.
 class ViewMessages {
