@@ -5,7 +5,6 @@
 
 #include "decoders/ubx/ubx_conversion.h"
 #include "model/ubx_messages.h"
-#include "platform/message_sink.h"
 
 namespace decoders {
 
@@ -269,7 +268,7 @@ void dumpUbxMessage(model::ChannelRecord& channel, bool checksumGood, u8 cls, u8
     if (channel.ubxDumpMode == 0) return;
     const std::string text = ubxMessageText(channel, checksumGood, cls, id);
     if (channel.ubxDumpSink) channel.ubxDumpSink(text);
-    else platform::showMessage(text, "UBX");
+    else std::printf("%s", text.c_str());
 }
 
 }  // namespace decoders

@@ -205,16 +205,17 @@ TEST(UbxDump, HeadersAndSwitch) {
     EXPECT_EQ(calls, 0);
     EXPECT_EQ(channel->epochs.size(), 1u);
 
-    // With the dump on and no dump sink, the text goes to the message sink.
+    // With the dump on and no dump sink, the text goes to standard output
+    // (a diagnostic dump, not a message box per frame).
     platform::RecordingMessageSink messages;
     platform::MessageSink* previous = platform::setMessageSink(&messages);
     auto bare = std::make_unique<ChannelRecord>();
     bare->ubxDumpMode = 1;
+    testing::internal::CaptureStdout();
     const bool loaded = loadUbxFile(*bare, path.string());
+    const std::string out = testing::internal::GetCapturedStdout();
     platform::setMessageSink(previous);
     ASSERT_TRUE(loaded);
-    const auto shown = messages.messages();
-    ASSERT_EQ(shown.size(), 1u);
-    EXPECT_EQ(shown[0].text.rfind("\n[UBX] [NAV-PVT]", 0), 0u);
-    EXPECT_EQ(shown[0].caption, "UBX");
+    EXPECT_TRUE(messages.messages().empty());
+    EXPECT_EQ(out.rfind("\n[UBX] [NAV-PVT]", 0), 0u) << out.substr(0, 80);
 }
