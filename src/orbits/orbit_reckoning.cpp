@@ -1,6 +1,7 @@
 #include "orbits/orbit_reckoning.h"
 
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <exception>
 #include <span>
@@ -36,7 +37,9 @@ struct KeptPosition {
 
 // Positions met during one run.
 struct RunState {
-    KeptPosition lastAny;  // last epoch position of any channel
+    KeptPosition lastAny;                     // last epoch position of any channel
+    const std::atomic<bool>* stop = nullptr;  // a request to end the run early
+    bool stopped() const { return stop && stop->load(std::memory_order_relaxed); }
 };
 
 // Drops every orbit record of the channel, so that results of two runs (or
@@ -91,6 +94,7 @@ bool reckonChannel(ChannelRecord& channel, int c, const EpochIndex& index, SvEph
     std::array<std::optional<util::DateTime>, kSystemRows> lastSelection{};
 
     for (const EpochIndexRow& row : index.rows()) {
+        if (run.stopped()) break;
         const i32 e = row.epoch[static_cast<std::size_t>(c)];
         if (e < 0 || static_cast<std::size_t>(e) >= epochCount) continue;
         EpochRecord& epoch = channel.epochs[static_cast<std::size_t>(e)];
@@ -193,16 +197,16 @@ void trimChannelOrbits(ChannelRecord& channel) {
 // Systems of each worker. Every satellite's ephemeris object (with its
 // selection and cache) and the GLONASS channel map are used by one worker
 // only, so the workers share nothing they write.
-constexpr std::array<SystemMask, 4> kWorkerSystems = {
-    1u << kSysGps | 1u << kSysSbas, 1u << kSysGlonass, 1u << kSysGalileo | 1u << kSysIrnss,
-    1u << kSysBeidou | 1u << kSysQzss};
+constexpr std::array<SystemMask, 4> kWorkerSystems = {1u << kSysGps | 1u << kSysSbas, 1u << kSysGlonass,
+                                                      1u << kSysGalileo | 1u << kSysIrnss,
+                                                      1u << kSysBeidou | 1u << kSysQzss};
 
 // Reckons the channels for which managerOf gives a manager, split by system
 // over a few threads (one pass when the machine has one core). Results do
 // not depend on the split: each satellite is reckoned in epoch order either
 // way, and each worker walks the receiver positions of every channel.
 template <class ManagerOf>
-void reckonChannels(EpochIndex& index, ManagerOf managerOf) {
+void reckonChannels(EpochIndex& index, ManagerOf managerOf, const std::atomic<bool>* stop = nullptr) {
     const std::span<ChannelRecord> channels = index.channels();
     for (std::size_t c = 0; c < channels.size(); ++c)
         if (managerOf(channels[c])) prepareChannelOrbits(channels[c]);
@@ -216,6 +220,7 @@ void reckonChannels(EpochIndex& index, ManagerOf managerOf) {
         try {
             const SystemMask systems = parallel ? kWorkerSystems[w] : kAllSystems;
             RunState run;
+            run.stop = stop;
             for (std::size_t c = 0; c < channels.size(); ++c)
                 if (SvEphManager* manager = managerOf(channels[c]))
                     computed[w][c] = reckonChannel(channels[c], static_cast<int>(c), index, *manager, run, systems);
@@ -294,9 +299,10 @@ int reckonOrbits(EpochIndex* index) {
     return 1;
 }
 
-int reckonOrbitsWithStore(EpochIndex* index, SvEphManager* manager) {
+int reckonOrbitsWithStore(EpochIndex* index, SvEphManager* manager, const std::atomic<bool>* stop) {
     if (!index || !manager) return 0;
-    reckonChannels(*index, [manager](ChannelRecord&) { return manager; });
+    reckonChannels(
+        *index, [manager](ChannelRecord&) { return manager; }, stop);
     return 1;
 }
 

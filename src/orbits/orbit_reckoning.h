@@ -2,6 +2,7 @@
 // Orbit reckoning: every satellite of every indexed epoch gets its position,
 // clock, elevation and azimuth from broadcast ephemerides.
 
+#include <atomic>
 #include <optional>
 
 #include "model/channel.h"
@@ -32,7 +33,9 @@ std::optional<util::DateTime> reckoningQueryTime(const model::EpochTime& time, c
 int reckonOrbits(model::EpochIndex* index);
 
 // The same for every attached channel with one given manager. Returns 0 when
-// the index or the manager is null, else 1.
-int reckonOrbitsWithStore(model::EpochIndex* index, SvEphManager* manager);
+// the index or the manager is null, else 1. A set `stop` ends the walk over
+// the epochs early (the loading worker's stop request); the orbits are then
+// partial, and the caller drops the project.
+int reckonOrbitsWithStore(model::EpochIndex* index, SvEphManager* manager, const std::atomic<bool>* stop = nullptr);
 
 }  // namespace orbits

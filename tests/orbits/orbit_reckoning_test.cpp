@@ -1,6 +1,7 @@
 #include "orbits/orbit_reckoning.h"
 
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <iterator>
 #include <memory>
@@ -197,6 +198,24 @@ TEST(OrbitReckoning, ReceiverPositionFallsBackToHeaderThenOtherChannels) {
     EXPECT_EQ(f.run(empty), 1);
     EXPECT_EQ(orbitCount(c0), 0);
     for (const EpochRecord& e : c0.epochs) EXPECT_FALSE(e.orbitStore);
+}
+
+// A stop request ends the walk over the epochs: nothing more is reckoned.
+TEST(OrbitReckoning, StopRequestEndsTheRun) {
+    SKARVELIN_DATA_FILE(nav, "rinex-nav/07590920.05n");
+    auto manager = loadNav(nav);
+    Fixture f;
+    ChannelRecord& c0 = f.ws->channels[0];
+    for (int m = 0; m < 3; ++m) ASSERT_TRUE(appendEpoch(c0, makeEpoch(m)));
+    c0.approxPosition = {kStation[0], kStation[1], kStation[2]};
+    f.index(1);
+    const std::atomic<bool> stop{true};
+    EXPECT_EQ(reckonOrbitsWithStore(&f.ws->epochIndex, manager.get(), &stop), 1);
+    EXPECT_EQ(orbitCount(c0), 0);
+    EXPECT_EQ(c0.orbitsComputed, 0);
+    const std::atomic<bool> go{false};
+    EXPECT_EQ(reckonOrbitsWithStore(&f.ws->epochIndex, manager.get(), &go), 1);
+    EXPECT_EQ(orbitCount(c0), 3 * 8);
 }
 
 TEST(OrbitReckoning, EpochPositionsWestOfNinetyAndAcrossChannels) {

@@ -16,7 +16,7 @@
 
 namespace shell {
 
-void loadNavigationFiles(NavigationLoad& navigation) {
+void loadNavigationFiles(NavigationLoad& navigation, const std::atomic<bool>* stopRequest) {
     navigation.manager.reset();
     navigation.fileCount = 0;
     navigation.orbitsReckoned = false;
@@ -26,6 +26,7 @@ void loadNavigationFiles(NavigationLoad& navigation) {
     {
         orbits::RtkRinexEphLoader loader(manager.get());
         for (const std::string& path : navigation.files) {
+            if (stopRequest && stopRequest->load(std::memory_order_acquire)) break;
             if (rinex::readNavFile(std::filesystem::path(path), loader)) ++navigation.fileCount;
             else
                 platform::showMessage("Can't load Ephemeris file:: " + path, "Info",
@@ -62,7 +63,7 @@ void runLoading(model::Workspace& workspace, NavigationLoad& navigation, const L
                 const std::atomic<bool>& stopRequest) {
     const auto stopped = [&] { return stopRequest.load(std::memory_order_acquire); };
     if (stopped()) return;
-    loadNavigationFiles(navigation);
+    loadNavigationFiles(navigation, &stopRequest);
     loadInputs(workspace, routes, stopRequest);
     if (stopped()) return;
     routes.toProgress([](ProgressMessages& p) { p.onAllDone(); });
@@ -81,7 +82,8 @@ void runLoading(model::Workspace& workspace, NavigationLoad& navigation, const L
     // The orbits of a day at 1 Hz take seconds: here, not in the window's preparation.
     if (stopped()) return;
     if (navigation.fileCount > 0)
-        navigation.orbitsReckoned = orbits::reckonOrbitsWithStore(&workspace.epochIndex, navigation.manager.get()) != 0;
+        navigation.orbitsReckoned =
+            orbits::reckonOrbitsWithStore(&workspace.epochIndex, navigation.manager.get(), &stopRequest) != 0;
     if (stopped()) return;
     routes.toProgress([](ProgressMessages& p) { p.onComplete(); });
     routes.toView([](ViewMessages& v) { v.decodingComplete(); });
@@ -104,21 +106,7 @@ bool LoadingWorker::start(model::Workspace& workspace, NavigationLoad& navigatio
     session_ = std::make_shared<Session>();
     session_->receivers = std::move(receivers);
 
-    // Each call finds its receiver when it arrives, unless the run was stopped.
-    LoadingRoutes routes;
-    routes.toProgress = [&dispatcher, s = session_](ProgressCall call) {
-        dispatcher.post([s, call = std::move(call)] {
-            ProgressMessages* p = !s->cancelled && s->receivers.progress ? s->receivers.progress() : nullptr;
-            if (p) call(*p);
-        });
-    };
-    routes.toView = [&dispatcher, s = session_](ViewCall call) {
-        dispatcher.post([s, call = std::move(call)] {
-            ViewMessages* v = !s->cancelled && s->receivers.view ? s->receivers.view() : nullptr;
-            if (v) call(*v);
-        });
-    };
-    const auto body = [this, &workspace, &navigation, &dispatcher, routes = std::move(routes), s = session_] {
+    const auto body = [this, &workspace, &navigation, &dispatcher, routes = routesOf(dispatcher), s = session_] {
         runLoading(workspace, navigation, routes, stopRequest_);
         dispatcher.post([s] {
             if (!s->cancelled) finish(*s);
@@ -127,6 +115,21 @@ bool LoadingWorker::start(model::Workspace& workspace, NavigationLoad& navigatio
     if (launch_ == Launch::Inline) body();
     else thread_ = std::jthread(body);
     return true;
+}
+
+LoadingRoutes LoadingWorker::routesOf(Dispatcher& dispatcher) const {
+    // A route posts the call; on arrival it reaches the receiver that `lookup`
+    // names then, unless the run was stopped.
+    const auto route = [&dispatcher, s = session_](auto lookup) {
+        return [&dispatcher, s, lookup](auto call) {
+            dispatcher.post([s, lookup, call = std::move(call)] {
+                if (s->cancelled) return;
+                if (auto* receiver = lookup(s->receivers)) call(*receiver);
+            });
+        };
+    };
+    return {route([](const LoadingReceivers& r) { return r.progress ? r.progress() : nullptr; }),
+            route([](const LoadingReceivers& r) { return r.view ? r.view() : nullptr; })};
 }
 
 void LoadingWorker::finish(Session& session) {

@@ -32,8 +32,8 @@ struct NavigationLoad {
 
 // Reads every file into a new lenient manager; a file that cannot be read
 // is reported ("Can't load Ephemeris file:: PATH") and skipped. Nothing
-// happens without files.
-void loadNavigationFiles(NavigationLoad& navigation);
+// happens without files; a set stop request ends the reading.
+void loadNavigationFiles(NavigationLoad& navigation, const std::atomic<bool>* stopRequest = nullptr);
 
 using ProgressCall = std::function<void(ProgressMessages&)>;
 using ViewCall = std::function<void(ViewMessages&)>;
@@ -51,8 +51,9 @@ struct LoadingRoutes {
 // SyncLess, else on the time grid): a failure goes to onDecodeError and ends
 // the work. Then the orbits of every indexed epoch when navigation files
 // read, and onComplete to the dialog and decodingComplete to the view. A
-// stop request, tested before each input, before the index build, before the
-// orbits and before completion, ends the work at once without completion.
+// stop request, tested between the navigation files, before each input (the
+// converters test the channels' keep-going flags), before the index build,
+// through the orbits and before completion, ends the work without completion.
 void runLoading(model::Workspace& workspace, NavigationLoad& navigation, const LoadingRoutes& routes,
                 const std::atomic<bool>& stopRequest);
 
@@ -103,6 +104,8 @@ private:
         bool ended = false;
     };
     static void finish(Session& session);
+    // The routes of this run's calls: posted, each finds its receiver when it arrives.
+    LoadingRoutes routesOf(Dispatcher& dispatcher) const;
     void join();
 
     Launch launch_;
