@@ -34,7 +34,9 @@ DECODER_PROTOCOLS = ("rtcm3", "ubx", "binex", "greis", "nmea", "rinex")
 DECODER_FRAMEWORK = "stream"
 QT_HEADER = re.compile(r"^Q[A-Za-z]")  # <QString>, <QtCore>, <QtGui/QPainter>
 TYPED_MESSAGE_LAYERS = ("platform", "plot", "reports", "app")
-VOID_PARAMETER = re.compile(r"[(,]\s*(const\s+)?void\s*\*")  # f(const void* data), g(int, void*)
+# A void* parameter: after "(" or "," or at the start of a wrapped line, and
+# followed by its name (if any) and "," or ")" or the line's end.
+VOID_PARAMETER = re.compile(r"(?:^|[(,])\s*(?:const\s+)?void\s*\*\s*\w*\s*(?:[,)]|$)")
 
 
 def includes(path):
@@ -140,7 +142,9 @@ def self_test():
         ("util/u.h", "#include <vector>\n", 1),
         ("model/m.cpp", "// #include <QString>\n#include <queue>\n", 0),
         ("app/v.h", "int send(int id, const void* data);\nvoid post(void *p);\n", 2),
-        ("plot/p.cpp", "// send(const void* data)\nauto* raw = static_cast<void*>(p);\n", 0),
+        ("plot/p.cpp", "// send(const void* data)\nauto* raw = static_cast<void*>(p);\n"
+         "    void* block = ::operator new(64);\nvoid* allocate(int n);\n", 0),
+        ("reports/r.h", "void write(int id,\n           const void* data);\nvoid f(int,\n       void*\n);\n", 2),
         ("decoders/d.h", "void feed(const void* bytes, int n);\n", 0),
         # Rooms of decoders: protocol folders, the stream framework, the top.
         ("decoders/rtcm3/c.cpp", '#include "decoders/rtcm3/r.h"\n#include "decoders/stream/hub.h"\n'

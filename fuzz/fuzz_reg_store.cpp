@@ -84,7 +84,7 @@ void dialogResult(std::string_view text) {
         int startDecoding() override { return ++sent; }
         int decodingComplete() override { return ++sent; }
         int treeSelection(const shell::TreeSelection&) override { return ++sent; }
-        int selectionScope(model::u8) override { return ++sent; }
+        int selectionScope(plot::SelectionScope) override { return ++sent; }
         int satSigSelection(const plot::SatSigSelection&) override { return ++sent; }
         int channelVisibility() override { return ++sent; }
         int excludeEpochs(const shell::SubZeroRange&) override { return ++sent; }

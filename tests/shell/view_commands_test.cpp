@@ -376,7 +376,7 @@ TEST(ViewCommandRefresh, AfterCommandsMessagesAndLoads) {
     const std::size_t afterLoad = newProjectEnabled.size();
     v.c().runCommand(C::kTwoPlots);
     EXPECT_EQ(newProjectEnabled.size(), afterLoad + 1);
-    v.c().selectionScope(1);
+    v.c().selectionScope(plot::SelectionScope::kPerArea);
     EXPECT_EQ(newProjectEnabled.size(), afterLoad + 2);
 }
 

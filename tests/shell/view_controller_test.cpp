@@ -141,7 +141,7 @@ TEST_F(LoadedView, TreeSelectionByNodeId) {
 TEST_F(LoadedView, SelectionByScope) {
     plot::SatSigSelection sel{};
     sel.setSat(0, 7);
-    EXPECT_EQ(v.c().selectionScope(1), 1);
+    EXPECT_EQ(v.c().selectionScope(plot::SelectionScope::kPerArea), 1);
     v.c().engine().activeArea = 0;
     const int before = v.view.repaints;
     EXPECT_EQ(v.c().satSigSelection(sel), 1);
@@ -225,7 +225,7 @@ TEST_F(LoadedView, ResizeRemakesTheBackBufferAndRedraws) {
 TEST(ViewNotReady, DrawingMessagesAreIgnored) {
     HeadlessView v;
     EXPECT_EQ(v.c().satSigSelection({}), 0);
-    EXPECT_EQ(v.c().selectionScope(1), 0);
+    EXPECT_EQ(v.c().selectionScope(plot::SelectionScope::kPerArea), 0);
     EXPECT_EQ(v.c().channelVisibility(), 0);
     EXPECT_EQ(v.c().excludeEpochs({0, 5, 0}), 0);
     EXPECT_EQ(v.c().treeSelection({5}), 0);

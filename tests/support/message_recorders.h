@@ -86,7 +86,9 @@ public:
     int startDecoding() override { return record({Msg::DecodeStart}); }
     int decodingComplete() override { return record({Msg::DecodeComplete}); }
     int treeSelection(const shell::TreeSelection& s) override { return record({Msg::TreeSelection, s.dataType}); }
-    int selectionScope(model::u8 scope) override { return record({Msg::SelectionScope, scope}); }
+    int selectionScope(plot::SelectionScope scope) override {
+        return record({Msg::SelectionScope, static_cast<int>(scope)});
+    }
     int satSigSelection(const plot::SatSigSelection& s) override {
         return record({.id = Msg::SatSigSelection, .selection = s});
     }

@@ -319,7 +319,7 @@ void SatTreePane::stepSatellite(bool forward) {
 void SatTreePane::setScope(u8 scope) {
     state_.scope = scope;
     copySlotZeroToOthers();
-    view_.selectionScope(state_.scope);
+    view_.selectionScope(state_.scope == 1 ? plot::SelectionScope::kPerArea : plot::SelectionScope::kGlobal);
 }
 
 void SatTreePane::expandCollapse() {

@@ -175,10 +175,10 @@ int ViewController::treeSelection(const TreeSelection& selection) {
     return 0;
 }
 
-int ViewController::selectionScope(u8 scope) {
+int ViewController::selectionScope(plot::SelectionScope scope) {
     const RefreshCommands refresh{*this};
     if (!mayDraw()) return 0;
-    engine_.selectionScope = static_cast<plot::SelectionScope>(scope);
+    engine_.selectionScope = scope;
     return 1;
 }
 

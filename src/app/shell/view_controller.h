@@ -116,7 +116,7 @@ public:
     // Statistic nodes open their page; other ids become the active plot
     // area's data type (a map plot takes the whole view) once a project is ready.
     int treeSelection(const TreeSelection& selection) override;
-    int selectionScope(u8 scope) override;
+    int selectionScope(plot::SelectionScope scope) override;
     int satSigSelection(const plot::SatSigSelection& selection) override;
     int channelVisibility() override;
     // The SUB-ZERO list's ranges excluded, or every excluded epoch restored.

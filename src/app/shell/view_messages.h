@@ -41,8 +41,8 @@ public:
     // The worker has loaded the project and built its index (WM_DECODE_COMPLETE).
     virtual int decodingComplete() = 0;
     virtual int treeSelection(const TreeSelection& selection) = 0;  // WM_TREE_SELECTION
-    // 0: one selection serves every plot area; 1: each area its own (WM_SELECTION_SCOPE).
-    virtual int selectionScope(u8 scope) = 0;
+    // One selection serves every plot area, or each area its own (WM_SELECTION_SCOPE).
+    virtual int selectionScope(plot::SelectionScope scope) = 0;
     virtual int satSigSelection(const plot::SatSigSelection& selection) = 0;  // WM_SATSIG_SELECTION
     // The show/hide dialog's channel states are to be applied (WM_CHANNEL_VISIBILITY).
     virtual int channelVisibility() = 0;
