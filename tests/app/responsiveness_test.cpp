@@ -2,8 +2,9 @@
 // 10 ms timer on the user-interface thread never waits more than 100 ms
 // between ticks, though the worker reads a day of 1 Hz data, the navigation
 // file and the orbits of every epoch. The observation file is written by the
-// data folder's make-rinex3-obs tool (2 hours by default; the environment
-// variable SKARVELIN_RESPONSIVENESS_HOURS asks for more, 24 for a whole day).
+// data folder's make-rinex3-obs tool: a whole day, or 2 hours in a sanitizer
+// build, whose slowness is no measure of the window's; the environment
+// variable SKARVELIN_RESPONSIVENESS_HOURS asks for another length.
 
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -25,6 +27,12 @@
 #include "support/test_data.h"
 
 namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr double kDefaultHours = 2;
+#else
+constexpr double kDefaultHours = 24;
+#endif
 
 // New Project fills the rows and presses UPLOAD; the progress dialog is the
 // program's, closed with OK once the project is handed over and prepared.
@@ -41,7 +49,7 @@ public:
         const std::vector<std::string> files{navigation};
         form.onNavigationFilesChosen(files);
         const bool ok = form.onUpload();
-        uploaded = true;
+        if (onUpload) onUpload();
         return ok;
     }
     void runProgress(shell::ProgressLog& log) override {
@@ -52,12 +60,14 @@ public:
         });
         ok.start(5);
         dialog.exec();
+        if (onOk) onOk();
         pressedOk = true;
     }
 
     shell::ViewController* controller = nullptr;
     std::string observations, navigation;
-    bool uploaded = false, pressedOk = false;
+    std::function<void()> onUpload, onOk;
+    bool pressedOk = false;
 };
 
 TEST(Responsiveness, TheWindowTicksWhileADayLoads) {
@@ -67,7 +77,7 @@ TEST(Responsiveness, TheWindowTicksWhileADayLoads) {
     const auto tool = data->parent_path() / "tools" / "make-rinex3-obs";
     if (!std::filesystem::exists(tool)) GTEST_SKIP() << "make-rinex3-obs not found";
     const char* hoursText = std::getenv("SKARVELIN_RESPONSIVENESS_HOURS");
-    const double hours = hoursText ? std::atof(hoursText) : 2.0;
+    const double hours = hoursText ? std::atof(hoursText) : kDefaultHours;
     testsupport::TempDir dir;
     const auto observations = dir.path() / "day.rnx";
     const std::string command = "python3 '" + tool.string() + "' '" + observations.string() + "' --hours " +
@@ -86,14 +96,22 @@ TEST(Responsiveness, TheWindowTicksWhileADayLoads) {
     host.controller = &controller;
     controller.beginPaint();
 
+    // From UPLOAD (a tick of its own) to OK.
     QElapsedTimer clock;
+    bool uploaded = false;
     qint64 lastTick = -1, longestGap = 0;
-    QTimer ticker;
-    QObject::connect(&ticker, &QTimer::timeout, [&] {
+    const auto tick = [&] {
         const qint64 now = clock.elapsed();
-        if (host.uploaded && !host.pressedOk && lastTick >= 0) longestGap = std::max(longestGap, now - lastTick);
+        if (uploaded && !host.pressedOk && lastTick >= 0) longestGap = std::max(longestGap, now - lastTick);
         lastTick = now;
-    });
+    };
+    host.onUpload = [&] {
+        uploaded = true;
+        lastTick = clock.elapsed();
+    };
+    host.onOk = tick;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, tick);
     clock.start();
     ticker.start(10);
     controller.onNewProject();
