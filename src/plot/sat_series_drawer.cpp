@@ -287,7 +287,8 @@ struct Collector {
     void collectEpoch(const ChannelWalk& walk, const model::EpochRecord& epoch, i32 row) {
         ++stamp;
         for (const model::SatEntry& sat : epoch.satellites()) {
-            if (sat.system >= kSystemRows) continue;
+            // Numbers come from files: outside the tables, no series.
+            if (sat.system >= kSystemRows || sat.prn >= kSatNumberRows) continue;
             const auto sys = static_cast<std::size_t>(sat.system);
             const i32 prnPos = plan.prnPos[sys][sat.prn];
             if (prnPos < 0) continue;

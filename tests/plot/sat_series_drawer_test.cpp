@@ -414,6 +414,22 @@ TEST(SatSeriesDrawer, GapAndExcludedEpochsGiveRowsNotSamples) {
     EXPECT_EQ(f.engine->collectGap, 0);
 }
 
+// A satellite number beyond the tables (255, as a damaged record could
+// carry) gives no series and is never looked up.
+TEST(SatSeriesDrawer, ASatelliteNumberBeyondTheTablesIsPassedOver) {
+    plottest::EngineFixture f;
+    std::vector<Ep> eps = snrSeries(4, [](int) { return 40.0f; });
+    for (Ep& e : eps) e.sats.insert(e.sats.begin(), Sat{model::kSysGps, 255, 0, {Sig{kSlot1C, 0, 0, 30.0f}}});
+    addChannel(f, eps);
+    indexByPosition(f);
+    selectGps5L1(*f.engine);
+    installPlotDrawers(*f.engine);
+    f.engine->areas[0].dataType = DT::kSnr;
+    redrawAllPanels(*f.engine);
+    ASSERT_EQ(f.engine->areas[0].stats.records(0).size(), 1u);
+    EXPECT_EQ(f.engine->areas[0].stats.records(0)[0].samples.size(), 4u);
+}
+
 TEST(SatSeriesDrawer, LongRangesGiveTheRecordsOfOneWalkInRowOrder) {
     // Enough rows for the walk to be split between threads: the records
     // must still come in selection order with their samples in row order,
