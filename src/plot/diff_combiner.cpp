@@ -20,13 +20,6 @@ bool finiteInput(const DiffInput& d) {
            std::isfinite(d.codeL) && positive(d.wavelengthL) && std::isfinite(d.clock);
 }
 
-// The fraction in -0.5..0.5 left after dropping whole cycles: x + 0.5 (x - 0.5
-// when x is not positive) truncated toward zero in floating point, so double
-// differences of far receivers, beyond 2^31 cycles, keep their fraction.
-f64 fractionalCycle(f64 cycles) {
-    return cycles > 0 ? cycles - std::trunc(cycles + 0.5) : cycles - std::trunc(cycles - 0.5);
-}
-
 // A receiver clock ahead by t measures the epoch at true time T - t, when the
 // range was longer by lambda D t (D positive for an approaching satellite):
 // the code with that taken off. The c t of the clock itself is common to both
@@ -34,6 +27,10 @@ f64 fractionalCycle(f64 cycles) {
 f64 codeAtEpoch(f64 code, f64 clock, f64 doppler, f64 wavelength) { return code - clock * doppler * wavelength; }
 
 }  // namespace
+
+f64 fractionalCycle(f64 cycles) {
+    return cycles > 0 ? cycles - std::trunc(cycles + 0.5) : cycles - std::trunc(cycles - 0.5);
+}
 
 DiffFlags makeDiffFlags(DiffFlags& out) {
     out = {1, 1};

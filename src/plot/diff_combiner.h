@@ -27,6 +27,11 @@ struct DiffInput {
 // {keep whole cycles, range-bias term}.
 using DiffFlags = std::array<model::u8, 2>;
 
+// The fraction in -0.5..0.5 left after dropping whole cycles: x + 0.5 (x - 0.5
+// when x is not positive) truncated toward zero in floating point, so
+// differences of far receivers, beyond 2^31 cycles, keep their fraction.
+model::f64 fractionalCycle(model::f64 cycles);
+
 // Writes {1, 1} (whole cycles, inter-frequency range term) and returns it.
 DiffFlags makeDiffFlags(DiffFlags& out);
 

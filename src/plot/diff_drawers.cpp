@@ -1,0 +1,686 @@
+#include "plot/diff_drawers.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <optional>
+#include <span>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "model/data_type_catalog.h"
+#include "model/data_type_ids.h"
+#include "model/sat_catalog.h"
+#include "model/signal_catalog.h"
+#include "model/units.h"
+#include "plot/data_type_labels.h"
+#include "plot/diff_combiner.h"
+#include "plot/panel_math.h"
+#include "plot/panel_paint.h"
+#include "plot/plot_axes.h"
+#include "plot/sample_blocks.h"
+#include "plot/sat_observables.h"
+#include "plot/sat_series_values.h"
+
+namespace plot {
+
+namespace {
+
+// COLORREF 0x00BBGGRR to RGB.
+constexpr platform::Rgb fromColorRef(u32 c) {
+    return {static_cast<u8>(c & 0xFF), static_cast<u8>((c >> 8) & 0xFF), static_cast<u8>((c >> 16) & 0xFF)};
+}
+
+constexpr std::array<u32, kDiffColourCount> kColorRefs = {
+    0xff8000, 0x307b19, 0x0addec, 0x002e7b, 0xbd8187, 0x00a0ab, 0xff0000, 0xe22b8a, 0x2a2aa5,
+    0xa09e5f, 0x507fff, 0xed9564, 0x3c14dc, 0x2f6b55, 0x008cff, 0x8fbc8f, 0xd1ce00, 0x00d7ff,
+    0x20a5da, 0x9afa00, 0xcbc0ff, 0xdda0dd, 0xe6e0b0, 0x7fff00, 0xb48246, 0x8cb4d2, 0x4763ff,
+    0xd0e040, 0xee82ee, 0xb3def5, 0xcbc0ff, 0xdda0dd, 0xe6e0b0, 0x998877, 0xdec4b0,
+};
+
+constexpr std::array<platform::Rgb, kDiffColourCount> convertColours() {
+    std::array<platform::Rgb, kDiffColourCount> out{};
+    for (std::size_t i = 0; i < kDiffColourCount; ++i) out[i] = fromColorRef(kColorRefs[i]);
+    return out;
+}
+
+}  // namespace
+
+const std::array<platform::Rgb, kDiffColourCount> kDiffSeriesColours = convertColours();
+
+namespace {
+
+namespace DT = model::DataType;
+using model::kSpeedOfLight;
+
+constexpr i32 kFrameLeft = 20;
+constexpr i32 kFrameTop = 30;
+constexpr i32 kFrameRightMargin = 140;
+constexpr int kJoinDistance = 5;  // pixels; points further apart are joined by a line
+constexpr int kDotRadius = 3;
+constexpr i32 kMinRowsPerWalk = 4096;  // rows per walk below which more threads do not pay
+
+const platform::Pen kWhitePen{platform::PenStyle::Solid, 1, platform::kWhite};
+
+// GPS and GLONASS "1P" and "1W", whose Dopplers come from "1C".
+constexpr u8 kSlot1C = 1;
+constexpr u8 kSlot1P = 5;
+constexpr u8 kSlot1W = 6;
+// L2 signals whose zero Doppler is replaced by "2W"'s, else "2P"'s.
+constexpr u8 kSlot2D = 19;
+constexpr u8 kSlot2P = 22;
+constexpr u8 kSlot2W = 23;
+constexpr u8 kSlot2Y = 24;
+constexpr u8 kSlot2N = 26;
+
+bool measured(f64 v) { return std::fabs(v) >= kPresenceThreshold; }
+
+const model::SignalEntry* signalOf(const model::SatEntry& sat, u8 slot) {
+    for (const model::SignalEntry& sig : sat.signalSpan())
+        if (sig.slot == slot) return &sig;
+    return nullptr;
+}
+
+// The series of one channel in drawing order: system, selected PRN (pairs
+// l < m for double differences), selected slot.
+struct DiffPlan {
+    bool pairs = false;
+    std::array<std::vector<u8>, kSystemRows> prns;
+    std::array<std::array<i32, kSatNumberRows>, kSystemRows> prnPos{};  // -1 not selected
+    std::array<std::vector<u8>, kSystemRows> slots;
+    std::array<u32, kSystemRows> firstSeries{};
+    u32 count = 0;
+
+    std::size_t prnCount(int sys) const { return prns[static_cast<std::size_t>(sys)].size(); }
+    std::size_t slotCount(int sys) const { return slots[static_cast<std::size_t>(sys)].size(); }
+    u32 satSeries(int sys, std::size_t p, std::size_t k) const {
+        return firstSeries[static_cast<std::size_t>(sys)] + static_cast<u32>(p * slotCount(sys) + k);
+    }
+    // Pairs p < q numbered in the order p, then q.
+    u32 pairSeries(int sys, std::size_t p, std::size_t q, std::size_t k) const {
+        const std::size_t n = prnCount(sys);
+        const std::size_t pair = p * n - p * (p + 1) / 2 + (q - p - 1);
+        return firstSeries[static_cast<std::size_t>(sys)] + static_cast<u32>(pair * slotCount(sys) + k);
+    }
+    std::size_t seriesPerSlot(int sys) const {
+        const std::size_t n = prnCount(sys);
+        return pairs ? n * (n - (n > 0 ? 1 : 0)) / 2 : n;
+    }
+    // f(system, p, q, k, series) in drawing order; q is p for single differences.
+    template <class F>
+    void forEachSeries(F&& f) const {
+        for (int sys = 0; sys < kSystemRows; ++sys) {
+            const std::size_t n = prnCount(sys);
+            for (std::size_t p = 0; p < n; ++p) {
+                for (std::size_t q = pairs ? p + 1 : p; q < (pairs ? n : p + 1); ++q)
+                    for (std::size_t k = 0; k < slotCount(sys); ++k)
+                        f(sys, p, q, k, pairs ? pairSeries(sys, p, q, k) : satSeries(sys, p, k));
+            }
+        }
+    }
+};
+
+void makePlan(DiffPlan& plan, const SatSigSelection& sel, bool pairs) {
+    plan.pairs = pairs;
+    u32 series = 0;
+    for (int sys = 0; sys < kSystemRows; ++sys) {
+        const auto s = static_cast<std::size_t>(sys);
+        plan.prnPos[s].fill(-1);
+        for (int prn = 1; prn < kSatNumberRows; ++prn) {
+            if (!sel.satSelected(sys, prn)) continue;
+            plan.prnPos[s][static_cast<std::size_t>(prn)] = static_cast<i32>(plan.prns[s].size());
+            plan.prns[s].push_back(static_cast<u8>(prn));
+        }
+        for (int slot = 1; slot < kSlotRows; ++slot)
+            if (sel.signalSelected(sys, slot)) plan.slots[s].push_back(static_cast<u8>(slot));
+        plan.firstSeries[s] = series;
+        series += static_cast<u32>(plan.seriesPerSlot(sys) * plan.slots[s].size());
+    }
+    plan.count = series;
+}
+
+// The selected satellites of one epoch by system and PRN position, each the
+// epoch's first entry of its number; found in constant time.
+class SatLookup {
+public:
+    explicit SatLookup(const DiffPlan& plan)
+        : plan_(plan), sats_(static_cast<std::size_t>(kSystemRows) * kSatNumberRows) {}
+    void fill(const model::EpochRecord& epoch) {
+        ++stamp_;
+        for (const model::SatEntry& sat : epoch.satellites()) {
+            if (sat.system >= kSystemRows || sat.prn == 0 || sat.prn >= kSatNumberRows) continue;
+            const i32 p = plan_.prnPos[sat.system][sat.prn];
+            if (p < 0) continue;
+            Entry& e = sats_[static_cast<std::size_t>(sat.system) * kSatNumberRows + static_cast<std::size_t>(p)];
+            if (e.stamp == stamp_) continue;
+            e = {stamp_, &sat};
+        }
+    }
+    const model::SatEntry* get(int sys, std::size_t p) const {
+        const Entry& e = sats_[static_cast<std::size_t>(sys) * kSatNumberRows + p];
+        return e.stamp == stamp_ ? e.sat : nullptr;
+    }
+
+private:
+    struct Entry {
+        u32 stamp = 0;
+        const model::SatEntry* sat = nullptr;
+    };
+    const DiffPlan& plan_;
+    std::vector<Entry> sats_;
+    u32 stamp_ = 0;
+};
+
+// One receiver's satellite on the double difference's signal.
+struct Leg {
+    f64 phaseTime = 0;  // s
+    f64 doppler = 0;
+    f64 code = 0;
+};
+
+// A satellite that both receivers see usably on the signal, this epoch.
+struct ReadySat {
+    std::size_t pos = 0;
+    f64 wavelength = 0;
+    Leg ref;
+    Leg other;
+    i8 keyByte = 0;
+};
+
+// The Doppler a double difference takes for a signal: "1P" and "1W" of GPS
+// and GLONASS take "1C"'s; a zero L2 Doppler takes "2W"'s, else "2P"'s.
+std::optional<f64> dopplerFor(const model::SatEntry& sat, const model::SignalEntry& sig, u8 slot) {
+    if ((sat.system == model::kSysGps || sat.system == model::kSysGlonass) && (slot == kSlot1P || slot == kSlot1W)) {
+        const model::SignalEntry* c = signalOf(sat, kSlot1C);
+        if (!c) return std::nullopt;
+        return c->doppler;
+    }
+    const bool l2 = (slot >= kSlot2D && slot <= kSlot2P) || (slot >= kSlot2Y && slot <= kSlot2N);
+    if (!l2 || sig.doppler != 0) return sig.doppler;
+    if (const model::SignalEntry* w = signalOf(sat, kSlot2W)) return w->doppler;
+    if (const model::SignalEntry* p = signalOf(sat, kSlot2P)) return p->doppler;
+    return std::nullopt;
+}
+
+// Receiver clock of an epoch in seconds.
+f64 receiverClock(const model::EpochRecord& epoch, bool calcClockOnly) {
+    f64 ms = epoch.clockOffsetMs;
+    if (calcClockOnly && (epoch.flags & model::EpochFlags::kClockOffset) == 0) ms = 0;
+    wrapClockOffsetMs(&ms);
+    return ms / 1000.0;
+}
+
+bool invertsDoppler(const model::ChannelRecord& ch, const model::GeneralSettings& s) {
+    return s.INVERT_TPS_DOPPLER_CHECK &&
+           (ch.sourceType == model::SourceType::kTps || ch.sourceType == model::SourceType::kTpsAnt2 ||
+            ch.sourceType == model::SourceType::kTpsAnt3);
+}
+
+struct SeriesState {
+    u32 samples = 0;
+    u8 keyByte = 0;  // GLONASS frequency numbers of the first sample
+    u8 secondKeyByte = 0;
+};
+
+// The two epochs of a row, and what the walk takes from each receiver.
+struct EpochPair {
+    const model::EpochRecord& ref;
+    const model::EpochRecord& other;
+    f64 refClock = 0;
+    f64 otherClock = 0;
+};
+
+// One walk over a part of the range's rows for one channel against the
+// reference. Walks of one channel run on their own threads; their samples
+// go together in row order afterwards.
+struct DiffWalk {
+    const PlotEngine& engine;
+    const model::Workspace& ws;
+    const DiffPlan& plan;
+    i32 type;
+    i32 first;
+    i32 last;
+    SampleBlockList list;
+    MinMax extremes;
+    std::vector<SeriesState> state;
+    SatLookup refSats;
+    SatLookup otherSats;
+    std::vector<ReadySat> ready;
+    DiffCombiner combiner;
+    bool invertRef = false;
+    bool invertOther = false;
+
+    DiffWalk(const PlotEngine& e, const model::Workspace& w, const DiffPlan& p, i32 t, i32 f, i32 l,
+             SampleBlockList&& samples)
+        : engine(e), ws(w), plan(p), type(t), first(f), last(l), list(std::move(samples)), refSats(p), otherSats(p) {
+        // The combination keeps nothing from epoch to epoch: one serves every series.
+        DiffFlags flags;
+        combiner.init(makeDiffFlags(flags), 0, 0);
+        combiner.setKeepWholeCycles(ws.settings.PDB_CHECK);
+        combiner.setRangeBiasTerm(ws.settings.PHASEDD_GLOBIAS_CHECK ? 0 : 1);
+    }
+
+    void store(u32 series, i32 row, f64 value, i8 keyByte, i8 secondKeyByte) {
+        if (!std::isfinite(value)) return;
+        SeriesState& st = state[series];
+        if (st.samples++ == 0) {
+            st.keyByte = static_cast<u8>(keyByte);
+            st.secondKeyByte = static_cast<u8>(secondKeyByte);
+        }
+        list.push({series, row, value});
+        extremes.add(value);
+    }
+
+    // The epoch of a row, when the channel has a usable one.
+    static const model::EpochRecord* usableEpoch(const model::ChannelRecord& ch, i32 e) {
+        if (e < 0 || static_cast<std::size_t>(e) >= model::channelEpochCount(ch)) return nullptr;
+        const model::EpochRecord& epoch = ch.epochs[static_cast<std::size_t>(e)];
+        if (epoch.positionType == model::PositionType::kGap || epoch.positionType == model::PositionType::kExcluded)
+            return nullptr;
+        return &epoch;
+    }
+
+    void collectChannel(int refChannel, int channel) {
+        const model::ChannelRecord& chR = ws.channels[static_cast<std::size_t>(refChannel)];
+        const model::ChannelRecord& chJ = ws.channels[static_cast<std::size_t>(channel)];
+        state.assign(plan.count, SeriesState{});
+        list.clear();
+        invertRef = invertsDoppler(chR, ws.settings);
+        invertOther = invertsDoppler(chJ, ws.settings);
+        const bool calcClock = ws.settings.USE_CALC_CLOCK_CHECK != 0;
+        const auto& rows = ws.epochIndex.rows();
+        for (i32 r = first; r < last; ++r) {
+            const auto& row = rows[static_cast<std::size_t>(r)];
+            const model::EpochRecord* eR = usableEpoch(chR, row.epoch[static_cast<std::size_t>(refChannel)]);
+            const model::EpochRecord* eJ =
+                eR ? usableEpoch(chJ, row.epoch[static_cast<std::size_t>(channel)]) : nullptr;
+            if (!eJ) continue;
+            refSats.fill(*eR);
+            otherSats.fill(*eJ);
+            if (plan.pairs) {
+                collectDoubleRow(EpochPair{*eR, *eJ, receiverClock(*eR, calcClock), receiverClock(*eJ, calcClock)}, r);
+            } else {
+                collectSingleRow(*eR, *eJ, r);
+            }
+        }
+    }
+
+    // Single differences: every selected satellite both receivers see.
+    void collectSingleRow(const model::EpochRecord& eR, const model::EpochRecord& eJ, i32 row) {
+        for (int sys = 0; sys < kSystemRows; ++sys) {
+            for (std::size_t p = 0; p < plan.prnCount(sys); ++p) {
+                const model::SatEntry* a = refSats.get(sys, p);
+                const model::SatEntry* b = a ? otherSats.get(sys, p) : nullptr;
+                if (!b || filterSat(engine, a) || filterSat(engine, b)) continue;
+                const std::vector<u8>& slots = plan.slots[static_cast<std::size_t>(sys)];
+                for (std::size_t k = 0; k < slots.size(); ++k) {
+                    const model::SignalEntry* sa = signalOf(*a, slots[k]);
+                    const model::SignalEntry* sb = sa ? signalOf(*b, slots[k]) : nullptr;
+                    if (!sb) continue;
+                    if (const std::optional<f64> v = singleDiff(eR, *a, *sa, eJ, *b, *sb, slots[k]))
+                        store(plan.satSeries(sys, p, k), row, *v, b->gloFreq, 0);
+                }
+            }
+        }
+    }
+
+    // Raw differences are reference minus channel, clock-steered ones channel
+    // minus reference; phases keep their fraction of a cycle unless whole
+    // cycles are asked for.
+    std::optional<f64> singleDiff(const model::EpochRecord& eR, const model::SatEntry& a, const model::SignalEntry& sa,
+                                  const model::EpochRecord& eJ, const model::SatEntry& b, const model::SignalEntry& sb,
+                                  u8 slot) const {
+        const bool phase = type == DT::kRawPhaseSingleDiff || type == DT::kClkSteeredPhaseSingleDiff;
+        if (phase ? !(measured(sa.phase) && measured(sb.phase)) : !(measured(sa.code) && measured(sb.code)))
+            return std::nullopt;
+        f64 value = 0;
+        if (type == DT::kRawPhaseSingleDiff) {
+            value = sa.phase - sb.phase;
+        } else if (type == DT::kRawCodeSingleDiff) {
+            value = sa.code - sb.code;
+        } else {
+            f64 vr = 0;
+            f64 vj = 0;
+            const auto steered = phase ? steeredPhase : steeredCode;
+            if (!steered(&eJ, &b, &sb, slot, &vj) || !steered(&eR, &a, &sa, slot, &vr)) return std::nullopt;
+            value = vj - vr;
+        }
+        if (phase && ws.settings.PDB_CHECK == 0) value = fractionalCycle(value);
+        return value;
+    }
+
+    // Double differences: the satellites both receivers see usably on each
+    // selected signal, then every pair of them.
+    void collectDoubleRow(const EpochPair& ep, i32 row) {
+        for (int sys = 0; sys < kSystemRows; ++sys) {
+            if (plan.prnCount(sys) < 2) continue;
+            const std::vector<u8>& slots = plan.slots[static_cast<std::size_t>(sys)];
+            for (std::size_t k = 0; k < slots.size(); ++k) {
+                findReady(sys, slots[k]);
+                for (std::size_t x = 0; x < ready.size(); ++x)
+                    for (std::size_t y = x + 1; y < ready.size(); ++y) storePair(ep, sys, k, ready[x], ready[y], row);
+            }
+        }
+    }
+
+    void findReady(int sys, u8 slot) {
+        ready.clear();
+        for (std::size_t p = 0; p < plan.prnCount(sys); ++p) {
+            const model::SatEntry* a = refSats.get(sys, p);
+            const model::SatEntry* b = a ? otherSats.get(sys, p) : nullptr;
+            if (!b || filterSat(engine, a) || filterSat(engine, b)) continue;
+            // Without a known carrier (a GLONASS slot of unknown frequency
+            // number) the phase has no length: no sample.
+            const f64 wavelength = model::carrierWavelength(*b, slot);
+            if (!(wavelength > 0)) continue;
+            ReadySat s{p, wavelength, {}, {}, b->gloFreq};
+            if (!legOf(*a, slot, wavelength, invertRef, s.ref) || !legOf(*b, slot, wavelength, invertOther, s.other))
+                continue;
+            ready.push_back(s);
+        }
+    }
+
+    // The signal of one receiver's satellite, when usable.
+    bool legOf(const model::SatEntry& sat, u8 slot, f64 wavelength, bool invert, Leg& out) const {
+        const model::SignalEntry* sig = signalOf(sat, slot);
+        if (!sig || filterPseudorange(engine, sig) || !measured(sig->code) || !measured(sig->phase)) return false;
+        const std::optional<f64> doppler = dopplerFor(sat, *sig, slot);
+        if (!doppler) return false;
+        out = {sig->phase * wavelength / kSpeedOfLight, invert ? -*doppler : *doppler, sig->code};
+        return true;
+    }
+
+    // Satellites l < m of the series, differenced (m) - (l).
+    void storePair(const EpochPair& ep, int sys, std::size_t k, const ReadySat& l, const ReadySat& m, i32 row) {
+        const DiffInput a{m.ref.phaseTime, m.ref.doppler, m.ref.code,   m.wavelength, l.ref.phaseTime,
+                          l.ref.doppler,   l.ref.code,    l.wavelength, ep.refClock};
+        const DiffInput b{m.other.phaseTime, m.other.doppler, m.other.code, m.wavelength, l.other.phaseTime,
+                          l.other.doppler,   l.other.code,    l.wavelength, ep.otherClock};
+        combiner.setFrequencies(kSpeedOfLight / m.wavelength, kSpeedOfLight / l.wavelength);
+        const std::optional<f64> v = type == DT::kPhaseDoubleDiff ? combiner.phaseDiff(a, b) : combiner.codeDiff(a, b);
+        if (v) store(plan.pairSeries(sys, l.pos, m.pos, k), row, *v, l.keyByte, m.keyByte);
+    }
+};
+
+// What the steps of one drawing of an area share.
+struct DiffPass {
+    PlotEngine& engine;
+    int area;
+    PlotPanel& panel;
+    const model::Workspace& ws;
+    i32 type;
+    int inputs;
+    int reference = -1;  // the first shown channel
+    i32 first = 0;
+    i32 count = 0;
+    DiffPlan plan;
+    std::array<std::vector<i32>, kChannelCount> recordsOfChannel;  // per series: record or -1
+    MinMax extremes;
+
+    DiffPass(PlotEngine& e, int k)
+        : engine(e),
+          area(k),
+          panel(e.areas[static_cast<std::size_t>(k)]),
+          ws(*e.workspace),
+          type(panel.dataType),
+          inputs(std::min<int>(ws.job.inputCount, kChannelCount)) {}
+
+    bool channelShown(int c) const { return engine.channelFlags[static_cast<std::size_t>(c)] != ChannelShow::kHidden; }
+};
+
+// Empty records, the frame, the range of rows, the reference and the series.
+void startPass(DiffPass& pass, bool pairs) {
+    clearPanelStats(pass.panel.stats);
+    pass.panel.stats.mode = StatsMode::kPerSignal;
+    PanelFrame frame{kFrameLeft, kFrameTop, static_cast<f64>(pass.engine.plotWidth - kFrameRightMargin), 0};
+    layoutPanelFrame(pass.engine, pass.area, &frame);
+    const i32 indexRows = static_cast<i32>(pass.ws.epochIndex.rows().size());
+    pass.first = std::clamp(pass.engine.rangeFirstRow(), 0, indexRows);
+    pass.count = std::clamp(pass.engine.rangeLastRow(), pass.first, indexRows) - pass.first;
+    for (int c = 0; c < pass.inputs && pass.reference < 0; ++c)
+        if (pass.channelShown(c)) pass.reference = c;
+    makePlan(pass.plan, pass.engine.activeSelection(pass.area), pairs);
+}
+
+std::vector<DiffWalk> makeWalks(DiffPass& pass) {
+    const unsigned byRows = static_cast<unsigned>(std::max(1, pass.count / kMinRowsPerWalk));
+    const unsigned walkCount = std::clamp(std::min(std::thread::hardware_concurrency(), byRows), 1u, kMaxSeriesWalks);
+    std::vector<DiffWalk> walks;
+    walks.reserve(walkCount);
+    for (unsigned t = 0; t < walkCount; ++t) {
+        const i32 a = pass.first + static_cast<i32>(static_cast<i64>(pass.count) * t / walkCount);
+        const i32 b = pass.first + static_cast<i32>(static_cast<i64>(pass.count) * (t + 1) / walkCount);
+        walks.emplace_back(pass.engine, pass.ws, pass.plan, pass.type, a, b, std::move(pass.engine.walkSamples[t]));
+    }
+    return walks;
+}
+
+// The channel's records in the order of the series, each with its samples
+// in row order (the walks cover consecutive parts of the range).
+void storeRecords(DiffPass& pass, int channel, std::span<DiffWalk> walks) {
+    std::vector<i32>& recordOf = pass.recordsOfChannel[static_cast<std::size_t>(channel)];
+    recordOf.assign(pass.plan.count, -1);
+    PanelStats& stats = pass.panel.stats;
+    pass.plan.forEachSeries([&](int sys, std::size_t p, std::size_t q, std::size_t k, u32 series) {
+        u32 samples = 0;
+        const SeriesState* firstState = nullptr;
+        for (const DiffWalk& w : walks) {
+            if (w.state[series].samples > 0 && !firstState) firstState = &w.state[series];
+            samples += w.state[series].samples;
+        }
+        if (samples == 0) return;
+        const auto s = static_cast<std::size_t>(sys);
+        PanelRecordKeys keys;
+        keys.satKey = {static_cast<u8>(sys), pass.plan.prns[s][p], firstState->keyByte};
+        if (pass.plan.pairs)
+            keys.secondSatKey = {static_cast<u8>(sys), pass.plan.prns[s][q], firstState->secondKeyByte};
+        keys.slot = pass.plan.slots[s][k];
+        if (!stats.appendRecord(channel, keys)) return;
+        recordOf[series] = static_cast<i32>(stats.records(channel).size() - 1);
+        stats.records(channel).back().samples.reserve(samples);
+    });
+    const std::span<PanelStatRecord> records = stats.records(channel);
+    for (DiffWalk& w : walks) {
+        w.list.forEach([&](const CollectedSample& c) {
+            const i32 r = recordOf[c.series];
+            if (r >= 0) records[static_cast<std::size_t>(r)].samples.push_back({c.row, SampleMark::kKept, c.value});
+        });
+        w.list.clear();
+    }
+}
+
+// Collect step: every shown channel but the reference, against it.
+void collectDiffs(DiffPass& pass) {
+    if (pass.reference < 0 || pass.plan.count == 0) return;
+    std::vector<DiffWalk> walks = makeWalks(pass);
+    for (int c = pass.reference + 1; c < pass.inputs; ++c) {
+        if (!pass.channelShown(c)) continue;
+        {
+            std::vector<std::jthread> helpers;
+            for (std::size_t t = 1; t < walks.size(); ++t)
+                helpers.emplace_back([&walks, t, c, ref = pass.reference] { walks[t].collectChannel(ref, c); });
+            walks[0].collectChannel(pass.reference, c);
+        }
+        storeRecords(pass, c, walks);
+    }
+    for (std::size_t t = 0; t < walks.size(); ++t) {
+        pass.extremes.add(walks[t].extremes);
+        walks[t].list.trim(kKeptSampleBlocks / kMaxSeriesWalks);
+        pass.engine.walkSamples[t] = std::move(walks[t].list);
+    }
+}
+
+// Scale step: statistics and series maths, then the extremes the axis
+// spans; a flat series gets 1 above and below.
+void scaleDiffs(DiffPass& pass) {
+    computePanelStatistics(pass.panel.stats, pass.inputs);
+    applyPanelMath(pass.engine, pass.area, pass.extremes);
+    MinMax& e = pass.extremes;
+    if (!e.empty() && std::fabs(e.maximum - e.minimum) < 5e-4) {
+        e.maximum += 1;
+        e.minimum -= 1;
+    }
+}
+
+// Every series of every drawn channel in drawing order with its colour and
+// record (null when it has none); an end-of-channel call with a null record
+// and `end` set. The reference has no records but takes its colours; the
+// delta plot's reference channel takes its colours and is not drawn.
+template <class F>
+void forEachDrawnSeries(const DiffPass& pass, F&& f) {
+    const bool delta = pass.panel.maths.deltaPlot != 0;
+    std::size_t colour = 0;
+    for (int c = 0; c < pass.inputs; ++c) {
+        if (!pass.channelShown(c)) continue;
+        const bool drawn = !(delta && c == pass.panel.maths.deltaRefChannel);
+        const std::vector<i32>& recordOf = pass.recordsOfChannel[static_cast<std::size_t>(c)];
+        const std::span<const PanelStatRecord> records = pass.panel.stats.records(c);
+        pass.plan.forEachSeries([&](int, std::size_t, std::size_t, std::size_t, u32 series) {
+            const std::size_t mine = colour;
+            colour = (colour + 1) % kDiffColourCount;
+            if (!drawn) return;
+            const PanelStatRecord* rec = nullptr;
+            if (!recordOf.empty() && recordOf[series] >= 0) rec = &records[static_cast<std::size_t>(recordOf[series])];
+            f(c, mine, rec, false);
+        });
+        if (drawn) f(c, std::size_t{0}, nullptr, true);
+    }
+}
+
+struct ScreenPoint {
+    int x;
+    int y;
+};
+
+// Where a sample lands: the axis spans exactly the data.
+struct PointMapper {
+    i32 left, top, width, height, first, count;
+    f64 minimum, scale;
+
+    PointMapper(const DiffPass& pass, const AxisScale& axis)
+        : left(pass.panel.left),
+          top(pass.panel.top),
+          width(pass.panel.plotWidth),
+          height(pass.panel.plotHeight),
+          first(pass.first),
+          count(pass.count),
+          minimum(axis.bottom),
+          scale(height / (axis.top - axis.bottom)) {}
+
+    ScreenPoint operator()(const PanelSample& smp) const {
+        const int x = platform::clampToPixel(static_cast<f64>(smp.row - first) * width / count - 1 + 0.5);
+        const int y = platform::clampToPixel(height - std::fabs(smp.value - minimum) * scale + 0.5);
+        return ScreenPoint{left + x, top + y};
+    }
+};
+
+// Register step: every drawn sample into the point registry with both
+// satellites of a double difference and the slot, on the returned thread.
+std::jthread registerDiffs(const DiffPass& pass, const PointMapper& pointOf) {
+    return std::jthread([&pass, pointOf] {
+        forEachDrawnSeries(pass, [&](int c, std::size_t, const PanelStatRecord* rec, bool) {
+            if (!rec) return;
+            const PanelSatKey* second = pass.plan.pairs ? &rec->secondSatKey : nullptr;
+            for (const PanelSample& smp : rec->samples) {
+                if (smp.row == kRemovedRow) continue;
+                const ScreenPoint q = pointOf(smp);
+                registerLabeledPoint(pass.engine, pass.area, static_cast<u32>(smp.row), static_cast<u8>(c),
+                                     platform::clampToPixel16(q.x), platform::clampToPixel16(q.y), rec->satKey, second,
+                                     rec->slot);
+            }
+        });
+    });
+}
+
+// One series in its pen: each point joined to the previous one when more
+// than 5 pixels away, then its 6-pixel marker; an equal point draws nothing.
+void paintOneSeries(platform::Canvas& dc, const PanelStatRecord& rec, const PointMapper& pointOf) {
+    std::optional<ScreenPoint> prev;
+    for (const PanelSample& smp : rec.samples) {
+        if (smp.row == kRemovedRow) continue;
+        const ScreenPoint q = pointOf(smp);
+        if (prev) {
+            if (prev->x == q.x && prev->y == q.y) continue;
+            if (std::abs(q.x - prev->x) > kJoinDistance || std::abs(q.y - prev->y) > kJoinDistance) {
+                dc.moveTo(prev->x, prev->y);
+                dc.lineTo(q.x, q.y);
+            }
+        }
+        dc.ellipse(platform::Rect{q.x - kDotRadius, q.y - kDotRadius, q.x + kDotRadius, q.y + kDotRadius});
+        prev = q;
+    }
+}
+
+// Paint step of the series, each in its colour; every channel ends with
+// the stock white pen and brush.
+void paintDiffs(const DiffPass& pass, const PointMapper& pointOf, platform::Canvas& dc) {
+    forEachDrawnSeries(pass, [&](int, std::size_t colour, const PanelStatRecord* rec, bool end) {
+        if (end) {
+            dc.selectPen(kWhitePen);
+            dc.selectBrush(platform::kWhiteBrush);
+            return;
+        }
+        if (!rec) return;
+        const platform::Rgb rgb = kDiffSeriesColours[colour];
+        dc.selectBrush(platform::Brush{false, rgb});
+        dc.selectPen(platform::Pen{platform::PenStyle::Solid, 1, rgb});
+        paintOneSeries(dc, *rec, pointOf);
+    });
+}
+
+// The value axis exactly over the data in nine steps; none without a sample.
+std::optional<AxisScale> exactAxis(const DiffPass& pass) {
+    const MinMax& e = pass.extremes;
+    if (e.empty() || !std::isfinite(e.maximum) || !std::isfinite(e.minimum)) return std::nullopt;
+    return AxisScale{e.maximum, e.minimum, e.maximum, e.minimum, std::fabs(e.maximum - e.minimum) / 9};
+}
+
+// Paint and register: grid, series, epoch axis, value labels, caption and
+// last the title with the legend. An area without a sample draws no axis.
+void paintArea(DiffPass& pass, platform::Canvas& dc) {
+    std::string title;
+    dataTypeLabel(pass.type, title, pass.ws.settings);
+    seriesSuffix(title, &pass.panel.maths);
+    const std::optional<AxisScale> axis = exactAxis(pass);
+    paintGrid(pass.engine, pass.panel);
+    if (axis) {
+        const PointMapper pointOf(pass, *axis);
+        const std::jthread registryWorker = registerDiffs(pass, pointOf);
+        paintDiffs(pass, pointOf, dc);
+    }
+    paintEpochAxis(pass.engine, pass.panel, pass.first, pass.count);
+    if (axis) {
+        TickFrame ticks{pass.panel.plotHeight, pass.panel.left, pass.panel.top, model::dataTypeClass(pass.type)};
+        drawYTickLabels(pass.engine, &*axis, &ticks);
+    }
+    paintEpochCaption(pass.engine, pass.area);
+    paintTitleAndLegend(pass.engine, pass.panel, title);
+}
+
+void drawDiffs(PlotEngine& engine, int area, bool pairs) {
+    if (area < 0 || area >= kMaxAreas || !engine.workspace) return;
+    DiffPass pass(engine, area);
+    startPass(pass, pairs);
+    collectDiffs(pass);
+    scaleDiffs(pass);
+    platform::Canvas* dc = engine.canvas();
+    if (dc) {
+        if (pairs && !dataTypeIsKind(engine, pass.type, model::PlotKind::kDoubleDifference)) {
+            std::string title;
+            dataTypeLabel(pass.type, title, pass.ws.settings);
+            paintTitleAndLegend(engine, pass.panel, title);
+        } else {
+            paintArea(pass, *dc);
+        }
+    }
+    engine.collectGap = false;
+}
+
+}  // namespace
+
+void drawSingleDiffs(PlotEngine& engine, int area) { drawDiffs(engine, area, false); }
+
+void drawDoubleDiffs(PlotEngine& engine, int area) { drawDiffs(engine, area, true); }
+
+}  // namespace plot

@@ -1,0 +1,28 @@
+#pragma once
+// The drawers of observations differenced between receivers: single
+// differences (plot kind 11: raw and clock-steered phase and code) and
+// double differences (plot kind 12: phase and code) of every shown channel
+// against the reference receiver, the first shown channel, epoch by epoch
+// through the common epoch index. Like the per-satellite series drawer they
+// run in four steps: collect (one walk of the rows per channel, on up to
+// four threads), scale (statistics, maths and an axis exactly over the
+// data), paint (the shared steps of panel_paint, one colour per series) and
+// register (beside the painting).
+
+#include <array>
+#include <cstddef>
+
+#include "platform/canvas.h"
+#include "plot/plot_engine.h"
+
+namespace plot {
+
+// The series colours in drawing order; the 36th series takes the first again.
+inline constexpr std::size_t kDiffColourCount = 35;
+extern const std::array<platform::Rgb, kDiffColourCount> kDiffSeriesColours;
+
+// Draw area k of the engine into its back buffer.
+void drawSingleDiffs(PlotEngine& engine, int area);
+void drawDoubleDiffs(PlotEngine& engine, int area);
+
+}  // namespace plot
