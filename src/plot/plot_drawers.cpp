@@ -1,10 +1,18 @@
 #include "plot/plot_drawers.h"
 
 #include "model/data_type_catalog.h"
+#include "plot/elevation_drawers.h"
 #include "plot/sat_series_drawer.h"
+#include "plot/sky_drawers.h"
 
 namespace plot {
 
-void installPlotDrawers(PlotEngine& engine) { engine.drawers[model::PlotKind::kSignalSeries] = drawSatSeries; }
+void installPlotDrawers(PlotEngine& engine) {
+    engine.drawers[model::PlotKind::kSignalSeries] = drawSatSeries;
+    engine.drawers[model::PlotKind::kVsElevationAzimuth] = drawSnrByElevAzim;
+    engine.drawers[model::PlotKind::kMultipathVsElevation] = drawMpByElevation;
+    engine.drawers[model::PlotKind::kSkyPlot] = drawSkySnr;
+    engine.drawers[model::PlotKind::kSkyMultipath] = drawSkyMp;
+}
 
 }  // namespace plot
