@@ -8,18 +8,22 @@
 namespace plot {
 
 i32 paintTitleAndLegend(PlotEngine& engine, const PlotPanel& panel, std::string_view title) {
+    return paintTitleAndLegend(engine, panel.left, panel.top, title);
+}
+
+i32 paintTitleAndLegend(PlotEngine& engine, i32 left, i32 top, std::string_view title) {
     platform::Canvas* dc = engine.canvas();
     if (!dc) return kLegendLeft;
     dc->selectFont(engine.gdi.fonts[PlotFont::kTitle]);
     // The title reaches a few pixels into the frame, where the top value
     // label stands: its glyphs only, no background box.
     dc->setTextBackground(false, platform::kWhite);
-    dc->textOut(panel.left, panel.top - 15, title);
+    dc->textOut(left, top - 15, title);
     dc->setTextBackground(true, platform::kWhite);
-    const i32 titleEnd = panel.left + dc->textExtent(title).width;
+    const i32 titleEnd = left + dc->textExtent(title).width;
     const i32 legendLeft = std::max(kLegendLeft, titleEnd + kTitleLegendGap);
     dc->selectFont(engine.gdi.fonts[PlotFont::kAxis]);
-    drawChannelLegend(engine, panel.top, legendLeft);
+    drawChannelLegend(engine, top, legendLeft);
     return legendLeft;
 }
 

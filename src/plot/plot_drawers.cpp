@@ -2,7 +2,9 @@
 
 #include "model/data_type_catalog.h"
 #include "plot/diff_drawers.h"
+#include "plot/elevation_drawers.h"
 #include "plot/sat_series_drawer.h"
+#include "plot/sky_drawers.h"
 
 namespace plot {
 
@@ -10,6 +12,10 @@ void installPlotDrawers(PlotEngine& engine) {
     engine.drawers[model::PlotKind::kSignalSeries] = drawSatSeries;
     engine.drawers[model::PlotKind::kSingleDifference] = drawSingleDiffs;
     engine.drawers[model::PlotKind::kDoubleDifference] = drawDoubleDiffs;
+    engine.drawers[model::PlotKind::kVsElevationAzimuth] = drawSnrByElevAzim;
+    engine.drawers[model::PlotKind::kMultipathVsElevation] = drawMpByElevation;
+    engine.drawers[model::PlotKind::kSkyPlot] = drawSkySnr;
+    engine.drawers[model::PlotKind::kSkyMultipath] = drawSkyMp;
 }
 
 }  // namespace plot
