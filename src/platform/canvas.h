@@ -49,6 +49,7 @@ struct Font {
 // Stock objects of a fresh device.
 inline const Pen kBlackPen{PenStyle::Solid, 1, kBlack};
 inline const Pen kNullPen{PenStyle::Null, 1, kBlack};
+inline const Pen kWhitePen{PenStyle::Solid, 1, kWhite};
 inline const Brush kWhiteBrush{false, kWhite};
 inline const Brush kNullBrush{true, kBlack};
 

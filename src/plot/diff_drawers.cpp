@@ -14,6 +14,7 @@
 #include "model/sat_catalog.h"
 #include "model/signal_catalog.h"
 #include "model/units.h"
+#include "plot/colorref.h"
 #include "plot/data_type_labels.h"
 #include "plot/diff_combiner.h"
 #include "plot/panel_math.h"
@@ -22,15 +23,11 @@
 #include "plot/sample_blocks.h"
 #include "plot/sat_observables.h"
 #include "plot/sat_series_values.h"
+#include "plot/series_steps.h"
 
 namespace plot {
 
 namespace {
-
-// COLORREF 0x00BBGGRR to RGB.
-constexpr platform::Rgb fromColorRef(u32 c) {
-    return {static_cast<u8>(c & 0xFF), static_cast<u8>((c >> 8) & 0xFF), static_cast<u8>((c >> 16) & 0xFF)};
-}
 
 constexpr std::array<u32, kDiffColourCount> kColorRefs = {
     0xff8000, 0x307b19, 0x0addec, 0x002e7b, 0xbd8187, 0x00a0ab, 0xff0000, 0xe22b8a, 0x2a2aa5,
@@ -41,7 +38,7 @@ constexpr std::array<u32, kDiffColourCount> kColorRefs = {
 
 constexpr std::array<platform::Rgb, kDiffColourCount> convertColours() {
     std::array<platform::Rgb, kDiffColourCount> out{};
-    for (std::size_t i = 0; i < kDiffColourCount; ++i) out[i] = fromColorRef(kColorRefs[i]);
+    for (std::size_t i = 0; i < kDiffColourCount; ++i) out[i] = colourOfColorref(kColorRefs[i]);
     return out;
 }
 
@@ -54,15 +51,6 @@ namespace {
 namespace DT = model::DataType;
 using model::kSpeedOfLight;
 
-constexpr i32 kFrameLeft = 20;
-constexpr i32 kFrameTop = 30;
-constexpr i32 kFrameRightMargin = 140;
-constexpr int kJoinDistance = 5;  // pixels; points further apart are joined by a line
-constexpr int kDotRadius = 3;
-constexpr i32 kMinRowsPerWalk = 4096;  // rows per walk below which more threads do not pay
-
-const platform::Pen kWhitePen{platform::PenStyle::Solid, 1, platform::kWhite};
-
 // GPS and GLONASS "1P" and "1W", whose Dopplers come from "1C".
 constexpr u8 kSlot1C = 1;
 constexpr u8 kSlot1P = 5;
@@ -73,14 +61,6 @@ constexpr u8 kSlot2P = 22;
 constexpr u8 kSlot2W = 23;
 constexpr u8 kSlot2Y = 24;
 constexpr u8 kSlot2N = 26;
-
-bool measured(f64 v) { return std::fabs(v) >= kPresenceThreshold; }
-
-const model::SignalEntry* signalOf(const model::SatEntry& sat, u8 slot) {
-    for (const model::SignalEntry& sig : sat.signalSpan())
-        if (sig.slot == slot) return &sig;
-    return nullptr;
-}
 
 // The series of one channel in drawing order: system, selected PRN (pairs
 // l < m for double differences), selected slot.
@@ -412,8 +392,7 @@ struct DiffPass {
     i32 type;
     int inputs;
     int reference = -1;  // the first shown channel
-    i32 first = 0;
-    i32 count = 0;
+    RowRange range;
     DiffPlan plan;
     std::array<std::vector<i32>, kChannelCount> recordsOfChannel;  // per series: record or -1
     MinMax extremes;
@@ -431,29 +410,10 @@ struct DiffPass {
 
 // Empty records, the frame, the range of rows, the reference and the series.
 void startPass(DiffPass& pass, bool pairs) {
-    clearPanelStats(pass.panel.stats);
-    pass.panel.stats.mode = StatsMode::kPerSignal;
-    PanelFrame frame{kFrameLeft, kFrameTop, static_cast<f64>(pass.engine.plotWidth - kFrameRightMargin), 0};
-    layoutPanelFrame(pass.engine, pass.area, &frame);
-    const i32 indexRows = static_cast<i32>(pass.ws.epochIndex.rows().size());
-    pass.first = std::clamp(pass.engine.rangeFirstRow(), 0, indexRows);
-    pass.count = std::clamp(pass.engine.rangeLastRow(), pass.first, indexRows) - pass.first;
+    pass.range = startSeriesArea(pass.engine, pass.area);
     for (int c = 0; c < pass.inputs && pass.reference < 0; ++c)
         if (pass.channelShown(c)) pass.reference = c;
     makePlan(pass.plan, pass.engine.activeSelection(pass.area), pairs);
-}
-
-std::vector<DiffWalk> makeWalks(DiffPass& pass) {
-    const unsigned byRows = static_cast<unsigned>(std::max(1, pass.count / kMinRowsPerWalk));
-    const unsigned walkCount = std::clamp(std::min(std::thread::hardware_concurrency(), byRows), 1u, kMaxSeriesWalks);
-    std::vector<DiffWalk> walks;
-    walks.reserve(walkCount);
-    for (unsigned t = 0; t < walkCount; ++t) {
-        const i32 a = pass.first + static_cast<i32>(static_cast<i64>(pass.count) * t / walkCount);
-        const i32 b = pass.first + static_cast<i32>(static_cast<i64>(pass.count) * (t + 1) / walkCount);
-        walks.emplace_back(pass.engine, pass.ws, pass.plan, pass.type, a, b, std::move(pass.engine.walkSamples[t]));
-    }
-    return walks;
 }
 
 // The channel's records in the order of the series, each with its samples
@@ -480,35 +440,20 @@ void storeRecords(DiffPass& pass, int channel, std::span<DiffWalk> walks) {
         recordOf[series] = static_cast<i32>(stats.records(channel).size() - 1);
         stats.records(channel).back().samples.reserve(samples);
     });
-    const std::span<PanelStatRecord> records = stats.records(channel);
-    for (DiffWalk& w : walks) {
-        w.list.forEach([&](const CollectedSample& c) {
-            const i32 r = recordOf[c.series];
-            if (r >= 0) records[static_cast<std::size_t>(r)].samples.push_back({c.row, SampleMark::kKept, c.value});
-        });
-        w.list.clear();
-    }
+    fillSeriesRecords(stats.records(channel), recordOf, walks);
 }
 
 // Collect step: every shown channel but the reference, against it.
 void collectDiffs(DiffPass& pass) {
     if (pass.reference < 0 || pass.plan.count == 0) return;
-    std::vector<DiffWalk> walks = makeWalks(pass);
+    std::vector<DiffWalk> walks = makeSeriesWalks<DiffWalk>(pass.engine, pass.range, seriesWalkCount(pass.range.count),
+                                                            pass.engine, pass.ws, pass.plan, pass.type);
     for (int c = pass.reference + 1; c < pass.inputs; ++c) {
         if (!pass.channelShown(c)) continue;
-        {
-            std::vector<std::jthread> helpers;
-            for (std::size_t t = 1; t < walks.size(); ++t)
-                helpers.emplace_back([&walks, t, c, ref = pass.reference] { walks[t].collectChannel(ref, c); });
-            walks[0].collectChannel(pass.reference, c);
-        }
+        runSeriesWalks(walks, [c, ref = pass.reference](DiffWalk& w) { w.collectChannel(ref, c); });
         storeRecords(pass, c, walks);
     }
-    for (std::size_t t = 0; t < walks.size(); ++t) {
-        pass.extremes.add(walks[t].extremes);
-        walks[t].list.trim(kKeptSampleBlocks / kMaxSeriesWalks);
-        pass.engine.walkSamples[t] = std::move(walks[t].list);
-    }
+    endSeriesWalks(pass.engine, walks, pass.extremes);
 }
 
 // Scale step: statistics and series maths, then the extremes the axis
@@ -540,55 +485,18 @@ void forEachDrawnSeries(const DiffPass& pass, F&& f) {
             const std::size_t mine = colour;
             colour = (colour + 1) % kDiffColourCount;
             if (!drawn) return;
-            const PanelStatRecord* rec = nullptr;
-            if (!recordOf.empty() && recordOf[series] >= 0) rec = &records[static_cast<std::size_t>(recordOf[series])];
-            f(c, mine, rec, false);
+            f(c, mine, seriesRecord(records, recordOf, series), false);
         });
         if (drawn) f(c, std::size_t{0}, nullptr, true);
     }
 }
 
-struct ScreenPoint {
-    int x;
-    int y;
-};
-
-// Where a sample lands: the axis spans exactly the data.
-struct PointMapper {
-    i32 left, top, width, height, first, count;
-    f64 minimum, scale;
-
-    PointMapper(const DiffPass& pass, const AxisScale& axis)
-        : left(pass.panel.left),
-          top(pass.panel.top),
-          width(pass.panel.plotWidth),
-          height(pass.panel.plotHeight),
-          first(pass.first),
-          count(pass.count),
-          minimum(axis.bottom),
-          scale(height / (axis.top - axis.bottom)) {}
-
-    ScreenPoint operator()(const PanelSample& smp) const {
-        const int x = platform::clampToPixel(static_cast<f64>(smp.row - first) * width / count - 1 + 0.5);
-        const int y = platform::clampToPixel(height - std::fabs(smp.value - minimum) * scale + 0.5);
-        return ScreenPoint{left + x, top + y};
-    }
-};
-
 // Register step: every drawn sample into the point registry with both
 // satellites of a double difference and the slot, on the returned thread.
 std::jthread registerDiffs(const DiffPass& pass, const PointMapper& pointOf) {
-    return std::jthread([&pass, pointOf] {
+    return registerSeriesPoints(pass.engine, pass.area, pointOf, [&pass](const auto& sink) {
         forEachDrawnSeries(pass, [&](int c, std::size_t, const PanelStatRecord* rec, bool) {
-            if (!rec) return;
-            const PanelSatKey* second = pass.plan.pairs ? &rec->secondSatKey : nullptr;
-            for (const PanelSample& smp : rec->samples) {
-                if (smp.row == kRemovedRow) continue;
-                const ScreenPoint q = pointOf(smp);
-                registerLabeledPoint(pass.engine, pass.area, static_cast<u32>(smp.row), static_cast<u8>(c),
-                                     platform::clampToPixel16(q.x), platform::clampToPixel16(q.y), rec->satKey, second,
-                                     rec->slot);
-            }
+            if (rec) sink(c, *rec, pass.plan.pairs ? &rec->secondSatKey : nullptr, rec->slot);
         });
     });
 }
@@ -617,7 +525,7 @@ void paintOneSeries(platform::Canvas& dc, const PanelStatRecord& rec, const Poin
 void paintDiffs(const DiffPass& pass, const PointMapper& pointOf, platform::Canvas& dc) {
     forEachDrawnSeries(pass, [&](int, std::size_t colour, const PanelStatRecord* rec, bool end) {
         if (end) {
-            dc.selectPen(kWhitePen);
+            dc.selectPen(platform::kWhitePen);
             dc.selectBrush(platform::kWhiteBrush);
             return;
         }
@@ -645,11 +553,11 @@ void paintArea(DiffPass& pass, platform::Canvas& dc) {
     const std::optional<AxisScale> axis = exactAxis(pass);
     paintGrid(pass.engine, pass.panel);
     if (axis) {
-        const PointMapper pointOf(pass, *axis);
+        const PointMapper pointOf(pass.panel, pass.range, *axis);
         const std::jthread registryWorker = registerDiffs(pass, pointOf);
         paintDiffs(pass, pointOf, dc);
     }
-    paintEpochAxis(pass.engine, pass.panel, pass.first, pass.count);
+    paintEpochAxis(pass.engine, pass.panel, pass.range.first, pass.range.count);
     if (axis) {
         TickFrame ticks{pass.panel.plotHeight, pass.panel.left, pass.panel.top, model::dataTypeClass(pass.type)};
         drawYTickLabels(pass.engine, &*axis, &ticks);

@@ -9,6 +9,7 @@
 #include "model/units.h"
 #include "plot/mpcomb.h"
 #include "plot/sat_series_values.h"
+#include "plot/series_steps.h"
 
 namespace plot {
 
@@ -17,16 +18,6 @@ namespace {
 namespace DT = model::DataType;
 
 constexpr f32 kNoAngle = std::numeric_limits<f32>::quiet_NaN();
-
-// Codes and phases count as measured by their magnitude: a carrier phase may
-// legally be negative.
-bool measured(f64 v) { return std::fabs(v) >= kPresenceThreshold; }
-
-const model::SignalEntry* signalOf(const model::SatEntry& sat, u8 slot) {
-    for (const model::SignalEntry& sig : sat.signalSpan())
-        if (sig.slot == slot) return &sig;
-    return nullptr;
-}
 
 // One pair's combination and whether its carriers are set.
 struct PairState {

@@ -22,6 +22,7 @@
 #include "plot/plot_axes.h"
 #include "plot/sample_blocks.h"
 #include "plot/sat_series_values.h"
+#include "plot/series_steps.h"
 
 namespace plot {
 
@@ -54,28 +55,6 @@ ValueKind valueKindOf(i32 type) {
 bool twoSignalKind(ValueKind k) {
     return k == ValueKind::kCombination || k == ValueKind::kMultipath || k == ValueKind::kMelbourneWubbena;
 }
-
-// Codes and phases count as measured by their magnitude: a carrier phase may
-// legally be negative.
-bool measured(f64 v) { return std::fabs(v) >= kPresenceThreshold; }
-
-// The satellite's first signal of a slot (findSignalEntry, inline: it runs
-// for every selected slot of every satellite of every epoch).
-const model::SignalEntry* signalOf(const model::SatEntry& sat, u8 slot) {
-    if (!model::isValidSlot(slot)) return nullptr;
-    for (const model::SignalEntry& sig : sat.signalSpan())
-        if (sig.slot == slot) return &sig;
-    return nullptr;
-}
-
-// Frame margins of the drawer.
-constexpr i32 kFrameLeft = 20;
-constexpr i32 kFrameTop = 30;
-constexpr i32 kFrameRightMargin = 140;
-constexpr int kJoinDistance = 5;  // pixels; points further apart are joined by a line
-constexpr int kDotRadius = 3;
-
-const platform::Pen kWhitePen{platform::PenStyle::Solid, 1, platform::kWhite};
 
 // The series of one channel in the order they are collected and drawn:
 // system, selected PRN, selected slot (one pass without slot for the
@@ -447,23 +426,8 @@ void createRecords(PanelStats& stats, int channel, const SeriesPlan& plan, std::
 void storeRecords(PanelStats& stats, int channel, const SeriesPlan& plan, std::span<Collector> walks,
                   std::vector<i32>& recordOf) {
     createRecords(stats, channel, plan, walks, recordOf);
-    const std::span<PanelStatRecord> records = stats.records(channel);
-    for (Collector& w : walks) {
-        w.list.forEach([&](const CollectedSample& c) {
-            const i32 r = recordOf[c.series];
-            if (r >= 0) records[static_cast<std::size_t>(r)].samples.push_back({c.row, SampleMark::kKept, c.value});
-        });
-        w.list.clear();
-    }
+    fillSeriesRecords(stats.records(channel), recordOf, walks);
 }
-
-// Rows per walk below which more threads do not pay.
-constexpr i32 kMinRowsPerWalk = 4096;
-
-struct ScreenPoint {
-    int x;
-    int y;
-};
 
 // What the steps of one drawing of an area share.
 struct SeriesPass {
@@ -474,8 +438,7 @@ struct SeriesPass {
     i32 type;
     ValueKind kind;
     int inputs;
-    i32 first = 0;
-    i32 count = 0;
+    RowRange range;
     SeriesPlan plan;
     std::array<std::vector<i32>, kChannelCount> recordsOfChannel;
     MinMax extremes;
@@ -494,34 +457,16 @@ struct SeriesPass {
 
 // Empty records, the frame, the range of rows and the series plan.
 void startPass(SeriesPass& pass) {
-    clearPanelStats(pass.panel.stats);
-    pass.panel.stats.mode = StatsMode::kPerSignal;
-    PanelFrame frame{kFrameLeft, kFrameTop, static_cast<f64>(pass.engine.plotWidth - kFrameRightMargin), 0};
-    layoutPanelFrame(pass.engine, pass.area, &frame);
-    const i32 indexRows = static_cast<i32>(pass.ws.epochIndex.rows().size());
-    pass.first = std::clamp(pass.engine.rangeFirstRow(), 0, indexRows);
-    const i32 last = std::clamp(pass.engine.rangeLastRow(), pass.first, indexRows);
-    pass.count = last - pass.first;
+    pass.range = startSeriesArea(pass.engine, pass.area);
     makePlan(pass.plan, pass.engine.activeSelection(pass.area), pass.kind);
 }
 
 // The walks of the range: one, for multipath whose series need their epochs
 // in order; else the rows split between up to four threads.
 std::vector<Collector> makeWalks(SeriesPass& pass) {
-    unsigned walkCount = 1;
-    if (pass.kind != ValueKind::kMultipath) {
-        const unsigned byRows = static_cast<unsigned>(std::max(1, pass.count / kMinRowsPerWalk));
-        walkCount = std::clamp(std::min(std::thread::hardware_concurrency(), byRows), 1u, kMaxSeriesWalks);
-    }
-    std::vector<Collector> walks;
-    walks.reserve(walkCount);
-    for (unsigned t = 0; t < walkCount; ++t) {
-        const i32 a = pass.first + static_cast<i32>(static_cast<i64>(pass.count) * t / walkCount);
-        const i32 b = pass.first + static_cast<i32>(static_cast<i64>(pass.count) * (t + 1) / walkCount);
-        walks.emplace_back(pass.engine, pass.ws, pass.plan, pass.type, pass.kind, a, b,
-                           std::move(pass.engine.walkSamples[t]));
-    }
-    return walks;
+    const unsigned walkCount = pass.kind == ValueKind::kMultipath ? 1 : seriesWalkCount(pass.range.count);
+    return makeSeriesWalks<Collector>(pass.engine, pass.range, walkCount, pass.engine, pass.ws, pass.plan, pass.type,
+                                      pass.kind);
 }
 
 // Collect step: every shown channel's samples into the area's records, the
@@ -530,12 +475,7 @@ void collectSeries(SeriesPass& pass) {
     std::vector<Collector> walks = makeWalks(pass);
     for (int c = 0; c < pass.inputs; ++c) {
         if (!pass.channelShown(c) || pass.plan.count == 0) continue;
-        {
-            std::vector<std::jthread> helpers;
-            for (std::size_t t = 1; t < walks.size(); ++t)
-                helpers.emplace_back([&walks, t, c] { walks[t].collectChannel(c); });
-            walks[0].collectChannel(c);
-        }
+        runSeriesWalks(walks, [c](Collector& w) { w.collectChannel(c); });
         for (const Collector& w : walks) {
             if (pass.engine.collectGap)
                 for (u32 r : w.gapRows) pass.engine.addGapRow(r);
@@ -543,11 +483,7 @@ void collectSeries(SeriesPass& pass) {
         }
         storeRecords(pass.panel.stats, c, pass.plan, walks, pass.recordsOfChannel[static_cast<std::size_t>(c)]);
     }
-    for (std::size_t t = 0; t < walks.size(); ++t) {
-        pass.extremes.add(walks[t].extremes);
-        walks[t].list.trim(kKeptSampleBlocks / kMaxSeriesWalks);
-        pass.engine.walkSamples[t] = std::move(walks[t].list);
-    }
+    endSeriesWalks(pass.engine, walks, pass.extremes);
 }
 
 // Scale step: the statistics and the series maths, then the extremes the
@@ -585,50 +521,20 @@ void forEachDrawnSeries(const SeriesPass& pass, F&& f) {
         pass.plan.forEachSeries([&](int sys, std::size_t, std::size_t k, u32 series) {
             // A single input gives each series the next colour.
             const std::size_t colour = pass.inputs > 1 ? ch : colourCounter++ % kChannelCount;
-            const PanelStatRecord* rec = nullptr;
-            if (sys != model::kSysNone && !recordOfSeries.empty() && recordOfSeries[series] >= 0)
-                rec = &records[static_cast<std::size_t>(recordOfSeries[series])];
+            const PanelStatRecord* rec =
+                sys != model::kSysNone ? seriesRecord(records, recordOfSeries, series) : nullptr;
             f(c, colour, rec, pass.plan.slotCodeOf(sys, k));
         });
         f(c, kChannelCount, nullptr, 0);  // end of the channel
     }
 }
 
-// Where a sample lands on the canvas.
-struct PointMapper {
-    i32 left, top, width, height, first, count;
-    f64 bottom, scale;
-
-    PointMapper(const SeriesPass& pass, const AxisScale& axis)
-        : left(pass.panel.left),
-          top(pass.panel.top),
-          width(pass.panel.plotWidth),
-          height(pass.panel.plotHeight),
-          first(pass.first),
-          count(pass.count),
-          bottom(axis.bottom),
-          scale(height / (axis.top - axis.bottom)) {}
-
-    ScreenPoint operator()(const PanelSample& smp) const {
-        const int x = platform::clampToPixel(static_cast<f64>(smp.row - first) * width / count - 1 + 0.5);
-        const int y = platform::clampToPixel(height - std::fabs(smp.value - bottom) * scale + 0.5);
-        return ScreenPoint{left + x, top + y};
-    }
-};
-
 // Register step: every drawn sample into the area's point registry, on the
 // returned thread while the canvas paints.
 std::jthread registerSeries(const SeriesPass& pass, const PointMapper& pointOf) {
-    return std::jthread([&pass, pointOf] {
+    return registerSeriesPoints(pass.engine, pass.area, pointOf, [&pass](const auto& sink) {
         forEachDrawnSeries(pass, [&](int c, std::size_t, const PanelStatRecord* rec, u16 slotCode) {
-            if (!rec) return;
-            for (const PanelSample& smp : rec->samples) {
-                if (smp.row == kRemovedRow) continue;
-                const ScreenPoint q = pointOf(smp);
-                registerLabeledPoint(pass.engine, pass.area, static_cast<u32>(smp.row), static_cast<u8>(c),
-                                     platform::clampToPixel16(q.x), platform::clampToPixel16(q.y), rec->satKey, nullptr,
-                                     slotCode);
-            }
+            if (rec) sink(c, *rec, nullptr, slotCode);
         });
     });
 }
@@ -681,7 +587,7 @@ void paintSeries(const SeriesPass& pass, const PointMapper& pointOf, platform::C
     std::vector<ScreenPoint> points;  // the drawn points of one series, reused
     forEachDrawnSeries(pass, [&](int, std::size_t colour, const PanelStatRecord* rec, u16) {
         if (colour == kChannelCount) {
-            dc.selectPen(kWhitePen);
+            dc.selectPen(platform::kWhitePen);
             dc.selectBrush(platform::kWhiteBrush);
             return;
         }
@@ -724,11 +630,11 @@ void drawSatSeries(PlotEngine& engine, int area) {
     }
     paintGrid(engine, pass.panel);
     if (axis) {
-        const PointMapper pointOf(pass, *axis);
+        const PointMapper pointOf(pass.panel, pass.range, *axis);
         const std::jthread registryWorker = registerSeries(pass, pointOf);
         paintSeries(pass, pointOf, *dc);
     }
-    paintEpochAxis(engine, pass.panel, pass.first, pass.count);
+    paintEpochAxis(engine, pass.panel, pass.range.first, pass.range.count);
     if (axis) {
         TickFrame ticks{pass.panel.plotHeight, pass.panel.left, pass.panel.top, model::dataTypeClass(pass.type)};
         drawYTickLabels(engine, &*axis, &ticks);

@@ -1,0 +1,152 @@
+#pragma once
+// The steps the time-series drawers (per satellite, single and double
+// differences) share: the presence of a code or phase, a satellite's signal
+// of a slot, the area's frame and range, the row walks on their threads,
+// where a sample lands on the canvas, and the registry thread beside the
+// painting.
+
+#include <algorithm>
+#include <cmath>
+#include <span>
+#include <thread>
+#include <vector>
+
+#include "model/gnss_ids.h"
+#include "plot/plot_axes.h"
+#include "plot/plot_engine.h"
+#include "plot/sat_series_values.h"
+
+namespace plot {
+
+inline constexpr int kJoinDistance = 5;       // pixels; points further apart are joined by a line
+inline constexpr int kDotRadius = 3;          // the 6-pixel marker
+inline constexpr i32 kMinRowsPerWalk = 4096;  // rows per walk below which more threads do not pay
+
+// Codes and phases count as measured by their magnitude: a carrier phase may
+// legally be negative.
+inline bool measured(f64 v) { return std::fabs(v) >= kPresenceThreshold; }
+
+// The satellite's first signal of a slot (findSignalEntry, inline: it runs
+// for every selected slot of every satellite of every epoch).
+inline const model::SignalEntry* signalOf(const model::SatEntry& sat, u8 slot) {
+    if (!model::isValidSlot(slot)) return nullptr;
+    for (const model::SignalEntry& sig : sat.signalSpan())
+        if (sig.slot == slot) return &sig;
+    return nullptr;
+}
+
+// The rows of the drawn range.
+struct RowRange {
+    i32 first = 0;
+    i32 count = 0;
+};
+
+// Empty records in statistics mode 2, the frame (left 20, top 30, the plot
+// width less 140) and the range of rows of area k.
+RowRange startSeriesArea(PlotEngine& engine, int area);
+
+// How many walks share `rows` rows: one per kMinRowsPerWalk rows, at most
+// one per hardware thread and kMaxSeriesWalks.
+unsigned seriesWalkCount(i32 rows);
+
+// `walkCount` walks over consecutive parts of the range, each built as
+// Walk(args..., first row, end row, the engine's sample blocks of its slot).
+template <class Walk, class... Args>
+std::vector<Walk> makeSeriesWalks(PlotEngine& engine, RowRange range, unsigned walkCount, const Args&... args) {
+    std::vector<Walk> walks;
+    walks.reserve(walkCount);
+    for (unsigned t = 0; t < walkCount; ++t) {
+        const i32 a = range.first + static_cast<i32>(static_cast<i64>(range.count) * t / walkCount);
+        const i32 b = range.first + static_cast<i32>(static_cast<i64>(range.count) * (t + 1) / walkCount);
+        walks.emplace_back(args..., a, b, std::move(engine.walkSamples[t]));
+    }
+    return walks;
+}
+
+// walk(w) for every walk: the first on this thread, the others each on its own.
+template <class Walk, class F>
+void runSeriesWalks(std::vector<Walk>& walks, const F& walk) {
+    std::vector<std::jthread> helpers;
+    for (std::size_t t = 1; t < walks.size(); ++t) helpers.emplace_back([&walks, &walk, t] { walk(walks[t]); });
+    walk(walks[0]);
+}
+
+// The samples of the walks into the channel's records (recordOf: per
+// series its record or -1), in row order; the walks' lists are emptied.
+template <class Walk>
+void fillSeriesRecords(std::span<PanelStatRecord> records, const std::vector<i32>& recordOf, std::span<Walk> walks) {
+    for (Walk& w : walks) {
+        w.list.forEach([&](const CollectedSample& c) {
+            const i32 r = recordOf[c.series];
+            if (r >= 0) records[static_cast<std::size_t>(r)].samples.push_back({c.row, SampleMark::kKept, c.value});
+        });
+        w.list.clear();
+    }
+}
+
+// The walks' extremes into `extremes`; their sample blocks, trimmed, back
+// to the engine for the next drawing.
+template <class Walk>
+void endSeriesWalks(PlotEngine& engine, std::vector<Walk>& walks, MinMax& extremes) {
+    for (std::size_t t = 0; t < walks.size(); ++t) {
+        extremes.add(walks[t].extremes);
+        walks[t].list.trim(kKeptSampleBlocks / kMaxSeriesWalks);
+        engine.walkSamples[t] = std::move(walks[t].list);
+    }
+}
+
+// The record of a series, or null when it has none.
+inline const PanelStatRecord* seriesRecord(std::span<const PanelStatRecord> records, const std::vector<i32>& recordOf,
+                                           u32 series) {
+    if (recordOf.empty() || recordOf[series] < 0) return nullptr;
+    return &records[static_cast<std::size_t>(recordOf[series])];
+}
+
+struct ScreenPoint {
+    int x;
+    int y;
+};
+
+// Where a sample lands on the canvas: x by its row in the range, y by its
+// distance from the axis bottom.
+struct PointMapper {
+    i32 left, top, width, height, first, count;
+    f64 bottom, scale;
+
+    PointMapper(const PlotPanel& panel, RowRange range, const AxisScale& axis)
+        : left(panel.left),
+          top(panel.top),
+          width(panel.plotWidth),
+          height(panel.plotHeight),
+          first(range.first),
+          count(range.count),
+          bottom(axis.bottom),
+          scale(height / (axis.top - axis.bottom)) {}
+
+    ScreenPoint operator()(const PanelSample& smp) const {
+        const int x = platform::clampToPixel(static_cast<f64>(smp.row - first) * width / count - 1 + 0.5);
+        const int y = platform::clampToPixel(height - std::fabs(smp.value - bottom) * scale + 0.5);
+        return ScreenPoint{left + x, top + y};
+    }
+};
+
+// Register step: on the returned thread, while the canvas paints, every
+// drawn sample into the area's point registry. forEachDrawn(sink) calls
+// sink(channel, record, second satellite key or null, slot code) per drawn
+// series with a record.
+template <class ForEachDrawn>
+std::jthread registerSeriesPoints(PlotEngine& engine, int area, const PointMapper& pointOf, ForEachDrawn forEachDrawn) {
+    return std::jthread([&engine, area, pointOf, forEachDrawn] {
+        forEachDrawn([&](int c, const PanelStatRecord& rec, const PanelSatKey* second, u16 slotCode) {
+            for (const PanelSample& smp : rec.samples) {
+                if (smp.row == kRemovedRow) continue;
+                const ScreenPoint q = pointOf(smp);
+                registerLabeledPoint(engine, area, static_cast<u32>(smp.row), static_cast<u8>(c),
+                                     platform::clampToPixel16(q.x), platform::clampToPixel16(q.y), rec.satKey, second,
+                                     slotCode);
+            }
+        });
+    });
+}
+
+}  // namespace plot
