@@ -239,7 +239,9 @@ struct Sat {
 
 struct Ep {
     std::vector<Sat> sats;
-    f64 clockMs = 0;  // with the clock-valid bit
+    f64 clockMs = 0;
+    bool clockValid = true;  // the clock-valid bit
+    u8 positionType = model::PositionType::kSingle;
 };
 
 void addChannel(plottest::EngineFixture& f, const std::vector<Ep>& epochs,
@@ -251,11 +253,11 @@ void addChannel(plottest::EngineFixture& f, const std::vector<Ep>& epochs,
     i32 ms = 1000;
     for (const Ep& x : epochs) {
         model::EpochRecord e;
-        e.positionType = model::PositionType::kSingle;
+        e.positionType = x.positionType;
         e.time.msOfDay = ms;
         ms += 1000;
         e.clockOffsetMs = static_cast<model::f32>(x.clockMs);
-        e.flags = model::EpochFlags::kClockOffset;
+        e.flags = x.clockValid ? model::EpochFlags::kClockOffset : 0;
         std::vector<model::SatEntry> sats;
         std::vector<model::SignalEntry> sigs;
         for (const Sat& s : x.sats) {
@@ -324,6 +326,53 @@ f64 dopplerPairValue(plottest::EngineFixture& f, u8 slot, const std::vector<Sig>
     const std::vector<f64> v = valuesOf(f, 1);
     return v.empty() ? NAN : v.front();
 }
+
+// One receiver of a GPS pair l = 1, m = 2 on 1C whose phases are equal at
+// both receivers: the phase double difference is then the Doppler term
+// alone, -((Dm_j - Dl_j) t_j - (Dm_R - Dl_R) t_R) with each receiver's clock t.
+struct PairRx {
+    f64 dopplerM = 1000;
+    f64 dopplerL = 3000;
+    f64 clockMs = 0;
+    bool clockValid = true;
+    model::SourceTypeCode source = model::SourceType::kRinex;
+};
+
+f64 clockPairValue(plottest::EngineFixture& f, const PairRx& ref, const PairRx& other) {
+    for (const PairRx& rx : {ref, other}) {
+        const Sat l{1, {Sig{kSlot1C, 1e6, 2e7, rx.dopplerL}}};
+        const Sat m{2, {Sig{kSlot1C, 2e6, 2.1e7, rx.dopplerM}}};
+        addChannel(f, repeat(Ep{{l, m}, rx.clockMs, rx.clockValid}, 3), rx.source);
+    }
+    indexByPosition(f);
+    select(f, {1, 2}, kSlot1C);
+    f.ws->settings.PDB_CHECK = 1;
+    drawArea(f, DT::kPhaseDoubleDiff);
+    const std::vector<f64> v = valuesOf(f, 1);
+    EXPECT_EQ(v.size(), 3u);
+    return v.empty() ? NAN : v.front();
+}
+
+// GLONASS l = R01 (k = 1) and m = R02 (k = -4) on 1C, equal phases, Dopplers
+// 0, the second receiver's clock 0.125 ms and its code of l 100 m longer.
+f64 glonassPairValue(plottest::EngineFixture& f, bool globalBias) {
+    auto glo = [](u8 prn, model::i8 k, f64 phase, f64 code) {
+        return Sat{prn, {Sig{kSlot1C, phase, code, 0}}, model::kSysGlonass, k};
+    };
+    addChannel(f, repeat(Ep{{glo(1, 1, 1e6, 2e7), glo(2, -4, 2e6, 2.1e7)}, 0}, 3));
+    addChannel(f, repeat(Ep{{glo(1, 1, 1e6, 2e7 + 100), glo(2, -4, 2e6, 2.1e7)}, 0.125}, 3));
+    indexByPosition(f);
+    select(f, {1, 2}, kSlot1C, model::kSysGlonass);
+    f.ws->settings.PDB_CHECK = 1;
+    f.ws->settings.PHASEDD_GLOBIAS_CHECK = globalBias ? 1 : 0;
+    drawArea(f, DT::kPhaseDoubleDiff);
+    const std::vector<f64> v = valuesOf(f, 1);
+    EXPECT_EQ(v.size(), 3u);
+    return v.empty() ? NAN : v.front();
+}
+
+// GLONASS L1 carriers of R02 and R01: (1602 + k 0.5625) MHz.
+constexpr f64 kGloFmMinusFl = (-4 - 1) * 0.5625e6;
 
 struct CanvasCase {
     const char* what;
@@ -433,6 +482,79 @@ const CanvasCase kCanvasCases[] = {
          const f64 v = dopplerPairValue(f, kSlot1C, {Sig{kSlot1C, 2e6, 2.1e7, 1000}}, model::SourceType::kTps);
          // Both satellites of the GREIS receiver turn: -(-1000 + 3000) x 1e-4.
          EXPECT_NEAR(v, -(-1000.0 + 3000.0) * 1e-4, 1e-6);
+     }},
+    {"with USE_CALC_CLOCK_CHECK a clock offset of 0.6 ms is taken wrapped, as -0.4 ms",
+     [](plottest::EngineFixture& f) {
+         f.ws->settings.USE_CALC_CLOCK_CHECK = 1;
+         const f64 v = clockPairValue(f, PairRx{}, PairRx{1000, 3000, 0.6});
+         EXPECT_NEAR(v, -(1000.0 - 3000.0) * -0.4e-3, 1e-6);
+     }},
+    {"with USE_CALC_CLOCK_CHECK a clock without its valid bit counts as 0",
+     [](plottest::EngineFixture& f) {
+         f.ws->settings.USE_CALC_CLOCK_CHECK = 1;
+         EXPECT_NEAR(clockPairValue(f, PairRx{}, PairRx{1000, 3000, 0.1, false}), 0.0, 1e-9);
+     }},
+    {"without USE_CALC_CLOCK_CHECK a clock without its valid bit is taken as it stands",
+     [](plottest::EngineFixture& f) {
+         f.ws->settings.USE_CALC_CLOCK_CHECK = 0;
+         const f64 v = clockPairValue(f, PairRx{}, PairRx{1000, 3000, 0.1, false});
+         EXPECT_NEAR(v, -(1000.0 - 3000.0) * 0.1e-3, 1e-6);
+     }},
+    {"INVERT_TPS_DOPPLER_CHECK negates the Dopplers of a GREIS reference with a clock, not the other receiver's",
+     [](plottest::EngineFixture& f) {
+         f.ws->settings.INVERT_TPS_DOPPLER_CHECK = 1;
+         const f64 v =
+             clockPairValue(f, PairRx{1000, 3000, 0.1, true, model::SourceType::kTps}, PairRx{1500, 3000, 0.2});
+         // -((1500 - 3000) 0.2e-3 - (-1000 + 3000) 0.1e-3); inverting neither
+         // gives 0.1, the other receiver only -0.5, both -0.1.
+         EXPECT_NEAR(v, 0.5, 1e-6);
+     }},
+    {"GLONASS double differences without PHASEDD_GLOBIAS_CHECK take the range-bias term of the code of l",
+     [](plottest::EngineFixture& f) {
+         // -(fm - fl) (code of l at j - at R) / c.
+         EXPECT_NEAR(glonassPairValue(f, false), -kGloFmMinusFl * 100 / kC, 1e-6);
+     }},
+    {"GLONASS double differences with PHASEDD_GLOBIAS_CHECK take the clocks out of the phase times",
+     [](plottest::EngineFixture& f) {
+         // (fm - fl) (t_R - t_j): the clocks of phases of different carriers.
+         EXPECT_NEAR(glonassPairValue(f, true), kGloFmMinusFl * -0.125e-3, 1e-6);
+     }},
+    {"gap and excluded epochs of either receiver are no pairs, and their rows are not collected",
+     [](plottest::EngineFixture& f) {
+         const Ep ep{{Sat{1}, Sat{2, {Sig{kSlot1C, 2e6}}}}};
+         Ep gap = ep;
+         gap.positionType = model::PositionType::kGap;
+         Ep excluded = ep;
+         excluded.positionType = model::PositionType::kExcluded;
+         addChannel(f, {ep, gap, ep, excluded, ep});
+         addChannel(f, {ep, ep, excluded, gap, ep});
+         indexByPosition(f);
+         select(f, {1, 2}, kSlot1C);
+         for (const i32 type : {DT::kRawPhaseSingleDiff, DT::kRawCodeSingleDiff, DT::kClkSteeredPhaseSingleDiff,
+                                DT::kClkSteeredCodeSingleDiff, DT::kPhaseDoubleDiff, DT::kCodeDoubleDiff}) {
+             f.engine->collectGap = true;
+             drawArea(f, type);
+             std::set<i32> rows;
+             for (const PanelStatRecord& rec : f.engine->areas[0].stats.records(1))
+                 for (const PanelSample& s : rec.samples) rows.insert(s.row);
+             EXPECT_EQ(rows, (std::set<i32>{0, 4})) << type;
+             EXPECT_TRUE(f.engine->gapRows().empty()) << type;
+             EXPECT_TRUE(f.engine->excludedRows().empty()) << type;
+         }
+     }},
+    {"clock-steered phase single differences keep their fraction without PDB_CHECK",
+     [](plottest::EngineFixture& f) {
+         addChannel(f, repeat(Ep{{Sat{1, {Sig{kSlot1C, 1000.0, 2e7, 100}}}}}, 3));
+         addChannel(f, repeat(Ep{{Sat{1, {Sig{kSlot1C, 1010.7, 2e7, 100}}}}}, 3));
+         indexByPosition(f);
+         select(f, {1}, kSlot1C);
+         for (const auto& [whole, want] : {std::pair{1, 10.7}, std::pair{0, -0.3}}) {
+             f.ws->settings.PDB_CHECK = static_cast<u8>(whole);
+             drawArea(f, DT::kClkSteeredPhaseSingleDiff);
+             const std::vector<f64> v = valuesOf(f, 1);
+             ASSERT_EQ(v.size(), 3u) << whole;
+             for (const f64 x : v) EXPECT_NEAR(x, want, 1e-6) << whole;
+         }
      }},
     {"GLONASS of unknown frequency number (25) gives no double difference",
      [](plottest::EngineFixture& f) {
