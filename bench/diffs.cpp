@@ -1,9 +1,10 @@
 // Difference drawers over two receivers' days, indexed by position: 223 and
 // 224 with every satellite and the first signal of each system, 227 and 228
 // with every GPS satellite on L1 C/A, each drawn into one 1900 x 1000 area
-// through the Qt canvas. Per data type: seconds until the drawer's first
-// primitive (collecting and scaling), seconds for the whole area, samples,
-// primitives and peak memory; the last line holds the figures as key=value.
+// through the Qt canvas. Per data type, for its first (cold) drawing and a
+// second (warm) one: seconds until the drawer's first primitive (collecting
+// and scaling) and for the whole area; then samples, primitives and peak
+// memory. The last line holds the figures as key=value.
 //
 //   diffs DAY DAY2
 
@@ -175,21 +176,31 @@ int main(int argc, char** argv) {
     for (const int type : types) {
         select(*engine, ws->channels[0], type >= DT::kPhaseDoubleDiff);
         engine->areas[0].dataType = type;
-        // A first draw warms the kept sample blocks and the registry, as the
-        // program's redraws find them.
-        plot::drawPanel(*engine, 0);
+        // The first drawing of the data type is cold: the records, the kept
+        // sample blocks (of the data type before) and the registry grow to
+        // its size. The second finds them as the program's redraws do.
         host.counting().arm();
-        const auto t0 = Clock::now();
+        auto t0 = Clock::now();
+        plot::drawPanel(*engine, 0);
+        const double coldWhole = bench::secondsSince(t0);
+        const double coldFirst = host.counting().firstSeconds;
+        host.counting().arm();
+        t0 = Clock::now();
         plot::drawPanel(*engine, 0);
         const double whole = bench::secondsSince(t0);
         std::size_t samples = 0;
         for (const plot::PanelStatRecord& rec : engine->areas[0].stats.records(1)) samples += rec.samples.size();
         const CountingCanvas& c = host.counting();
-        std::printf("%d: first primitive %.3f s, area %.3f s, samples %zu, primitives %lld, peak %.0f MB\n", type,
-                    c.firstSeconds, whole, samples, c.primitives, bench::peakRssMb());
-        char part[160];
-        std::snprintf(part, sizeof part, "t%d_first=%.3f t%d_area=%.3f t%d_samples=%zu t%d_primitives=%lld ", type,
-                      c.firstSeconds, type, whole, type, samples, type, c.primitives);
+        std::printf(
+            "%d: cold first primitive %.3f s, area %.3f s; warm first primitive %.3f s, area %.3f s; samples %zu, "
+            "primitives %lld, peak %.0f MB\n",
+            type, coldFirst, coldWhole, c.firstSeconds, whole, samples, c.primitives, bench::peakRssMb());
+        char part[240];
+        std::snprintf(part, sizeof part,
+                      "t%d_cold_first=%.3f t%d_cold_area=%.3f t%d_first=%.3f t%d_area=%.3f t%d_samples=%zu "
+                      "t%d_primitives=%lld ",
+                      type, coldFirst, type, coldWhole, type, c.firstSeconds, type, whole, type, samples, type,
+                      c.primitives);
         summary += part;
     }
     std::printf("%speak_mb=%.0f\n", summary.c_str(), bench::peakRssMb());
