@@ -23,10 +23,12 @@
 #include "orbits/rinex_eph_loader.h"
 #include "platform/recording_canvas.h"
 #include "platform/view_host.h"
-#include "plot/elevation_drawers.h"
+#include "plot/mp_elevation_drawer.h"
 #include "plot/plot_drawers.h"
 #include "plot/plot_engine.h"
-#include "plot/sky_drawers.h"
+#include "plot/sky_mp_drawer.h"
+#include "plot/sky_snr_drawer.h"
+#include "plot/snr_elevation_drawer.h"
 #include "rinex/nav_reader.h"
 
 namespace {
@@ -132,11 +134,14 @@ int main(int argc, char** argv) {
         long samples = 0;
         long groups = 0;
         if (run.type == DT::kSnrVsElevation || run.type == DT::kMp1RmsVsElevation) {
-            const plot::ChannelElevationBins bins = plot::collectElevationBins(*engine, 0);
+            const plot::ChannelElevationBins bins = run.type == DT::kSnrVsElevation
+                                                        ? plot::collectSnrElevationBins(*engine, 0)
+                                                        : plot::collectMpElevationBins(*engine, 0);
             for (const auto& b : bins[0]) samples += b.count;
             groups = static_cast<long>(bins[0].size());
         } else {
-            const plot::SkySamples sky = plot::collectSkySamples(*engine, 0);
+            const plot::SkySamples sky = run.type == DT::kMp1RmsVsElevAzim ? plot::collectSkyMpSamples(*engine, 0)
+                                                                           : plot::collectSkySnrSamples(*engine, 0);
             for (const auto& c : sky.cells[0]) samples += c.count;
             groups = static_cast<long>(sky.cells[0].size());
             if (!sky.points[0].empty()) samples = groups = static_cast<long>(sky.points[0].size());

@@ -15,9 +15,11 @@
 #include "model/workspace.h"
 #include "orbits/orbit_reckoning.h"
 #include "orbits/rinex_eph_loader.h"
-#include "plot/elevation_drawers.h"
+#include "plot/mp_elevation_drawer.h"
 #include "plot/plot_drawers.h"
-#include "plot/sky_drawers.h"
+#include "plot/sky_mp_drawer.h"
+#include "plot/sky_snr_drawer.h"
+#include "plot/snr_elevation_drawer.h"
 #include "plot_test_util.h"
 #include "rinex/nav_reader.h"
 #include "support/test_data.h"
@@ -37,6 +39,16 @@ constexpr u8 kSlot2C = 18;  // GLONASS L2 C/A (FDMA)
 constexpr u8 kSlot2W = 23;  // GPS L2 P(Y)
 constexpr f64 kL1 = 299792458.0 / 1575.42e6;
 constexpr f64 kL2 = 299792458.0 / 1227.60e6;
+
+// The collect step of the drawer of the area's data type.
+ChannelElevationBins collectElevationBins(PlotEngine& e, int area) {
+    return e.areas[static_cast<std::size_t>(area)].dataType == DT::kSnrVsElevation ? collectSnrElevationBins(e, area)
+                                                                                   : collectMpElevationBins(e, area);
+}
+SkySamples collectSkySamples(PlotEngine& e, int area) {
+    return e.areas[static_cast<std::size_t>(area)].dataType >= DT::kMp1RmsVsElevAzim ? collectSkyMpSamples(e, area)
+                                                                                     : collectSkySnrSamples(e, area);
+}
 
 std::vector<CanvasCall> ellipses(plottest::EngineFixture& f) { return f.canvas().callsOf(CanvasCall::Kind::Ellipse); }
 
