@@ -208,7 +208,10 @@ SkyPass::SkyPass(PlotEngine& e, int k)
       cells{SkyCellList(cellTable), SkyCellList(cellTable), SkyCellList(cellTable),
             SkyCellList(cellTable), SkyCellList(cellTable), SkyCellList(cellTable)} {}
 
-bool SkyPass::classed() const { return type != DT::kSnrVsAzimuth && type != DT::kSvPath; }
+bool SkyPass::classed() const {
+    return type == DT::kSnrVsElevAzim || type == DT::kMp1RmsVsElevAzim || type == DT::kMp2RmsVsElevAzim ||
+           type == DT::kMpMwbSlipsVsElevAzim;
+}
 
 SkySamples SkyPass::samples() const {
     SkySamples out;
@@ -227,16 +230,30 @@ void startSkyPass(SkyPass& pass) {
     if (pass.classed()) pass.cellTable.assign(SkyCellList::tableSize(), -1);
 }
 
-void drawSky(PlotEngine& engine, int area, void (*collect)(SkyPass&)) {
+void drawSky(PlotEngine& engine, int area, SkyDrawerSteps steps) {
     if (area < 0 || area >= kMaxAreas || !engine.workspace) return;
+    PlotPanel& panel = engine.areas[static_cast<std::size_t>(area)];
+    if (!steps.draws(panel.dataType)) {
+        clearPanelStats(panel.stats);
+        return;
+    }
     SkyPass pass(engine, area);
     startSkyPass(pass);
     platform::Canvas* dc = engine.canvas();
     if (dc) paintFrame(pass, *dc);
-    collect(pass);
+    steps.collect(pass);
     if (!dc) return;
     paintSamples(pass, *dc);
     paintLabels(pass, *dc);
+}
+
+SkySamples collectSky(PlotEngine& engine, int area, SkyDrawerSteps steps) {
+    if (area < 0 || area >= kMaxAreas || !engine.workspace) return {};
+    if (!steps.draws(engine.areas[static_cast<std::size_t>(area)].dataType)) return {};
+    SkyPass pass(engine, area);
+    startSkyPass(pass);
+    steps.collect(pass);
+    return pass.samples();
 }
 
 }  // namespace plot

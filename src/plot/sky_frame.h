@@ -113,8 +113,18 @@ struct SkyPass {
 // One empty record per channel, the square and the drawn rows.
 void startSkyPass(SkyPass& pass);
 
+// The steps of one sky drawer: the data types it draws and its collect step.
+struct SkyDrawerSteps {
+    bool (*draws)(i32 dataType);
+    void (*collect)(SkyPass&);
+};
+
 // The whole drawing of area k: frame, collect step, dots or cells, labels
-// and class legend.
-void drawSky(PlotEngine& engine, int area, void (*collect)(SkyPass&));
+// and class legend. A data type the drawer does not draw leaves the area
+// blank, its statistics cleared.
+void drawSky(PlotEngine& engine, int area, SkyDrawerSteps steps);
+
+// The collect step alone; nothing for a data type the drawer does not draw.
+SkySamples collectSky(PlotEngine& engine, int area, SkyDrawerSteps steps);
 
 }  // namespace plot

@@ -34,16 +34,16 @@ void collectSkyMp(SkyPass& pass) {
     }
 }
 
-}  // namespace
-
-SkySamples collectSkyMpSamples(PlotEngine& engine, int area) {
-    if (area < 0 || area >= kMaxAreas || !engine.workspace) return {};
-    SkyPass pass(engine, area);
-    startSkyPass(pass);
-    collectSkyMp(pass);
-    return pass.samples();
+bool drawsSkyMp(i32 type) {
+    return type == DT::kMp1RmsVsElevAzim || type == DT::kMp2RmsVsElevAzim || type == DT::kMpMwbSlipsVsElevAzim;
 }
 
-void drawSkyMp(PlotEngine& engine, int area) { drawSky(engine, area, collectSkyMp); }
+constexpr SkyDrawerSteps kSteps{drawsSkyMp, collectSkyMp};
+
+}  // namespace
+
+SkySamples collectSkyMpSamples(PlotEngine& engine, int area) { return collectSky(engine, area, kSteps); }
+
+void drawSkyMp(PlotEngine& engine, int area) { drawSky(engine, area, kSteps); }
 
 }  // namespace plot

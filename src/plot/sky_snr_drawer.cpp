@@ -71,16 +71,15 @@ void collectSkySnr(SkyPass& pass) {
     }
 }
 
+// 262 has no rule of its own: it is not drawn.
+bool drawsSkySnr(i32 type) { return type == DT::kSnrVsAzimuth || type == DT::kSvPath || type == DT::kSnrVsElevAzim; }
+
+constexpr SkyDrawerSteps kSteps{drawsSkySnr, collectSkySnr};
+
 }  // namespace
 
-SkySamples collectSkySnrSamples(PlotEngine& engine, int area) {
-    if (area < 0 || area >= kMaxAreas || !engine.workspace) return {};
-    SkyPass pass(engine, area);
-    startSkyPass(pass);
-    collectSkySnr(pass);
-    return pass.samples();
-}
+SkySamples collectSkySnrSamples(PlotEngine& engine, int area) { return collectSky(engine, area, kSteps); }
 
-void drawSkySnr(PlotEngine& engine, int area) { drawSky(engine, area, collectSkySnr); }
+void drawSkySnr(PlotEngine& engine, int area) { drawSky(engine, area, kSteps); }
 
 }  // namespace plot

@@ -3,6 +3,7 @@
 #include <optional>
 #include <vector>
 
+#include "model/data_type_ids.h"
 #include "plot/plot_filters.h"
 #include "plot/sat_observables.h"
 
@@ -45,10 +46,19 @@ void collectSnrBins(ElevationPass& pass) {
     }
 }
 
+// The other data types of the plot kind (253, 258..260) have no rule of
+// their own: they are not drawn.
+bool drawsSnrByElevation(PlotEngine& engine, int area) {
+    if (area < 0 || area >= kMaxAreas || !engine.workspace) return false;
+    if (engine.areas[static_cast<std::size_t>(area)].dataType == model::DataType::kSnrVsElevation) return true;
+    clearPanelStats(engine.areas[static_cast<std::size_t>(area)].stats);
+    return false;
+}
+
 }  // namespace
 
 ChannelElevationBins collectSnrElevationBins(PlotEngine& engine, int area) {
-    if (area < 0 || area >= kMaxAreas || !engine.workspace) return {};
+    if (!drawsSnrByElevation(engine, area)) return {};
     ElevationPass pass(engine, area);
     startElevationPass(pass);
     collectSnrBins(pass);
@@ -56,7 +66,7 @@ ChannelElevationBins collectSnrElevationBins(PlotEngine& engine, int area) {
 }
 
 void drawSnrByElevAzim(PlotEngine& engine, int area) {
-    if (area < 0 || area >= kMaxAreas || !engine.workspace) return;
+    if (!drawsSnrByElevation(engine, area)) return;
     ElevationPass pass(engine, area);
     startElevationPass(pass);
     collectSnrBins(pass);

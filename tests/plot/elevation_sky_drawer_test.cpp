@@ -416,6 +416,16 @@ const CanvasCase kCanvasCases[] = {
              }
          }
      }},
+    {"the data types of the kinds without a rule of their own draw nothing (253, 258..260, 262)", 600,
+     [](plottest::EngineFixture& f) {
+         addChannel(f, dualFrequency(10, 30, 45));
+         select(*f.engine, model::kSysGps, {kSlot1C, kSlot2W});
+         for (i32 type : {DT::kSnr20VsElevation, 258, 259, 260, DT::kSnr20VsAzimuth}) {
+             draw(f, type);
+             EXPECT_TRUE(ellipses(f).empty()) << type;
+             EXPECT_TRUE(f.canvas().callsOf(CanvasCall::Kind::Line).empty()) << type;
+         }
+     }},
 };
 
 TEST(ElevationSkyDrawers, OnTheRecordingCanvas) {
