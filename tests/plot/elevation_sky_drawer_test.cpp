@@ -37,6 +37,7 @@ namespace {
 constexpr u8 kSlot1C = 1;   // GPS L1 C/A, GLONASS L1 C/A (FDMA)
 constexpr u8 kSlot2C = 18;  // GLONASS L2 C/A (FDMA)
 constexpr u8 kSlot2W = 23;  // GPS L2 P(Y)
+constexpr u8 kSlot3X = 33;  // GLONASS L3 (CDMA, 1202.025 MHz)
 constexpr f64 kL1 = 299792458.0 / 1575.42e6;
 constexpr f64 kL2 = 299792458.0 / 1227.60e6;
 
@@ -256,12 +257,14 @@ std::vector<std::vector<Sat>> snrAt(std::initializer_list<int> elevations, f32 s
 }
 
 // A dual-frequency satellite over `n` epochs with a slowly growing range and
-// a little code noise, at these angles (GLONASS when gloFreq is given).
+// a little code noise, at these angles (GLONASS when gloFreq is given, on L1
+// and L2 C/A, or L1 C/A and the L3 CDMA signal).
 std::vector<std::vector<Sat>> dualFrequency(int n, int elevation, int azimuth, u8 system = model::kSysGps,
-                                            model::i8 gloFreq = 0) {
-    const u8 second = system == model::kSysGlonass ? kSlot2C : kSlot2W;
-    const f64 l1 = system == model::kSysGlonass ? 299792458.0 / (1602e6 + gloFreq * 562.5e3) : kL1;
-    const f64 l2 = system == model::kSysGlonass ? 299792458.0 / (1246e6 + gloFreq * 437.5e3) : kL2;
+                                            model::i8 gloFreq = 0, bool glonassL3 = false) {
+    const bool glonass = system == model::kSysGlonass;
+    const u8 second = !glonass ? kSlot2W : glonassL3 ? kSlot3X : kSlot2C;
+    const f64 l1 = glonass ? 299792458.0 / (1602e6 + gloFreq * 562.5e3) : kL1;
+    const f64 l2 = !glonass ? kL2 : glonassL3 ? 299792458.0 / 1202.025e6 : 299792458.0 / (1246e6 + gloFreq * 437.5e3);
     std::vector<std::vector<Sat>> out;
     for (int t = 0; t < n; ++t) {
         const f64 range = 2.2e7 + 100.0 * t;
@@ -389,17 +392,29 @@ const CanvasCase kCanvasCases[] = {
          f.engine->areas[0].dataType = DT::kMp1RmsVsElevation;
          EXPECT_TRUE(collectElevationBins(*f.engine, 0)[0].empty());
      }},
-    {"a GLONASS slot of frequency number 25 has no carrier: no multipath", 600,
+    {"a GLONASS FDMA slot of frequency number 25 has no carrier: no multipath against the L3 CDMA carrier", 600,
      [](plottest::EngineFixture& f) {
-         addChannel(f, dualFrequency(60, 30, 45, model::kSysGlonass, 25));
-         addChannel(f, dualFrequency(60, 30, 45, model::kSysGlonass, 1));
-         select(*f.engine, model::kSysGlonass, {kSlot1C, kSlot2C});
+         // Channel 0 loses the frequency number after 30 epochs, once the
+         // pair's carriers are set; channel 1 holds those 30 epochs only.
+         std::vector<std::vector<Sat>> lost = dualFrequency(60, 30, 45, model::kSysGlonass, 1, true);
+         for (std::size_t t = 30; t < lost.size(); ++t) lost[t][0].gloFreq = 25;
+         addChannel(f, lost);
+         addChannel(f, dualFrequency(30, 30, 45, model::kSysGlonass, 1, true));
+         addChannel(f, dualFrequency(60, 30, 45, model::kSysGlonass, 25, true));
+         select(*f.engine, model::kSysGlonass, {kSlot1C, kSlot3X});
          f.engine->areas[0].dataType = DT::kMp1RmsVsElevation;
          const auto bins = collectElevationBins(*f.engine, 0);
-         EXPECT_TRUE(bins[0].empty());
-         EXPECT_FALSE(bins[1].empty()) << "frequency number 1 is a carrier";
+         ASSERT_EQ(bins[1].size(), 1u) << "frequency number 1 is a carrier";
+         ASSERT_EQ(bins[0].size(), 1u);
+         EXPECT_EQ(bins[0][0].count, bins[1][0].count);
+         EXPECT_EQ(bins[0][0].sum, bins[1][0].sum);
+         EXPECT_TRUE(bins[2].empty());
          f.engine->areas[0].dataType = DT::kMp1RmsVsElevAzim;
-         EXPECT_TRUE(collectSkySamples(*f.engine, 0).cells[0].empty());
+         const SkySamples sky = collectSkySamples(*f.engine, 0);
+         ASSERT_EQ(sky.cells[1].size(), 1u);
+         ASSERT_EQ(sky.cells[0].size(), 1u);
+         EXPECT_EQ(sky.cells[0][0].count, sky.cells[1][0].count);
+         EXPECT_TRUE(sky.cells[2].empty());
      }},
     {"an area without a bin has its grid and elevation axis but no value labels", 600,
      [](plottest::EngineFixture& f) {
