@@ -431,6 +431,90 @@ const CanvasCase kCanvasCases[] = {
              }
          }
      }},
+    {"markers 5 pixels apart or less are not joined, a marker on the same pixel is not repeated", 600,
+     [](plottest::EngineFixture& f) {
+         addChannel(f, snrAt({10, 11, 12, 40}, 40));
+         select(*f.engine, model::kSysGps, {kSlot1C});
+         f.engine->plotWidth = 200;  // plot 60 pixels wide: 10 and 11 degrees share a pixel, 12 is the next
+         draw(f, DT::kSnrVsElevation);
+         ASSERT_EQ(f.engine->areas[0].plotWidth, 60);
+         EXPECT_EQ(ellipses(f).size(), 3u);
+         int lines = 0;
+         for (const CanvasCall& c : f.canvas().callsOf(CanvasCall::Kind::Line))
+             if (c.pen == f.engine->gdi.channelPensB[0]) ++lines;
+         EXPECT_EQ(lines, 1) << "only 12 -> 40 is joined";
+     }},
+    {"gap and excluded rows are listed by the multipath drawer against elevation only", 600,
+     [](plottest::EngineFixture& f) {
+         addChannel(f, dualFrequency(20, 30, 45));
+         f.ws->channels[0].epochs[5].positionType = model::PositionType::kGap;
+         f.ws->channels[0].epochs[9].positionType = model::PositionType::kExcluded;
+         select(*f.engine, model::kSysGps, {kSlot1C, kSlot2W});
+         for (i32 type : {DT::kSnrVsElevation, DT::kSnrVsElevAzim, DT::kSvPath, DT::kMp1RmsVsElevAzim,
+                          DT::kMpMwbSlipsVsElevAzim, DT::kMp1RmsVsElevation}) {
+             f.engine->clearEventRows();
+             f.engine->collectGap = true;
+             draw(f, type);
+             const bool listed = type == DT::kMp1RmsVsElevation;
+             EXPECT_EQ(f.engine->gapRows(), listed ? std::vector<u32>{5} : std::vector<u32>{}) << type;
+             EXPECT_EQ(f.engine->excludedRows(), listed ? std::vector<u32>{9} : std::vector<u32>{}) << type;
+         }
+     }},
+    {"the epoch filter holds for the SNR sky plots only, the pseudorange check for the multipath sky plots only", 600,
+     [](plottest::EngineFixture& f) {
+         std::vector<std::vector<Sat>> epochs = dualFrequency(60, 30, 45);
+         for (auto& e : epochs)
+             for (Sig& g : e[0].signals) g.code -= 1.5e7;  // 7,000 km: outside the check's range
+         addChannel(f, epochs);
+         select(*f.engine, model::kSysGps, {kSlot1C, kSlot2W});
+         const auto cellCount = [&](i32 type) {
+             f.engine->areas[0].dataType = type;
+             return collectSkySamples(*f.engine, 0).cells[0].size();
+         };
+         ASSERT_EQ(cellCount(DT::kSnrVsElevAzim), 1u);
+         ASSERT_EQ(cellCount(DT::kMp1RmsVsElevAzim), 1u);
+         f.engine->filters.pseudorangeCheckOn = 1;
+         EXPECT_EQ(cellCount(DT::kSnrVsElevAzim), 1u);
+         EXPECT_EQ(cellCount(DT::kMp1RmsVsElevAzim), 0u);
+         f.engine->filters = {};
+         f.engine->filters.epochFilterOn = 1;
+         f.engine->filters.positionTypeFilterOn = 1;  // no position type allowed
+         EXPECT_EQ(cellCount(DT::kSnrVsElevAzim), 0u);
+         EXPECT_EQ(cellCount(DT::kMp1RmsVsElevAzim), 1u);
+     }},
+    {"the delta reference channel is left out of the plots against elevation", 600,
+     [](plottest::EngineFixture& f) {
+         addChannel(f, dualFrequency(60, 30, 45));
+         addChannel(f, dualFrequency(60, 50, 45));
+         select(*f.engine, model::kSysGps, {kSlot1C, kSlot2W});
+         f.engine->areas[0].maths.deltaPlot = 1;
+         f.engine->areas[0].maths.deltaRefChannel = 0;
+         for (i32 type : {DT::kSnrVsElevation, DT::kMp1RmsVsElevation}) {
+             f.engine->areas[0].dataType = type;
+             const auto bins = collectElevationBins(*f.engine, 0);
+             EXPECT_TRUE(bins[0].empty()) << type;
+             ASSERT_EQ(bins[1].size(), 1u) << type;
+             EXPECT_EQ(bins[1][0].key, 50) << type;
+             draw(f, type);
+             EXPECT_EQ(ellipses(f).size(), 1u) << type;
+         }
+     }},
+    {"a missing elevation leaves the sample unbinned, the combination still takes the epoch", 600,
+     [](plottest::EngineFixture& f) {
+         std::vector<std::vector<Sat>> taken = dualFrequency(60, 30, 45);
+         taken[20][0].elevation = -100;
+         std::vector<std::vector<Sat>> absent = dualFrequency(60, 30, 45);
+         absent[20].clear();
+         addChannel(f, taken);
+         addChannel(f, absent);
+         select(*f.engine, model::kSysGps, {kSlot1C, kSlot2W});
+         f.engine->areas[0].dataType = DT::kMp1RmsVsElevation;
+         const auto bins = collectElevationBins(*f.engine, 0);
+         ASSERT_EQ(bins[0].size(), 1u);
+         ASSERT_EQ(bins[1].size(), 1u);
+         EXPECT_EQ(bins[0][0].key, 30);
+         EXPECT_NE(bins[0][0].sum, bins[1][0].sum) << "epoch 21 and on follow from epoch 20";
+     }},
     {"the data types of the kinds without a rule of their own draw nothing (253, 258..260, 262)", 600,
      [](plottest::EngineFixture& f) {
          addChannel(f, dualFrequency(10, 30, 45));
