@@ -2,13 +2,15 @@
 // file is loaded as channel 0, its orbits reckoned from a navigation file,
 // and one area of 1900 x 1000 is drawn per data type onto a counting canvas
 // (252, 261, 263, 264: every satellite and the lowest signal of each system;
-// 254, 265: the lowest two).
+// 254, 265: the lowest two). The drawer of the data type is called directly,
+// so the figures hold its own primitives only (not the band clear and the
+// waiting note before it).
 //
 //   elev_sky OBS NAV
 //
 // Per data type: seconds to the first primitive and in all, samples binned,
 // bins or cells (dots for 261, 263), primitives, peak memory; the last line
-// key=value.
+// key=value (first<type> and t<type> in seconds).
 
 #include <chrono>
 #include <cstdio>
@@ -23,10 +25,12 @@
 #include "orbits/rinex_eph_loader.h"
 #include "platform/recording_canvas.h"
 #include "platform/view_host.h"
-#include "plot/elevation_drawers.h"
+#include "plot/mp_elevation_drawer.h"
 #include "plot/plot_drawers.h"
 #include "plot/plot_engine.h"
-#include "plot/sky_drawers.h"
+#include "plot/sky_mp_drawer.h"
+#include "plot/sky_snr_drawer.h"
+#include "plot/snr_elevation_drawer.h"
 #include "rinex/nav_reader.h"
 
 namespace {
@@ -109,8 +113,13 @@ int main(int argc, char** argv) {
     const struct {
         model::i32 type;
         int signals;
-    } runs[] = {{DT::kSnrVsElevation, 1}, {DT::kSnrVsAzimuth, 1},      {DT::kSvPath, 1},
-                {DT::kSnrVsElevAzim, 1},  {DT::kMp1RmsVsElevation, 2}, {DT::kMp1RmsVsElevAzim, 2}};
+        void (*draw)(plot::PlotEngine&, int);
+    } runs[] = {{DT::kSnrVsElevation, 1, plot::drawSnrByElevAzim},
+                {DT::kSnrVsAzimuth, 1, plot::drawSkySnr},
+                {DT::kSvPath, 1, plot::drawSkySnr},
+                {DT::kSnrVsElevAzim, 1, plot::drawSkySnr},
+                {DT::kMp1RmsVsElevation, 2, plot::drawMpByElevation},
+                {DT::kMp1RmsVsElevAzim, 2, plot::drawSkyMp}};
     std::string summary;
     for (const auto& run : runs) {
         plot::SatSigSelection sel;
@@ -127,16 +136,19 @@ int main(int argc, char** argv) {
         engine->globalSelection = sel;
         engine->areas[0].dataType = run.type;
         host.canvas.start();
-        plot::drawPanel(*engine, 0);
+        run.draw(*engine, 0);
         const double seconds = bench::secondsSince(host.canvas.t0);
         long samples = 0;
         long groups = 0;
         if (run.type == DT::kSnrVsElevation || run.type == DT::kMp1RmsVsElevation) {
-            const plot::ChannelElevationBins bins = plot::collectElevationBins(*engine, 0);
+            const plot::ChannelElevationBins bins = run.type == DT::kSnrVsElevation
+                                                        ? plot::collectSnrElevationBins(*engine, 0)
+                                                        : plot::collectMpElevationBins(*engine, 0);
             for (const auto& b : bins[0]) samples += b.count;
             groups = static_cast<long>(bins[0].size());
         } else {
-            const plot::SkySamples sky = plot::collectSkySamples(*engine, 0);
+            const plot::SkySamples sky = run.type == DT::kMp1RmsVsElevAzim ? plot::collectSkyMpSamples(*engine, 0)
+                                                                           : plot::collectSkySnrSamples(*engine, 0);
             for (const auto& c : sky.cells[0]) samples += c.count;
             groups = static_cast<long>(sky.cells[0].size());
             if (!sky.points[0].empty()) samples = groups = static_cast<long>(sky.points[0].size());
@@ -146,7 +158,8 @@ int main(int argc, char** argv) {
             "MB\n",
             run.type, host.canvas.first, seconds, samples, groups, host.canvas.count, bench::peakRssMb());
         char part[96];
-        std::snprintf(part, sizeof part, "%st%d=%.3f", summary.empty() ? "" : " ", run.type, seconds);
+        std::snprintf(part, sizeof part, "%sfirst%d=%.3f t%d=%.3f", summary.empty() ? "" : " ", run.type,
+                      host.canvas.first, run.type, seconds);
         summary += part;
     }
     std::printf("%s peak_mb=%.0f\n", summary.c_str(), bench::peakRssMb());

@@ -2,9 +2,11 @@
 
 #include "model/data_type_catalog.h"
 #include "plot/diff_drawers.h"
-#include "plot/elevation_drawers.h"
+#include "plot/mp_elevation_drawer.h"
 #include "plot/sat_series_drawer.h"
-#include "plot/sky_drawers.h"
+#include "plot/sky_mp_drawer.h"
+#include "plot/sky_snr_drawer.h"
+#include "plot/snr_elevation_drawer.h"
 
 namespace plot {
 

@@ -19,7 +19,7 @@
 #include "orbits/rinex_eph_loader.h"
 #include "plot/plot_drawers.h"
 #include "plot/plot_engine.h"
-#include "plot/sky_drawers.h"
+#include "plot/sky_frame.h"
 #include "rinex/nav_reader.h"
 #include "support/test_data.h"
 

@@ -15,9 +15,11 @@
 #include "model/workspace.h"
 #include "orbits/orbit_reckoning.h"
 #include "orbits/rinex_eph_loader.h"
-#include "plot/elevation_drawers.h"
+#include "plot/mp_elevation_drawer.h"
 #include "plot/plot_drawers.h"
-#include "plot/sky_drawers.h"
+#include "plot/sky_mp_drawer.h"
+#include "plot/sky_snr_drawer.h"
+#include "plot/snr_elevation_drawer.h"
 #include "plot_test_util.h"
 #include "rinex/nav_reader.h"
 #include "support/test_data.h"
@@ -35,8 +37,19 @@ namespace {
 constexpr u8 kSlot1C = 1;   // GPS L1 C/A, GLONASS L1 C/A (FDMA)
 constexpr u8 kSlot2C = 18;  // GLONASS L2 C/A (FDMA)
 constexpr u8 kSlot2W = 23;  // GPS L2 P(Y)
+constexpr u8 kSlot3X = 33;  // GLONASS L3 (CDMA, 1202.025 MHz)
 constexpr f64 kL1 = 299792458.0 / 1575.42e6;
 constexpr f64 kL2 = 299792458.0 / 1227.60e6;
+
+// The collect step of the drawer of the area's data type.
+ChannelElevationBins collectElevationBins(PlotEngine& e, int area) {
+    return e.areas[static_cast<std::size_t>(area)].dataType == DT::kSnrVsElevation ? collectSnrElevationBins(e, area)
+                                                                                   : collectMpElevationBins(e, area);
+}
+SkySamples collectSkySamples(PlotEngine& e, int area) {
+    return e.areas[static_cast<std::size_t>(area)].dataType >= DT::kMp1RmsVsElevAzim ? collectSkyMpSamples(e, area)
+                                                                                     : collectSkySnrSamples(e, area);
+}
 
 std::vector<CanvasCall> ellipses(plottest::EngineFixture& f) { return f.canvas().callsOf(CanvasCall::Kind::Ellipse); }
 
@@ -244,12 +257,14 @@ std::vector<std::vector<Sat>> snrAt(std::initializer_list<int> elevations, f32 s
 }
 
 // A dual-frequency satellite over `n` epochs with a slowly growing range and
-// a little code noise, at these angles (GLONASS when gloFreq is given).
+// a little code noise, at these angles (GLONASS when gloFreq is given, on L1
+// and L2 C/A, or L1 C/A and the L3 CDMA signal).
 std::vector<std::vector<Sat>> dualFrequency(int n, int elevation, int azimuth, u8 system = model::kSysGps,
-                                            model::i8 gloFreq = 0) {
-    const u8 second = system == model::kSysGlonass ? kSlot2C : kSlot2W;
-    const f64 l1 = system == model::kSysGlonass ? 299792458.0 / (1602e6 + gloFreq * 562.5e3) : kL1;
-    const f64 l2 = system == model::kSysGlonass ? 299792458.0 / (1246e6 + gloFreq * 437.5e3) : kL2;
+                                            model::i8 gloFreq = 0, bool glonassL3 = false) {
+    const bool glonass = system == model::kSysGlonass;
+    const u8 second = !glonass ? kSlot2W : glonassL3 ? kSlot3X : kSlot2C;
+    const f64 l1 = glonass ? 299792458.0 / (1602e6 + gloFreq * 562.5e3) : kL1;
+    const f64 l2 = !glonass ? kL2 : glonassL3 ? 299792458.0 / 1202.025e6 : 299792458.0 / (1246e6 + gloFreq * 437.5e3);
     std::vector<std::vector<Sat>> out;
     for (int t = 0; t < n; ++t) {
         const f64 range = 2.2e7 + 100.0 * t;
@@ -377,17 +392,29 @@ const CanvasCase kCanvasCases[] = {
          f.engine->areas[0].dataType = DT::kMp1RmsVsElevation;
          EXPECT_TRUE(collectElevationBins(*f.engine, 0)[0].empty());
      }},
-    {"a GLONASS slot of frequency number 25 has no carrier: no multipath", 600,
+    {"a GLONASS FDMA slot of frequency number 25 has no carrier: no multipath against the L3 CDMA carrier", 600,
      [](plottest::EngineFixture& f) {
-         addChannel(f, dualFrequency(60, 30, 45, model::kSysGlonass, 25));
-         addChannel(f, dualFrequency(60, 30, 45, model::kSysGlonass, 1));
-         select(*f.engine, model::kSysGlonass, {kSlot1C, kSlot2C});
+         // Channel 0 loses the frequency number after 30 epochs, once the
+         // pair's carriers are set; channel 1 holds those 30 epochs only.
+         std::vector<std::vector<Sat>> lost = dualFrequency(60, 30, 45, model::kSysGlonass, 1, true);
+         for (std::size_t t = 30; t < lost.size(); ++t) lost[t][0].gloFreq = 25;
+         addChannel(f, lost);
+         addChannel(f, dualFrequency(30, 30, 45, model::kSysGlonass, 1, true));
+         addChannel(f, dualFrequency(60, 30, 45, model::kSysGlonass, 25, true));
+         select(*f.engine, model::kSysGlonass, {kSlot1C, kSlot3X});
          f.engine->areas[0].dataType = DT::kMp1RmsVsElevation;
          const auto bins = collectElevationBins(*f.engine, 0);
-         EXPECT_TRUE(bins[0].empty());
-         EXPECT_FALSE(bins[1].empty()) << "frequency number 1 is a carrier";
+         ASSERT_EQ(bins[1].size(), 1u) << "frequency number 1 is a carrier";
+         ASSERT_EQ(bins[0].size(), 1u);
+         EXPECT_EQ(bins[0][0].count, bins[1][0].count);
+         EXPECT_EQ(bins[0][0].sum, bins[1][0].sum);
+         EXPECT_TRUE(bins[2].empty());
          f.engine->areas[0].dataType = DT::kMp1RmsVsElevAzim;
-         EXPECT_TRUE(collectSkySamples(*f.engine, 0).cells[0].empty());
+         const SkySamples sky = collectSkySamples(*f.engine, 0);
+         ASSERT_EQ(sky.cells[1].size(), 1u);
+         ASSERT_EQ(sky.cells[0].size(), 1u);
+         EXPECT_EQ(sky.cells[0][0].count, sky.cells[1][0].count);
+         EXPECT_TRUE(sky.cells[2].empty());
      }},
     {"an area without a bin has its grid and elevation axis but no value labels", 600,
      [](plottest::EngineFixture& f) {
@@ -402,6 +429,100 @@ const CanvasCase kCanvasCases[] = {
              if (t.rfind("Please wait", 0) != 0) {
                  EXPECT_EQ(t.find('.'), std::string::npos) << t;
              }
+         }
+     }},
+    {"markers 5 pixels apart or less are not joined, a marker on the same pixel is not repeated", 600,
+     [](plottest::EngineFixture& f) {
+         addChannel(f, snrAt({10, 11, 12, 40}, 40));
+         select(*f.engine, model::kSysGps, {kSlot1C});
+         f.engine->plotWidth = 200;  // plot 60 pixels wide: 10 and 11 degrees share a pixel, 12 is the next
+         draw(f, DT::kSnrVsElevation);
+         ASSERT_EQ(f.engine->areas[0].plotWidth, 60);
+         EXPECT_EQ(ellipses(f).size(), 3u);
+         int lines = 0;
+         for (const CanvasCall& c : f.canvas().callsOf(CanvasCall::Kind::Line))
+             if (c.pen == f.engine->gdi.channelPensB[0]) ++lines;
+         EXPECT_EQ(lines, 1) << "only 12 -> 40 is joined";
+     }},
+    {"gap and excluded rows are listed by the multipath drawer against elevation only", 600,
+     [](plottest::EngineFixture& f) {
+         addChannel(f, dualFrequency(20, 30, 45));
+         f.ws->channels[0].epochs[5].positionType = model::PositionType::kGap;
+         f.ws->channels[0].epochs[9].positionType = model::PositionType::kExcluded;
+         select(*f.engine, model::kSysGps, {kSlot1C, kSlot2W});
+         for (i32 type : {DT::kSnrVsElevation, DT::kSnrVsElevAzim, DT::kSvPath, DT::kMp1RmsVsElevAzim,
+                          DT::kMpMwbSlipsVsElevAzim, DT::kMp1RmsVsElevation}) {
+             f.engine->clearEventRows();
+             f.engine->collectGap = true;
+             draw(f, type);
+             const bool listed = type == DT::kMp1RmsVsElevation;
+             EXPECT_EQ(f.engine->gapRows(), listed ? std::vector<u32>{5} : std::vector<u32>{}) << type;
+             EXPECT_EQ(f.engine->excludedRows(), listed ? std::vector<u32>{9} : std::vector<u32>{}) << type;
+         }
+     }},
+    {"the epoch filter holds for the SNR sky plots only, the pseudorange check for the multipath sky plots only", 600,
+     [](plottest::EngineFixture& f) {
+         std::vector<std::vector<Sat>> epochs = dualFrequency(60, 30, 45);
+         for (auto& e : epochs)
+             for (Sig& g : e[0].signals) g.code -= 1.5e7;  // 7,000 km: outside the check's range
+         addChannel(f, epochs);
+         select(*f.engine, model::kSysGps, {kSlot1C, kSlot2W});
+         const auto cellCount = [&](i32 type) {
+             f.engine->areas[0].dataType = type;
+             return collectSkySamples(*f.engine, 0).cells[0].size();
+         };
+         ASSERT_EQ(cellCount(DT::kSnrVsElevAzim), 1u);
+         ASSERT_EQ(cellCount(DT::kMp1RmsVsElevAzim), 1u);
+         f.engine->filters.pseudorangeCheckOn = 1;
+         EXPECT_EQ(cellCount(DT::kSnrVsElevAzim), 1u);
+         EXPECT_EQ(cellCount(DT::kMp1RmsVsElevAzim), 0u);
+         f.engine->filters = {};
+         f.engine->filters.epochFilterOn = 1;
+         f.engine->filters.positionTypeFilterOn = 1;  // no position type allowed
+         EXPECT_EQ(cellCount(DT::kSnrVsElevAzim), 0u);
+         EXPECT_EQ(cellCount(DT::kMp1RmsVsElevAzim), 1u);
+     }},
+    {"the delta reference channel is left out of the plots against elevation", 600,
+     [](plottest::EngineFixture& f) {
+         addChannel(f, dualFrequency(60, 30, 45));
+         addChannel(f, dualFrequency(60, 50, 45));
+         select(*f.engine, model::kSysGps, {kSlot1C, kSlot2W});
+         f.engine->areas[0].maths.deltaPlot = 1;
+         f.engine->areas[0].maths.deltaRefChannel = 0;
+         for (i32 type : {DT::kSnrVsElevation, DT::kMp1RmsVsElevation}) {
+             f.engine->areas[0].dataType = type;
+             const auto bins = collectElevationBins(*f.engine, 0);
+             EXPECT_TRUE(bins[0].empty()) << type;
+             ASSERT_EQ(bins[1].size(), 1u) << type;
+             EXPECT_EQ(bins[1][0].key, 50) << type;
+             draw(f, type);
+             EXPECT_EQ(ellipses(f).size(), 1u) << type;
+         }
+     }},
+    {"a missing elevation leaves the sample unbinned, the combination still takes the epoch", 600,
+     [](plottest::EngineFixture& f) {
+         std::vector<std::vector<Sat>> taken = dualFrequency(60, 30, 45);
+         taken[20][0].elevation = -100;
+         std::vector<std::vector<Sat>> absent = dualFrequency(60, 30, 45);
+         absent[20].clear();
+         addChannel(f, taken);
+         addChannel(f, absent);
+         select(*f.engine, model::kSysGps, {kSlot1C, kSlot2W});
+         f.engine->areas[0].dataType = DT::kMp1RmsVsElevation;
+         const auto bins = collectElevationBins(*f.engine, 0);
+         ASSERT_EQ(bins[0].size(), 1u);
+         ASSERT_EQ(bins[1].size(), 1u);
+         EXPECT_EQ(bins[0][0].key, 30);
+         EXPECT_NE(bins[0][0].sum, bins[1][0].sum) << "epoch 21 and on follow from epoch 20";
+     }},
+    {"the data types of the kinds without a rule of their own draw nothing (253, 258..260, 262)", 600,
+     [](plottest::EngineFixture& f) {
+         addChannel(f, dualFrequency(10, 30, 45));
+         select(*f.engine, model::kSysGps, {kSlot1C, kSlot2W});
+         for (i32 type : {DT::kSnr20VsElevation, 258, 259, 260, DT::kSnr20VsAzimuth}) {
+             draw(f, type);
+             EXPECT_TRUE(ellipses(f).empty()) << type;
+             EXPECT_TRUE(f.canvas().callsOf(CanvasCall::Kind::Line).empty()) << type;
          }
      }},
 };

@@ -1,0 +1,144 @@
+#include "plot/elevation_bins.h"
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "model/data_type_catalog.h"
+#include "plot/data_type_labels.h"
+#include "plot/panel_paint.h"
+
+namespace plot {
+
+namespace {
+
+constexpr i32 kFrameLeft = 20;
+constexpr i32 kFrameTop = 30;
+constexpr i32 kFrameRightMargin = 140;
+constexpr int kJoinDistance = 5;  // pixels; markers further apart are joined by a line
+constexpr int kMarkerRadius = 4;
+
+const platform::Pen kWhitePen{platform::PenStyle::Solid, 1, platform::kWhite};
+
+// One channel's markers in ascending elevation: an equal pixel draws nothing,
+// markers more than 5 pixels apart are joined with pen B, except at the
+// channel's first such jump.
+void paintChannelBins(const ElevationPass& pass, const AxisScale& axis, std::size_t c, platform::Canvas& dc) {
+    const PlotGdiObjects& gdi = pass.engine.gdi;
+    const i32 x0 = pass.panel.left;
+    const i32 y0 = pass.panel.top;
+    const f64 w = pass.panel.plotWidth;
+    const f64 h = pass.panel.plotHeight;
+    const f64 scale = h / (axis.top - axis.bottom);
+    dc.selectBrush(gdi.channelBrushes[c]);
+    dc.selectPen(gdi.channelPensA[c]);
+    int lastX = 0;
+    int lastY = 0;
+    bool first = true;
+    for (const ElevationBin& b : pass.bins[c].bins()) {
+        const int x = platform::clampToPixel(b.key * w / 90 - 1 + 0.5);
+        const int y = platform::clampToPixel(h - std::fabs(b.sum - axis.bottom) * scale + 0.5);
+        if (x == lastX && y == lastY) continue;
+        if (std::abs(x - lastX) > kJoinDistance || std::abs(y - lastY) > kJoinDistance) {
+            if (first) {
+                first = false;
+            } else {
+                dc.selectPen(gdi.channelPensB[c]);
+                dc.moveTo(x0 + lastX, y0 + lastY);
+                dc.lineTo(x0 + x, y0 + y);
+            }
+        }
+        dc.selectPen(gdi.channelPensA[c]);
+        dc.ellipse({x0 + x - kMarkerRadius, y0 + y - kMarkerRadius, x0 + x + kMarkerRadius, y0 + y + kMarkerRadius});
+        lastX = x;
+        lastY = y;
+    }
+    dc.selectPen(kWhitePen);
+    dc.selectBrush(platform::kWhiteBrush);
+}
+
+// Elevation labels 0, 10, ..., 90 under the grid lines and the axis caption.
+void paintElevationAxis(const ElevationPass& pass, platform::Canvas& dc) {
+    const PlotPanel& p = pass.panel;
+    dc.selectFont(pass.engine.gdi.fonts[PlotFont::kAxis]);
+    char text[16];
+    for (int i = 0; i <= 9; ++i) {
+        std::snprintf(text, sizeof text, "%d", 10 * i);
+        dc.textOut(p.left + i * p.plotWidth / 9, p.top + p.plotHeight + 10, text);
+    }
+    dc.textOut(p.left + p.plotWidth / 2, p.top + p.plotHeight + 30, "Elevation, deg");
+}
+
+}  // namespace
+
+void BinList::add(i32 key, f64 sample) {
+    if (key < 0 || key > kMaxElevationKey) return;
+    i32& slot = slotOfKey_[static_cast<std::size_t>(key)];
+    if (slot < 0) {
+        slot = static_cast<i32>(bins_.size());
+        bins_.push_back({0, 0, key});
+    }
+    ElevationBin& b = bins_[static_cast<std::size_t>(slot)];
+    b.sum += sample;
+    ++b.count;
+}
+
+ElevationPass::ElevationPass(PlotEngine& e, int k)
+    : engine(e),
+      area(k),
+      panel(e.areas[static_cast<std::size_t>(k)]),
+      ws(*e.workspace),
+      type(panel.dataType),
+      inputs(std::min<int>(ws.job.inputCount, kChannelCount)) {}
+
+ChannelElevationBins ElevationPass::finishedBins() const {
+    ChannelElevationBins out;
+    for (std::size_t c = 0; c < kChannelCount; ++c) out[c] = bins[c].bins();
+    return out;
+}
+
+void startElevationPass(ElevationPass& pass) {
+    clearPanelStats(pass.panel.stats);
+    pass.panel.stats.mode = StatsMode::kByElevation;
+    PanelFrame frame{kFrameLeft, kFrameTop, static_cast<f64>(pass.engine.plotWidth - kFrameRightMargin), 0};
+    layoutPanelFrame(pass.engine, pass.area, &frame);
+    pass.rows = drawnRows(pass.engine, pass.ws);
+}
+
+std::optional<AxisScale> scaleElevationBins(ElevationPass& pass) {
+    for (const BinList& list : pass.bins)
+        for (const ElevationBin& b : list.bins()) pass.extremes.add(b.sum);
+    MinMax& e = pass.extremes;
+    if (e.empty()) return std::nullopt;
+    if (std::fabs(e.maximum - e.minimum) <= 5e-4) {
+        e.maximum += 1;
+        e.minimum -= 1;
+    }
+    AxisScale axis{e.maximum, e.minimum};
+    if (!niceAxisStep(pass.engine, &axis)) return std::nullopt;
+    return axis;
+}
+
+void paintElevationBins(ElevationPass& pass, const std::optional<AxisScale>& axis) {
+    platform::Canvas* dc = pass.engine.canvas();
+    if (!dc) return;
+    std::string title;
+    dataTypeLabel(pass.type, title, pass.ws.settings);
+    seriesSuffix(title, &pass.panel.maths);
+    if (!axis && !pass.extremes.empty()) {
+        paintTitleAndLegend(pass.engine, pass.panel, title);
+        return;
+    }
+    paintGrid(pass.engine, pass.panel);
+    if (axis)
+        for (int c = 0; c < pass.inputs; ++c)
+            if (pass.shown(c)) paintChannelBins(pass, *axis, static_cast<std::size_t>(c), *dc);
+    paintElevationAxis(pass, *dc);
+    if (axis) {
+        TickFrame ticks{pass.panel.plotHeight, pass.panel.left, pass.panel.top, model::dataTypeClass(pass.type)};
+        drawYTickLabels(pass.engine, &*axis, &ticks);
+    }
+    paintTitleAndLegend(pass.engine, pass.panel, title);
+}
+
+}  // namespace plot

@@ -1,0 +1,52 @@
+#include "plot/mp_elevation_drawer.h"
+
+#include <cmath>
+#include <vector>
+
+#include "model/data_type_ids.h"
+#include "plot/multipath_walk.h"
+
+namespace plot {
+
+namespace {
+
+namespace DT = model::DataType;
+
+// Collect step: each channel's pairs one after the other into the bins of
+// their elevation, then RMS (254, 255) or counts.
+void collectMultipathBins(ElevationPass& pass) {
+    const MultipathPlan plan = makeMultipathPlan(pass.selection());
+    MultipathWalkRequest request{0, pass.rows.first, pass.rows.last, multipathOutputOf(pass.type), true};
+    std::vector<std::vector<MultipathSample>> samples;
+    const bool rms = pass.type == DT::kMp1RmsVsElevation || pass.type == DT::kMp2RmsVsElevation;
+    for (int c = 0; c < pass.inputs; ++c) {
+        if (!pass.gathered(c)) continue;
+        request.channel = c;
+        walkMultipath(pass.engine, plan, request, samples);
+        BinList& bins = pass.bins[static_cast<std::size_t>(c)];
+        for (const std::vector<MultipathSample>& pair : samples)
+            for (const MultipathSample& s : pair) bins.add(static_cast<i32>(s.elevation), s.value);
+        bins.finish([rms](const ElevationBin& b) { return rms ? std::sqrt(b.sum / b.count) : b.sum; });
+    }
+}
+
+}  // namespace
+
+ChannelElevationBins collectMpElevationBins(PlotEngine& engine, int area) {
+    if (area < 0 || area >= kMaxAreas || !engine.workspace) return {};
+    ElevationPass pass(engine, area);
+    startElevationPass(pass);
+    collectMultipathBins(pass);
+    return pass.finishedBins();
+}
+
+void drawMpByElevation(PlotEngine& engine, int area) {
+    if (area < 0 || area >= kMaxAreas || !engine.workspace) return;
+    ElevationPass pass(engine, area);
+    startElevationPass(pass);
+    collectMultipathBins(pass);
+    const std::optional<AxisScale> axis = scaleElevationBins(pass);
+    paintElevationBins(pass, axis);
+}
+
+}  // namespace plot

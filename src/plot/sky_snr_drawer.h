@@ -1,0 +1,17 @@
+#pragma once
+// The SNR sky plots (plot kind 6): SNR dots at their azimuth with the SNR as
+// radius (261), satellite paths (263) and one-degree sky cells coloured by
+// their mean SNR class (264). Epochs pass the epoch filter.
+
+#include "plot/sky_frame.h"
+
+namespace plot {
+
+// Each channel's dots and cells as the drawer of area k gathers them (the
+// collect step alone).
+SkySamples collectSkySnrSamples(PlotEngine& engine, int area);
+
+// Data types 261, 263, 264.
+void drawSkySnr(PlotEngine& engine, int area);
+
+}  // namespace plot
