@@ -7,18 +7,13 @@
 #include "model/data_type_catalog.h"
 #include "plot/data_type_labels.h"
 #include "plot/panel_paint.h"
+#include "plot/series_steps.h"
 
 namespace plot {
 
 namespace {
 
-constexpr i32 kFrameLeft = 20;
-constexpr i32 kFrameTop = 30;
-constexpr i32 kFrameRightMargin = 140;
-constexpr int kJoinDistance = 5;  // pixels; markers further apart are joined by a line
 constexpr int kMarkerRadius = 4;
-
-const platform::Pen kWhitePen{platform::PenStyle::Solid, 1, platform::kWhite};
 
 // One channel's markers in ascending elevation: an equal pixel draws nothing,
 // markers more than 5 pixels apart are joined with pen B, except at the
@@ -53,7 +48,7 @@ void paintChannelBins(const ElevationPass& pass, const AxisScale& axis, std::siz
         lastX = x;
         lastY = y;
     }
-    dc.selectPen(kWhitePen);
+    dc.selectPen(platform::kWhitePen);
     dc.selectBrush(platform::kWhiteBrush);
 }
 

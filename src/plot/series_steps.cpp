@@ -5,9 +5,6 @@ namespace plot {
 namespace {
 
 // Frame margins of the time-series drawers.
-constexpr i32 kFrameLeft = 20;
-constexpr i32 kFrameTop = 30;
-constexpr i32 kFrameRightMargin = 140;
 
 }  // namespace
 

@@ -18,6 +18,11 @@
 
 namespace plot {
 
+// The frame of a time-series or elevation area: left and top margins, and
+// what the right side leaves of the plot width.
+inline constexpr i32 kFrameLeft = 20;
+inline constexpr i32 kFrameTop = 30;
+inline constexpr i32 kFrameRightMargin = 140;
 inline constexpr int kJoinDistance = 5;       // pixels; points further apart are joined by a line
 inline constexpr int kDotRadius = 3;          // the 6-pixel marker
 inline constexpr i32 kMinRowsPerWalk = 4096;  // rows per walk below which more threads do not pay

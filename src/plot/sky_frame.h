@@ -9,6 +9,7 @@
 #include <array>
 #include <vector>
 
+#include "plot/colorref.h"
 #include "plot/drawn_epochs.h"
 #include "plot/plot_engine.h"
 
@@ -30,11 +31,6 @@ struct SkyCell {
 };
 
 inline constexpr int kSkyClassCount = 7;
-
-// A COLORREF value (0x00BBGGRR) as a colour.
-constexpr platform::Rgb colourOfColorref(u32 v) {
-    return {static_cast<u8>(v & 0xFF), static_cast<u8>((v >> 8) & 0xFF), static_cast<u8>((v >> 16) & 0xFF)};
-}
 
 inline constexpr std::array<platform::Rgb, kSkyClassCount> kSnrClassColours = {
     colourOfColorref(0x0000FF), colourOfColorref(0x738ED3), colourOfColorref(0x73D3D0), colourOfColorref(0xA8CAAB),
