@@ -3,6 +3,7 @@
 #include "model/data_type_catalog.h"
 #include "plot/diff_drawers.h"
 #include "plot/mp_elevation_drawer.h"
+#include "plot/pos_type_band_drawer.h"
 #include "plot/sat_series_drawer.h"
 #include "plot/sky_mp_drawer.h"
 #include "plot/sky_snr_drawer.h"
@@ -11,6 +12,7 @@
 namespace plot {
 
 void installPlotDrawers(PlotEngine& engine) {
+    engine.drawers[model::PlotKind::kPositionType] = drawPosTypeBand;
     engine.drawers[model::PlotKind::kSignalSeries] = drawSatSeries;
     engine.drawers[model::PlotKind::kSingleDifference] = drawSingleDiffs;
     engine.drawers[model::PlotKind::kDoubleDifference] = drawDoubleDiffs;

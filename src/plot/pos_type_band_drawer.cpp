@@ -1,0 +1,200 @@
+#include "plot/pos_type_band_drawer.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "model/data_type_ids.h"
+#include "model/position_type_names.h"
+#include "plot/data_type_labels.h"
+#include "plot/drawn_epochs.h"
+#include "plot/panel_paint.h"
+#include "plot/plot_filters.h"
+#include "plot/series_steps.h"
+
+namespace plot {
+
+namespace {
+
+// Codes from this one up have no row (gap, excluded and unknown qualities).
+inline constexpr u8 kFirstUnbandedCode = 20;
+inline constexpr i32 kRowLabelGap = 10;  // between the frame's right edge and a row's name
+
+// What the steps of one drawing of the band share.
+struct BandPass {
+    PlotEngine& engine;
+    int area;
+    PlotPanel& panel;
+    const model::Workspace& ws;
+    int inputs;
+    DrawnRows rows;
+    f64 width = 0;          // W
+    f64 height = 0;         // H
+    std::vector<u8> types;  // present codes, ascending: a code's place is its row on the band
+
+    BandPass(PlotEngine& e, int k)
+        : engine(e),
+          area(k),
+          panel(e.areas[static_cast<std::size_t>(k)]),
+          ws(*e.workspace),
+          inputs(std::min<int>(ws.job.inputCount, kChannelCount)) {}
+
+    i32 rowCount() const { return rows.last - rows.first; }
+    bool shown(int c) const { return engine.channelFlags[static_cast<std::size_t>(c)] != ChannelShow::kHidden; }
+    // The channel's epoch on an index row; null when it has none there.
+    const model::EpochRecord* epochAt(int c, i32 row) const {
+        const model::ChannelRecord& ch = ws.channels[static_cast<std::size_t>(c)];
+        const i32 e = ws.epochIndex.rows()[static_cast<std::size_t>(row)].epoch[static_cast<std::size_t>(c)];
+        if (e < 0 || static_cast<std::size_t>(e) >= model::channelEpochCount(ch)) return nullptr;
+        return &ch.epochs[static_cast<std::size_t>(e)];
+    }
+    // Height above the frame's bottom of the band row at place j (the
+    // middle line with fewer than two rows).
+    int rowRise(std::size_t j) const {
+        if (types.size() < 2) return static_cast<int>(height / 2);
+        return static_cast<int>(static_cast<f64>(j) * height / static_cast<f64>(types.size() - 1));
+    }
+    // Offset from the frame's top of a dot on the band row at place j.
+    int dotY(std::size_t j) const {
+        if (types.size() < 2) return static_cast<int>(height / 2);
+        return static_cast<int>(height - static_cast<f64>(j) * height / static_cast<f64>(types.size() - 1));
+    }
+};
+
+// A data epoch that the band places: not a gap or excluded epoch, not
+// rejected by the epoch filter, of a code that has a row.
+bool placed(const PlotEngine& engine, const model::EpochRecord& epoch) {
+    return epoch.positionType < kFirstUnbandedCode && !filterEpoch(engine, &epoch);
+}
+
+// Empty per-channel records, the frame and the range of rows.
+void startBand(BandPass& pass) {
+    clearPanelStats(pass.panel.stats);
+    preparePanelSingleStats(pass.panel.stats, pass.inputs);
+    PanelFrame frame{kFrameLeft, kFrameTop, static_cast<f64>(pass.engine.plotWidth - kFrameRightMargin), 0};
+    layoutPanelFrame(pass.engine, pass.area, &frame);
+    pass.width = frame.width;
+    pass.height = frame.height;
+    pass.rows = drawnRows(pass.engine, pass.ws);
+}
+
+// Gather step, over every channel (hidden ones included): gap and excluded
+// rows into the engine's lists, the codes of placed epochs into the list of
+// present types. Rows without an epoch of the channel are passed over.
+void gatherTypes(BandPass& pass) {
+    std::array<bool, kFirstUnbandedCode> present{};
+    for (int c = 0; c < pass.inputs; ++c) {
+        for (i32 r = pass.rows.first; r < pass.rows.last; ++r) {
+            const model::EpochRecord* epoch = pass.epochAt(c, r);
+            if (!epoch) continue;
+            if (epoch->positionType == model::PositionType::kGap) {
+                if (pass.engine.collectGap) pass.engine.addGapRow(static_cast<u32>(r));
+            } else if (epoch->positionType == model::PositionType::kExcluded) {
+                pass.engine.addExcludedRow(static_cast<u32>(r));
+            } else if (placed(pass.engine, *epoch)) {
+                present[epoch->positionType] = true;
+            }
+        }
+    }
+    for (u8 code = 0; code < kFirstUnbandedCode; ++code)
+        if (present[code]) pass.types.push_back(code);
+}
+
+// Ten vertical lines, and a horizontal line on every band row (the top,
+// middle and bottom lines with fewer than two rows).
+void paintBandGrid(const BandPass& pass, platform::Canvas& dc) {
+    const i32 left = pass.panel.left;
+    const i32 top = pass.panel.top;
+    dc.selectPen(pass.engine.gdi.gridPen);
+    for (int k = 0; k <= 9; ++k) {
+        const int x = left + static_cast<int>(k * pass.width / 9);
+        dc.moveTo(x, top);
+        dc.lineTo(x, top + static_cast<int>(pass.height));
+    }
+    std::vector<int> ys = {0, static_cast<int>(pass.height / 2), static_cast<int>(pass.height)};
+    if (pass.types.size() >= 2) {
+        ys.clear();
+        for (std::size_t l = 0; l < pass.types.size(); ++l) ys.push_back(pass.rowRise(l));
+    }
+    for (const int y : ys) {
+        dc.moveTo(left, top + y);
+        dc.lineTo(left + static_cast<int>(pass.width), top + y);
+    }
+}
+
+// One channel's dots: each placed epoch is sampled and registered; a dot on
+// the last dot's pixel is not drawn again, and dots more than 5 pixels apart
+// are joined with pen B, except at the channel's first jump.
+void paintChannelDots(BandPass& pass, platform::Canvas& dc, int c) {
+    const PlotGdiObjects& gdi = pass.engine.gdi;
+    const auto ch = static_cast<std::size_t>(c);
+    dc.selectBrush(gdi.channelBrushes[ch]);
+    dc.selectPen(gdi.channelPensA[ch]);
+    ScreenPoint last{0, 0};
+    bool first = true;
+    const i32 left = pass.panel.left;
+    const i32 top = pass.panel.top;
+    for (i32 r = pass.rows.first; r < pass.rows.last; ++r) {
+        const model::EpochRecord* epoch = pass.epochAt(c, r);
+        if (!epoch || !placed(pass.engine, *epoch)) continue;
+        const u8 code = epoch->positionType;
+        const int x = static_cast<int>(static_cast<f64>(r - pass.rows.first) * pass.width / pass.rowCount());
+        addPanelSingleSample(pass.panel.stats, c, r, code);
+        const auto place = std::lower_bound(pass.types.begin(), pass.types.end(), code) - pass.types.begin();
+        const int y = pass.dotY(static_cast<std::size_t>(place));
+        registerPoint(pass.engine, pass.area, static_cast<u32>(r), static_cast<u8>(c),
+                      platform::clampToPixel16(left + x), platform::clampToPixel16(top + y));
+        if (x == last.x && y == last.y) continue;
+        dc.selectPen(gdi.channelPensA[ch]);
+        dc.ellipse(
+            platform::Rect{left + x - kDotRadius, top + y - kDotRadius, left + x + kDotRadius, top + y + kDotRadius});
+        if (std::abs(x - last.x) > kJoinDistance || std::abs(y - last.y) > kJoinDistance) {
+            if (first) {
+                first = false;
+            } else {
+                dc.selectPen(gdi.channelPensB[ch]);
+                dc.moveTo(left + last.x, top + last.y);
+                dc.lineTo(left + x, top + y);
+            }
+        }
+        last = {x, y};
+    }
+}
+
+// The name of every band row, right of the frame, in black.
+void paintRowLabels(const BandPass& pass, platform::Canvas& dc) {
+    dc.selectFont(pass.engine.gdi.fonts[PlotFont::kAxis]);
+    dc.setTextColour(platform::kBlack);
+    const i32 x = pass.panel.left + static_cast<int>(pass.width) + kRowLabelGap;
+    const i32 bottom = pass.panel.top + static_cast<int>(pass.height);
+    for (std::size_t i = 0; i < pass.types.size(); ++i) {
+        dc.textOut(x, bottom - pass.rowRise(i) - 5, model::positionTypeName(pass.types[i]).value_or(""));
+    }
+}
+
+}  // namespace
+
+void drawPosTypeBand(PlotEngine& engine, int area) {
+    if (area < 0 || area >= kMaxAreas || !engine.workspace) return;
+    BandPass pass(engine, area);
+    startBand(pass);
+    gatherTypes(pass);
+    platform::Canvas* dc = engine.canvas();
+    if (dc) {
+        std::string title;
+        dataTypeLabel(model::DataType::kPositionType, title, pass.ws.settings);
+        paintTitleAndLegend(engine, pass.panel, title);
+        paintBandGrid(pass, *dc);
+        for (int c = 0; c < pass.inputs; ++c)
+            if (pass.shown(c)) paintChannelDots(pass, *dc, c);
+        dc->selectPen(platform::kWhitePen);
+        dc->selectBrush(platform::kWhiteBrush);
+        paintRowLabels(pass, *dc);
+        paintEpochAxis(engine, pass.panel, pass.rows.first, pass.rowCount());
+        paintEpochCaption(engine, area);
+    }
+    engine.collectGap = false;
+}
+
+}  // namespace plot
