@@ -159,6 +159,28 @@ TEST(PosTypeBand, GapAndExcludedRowsAreCollected) {
     EXPECT_EQ(sampleCount(f, 0), 2u);
 }
 
+// A thousand rows over 660 pixels: a dot on the last dot's pixel is not drawn
+// again, neighbours at most 5 pixels apart are not joined, and the first
+// jump (from the corner the walk starts at) draws no line. Only the one
+// FIXED epoch is joined, on both sides.
+TEST(PosTypeBand, DotsAndJoiningLines) {
+    plottest::EngineFixture f;
+    std::vector<u8> types(1000, PT::kSingle);
+    types[500] = PT::kRtkFixed;
+    addChannel(f, types);
+    index(f);
+    drawBand(f);
+    EXPECT_EQ(f.canvas().callsOf(CanvasCall::Kind::Ellipse).size(),
+              661u);  // every pixel column once, and the FIXED dot
+    std::vector<platform::Rect> joins;
+    for (const CanvasCall& c : f.canvas().callsOf(CanvasCall::Kind::Line))
+        if (c.pen == f.engine->gdi.channelPensB[0]) joins.push_back(c.box);
+    const int bottom = kTop + kHeight;
+    EXPECT_EQ(joins, (std::vector<platform::Rect>{{kLeft + 329, bottom, kLeft + 330, kTop},
+                                                  {kLeft + 330, kTop, kLeft + 330, bottom}}));
+    EXPECT_EQ(sampleCount(f, 0), 1000u);
+}
+
 // Rows whose epoch number lies past the channel's end hold no epoch: neither
 // the gathering nor the drawing reads them.
 TEST(PosTypeBand, NullEpochsAreSkippedWhenGatheringAndDrawing) {
