@@ -2,11 +2,13 @@
 
 #include "model/data_type_catalog.h"
 #include "plot/diff_drawers.h"
+#include "plot/horizontal_view_drawer.h"
 #include "plot/mp_elevation_drawer.h"
 #include "plot/sat_series_drawer.h"
 #include "plot/sky_mp_drawer.h"
 #include "plot/sky_snr_drawer.h"
 #include "plot/snr_elevation_drawer.h"
+#include "plot/utm_view_drawer.h"
 
 namespace plot {
 
@@ -18,6 +20,8 @@ void installPlotDrawers(PlotEngine& engine) {
     engine.drawers[model::PlotKind::kMultipathVsElevation] = drawMpByElevation;
     engine.drawers[model::PlotKind::kSkyPlot] = drawSkySnr;
     engine.drawers[model::PlotKind::kSkyMultipath] = drawSkyMp;
+    engine.drawers[model::PlotKind::kHorizontalScatter] = drawHorizontalView;
+    engine.drawers[model::PlotKind::kUtmScatter] = drawUtmView;
 }
 
 }  // namespace plot
