@@ -47,7 +47,7 @@ bool mapEpochCounts(const PlotEngine& engine, const model::EpochRecord& epoch) {
     const u8 t = epoch.positionType;
     if (t == PT::kNoFix || t == PT::kNone || t == PT::kGap || t == PT::kExcluded) return false;
     if (!(epoch.flags & model::EpochFlags::kPosition)) return false;
-    return filterEpoch(engine, &epoch);
+    return !filterEpoch(engine, &epoch);
 }
 
 void paintMapMarks(const MapPass& pass, platform::Canvas& dc) {
