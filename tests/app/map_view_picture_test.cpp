@@ -1,7 +1,7 @@
 // Pictures of the horizontal and UTM position views through the Qt canvas,
 // written under the build folder and looked at by eye: an NMEA log of a
 // dual-frequency receiver in UTM zone 59 south, positions spread over
-// decimetres around their mean.
+// decimetres around their mean (the reference after loading).
 
 #include <QDir>
 #include <QImage>
@@ -45,8 +45,7 @@ TEST(MapViewPictures, NmeaLog) {
     engine->plotWidth = 1000;
     engine->plotHeight = 800;
     engine->backBufferReady = 1;
-    applyReferenceCoords(*engine);
-    updateEnuOffsets(*engine);
+    prepareAfterLoad(*engine);
     QDir().mkpath(SKARVELIN_TEST_OUTPUT_DIR);
     const struct {
         i32 type;
@@ -60,12 +59,12 @@ TEST(MapViewPictures, NmeaLog) {
         const QString out = QStringLiteral(SKARVELIN_TEST_OUTPUT_DIR) + "/" + p.name;
         ASSERT_TRUE(picture.save(out));
         std::printf("picture: %s\n", out.toStdString().c_str());
-        // The channel's dots are drawn inside the square.
-        const platform::Rgb dot = engine->gdi.channelBrushes[0].colour;
+        // The square holds dots in the colour of the channel's legend box.
+        const QRgb dot = picture.pixel(305, 18) & 0xFFFFFF;
         int n = 0;
         for (int y = 30; y < 780; ++y)
             for (int x = 20; x < 770; ++x)
-                if ((picture.pixel(x, y) & 0xFFFFFF) == (qRgb(dot.r, dot.g, dot.b) & 0xFFFFFF)) ++n;
+                if ((picture.pixel(x, y) & 0xFFFFFF) == dot) ++n;
         EXPECT_GT(n, 100) << p.name;
     }
 }
