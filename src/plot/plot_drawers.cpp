@@ -2,12 +2,14 @@
 
 #include "model/data_type_catalog.h"
 #include "plot/diff_drawers.h"
+#include "plot/horizontal_view_drawer.h"
 #include "plot/mp_elevation_drawer.h"
 #include "plot/pos_type_band_drawer.h"
 #include "plot/sat_series_drawer.h"
 #include "plot/sky_mp_drawer.h"
 #include "plot/sky_snr_drawer.h"
 #include "plot/snr_elevation_drawer.h"
+#include "plot/utm_view_drawer.h"
 
 namespace plot {
 
@@ -20,6 +22,8 @@ void installPlotDrawers(PlotEngine& engine) {
     engine.drawers[model::PlotKind::kMultipathVsElevation] = drawMpByElevation;
     engine.drawers[model::PlotKind::kSkyPlot] = drawSkySnr;
     engine.drawers[model::PlotKind::kSkyMultipath] = drawSkyMp;
+    engine.drawers[model::PlotKind::kHorizontalScatter] = drawHorizontalView;
+    engine.drawers[model::PlotKind::kUtmScatter] = drawUtmView;
 }
 
 }  // namespace plot
