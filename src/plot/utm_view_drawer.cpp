@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "model/data_type_ids.h"
 #include "plot/data_type_labels.h"
@@ -53,16 +54,41 @@ void markUtm(MapPass& pass, const UtmAxes& axes) {
 
 // Eleven labels per axis at the tenths of its span: northing under the
 // square, easting inside its left edge.
+// Writes a label unless it would cover one written before (with a gap of a
+// few pixels): eleven northings of eleven digits are wider than a tenth of a
+// small square, and the first one meets the last easting in the corner.
+class LabelRow {
+public:
+    explicit LabelRow(platform::Canvas& dc) : dc_(dc) {}
+    void write(i32 x, i32 y, const char* text) {
+        const platform::Size size = dc_.textExtent(text);
+        const platform::Rect box{x, y, x + size.width + kLabelGap, y + size.height};
+        for (const platform::Rect& p : placed_)
+            if (box.left < p.right && p.left < box.right && box.top < p.bottom && p.top < box.bottom) return;
+        placed_.push_back(box);
+        dc_.textOut(x, y, text);
+    }
+
+private:
+    static constexpr i32 kLabelGap = 4;
+    platform::Canvas& dc_;
+    std::vector<platform::Rect> placed_;
+};
+
+// Eastings down the left edge, then northings along the bottom, at the grid
+// lines: label i reads bottom + i x (top - bottom) / 10.
 void paintUtmLabels(const MapPass& pass, platform::Canvas& dc, const UtmAxes& axes) {
     dc.selectFont(pass.engine.gdi.fonts[PlotFont::kAxis]);
     const i32 end = static_cast<i32>(pass.side);
+    LabelRow labels(dc);
     char text[48];
     for (int i = 0; i <= 10; ++i) {
-        const i32 g = static_cast<i32>(i * pass.side / 10);
-        std::snprintf(text, sizeof text, "%.3f", axes.north.bottom + i * (axes.north.top - axes.north.bottom) / 10);
-        dc.textOut(kMapLeft + g, kMapTop + end + 1, text);
         std::snprintf(text, sizeof text, "%.3f", axes.east.bottom + i * (axes.east.top - axes.east.bottom) / 10);
-        dc.textOut(kMapLeft + 1, kMapTop + g, text);
+        labels.write(kMapLeft + 1, kMapTop + static_cast<i32>(i * pass.side / 10), text);
+    }
+    for (int i = 0; i <= 10; ++i) {
+        std::snprintf(text, sizeof text, "%.3f", axes.north.bottom + i * (axes.north.top - axes.north.bottom) / 10);
+        labels.write(kMapLeft + static_cast<i32>(i * pass.side / 10), kMapTop + end + 1, text);
     }
 }
 

@@ -173,9 +173,10 @@ TEST(HorizontalView, DotsAndJoiningLines) {
     EXPECT_EQ(f.lines(1), (std::vector<R>{{c - 100, c - 113, c - 100, c - 200}}));
 }
 
-// Labels at the tenths of each axis, on the grid lines; a dot read back
-// through the labels gives its coordinates; a larger northing lies further
-// right and a larger easting further down.
+// Labels at the tenths of each axis, on the grid lines, none covering
+// another (a northing too wide for its tenth leaves the next one out); a dot
+// read back through the labels gives its coordinates; a larger northing lies
+// further right and a larger easting further down.
 TEST(UtmView, LabelsSitAtTheGridValues) {
     MapFixture f;
     const std::vector<Pos> epochs = {
@@ -186,15 +187,25 @@ TEST(UtmView, LabelsSitAtTheGridValues) {
     std::vector<CanvasCall> east;
     for (const CanvasCall& t : f.textsAt(-1))
         if (t.at.x == 21) east.push_back(t);
-    ASSERT_EQ(north.size(), 11u);
     ASSERT_EQ(east.size(), 11u);
-    for (int i = 0; i <= 10; ++i) {
-        EXPECT_EQ(north[static_cast<std::size_t>(i)].at.x, 20 + i * kSide / 10);
-        EXPECT_EQ(east[static_cast<std::size_t>(i)].at.y, 30 + i * kSide / 10);
+    for (int i = 0; i <= 10; ++i) EXPECT_EQ(east[static_cast<std::size_t>(i)].at.y, 30 + i * kSide / 10);
+    // Each northing stands on a grid line; its tenth follows from its place.
+    ASSERT_GE(north.size(), 5u);
+    std::vector<int> tenth;
+    for (std::size_t k = 0; k < north.size(); ++k) {
+        const int x = north[k].at.x - 20;
+        ASSERT_EQ(x % (kSide / 10), 0) << north[k].text;
+        tenth.push_back(x / (kSide / 10));
+        if (k > 0) {
+            EXPECT_GT(north[k].at.x, north[k - 1].at.x + 5 * static_cast<int>(north[k - 1].text.size()))
+                << "labels overlap";
+        }
     }
-    const f64 n0 = std::stod(north[0].text), n10 = std::stod(north[10].text);
+    const f64 step = (std::stod(north.back().text) - std::stod(north.front().text)) / (tenth.back() - tenth.front());
+    const f64 n0 = std::stod(north.front().text) - tenth.front() * step, n10 = n0 + 10 * step;
+    for (std::size_t k = 0; k < north.size(); ++k)
+        EXPECT_NEAR(std::stod(north[k].text), n0 + tenth[k] * step, 0.0015) << k;
     const f64 e0 = std::stod(east[0].text), e10 = std::stod(east[10].text);
-    EXPECT_NEAR(std::stod(north[3].text), n0 + 0.3 * (n10 - n0), 0.0015);
     EXPECT_NEAR(std::stod(east[7].text), e0 + 0.7 * (e10 - e0), 0.0015);
     const auto d = f.dots(0);
     ASSERT_EQ(d.size(), epochs.size());
