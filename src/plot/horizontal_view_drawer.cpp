@@ -25,9 +25,10 @@ void paintHeading(const MapPass& pass, platform::Canvas& dc) {
                                                                        : "REF COORDS: ?";
     dc.selectFont(pass.engine.gdi.fonts[PlotFont::kAxis]);
     dc.textOut(kMapLeft, kMapTop - 30, text);
+    const i32 headingEnd = kMapLeft + dc.textExtent(text).width;
     std::string title;
     dataTypeLabel(model::DataType::kHorizontalView, title, pass.ws.settings);
-    paintTitleAndLegend(pass.engine, kMapLeft, kMapTop, title);
+    paintTitleAndLegend(pass.engine, kMapLeft, kMapTop, title, headingEnd);
 }
 
 // Collect step: the largest offset, and each epoch's horizontal distance

@@ -11,7 +11,7 @@ i32 paintTitleAndLegend(PlotEngine& engine, const PlotPanel& panel, std::string_
     return paintTitleAndLegend(engine, panel.left, panel.top, title);
 }
 
-i32 paintTitleAndLegend(PlotEngine& engine, i32 left, i32 top, std::string_view title) {
+i32 paintTitleAndLegend(PlotEngine& engine, i32 left, i32 top, std::string_view title, i32 headingEnd) {
     platform::Canvas* dc = engine.canvas();
     if (!dc) return kLegendLeft;
     dc->selectFont(engine.gdi.fonts[PlotFont::kTitle]);
@@ -21,7 +21,7 @@ i32 paintTitleAndLegend(PlotEngine& engine, i32 left, i32 top, std::string_view 
     dc->textOut(left, top - 15, title);
     dc->setTextBackground(true, platform::kWhite);
     const i32 titleEnd = left + dc->textExtent(title).width;
-    const i32 legendLeft = std::max(kLegendLeft, titleEnd + kTitleLegendGap);
+    const i32 legendLeft = std::max({kLegendLeft, titleEnd + kTitleLegendGap, headingEnd + kTitleLegendGap});
     dc->selectFont(engine.gdi.fonts[PlotFont::kAxis]);
     drawChannelLegend(engine, top, legendLeft);
     return legendLeft;

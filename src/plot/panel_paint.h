@@ -19,8 +19,9 @@ inline constexpr i32 kTitleLegendGap = 20;
 // channel legend: at its usual place, or after the title's measured width
 // and a gap when the title reaches that far. Returns the legend's left x.
 i32 paintTitleAndLegend(PlotEngine& engine, const PlotPanel& panel, std::string_view title);
-// The same over a frame whose corner is (left, top).
-i32 paintTitleAndLegend(PlotEngine& engine, i32 left, i32 top, std::string_view title);
+// The same over a frame whose corner is (left, top); the legend also clears
+// a heading drawn beside it that ends at `headingEnd`.
+i32 paintTitleAndLegend(PlotEngine& engine, i32 left, i32 top, std::string_view title, i32 headingEnd = 0);
 // Ten vertical and ten horizontal lines with the grid pen over the frame;
 // the outer ones are the frame.
 void paintGrid(PlotEngine& engine, const PlotPanel& panel);

@@ -150,6 +150,23 @@ TEST(HorizontalView, FarOffsetsLandOutsideTheSquare) {
         EXPECT_TRUE(d[i].x < 0 || d[i].x > kSide || d[i].y < 0 || d[i].y > kSide) << i;
 }
 
+// The channel legend starts after the "REF COORDS" heading above the title.
+TEST(HorizontalView, LegendClearsTheReferenceHeading) {
+    MapFixture f;
+    f.ws->job.referenceSource = model::ReferenceSource::kMeanPosition;
+    f.addChannel({{0.1, 0.2}});
+    f.engine->gdi.fonts[PlotFont::kAxis].pixelHeight = 20;  // a heading wider than the legend's usual place
+    f.draw(drawHorizontalView);
+    const auto heading = f.textsAt(0);
+    ASSERT_EQ(heading.size(), 1u);
+    ASSERT_EQ(heading[0].text, "REF COORDS: average for EACH channel");
+    const int h = heading[0].font.pixelHeight;
+    const int headingEnd = heading[0].at.x + static_cast<int>(heading[0].text.size()) * ((h + 1) / 2);
+    const auto boxes = f.canvas().callsOf(CanvasCall::Kind::Rectangle);
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_GT(boxes.front().box.left, headingEnd);
+}
+
 // 55 pixels per metre (half-width 5 m): epochs at whole pixels east of the centre.
 // Half a pixel inside, so the truncation lands on the pixel.
 Pos eastPixels(int px, int northPx = 0) { return {(px + 0.5) / 55.0, (northPx - 0.5) / 55.0}; }
