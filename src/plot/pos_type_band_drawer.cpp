@@ -182,9 +182,6 @@ void drawPosTypeBand(PlotEngine& engine, int area) {
     gatherTypes(pass);
     platform::Canvas* dc = engine.canvas();
     if (dc) {
-        std::string title;
-        dataTypeLabel(model::DataType::kPositionType, title, pass.ws.settings);
-        paintTitleAndLegend(engine, pass.panel, title);
         paintBandGrid(pass, *dc);
         for (int c = 0; c < pass.inputs; ++c)
             if (pass.shown(c)) paintChannelDots(pass, *dc, c);
@@ -193,6 +190,10 @@ void drawPosTypeBand(PlotEngine& engine, int area) {
         paintRowLabels(pass, *dc);
         paintEpochAxis(engine, pass.panel, pass.rows.first, pass.rowCount());
         paintEpochCaption(engine, area);
+        // Last: the dots of the top row stay under the title.
+        std::string title;
+        dataTypeLabel(model::DataType::kPositionType, title, pass.ws.settings);
+        paintTitleAndLegend(engine, pass.panel, title);
     }
     engine.collectGap = false;
 }
