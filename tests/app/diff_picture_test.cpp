@@ -14,6 +14,7 @@
 #include "decoders/input_loader.h"
 #include "model/data_type_ids.h"
 #include "model/workspace.h"
+#include "picture_rig.h"
 #include "plot/diff_drawers.h"
 #include "plot/plot_drawers.h"
 #include "plot/plot_engine.h"
@@ -28,33 +29,13 @@ using namespace plot;
 TEST(DiffPictures, PdelFlrsCodeDoubleDifferences) {
     SKARVELIN_DATA_FILE(pdel, "rinex-obs/pdel0010.21o");
     SKARVELIN_DATA_FILE(flrs, "rinex-obs/flrs0010.12o");
-    auto ws = std::make_unique<model::Workspace>();
-    ImageViewHost host;
-    auto engine = std::make_unique<PlotEngine>();
-    constructPlotEngine(*engine, &host, ws.get());
-    createPlotGdiObjects(*engine, false);
-    installPlotDrawers(*engine);
-    const std::filesystem::path files[] = {pdel, flrs};
-    ws->job.inputCount = 2;
-    for (std::size_t i = 0; i < 2; ++i) {
-        model::setFixedTextTruncated(ws->job.inputs[i].path, files[i].string());
-        model::setFixedTextTruncated(ws->job.inputs[i].channelName, files[i].filename().string());
-        ASSERT_EQ(decoders::loadInputFile(*ws, static_cast<int>(i), model::SourceType::kRinex), 0);
-        engine->channelFlags[i] = ChannelShow::kShown;
-    }
-    ASSERT_TRUE(ws->epochIndex.attachChannels(ws->channels, 2));
-    ASSERT_EQ(ws->epochIndex.buildEpochIndexByTime(), 0);
-    for (int prn = 1; prn < model::kSatNumberRows; ++prn)
-        if (ws->channels[0].satPresent(model::kSysGps, prn)) engine->globalSelection.setSat(model::kSysGps, prn);
-    engine->globalSelection.setSignal(model::kSysGps, 1);
-    ASSERT_TRUE(host.createBackBuffer(1600, 900));
-    engine->plotWidth = 1600;
-    engine->plotHeight = 900;
-    engine->backBufferReady = 1;
+    PictureRig rig({pdel, flrs}, 1600, 900, model::SourceType::kRinex, PictureRig::IndexBy::Time);
+    PlotEngine* engine = rig.engine.get();
+    rig.selectGps({1});
     engine->areas[0].dataType = model::DataType::kCodeDoubleDiff;
     redrawAllPanels(*engine);
 
-    const QImage picture = host.composed();
+    const QImage picture = rig.save("diff_pdel_flrs_228.png");
     const PlotPanel& p = engine->areas[0];
     // Some ink of the series colours inside the frame, none of them outside it.
     int inside = 0;
@@ -74,10 +55,6 @@ TEST(DiffPictures, PdelFlrsCodeDoubleDifferences) {
         }
     EXPECT_GT(inside, 1000);
     EXPECT_EQ(outside, 0);
-    QDir().mkpath(SKARVELIN_TEST_OUTPUT_DIR);
-    const QString path = QStringLiteral(SKARVELIN_TEST_OUTPUT_DIR) + "/diff_pdel_flrs_228.png";
-    ASSERT_TRUE(picture.save(path));
-    std::printf("picture: %s\n", path.toStdString().c_str());
 }
 
 }  // namespace

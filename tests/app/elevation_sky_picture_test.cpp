@@ -17,6 +17,7 @@
 #include "model/workspace.h"
 #include "orbits/orbit_reckoning.h"
 #include "orbits/rinex_eph_loader.h"
+#include "picture_rig.h"
 #include "plot/plot_drawers.h"
 #include "plot/plot_engine.h"
 #include "plot/sky_frame.h"
@@ -31,19 +32,9 @@ namespace DT = model::DataType;
 
 TEST(ElevationSkyPictures, NyaDay) {
     SKARVELIN_DATA_FILE(path, "rinex-obs/NYA100NOR_S_20241240000_01D_30S_MO.crx");
-    auto ws = std::make_unique<model::Workspace>();
-    ImageViewHost host;
-    auto engine = std::make_unique<PlotEngine>();
-    constructPlotEngine(*engine, &host, ws.get());
-    createPlotGdiObjects(*engine, false);
-    installPlotDrawers(*engine);
-    ws->job.inputCount = 1;
-    model::setFixedTextTruncated(ws->job.inputs[0].path, path.string());
-    model::setFixedTextTruncated(ws->job.inputs[0].channelName, path.filename().string());
-    ASSERT_EQ(decoders::loadInputFile(*ws, 0, model::SourceType::kRinex), 0);
-    engine->channelFlags[0] = ChannelShow::kShown;
-    ASSERT_TRUE(ws->epochIndex.attachChannels(ws->channels, 1));
-    ASSERT_EQ(ws->epochIndex.buildEpochIndexByPosition(), 0);
+    PictureRig rig(path, 1400, 800);
+    model::Workspace* ws = rig.ws.get();
+    PlotEngine* engine = rig.engine.get();
     engine->navEphemerides = std::make_unique<orbits::SvEphManager>(0);
     engine->navEphemerides->setLenient(true);
     orbits::RtkRinexEphLoader loader(engine->navEphemerides.get());
@@ -53,15 +44,7 @@ TEST(ElevationSkyPictures, NyaDay) {
     }
     ASSERT_NE(orbits::reckonOrbitsWithStore(&ws->epochIndex, engine->navEphemerides.get()), 0);
     ws->settings.USE_CALC_ELAZ_CHECK = ElevAzim::kComputedFirst;
-    for (int prn = 1; prn <= 254; ++prn)
-        if (ws->channels[0].satPresent(model::kSysGps, prn)) engine->globalSelection.setSat(model::kSysGps, prn);
-    engine->globalSelection.setSignal(model::kSysGps, 1);   // L1 C/A
-    engine->globalSelection.setSignal(model::kSysGps, 23);  // L2 P(Y)
-    ASSERT_TRUE(host.createBackBuffer(1400, 800));
-    engine->plotWidth = 1400;
-    engine->plotHeight = 800;
-    engine->backBufferReady = 1;
-    QDir().mkpath(SKARVELIN_TEST_OUTPUT_DIR);
+    rig.selectGps({1, 23});  // L1 C/A, L2 P(Y)
     const struct {
         i32 type;
         const char* name;
@@ -73,10 +56,7 @@ TEST(ElevationSkyPictures, NyaDay) {
     for (const auto& p : pictures) {
         engine->areas[0].dataType = p.type;
         redrawAllPanels(*engine);
-        const QImage picture = host.composed();
-        const QString out = QStringLiteral(SKARVELIN_TEST_OUTPUT_DIR) + "/" + p.name;
-        ASSERT_TRUE(picture.save(out));
-        std::printf("picture: %s\n", out.toStdString().c_str());
+        const QImage picture = rig.save(p.name);
         // The multipath sky plot shows the green classes over most of the sky.
         if (p.type == DT::kMp1RmsVsElevAzim) {
             const platform::Rgb green = kMultipathClassColours[6];

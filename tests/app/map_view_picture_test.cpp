@@ -15,6 +15,7 @@
 #include "decoders/input_loader.h"
 #include "model/data_type_ids.h"
 #include "model/workspace.h"
+#include "picture_rig.h"
 #include "plot/plot_drawers.h"
 #include "plot/plot_engine.h"
 #include "plot/prepare_after_load.h"
@@ -28,25 +29,9 @@ namespace DT = model::DataType;
 
 TEST(MapViewPictures, NmeaLog) {
     SKARVELIN_DATA_FILE(path, "nmea/ublox-zed-f9p-nmea.log");
-    auto ws = std::make_unique<model::Workspace>();
-    ImageViewHost host;
-    auto engine = std::make_unique<PlotEngine>();
-    constructPlotEngine(*engine, &host, ws.get());
-    createPlotGdiObjects(*engine, false);
-    installPlotDrawers(*engine);
-    ws->job.inputCount = 1;
-    model::setFixedTextTruncated(ws->job.inputs[0].path, path.string());
-    model::setFixedTextTruncated(ws->job.inputs[0].channelName, path.filename().string());
-    ASSERT_EQ(decoders::loadInputFile(*ws, 0, model::SourceType::kNmea), 0);
-    engine->channelFlags[0] = ChannelShow::kShown;
-    ASSERT_TRUE(ws->epochIndex.attachChannels(ws->channels, 1));
-    ASSERT_EQ(ws->epochIndex.buildEpochIndexByTime(), 0);
-    ASSERT_TRUE(host.createBackBuffer(1000, 800));
-    engine->plotWidth = 1000;
-    engine->plotHeight = 800;
-    engine->backBufferReady = 1;
+    PictureRig rig(path, 1000, 800, model::SourceType::kNmea, PictureRig::IndexBy::Time);
+    PlotEngine* engine = rig.engine.get();
     prepareAfterLoad(*engine);
-    QDir().mkpath(SKARVELIN_TEST_OUTPUT_DIR);
     const struct {
         i32 type;
         const char* name;
@@ -55,10 +40,7 @@ TEST(MapViewPictures, NmeaLog) {
         engine->areaCount = 1;
         engine->areas[0].dataType = p.type;
         redrawAllPanels(*engine);
-        const QImage picture = host.composed();
-        const QString out = QStringLiteral(SKARVELIN_TEST_OUTPUT_DIR) + "/" + p.name;
-        ASSERT_TRUE(picture.save(out));
-        std::printf("picture: %s\n", out.toStdString().c_str());
+        const QImage picture = rig.save(p.name);
         // The square holds dots in the colour of the channel's legend box.
         const QRgb dot = picture.pixel(305, 18) & 0xFFFFFF;
         int n = 0;

@@ -55,7 +55,8 @@ void drawDemoArea(PlotEngine& e, int k, const DemoArea& area) {
             for (i32 r = first; r < first + count; ++r) {
                 const i32 n = rows[static_cast<std::size_t>(r)].epoch[static_cast<std::size_t>(c)];
                 if (n < 0) continue;
-                const model::EpochRecord& ep = ws.channels[static_cast<std::size_t>(c)].epochs[static_cast<std::size_t>(n)];
+                const model::EpochRecord& ep =
+                    ws.channels[static_cast<std::size_t>(c)].epochs[static_cast<std::size_t>(n)];
                 if (ep.positionType == model::PositionType::kGap) {
                     if (e.collectGap) e.addGapRow(static_cast<u32>(r));
                     continue;
@@ -122,8 +123,9 @@ void drawDemoArea(PlotEngine& e, int k, const DemoArea& area) {
         }
         for (const Pt& q : pts) {
             dc.ellipse({q.x - 2, q.y - 2, q.x + 3, q.y + 3});
-            registerLabeledPoint(e, k, static_cast<u32>(q.row), static_cast<u8>(key / 64), platform::clampToPixel16(q.x),
-                                 platform::clampToPixel16(q.y), {0, static_cast<u8>(key % 64), 0}, nullptr, 1);
+            registerLabeledPoint(e, k, static_cast<u32>(q.row), static_cast<u8>(key / 64),
+                                 platform::clampToPixel16(q.x), platform::clampToPixel16(q.y),
+                                 {0, static_cast<u8>(key % 64), 0}, nullptr, 1);
         }
     }
 
@@ -174,7 +176,8 @@ TEST(PlotPictures, FourAreasOverARealFile) {
     ASSERT_TRUE(ws->epochIndex.attachChannels(ws->channels, 2));
     ASSERT_EQ(ws->epochIndex.buildEpochIndexByPosition(), 0);
     // Mark a few epochs as gaps and as excluded by the user, for the ticks.
-    for (int r : {400, 401, 1500}) ws->channels[0].epochs[static_cast<std::size_t>(r)].positionType = model::PositionType::kGap;
+    for (int r : {400, 401, 1500})
+        ws->channels[0].epochs[static_cast<std::size_t>(r)].positionType = model::PositionType::kGap;
     for (int r = 2000; r < 2040; r += 8)
         ws->channels[1].epochs[static_cast<std::size_t>(r)].positionType = model::PositionType::kExcluded;
 

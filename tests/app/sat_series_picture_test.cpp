@@ -20,6 +20,7 @@
 #include "model/workspace.h"
 #include "orbits/orbit_reckoning.h"
 #include "orbits/rinex_eph_loader.h"
+#include "picture_rig.h"
 #include "platform/canvas.h"
 #include "plot/plot_drawers.h"
 #include "plot/plot_engine.h"
@@ -34,44 +35,6 @@ namespace DT = model::DataType;
 
 constexpr u8 kSlot1C = 1;
 constexpr u8 kSlot2W = 23;
-
-struct PictureRig {
-    std::unique_ptr<model::Workspace> ws = std::make_unique<model::Workspace>();
-    ImageViewHost host;
-    std::unique_ptr<PlotEngine> engine = std::make_unique<PlotEngine>();
-
-    PictureRig(const std::filesystem::path& file, int width, int height) {
-        constructPlotEngine(*engine, &host, ws.get());
-        createPlotGdiObjects(*engine, false);
-        installPlotDrawers(*engine);
-        ws->job.inputCount = 1;
-        model::setFixedTextTruncated(ws->job.inputs[0].path, file.string());
-        model::setFixedTextTruncated(ws->job.inputs[0].channelName, file.filename().string());
-        EXPECT_EQ(decoders::loadInputFile(*ws, 0, model::SourceType::kRinex), 0);
-        engine->channelFlags[0] = ChannelShow::kShown;
-        EXPECT_TRUE(ws->epochIndex.attachChannels(ws->channels, 1));
-        EXPECT_EQ(ws->epochIndex.buildEpochIndexByPosition(), 0);
-        EXPECT_TRUE(host.createBackBuffer(width, height));
-        engine->plotWidth = width;
-        engine->plotHeight = height;
-        engine->backBufferReady = 1;
-    }
-
-    // Every GPS satellite of the file and the given signals.
-    void selectGps(std::initializer_list<u8> slots) {
-        for (int prn = 1; prn <= 254; ++prn)
-            if (ws->channels[0].satPresent(model::kSysGps, prn)) engine->globalSelection.setSat(model::kSysGps, prn);
-        for (u8 s : slots) engine->globalSelection.setSignal(model::kSysGps, s);
-    }
-
-    void save(const char* name) {
-        const QImage picture = host.composed();
-        QDir().mkpath(SKARVELIN_TEST_OUTPUT_DIR);
-        const QString path = QStringLiteral(SKARVELIN_TEST_OUTPUT_DIR) + "/" + name;
-        ASSERT_TRUE(picture.save(path));
-        std::printf("picture: %s\n", path.toStdString().c_str());
-    }
-};
 
 // Pixels of a colour inside the frame of area k.
 int inkInFrame(const QImage& picture, const PlotPanel& p, platform::Rgb colour) {
