@@ -284,11 +284,6 @@ void addChannel(plottest::EngineFixture& f, const std::vector<Ep>& epochs,
     f.engine->channelFlags[static_cast<std::size_t>(c)] = ChannelShow::kShown;
 }
 
-void indexByPosition(plottest::EngineFixture& f) {
-    ASSERT_TRUE(f.ws->epochIndex.attachChannels(f.ws->channels, f.ws->job.inputCount));
-    ASSERT_EQ(f.ws->epochIndex.buildEpochIndexByPosition(), 0);
-}
-
 std::vector<Ep> repeat(const Ep& e, int n) { return std::vector<Ep>(static_cast<std::size_t>(n), e); }
 
 void select(plottest::EngineFixture& f, std::initializer_list<int> prns, u8 slot, u8 system = model::kSysGps) {
@@ -319,7 +314,7 @@ f64 dopplerPairValue(plottest::EngineFixture& f, u8 slot, const std::vector<Sig>
     const Sat refM{2, {Sig{slot, 2e6, 2.1e7, 1000}, Sig{kSlot1C, 2e6, 2.1e7, 1000}}};
     addChannel(f, repeat(Ep{{l, refM}, 0}, 3));
     addChannel(f, repeat(Ep{{l, Sat{2, otherM}}, 0.1}, 3), otherSource);
-    indexByPosition(f);
+    f.indexByPosition();
     select(f, {1, 2}, slot);
     f.ws->settings.PDB_CHECK = 1;
     drawArea(f, DT::kPhaseDoubleDiff);
@@ -344,7 +339,7 @@ f64 clockPairValue(plottest::EngineFixture& f, const PairRx& ref, const PairRx& 
         const Sat m{2, {Sig{kSlot1C, 2e6, 2.1e7, rx.dopplerM}}};
         addChannel(f, repeat(Ep{{l, m}, rx.clockMs, rx.clockValid}, 3), rx.source);
     }
-    indexByPosition(f);
+    f.indexByPosition();
     select(f, {1, 2}, kSlot1C);
     f.ws->settings.PDB_CHECK = 1;
     drawArea(f, DT::kPhaseDoubleDiff);
@@ -361,7 +356,7 @@ f64 glonassPairValue(plottest::EngineFixture& f, bool globalBias) {
     };
     addChannel(f, repeat(Ep{{glo(1, 1, 1e6, 2e7), glo(2, -4, 2e6, 2.1e7)}, 0}, 3));
     addChannel(f, repeat(Ep{{glo(1, 1, 1e6, 2e7 + 100), glo(2, -4, 2e6, 2.1e7)}, 0.125}, 3));
-    indexByPosition(f);
+    f.indexByPosition();
     select(f, {1, 2}, kSlot1C, model::kSysGlonass);
     f.ws->settings.PDB_CHECK = 1;
     f.ws->settings.PHASEDD_GLOBIAS_CHECK = globalBias ? 1 : 0;
@@ -390,7 +385,7 @@ const CanvasCase kCanvasCases[] = {
          other.erase(other.begin() + 4);
          addChannel(f, repeat(Ep{all}, 4));
          addChannel(f, repeat(Ep{other}, 4));
-         indexByPosition(f);
+         f.indexByPosition();
          select(f, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18}, kSlot1C);
          drawArea(f, DT::kRawCodeSingleDiff);
          std::vector<platform::Rgb> colours;
@@ -417,7 +412,7 @@ const CanvasCase kCanvasCases[] = {
          }
          addChannel(f, ref);
          addChannel(f, other);
-         indexByPosition(f);
+         f.indexByPosition();
          select(f, {1}, kSlot1C);
          drawArea(f, DT::kRawCodeSingleDiff);
          const std::set<std::string> texts = textsOf(f);
@@ -439,7 +434,7 @@ const CanvasCase kCanvasCases[] = {
      [](plottest::EngineFixture& f) {
          addChannel(f, repeat(Ep{{Sat{1, {Sig{kSlot1C, 1000.3, 2e7 + 2.5, 100}}}}}, 3));
          addChannel(f, repeat(Ep{{Sat{1, {Sig{kSlot1C, 1000.1, 2e7, 100}}}}}, 3));
-         indexByPosition(f);
+         f.indexByPosition();
          select(f, {1}, kSlot1C);
          const std::pair<i32, f64> cases[] = {{DT::kRawPhaseSingleDiff, 0.2},
                                               {DT::kRawCodeSingleDiff, 2.5},
@@ -528,7 +523,7 @@ const CanvasCase kCanvasCases[] = {
          excluded.positionType = model::PositionType::kExcluded;
          addChannel(f, {ep, gap, ep, excluded, ep});
          addChannel(f, {ep, ep, excluded, gap, ep});
-         indexByPosition(f);
+         f.indexByPosition();
          select(f, {1, 2}, kSlot1C);
          for (const i32 type : {DT::kRawPhaseSingleDiff, DT::kRawCodeSingleDiff, DT::kClkSteeredPhaseSingleDiff,
                                 DT::kClkSteeredCodeSingleDiff, DT::kPhaseDoubleDiff, DT::kCodeDoubleDiff}) {
@@ -546,7 +541,7 @@ const CanvasCase kCanvasCases[] = {
      [](plottest::EngineFixture& f) {
          addChannel(f, repeat(Ep{{Sat{1, {Sig{kSlot1C, 1000.0, 2e7, 100}}}}}, 3));
          addChannel(f, repeat(Ep{{Sat{1, {Sig{kSlot1C, 1010.7, 2e7, 100}}}}}, 3));
-         indexByPosition(f);
+         f.indexByPosition();
          select(f, {1}, kSlot1C);
          for (const auto& [whole, want] : {std::pair{1, 10.7}, std::pair{0, -0.3}}) {
              f.ws->settings.PDB_CHECK = static_cast<u8>(whole);
@@ -563,7 +558,7 @@ const CanvasCase kCanvasCases[] = {
          };
          addChannel(f, repeat(Ep{{glo(1, 1, 1e6), glo(2, 25, 2e6), glo(3, -4, 3e6)}}, 3));
          addChannel(f, repeat(Ep{{glo(1, 1, 1e6 + 1), glo(2, 25, 2e6 + 1), glo(3, -4, 3e6 + 2)}}, 3));
-         indexByPosition(f);
+         f.indexByPosition();
          select(f, {1, 2, 3}, kSlot1C, model::kSysGlonass);
          for (const i32 type : {DT::kPhaseDoubleDiff, DT::kCodeDoubleDiff}) {
              drawArea(f, type);
@@ -586,7 +581,7 @@ const CanvasCase kCanvasCases[] = {
          addChannel(f, rx(0, 30));
          addChannel(f, rx(1000, 30));  // far from the third receiver's values
          addChannel(f, rx(1001, 30));
-         indexByPosition(f);
+         f.indexByPosition();
          select(f, {1, 2}, kSlot1C);
          f.ws->settings.PDB_CHECK = 1;
          f.engine->areas[0].maths.deltaPlot = 1;
@@ -612,7 +607,7 @@ const CanvasCase kCanvasCases[] = {
      [](plottest::EngineFixture& f) {
          addChannel(f, repeat(Ep{{Sat{3}, Sat{7, {Sig{kSlot1C, 2e6}}}}}, 4));
          addChannel(f, repeat(Ep{{Sat{3}, Sat{7, {Sig{kSlot1C, 2e6 + 0.25}}}}}, 4));
-         indexByPosition(f);
+         f.indexByPosition();
          select(f, {3, 7}, kSlot1C);
          drawArea(f, DT::kPhaseDoubleDiff);
          const PointRegistry& reg = f.engine->areas[0].registry;
@@ -632,7 +627,7 @@ const CanvasCase kCanvasCases[] = {
      [](plottest::EngineFixture& f) {
          addChannel(f, repeat(Ep{{Sat{1}}}, 3));
          addChannel(f, repeat(Ep{{Sat{2}}}, 3));
-         indexByPosition(f);
+         f.indexByPosition();
          select(f, {1, 2}, kSlot1C);
          for (const i32 type : {DT::kRawPhaseSingleDiff, DT::kPhaseDoubleDiff}) {
              drawArea(f, type);

@@ -28,6 +28,12 @@ struct EngineFixture {
     }
     platform::RecordingCanvas& canvas() { return *host.recordingBackBuffer(); }
 
+    // Indexes the project's channels (filled by the test) by epoch position.
+    void indexByPosition() {
+        ASSERT_TRUE(ws->epochIndex.attachChannels(ws->channels, ws->job.inputCount));
+        ASSERT_EQ(ws->epochIndex.buildEpochIndexByPosition(), 0);
+    }
+
     // Loads RINEX files as channels 0.. and indexes them by position or time.
     void loadRinex(const std::vector<std::filesystem::path>& files, bool byTime = false) {
         ws->job.inputCount = static_cast<model::u8>(files.size());

@@ -96,11 +96,6 @@ ChannelRecord& addChannel(plottest::EngineFixture& f, const std::vector<Fix>& fi
     return ch;
 }
 
-void indexByPosition(plottest::EngineFixture& f) {
-    ASSERT_TRUE(f.ws->epochIndex.attachChannels(f.ws->channels, f.ws->job.inputCount));
-    ASSERT_EQ(f.ws->epochIndex.buildEpochIndexByPosition(), 0);
-}
-
 // Loads files as channels 0.. and indexes them by position.
 void loadInputs(plottest::EngineFixture& f, const std::vector<std::pair<fs::path, SourceTypeCode>>& inputs) {
     f.ws->job.inputCount = static_cast<u8>(inputs.size());
@@ -109,7 +104,7 @@ void loadInputs(plottest::EngineFixture& f, const std::vector<std::pair<fs::path
         ASSERT_EQ(decoders::loadInputFile(*f.ws, static_cast<int>(i), inputs[i].second), 0) << inputs[i].first;
         f.engine->channelFlags[i] = kShown;
     }
-    indexByPosition(f);
+    f.indexByPosition();
 }
 
 // The project's navigation files into the engine's manager, as the project
@@ -287,7 +282,7 @@ TEST(ReferencePosition, TypedPointGivesOffsetsOfTenMetres) {
     const double dLon = 10 / ((primeVerticalRadius(lat0) + h) * std::cos(lat0));
     plottest::EngineFixture f;
     ChannelRecord& ch = addChannel(f, {{45 + dLat * 180 / kPi, 10, h}, {45, 10 + dLon * 180 / kPi, h}});
-    indexByPosition(f);
+    f.indexByPosition();
     f.ws->job.referencePosition = {lat0, lon0, h0};
     ch.referenceSource = ReferenceSource::kUserPoint;
 
@@ -328,7 +323,7 @@ TEST(ReferencePosition, MeanLongitudeKeepsItsPlaceOnEarth) {
         std::vector<Fix> fixes;
         for (double lon : c.lonDeg) fixes.push_back({0, lon, 0});
         ChannelRecord& ch = addChannel(f, fixes);
-        indexByPosition(f);
+        f.indexByPosition();
         ASSERT_EQ(plot::computeMeanPosition(&f.ws->epochIndex, plot::kAllRows, plot::kAllRows, nullptr, nullptr), 1);
         ASSERT_EQ(ch.meanPositionValid, 1);
         EXPECT_NEAR(ch.meanPosition[1], rad(c.meanDeg), 1e-12);
@@ -353,7 +348,7 @@ TEST(ReferencePosition, ManyLongChannelsEachGetTheirOwnMeanAndOffsets) {
         channels.back()->referenceSource = ReferenceSource::kMeanPosition;
     }
     f.engine->channelFlags[3] = plot::ChannelShow::kHidden;
-    indexByPosition(f);
+    f.indexByPosition();
     plot::applyReferenceCoords(*f.engine);
     plot::updateEnuOffsets(*f.engine);
     for (int c = 0; c < 3; ++c) {
@@ -379,7 +374,7 @@ TEST(ReferencePosition, ManyLongChannelsEachGetTheirOwnMeanAndOffsets) {
 TEST(ReferencePosition, ReceiverAtTheAntimeridianGetsOffsetsOfMetres) {
     plottest::EngineFixture f;
     ChannelRecord& ch = addChannel(f, {{0, 179.9999, 0}, {0, -179.9999, 0}});
-    indexByPosition(f);
+    f.indexByPosition();
     ASSERT_EQ(plot::prepareAfterLoad(*f.engine), 1);
     ASSERT_EQ(ch.meanPositionValid, 1);
     EXPECT_NEAR(angleDiff(ch.meanPosition[1], kPi), 0, 1e-12);
@@ -413,7 +408,7 @@ TEST(ReferencePosition, WhichEpochsTakePartInTheMeanAndTheOffsets) {
     std::vector<Fix> fixes;
     for (const Case& c : cases) fixes.push_back(c.fix);
     ChannelRecord& ch = addChannel(f, fixes);
-    indexByPosition(f);
+    f.indexByPosition();
     for (EpochRecord& e : ch.epochs) e.offsetEast = kUntouched;
     ASSERT_EQ(plot::prepareAfterLoad(*f.engine), 1);
     ASSERT_EQ(ch.meanPositionValid, 1);
@@ -430,7 +425,7 @@ TEST(ReferencePosition, WhichEpochsTakePartInTheMeanAndTheOffsets) {
 TEST(ReferencePosition, EpochFilterLeavesRejectedEpochsOut) {
     plottest::EngineFixture f;
     ChannelRecord& ch = addChannel(f, {{10, 20, 100, PositionType::kSingle}, {30, 20, 100, PositionType::kRtkFixed}});
-    indexByPosition(f);
+    f.indexByPosition();
     plot::PlotFilterSettings filter;
     filter.epochFilterOn = 1;
     filter.positionTypeFilterOn = 1;
@@ -449,7 +444,7 @@ TEST(ReferencePosition, EpochFilterLeavesRejectedEpochsOut) {
 TEST(ReferencePosition, ChannelWithoutPositionsGetsNoMeanReferenceOrOffsets) {
     plottest::EngineFixture f;
     ChannelRecord& ch = addChannel(f, std::vector<Fix>(5, Fix{45, 10, 80, PositionType::kNone, true}));
-    indexByPosition(f);
+    f.indexByPosition();
     for (EpochRecord& e : ch.epochs) e.offsetEast = e.offsetNorth = 3;
     ASSERT_EQ(plot::prepareAfterLoad(*f.engine), 1);
     EXPECT_EQ(ch.referenceSource, ReferenceSource::kMeanPosition);
@@ -483,7 +478,7 @@ TEST(ReferencePosition, RowRangeIsClampedToTheIndex) {
         SCOPED_TRACE(testing::Message() << c.first << ".." << c.last);
         plottest::EngineFixture f;
         ChannelRecord& ch = addChannel(f, {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {3, 0, 0}, {4, 0, 0}});
-        indexByPosition(f);
+        f.indexByPosition();
         ASSERT_EQ(plot::computeMeanPosition(&f.ws->epochIndex, c.first, c.last, nullptr, nullptr), 1);
         ASSERT_EQ(ch.meanPositionValid, c.meanLatDeg.has_value());
         if (c.meanLatDeg) {
@@ -500,7 +495,7 @@ TEST(ReferencePosition, RowRangeIsClampedToTheIndex) {
 TEST(ReferencePosition, ZoomPastTheIndexAndZoomedMean) {
     plottest::EngineFixture f;
     ChannelRecord& ch = addChannel(f, {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {3, 0, 0}, {4, 0, 0}});
-    indexByPosition(f);
+    f.indexByPosition();
     ASSERT_EQ(plot::prepareAfterLoad(*f.engine), 1);
     EXPECT_NEAR(ch.meanPosition[0], rad(2), 1e-12);
     // The mouse zoom-in does not clamp its end.
@@ -537,7 +532,7 @@ TEST(ReferencePosition, ReferenceBySourceAndChannelFlag) {
         plottest::EngineFixture f;
         const u8 type = c.positions ? PositionType::kSingle : PositionType::kNone;
         ChannelRecord& ch = addChannel(f, {{60, 5, 10, type}, {62, 5, 30, type}});
-        indexByPosition(f);
+        f.indexByPosition();
         f.engine->channelFlags[0] = c.flag;
         f.ws->job.referencePosition = {0.1, 0.2, 3};
         ch.referenceSource = c.source;
@@ -560,7 +555,7 @@ TEST(PrepareAfterLoad, WithoutHostStopsAfterTheZoom) {
     ch.setDataTypePresent(DataType::kAltitude);
     ch.setSatPresent(kSysGps, 3);
     addChannel(f, {{10, 20, 30}});
-    indexByPosition(f);
+    f.indexByPosition();
     f.engine->host = nullptr;
     RecordingPanes panes(*f.engine);
     f.engine->panes = &panes;
@@ -645,7 +640,7 @@ TEST(PrepareAfterLoad, PresenceMarksBySourceTypeChannelsAndOrbits) {
         SCOPED_TRACE(testing::Message() << "first source " << int(c.sources.front()));
         plottest::EngineFixture f;
         for (SourceTypeCode s : c.sources) addChannel(f, {{1, 2, 3}}, s);
-        indexByPosition(f);
+        f.indexByPosition();
         ASSERT_EQ(plot::prepareAfterLoad(*f.engine), 1);
         for (i32 id : c.set) EXPECT_TRUE(f.engine->dataTypePresent(id)) << id;
         for (i32 id : c.clear) EXPECT_FALSE(f.engine->dataTypePresent(id)) << id;
@@ -670,7 +665,7 @@ TEST(PrepareAfterLoad, OrbitMarkFollowsTheReckoning) {
         SCOPED_TRACE(c.what);
         plottest::EngineFixture f;
         ChannelRecord& ch = addChannel(f, {{1, 2, 3}});
-        indexByPosition(f);
+        f.indexByPosition();
         if (c.channelHasMark) ch.setDataTypePresent(185);
         f.engine->navFileCount = c.navFiles;
         if (c.manager) f.engine->navEphemerides = std::make_unique<orbits::SvEphManager>(0);
@@ -683,7 +678,7 @@ TEST(PrepareAfterLoad, OrbitMarkFollowsTheReckoning) {
 TEST(PrepareAfterLoad, StepsAreReportedInOrder) {
     plottest::EngineFixture f;
     addChannel(f, {{1, 2, 3}});
-    indexByPosition(f);
+    f.indexByPosition();
     std::vector<plot::PrepareStep> steps;
     ASSERT_EQ(plot::prepareAfterLoad(*f.engine, [&](plot::PrepareStep s) { steps.push_back(s); }), 1);
     using S = plot::PrepareStep;

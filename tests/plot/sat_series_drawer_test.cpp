@@ -96,11 +96,6 @@ void addChannel(plottest::EngineFixture& f, const std::vector<Ep>& epochs, i32 i
     f.engine->channelFlags[static_cast<std::size_t>(c)] = ChannelShow::kShown;
 }
 
-void indexByPosition(plottest::EngineFixture& f) {
-    ASSERT_TRUE(f.ws->epochIndex.attachChannels(f.ws->channels, f.ws->job.inputCount));
-    ASSERT_EQ(f.ws->epochIndex.buildEpochIndexByPosition(), 0);
-}
-
 // `rows` epochs, with G05 of SNR `snrAt(row)` where it gives one above 0.
 std::vector<Ep> snrSeries(int rows, const std::function<f32(int)>& snrAt) {
     std::vector<Ep> out(static_cast<std::size_t>(rows));
@@ -154,7 +149,7 @@ const DrawCase kDrawCases[] = {
     {"a constant series is drawn on an axis widened by 1 on both sides", 800,
      [](plottest::EngineFixture& f) {
          addChannel(f, snrSeries(10, [](int) { return 40.0f; }));
-         indexByPosition(f);
+         f.indexByPosition();
          selectGps5L1(*f.engine);
          drawArea(f, DT::kSnr);
          // 39 .. 41: the nine-step axis 38.5 .. 43 (steps of 0.25 would
@@ -173,7 +168,7 @@ const DrawCase kDrawCases[] = {
          // 1800 rows over 900 pixels: row r at x = int(r / 2 - 0.5).
          const std::set<int> rows = {201, 202, 210, 222};
          addChannel(f, snrSeries(1800, [&](int r) { return rows.count(r) ? 40.0f : 0.0f; }));
-         indexByPosition(f);
+         f.indexByPosition();
          selectGps5L1(*f.engine);
          drawArea(f, DT::kSnr);
          const PlotPanel& p = f.engine->areas[0];
@@ -197,7 +192,7 @@ const DrawCase kDrawCases[] = {
     {"a hidden channel and the delta plot's reference channel are not drawn", 800,
      [](plottest::EngineFixture& f) {
          for (int c = 0; c < 3; ++c) addChannel(f, snrSeries(20, [c](int r) { return 30.0f + c + (r % 3); }));
-         indexByPosition(f);
+         f.indexByPosition();
          selectGps5L1(*f.engine);
          f.engine->channelFlags[2] = ChannelShow::kHidden;
          f.engine->areas[0].maths.deltaPlot = 1;
@@ -216,7 +211,7 @@ const DrawCase kDrawCases[] = {
     {"\"Epoch Counter\" stands under the last of two areas only", 800,
      [](plottest::EngineFixture& f) {
          addChannel(f, snrSeries(20, [](int r) { return 30.0f + r % 4; }));
-         indexByPosition(f);
+         f.indexByPosition();
          selectGps5L1(*f.engine);
          installPlotDrawers(*f.engine);
          f.engine->areaCount = 2;
@@ -234,7 +229,7 @@ const DrawCase kDrawCases[] = {
     {"epoch labels count from the zoom's first row in steps of a ninth of its rows", 800,
      [](plottest::EngineFixture& f) {
          addChannel(f, snrSeries(1200, [](int r) { return 30.0f + r % 4; }));
-         indexByPosition(f);
+         f.indexByPosition();
          selectGps5L1(*f.engine);
          f.engine->zoom.active = 1;
          f.engine->zoom.firstRow = 100;
@@ -306,7 +301,7 @@ TEST(SatSeriesDrawer, TwoSignalSeriesAndTheirFaultCases) {
             eps[static_cast<std::size_t>(r)].sats.push_back(
                 dualFrequencySat(c.system, r < 5 && c.system == model::kSysGlonass ? 1 : c.gloFreq, r));
         addChannel(f, eps, c.intervalMs);
-        indexByPosition(f);
+        f.indexByPosition();
         const u8 slotB = c.system == model::kSysGlonass ? kSlot2C : kSlot2W;
         f.engine->globalSelection.setSat(c.system, 5);
         f.engine->globalSelection.setSignal(c.system, kSlot1C);
@@ -357,7 +352,7 @@ TEST(SatSeriesDrawer, IonoSlipCounterRisesByOnePerJump) {
             eps[static_cast<std::size_t>(r)].sats.push_back(s);
         }
         addChannel(f, eps);
-        indexByPosition(f);
+        f.indexByPosition();
         f.engine->globalSelection.setSat(model::kSysGps, 5);
         f.engine->globalSelection.setSignal(model::kSysGps, kSlot1C);
         f.engine->globalSelection.setSignal(model::kSysGps, kSlot2W);
@@ -387,7 +382,7 @@ TEST(SatSeriesDrawer, DopplerOfTpsChannelsNegatedWhenTheSettingAsks) {
         std::vector<Ep> eps(3);
         for (Ep& e : eps) e.sats.push_back(Sat{model::kSysGps, 5, 0, {Sig{kSlot1C, 0, 0, 40, 120.5}}});
         addChannel(f, eps, 1000, c.source);
-        indexByPosition(f);
+        f.indexByPosition();
         f.ws->settings.INVERT_TPS_DOPPLER_CHECK = c.invert;
         selectGps5L1(*f.engine);
         drawArea(f, DT::kDoppler);
@@ -403,7 +398,7 @@ TEST(SatSeriesDrawer, GapAndExcludedEpochsGiveRowsNotSamples) {
     eps[2].positionType = model::PositionType::kGap;
     eps[5].positionType = model::PositionType::kExcluded;
     addChannel(f, eps);
-    indexByPosition(f);
+    f.indexByPosition();
     selectGps5L1(*f.engine);
     installPlotDrawers(*f.engine);
     f.engine->areas[0].dataType = DT::kSnr;
@@ -421,7 +416,7 @@ TEST(SatSeriesDrawer, ASatelliteNumberBeyondTheTablesIsPassedOver) {
     std::vector<Ep> eps = snrSeries(4, [](int) { return 40.0f; });
     for (Ep& e : eps) e.sats.insert(e.sats.begin(), Sat{model::kSysGps, 255, 0, {Sig{kSlot1C, 0, 0, 30.0f}}});
     addChannel(f, eps);
-    indexByPosition(f);
+    f.indexByPosition();
     selectGps5L1(*f.engine);
     installPlotDrawers(*f.engine);
     f.engine->areas[0].dataType = DT::kSnr;
@@ -449,7 +444,7 @@ TEST(SatSeriesDrawer, LongRangesGiveTheRecordsOfOneWalkInRowOrder) {
                 Sat{model::kSysGlonass, 4, static_cast<model::i8>(r < 11000 ? 6 : -2), {Sig{kSlot1C, 0, 0, 35.0f}}});
     }
     addChannel(f, eps);
-    indexByPosition(f);
+    f.indexByPosition();
     for (int prn : {3, 9}) f.engine->globalSelection.setSat(model::kSysGps, prn);
     f.engine->globalSelection.setSat(model::kSysGlonass, 4);
     f.engine->globalSelection.setSignal(model::kSysGps, kSlot1C);
@@ -494,7 +489,7 @@ TEST(SatSeriesDrawer, AnAreaWithoutASampleHasFrameAndGridButNoValueAxis) {
     for (int r = 0; r < 10; ++r)
         eps[static_cast<std::size_t>(r)].sats.push_back(dualFrequencySat(model::kSysGps, 0, r));
     addChannel(f, eps);
-    indexByPosition(f);
+    f.indexByPosition();
     selectGps5L1(*f.engine);
     f.engine->areaCount = 1;
     drawArea(f, DT::kMp1);
@@ -545,7 +540,7 @@ TEST(SatSeriesDrawer, TheLegendStartsAfterALongTitle) {
         SCOPED_TRACE(c.title);
         plottest::EngineFixture f;
         addChannel(f, snrSeries(10, [](int r) { return 30.0f + r; }));
-        indexByPosition(f);
+        f.indexByPosition();
         selectGps5L1(*f.engine);
         drawArea(f, c.type);
         const CanvasCall* title = findText(f, c.title);
