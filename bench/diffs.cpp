@@ -23,6 +23,7 @@
 #include "model/workspace.h"
 #include "plot/plot_drawers.h"
 #include "plot/plot_engine.h"
+#include "wrapped_image_host.h"
 
 namespace {
 
@@ -101,22 +102,7 @@ private:
     bool clearing_ = false;
 };
 
-class CountingHost : public platform::ViewHost {
-public:
-    platform::Canvas* backBuffer() override { return counting_ ? counting_.get() : nullptr; }
-    bool createBackBuffer(int width, int height) override {
-        if (!image.createBackBuffer(width, height)) return false;
-        counting_ = std::make_unique<CountingCanvas>(*image.backBuffer());
-        return true;
-    }
-    void repaintNow() override { image.repaintNow(); }
-    platform::Canvas* overlay() override { return image.overlay(); }
-    CountingCanvas& counting() { return *counting_; }
-    app::ImageViewHost image;
-
-private:
-    std::unique_ptr<CountingCanvas> counting_;
-};
+using CountingHost = bench::WrappedImageHost<CountingCanvas>;
 
 // Every satellite of the first file; the first signal of each system, or
 // GPS L1 C/A alone.

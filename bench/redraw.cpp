@@ -32,6 +32,7 @@
 #include "plot/plot_drawers.h"
 #include "plot/plot_engine.h"
 #include "plot/sat_series_drawer.h"
+#include "wrapped_image_host.h"
 
 namespace {
 
@@ -113,23 +114,7 @@ private:
     bool waiting_ = false;
 };
 
-class CountingHost : public platform::ViewHost {
-public:
-    platform::Canvas* backBuffer() override { return counting_ ? counting_.get() : nullptr; }
-    bool createBackBuffer(int width, int height) override {
-        if (!image.createBackBuffer(width, height)) return false;
-        counting_ = std::make_unique<CountingCanvas>(*image.backBuffer());
-        return true;
-    }
-    void repaintNow() override { image.repaintNow(); }
-    platform::Canvas* overlay() override { return image.overlay(); }
-    CountingCanvas& counting() { return *counting_; }
-
-    app::ImageViewHost image;
-
-private:
-    std::unique_ptr<CountingCanvas> counting_;
-};
+using CountingHost = bench::WrappedImageHost<CountingCanvas>;
 
 void selectSignals(plot::PlotEngine& engine, const model::ChannelRecord& ch, const std::string& list) {
     for (int sys = 0; sys < model::kSystemCount; ++sys) {
