@@ -9,6 +9,7 @@
 #include "app/home_folder.h"
 #include "app/qt_message_sink.h"
 #include "platform/message_sink.h"
+#include "platform/vector_state.h"
 
 int main(int argc, char** argv) {
     // The HTML pages run in Qt WebEngine: contexts shared before the
@@ -17,6 +18,7 @@ int main(int argc, char** argv) {
     if (::geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     QApplication application(argc, argv);
+    platform::clearUpperVectorState();  // see vector_state.h: Qt's start-up leaves it set
     QApplication::setApplicationName(QStringLiteral("Skarvelin"));
     app::QtMessageSink messages;
     platform::ScopedMessageSink sinkScope(messages);

@@ -28,6 +28,7 @@
 #include "app/shell/view_commands.h"
 #include "app/view_tree.h"
 #include "platform/message_sink.h"
+#include "platform/vector_state.h"
 
 namespace app {
 
@@ -76,6 +77,7 @@ QAction* CMainFrame::commandAction(model::u32 id) const {
 }
 
 void CMainFrame::runCommand(model::u32 id) {
+    platform::clearUpperVectorState();  // after the menu's drawing
     if (commandHandler_) commandHandler_(id);
     refreshCommands();
 }

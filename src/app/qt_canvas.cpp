@@ -6,6 +6,8 @@
 
 #include <algorithm>
 
+#include "platform/vector_state.h"
+
 namespace app {
 
 namespace {
@@ -29,6 +31,15 @@ QBrush toQBrush(const platform::Brush& brush) {
 }
 
 QRect outlineRect(const platform::Rect& r) { return QRect(r.left, r.top, r.width() - 1, r.height() - 1); }
+
+// On leaving a call that drew through Qt: Qt's drawing leaves the vector
+// unit's upper state set, which slows the drawers' maths (vector_state.h).
+struct AfterQtDrawing {
+    AfterQtDrawing() = default;
+    AfterQtDrawing(const AfterQtDrawing&) = delete;
+    AfterQtDrawing& operator=(const AfterQtDrawing&) = delete;
+    ~AfterQtDrawing() { platform::clearUpperVectorState(); }
+};
 
 QString toQString(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
@@ -100,6 +111,7 @@ void QtCanvas::setTextBackground(bool opaque, platform::Rgb colour) {
 }
 
 void QtCanvas::setClip(std::optional<platform::Rect> clip) {
+    const AfterQtDrawing after;
     beforeOtherDrawing();
     clip_ = clip;
     if (clip)
@@ -167,6 +179,7 @@ void QtCanvas::closeLine() {
 // Draws the waiting polylines: single segments in one call, the others one
 // call each. They share one pen, so their order sets no pixel.
 void QtCanvas::flushLine() {
+    const AfterQtDrawing after;
     closeLine();
     if (polylineStarts_.empty()) {
         line_.clear();
@@ -191,6 +204,7 @@ void QtCanvas::flushLine() {
 }
 
 void QtCanvas::rectangle(const platform::Rect& box) {
+    const AfterQtDrawing after;
     beforeOtherDrawing();
     if (pen_.style == platform::PenStyle::Null) {
         // Without an outline the filled area is one pixel smaller each way.
@@ -268,6 +282,7 @@ bool QtCanvas::stampEllipse(const platform::Rect& box) {
 }
 
 void QtCanvas::ellipse(const platform::Rect& box) {
+    const AfterQtDrawing after;
     flushLine();
     if (pen_.style == platform::PenStyle::Null && brush_.null) return;
     if (stampEllipse(box)) return;
@@ -279,12 +294,14 @@ void QtCanvas::ellipse(const platform::Rect& box) {
 }
 
 void QtCanvas::fillRect(const platform::Rect& box) {
+    const AfterQtDrawing after;
     beforeOtherDrawing();
     if (brush_.null || box.width() <= 0 || box.height() <= 0) return;
     painter_.fillRect(QRect(box.left, box.top, box.width(), box.height()), toQColor(brush_.colour));
 }
 
 void QtCanvas::textOut(int x, int y, std::string_view text) {
+    const AfterQtDrawing after;
     beforeOtherDrawing();
     const QString s = toQString(text);
     const QFontMetrics fm(qfont_);
@@ -295,6 +312,7 @@ void QtCanvas::textOut(int x, int y, std::string_view text) {
 }
 
 platform::Size QtCanvas::textExtent(std::string_view text) {
+    const AfterQtDrawing after;
     const QFontMetrics fm(qfont_);
     return platform::Size{fm.horizontalAdvance(toQString(text)), fm.height()};
 }
@@ -318,6 +336,7 @@ const QImage& ImageCanvas::image() {
 }
 
 void ImageCanvas::clear(QColor colour) {
+    const AfterQtDrawing after;
     canvas_->flush();
     const QPainter::CompositionMode mode = painter_->compositionMode();
     painter_->setCompositionMode(QPainter::CompositionMode_Source);

@@ -17,6 +17,7 @@
 #include "app/reference_dialogs.h"
 #include "app/view_dialogs.h"
 #include "app/web_page_host.h"
+#include "platform/vector_state.h"
 
 namespace app {
 
@@ -41,6 +42,11 @@ CSkarvelinView::~CSkarvelinView() {
     // The dialogs refer to the controller, which goes before the widget's children.
     delete channelDialog_;
     delete subZeroDialog_;
+}
+
+bool CSkarvelinView::event(QEvent* event) {
+    platform::clearUpperVectorState();
+    return QWidget::event(event);
 }
 
 void CSkarvelinView::paintEvent(QPaintEvent*) {

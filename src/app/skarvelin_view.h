@@ -44,6 +44,9 @@ public:
     WebPageHost* htmlWindow(int templateId) const;
 
 protected:
+    // Every event reaches the controller with the vector unit clear (Qt's
+    // drawing leaves it set; see platform/vector_state.h).
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;

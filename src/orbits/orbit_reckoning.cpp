@@ -15,6 +15,7 @@
 #include "model/sat_catalog.h"
 #include "model/source_type.h"
 #include "model/units.h"
+#include "platform/vector_state.h"
 
 namespace orbits {
 
@@ -252,7 +253,7 @@ void runJobs(std::size_t count, std::size_t threads, Job job) {
         // The threads join as the vector goes, also when starting one of them fails.
         std::vector<std::jthread> pool;
         pool.reserve(threads);
-        for (std::size_t t = 0; t < threads; ++t) pool.emplace_back(drain);
+        for (std::size_t t = 0; t < threads; ++t) pool.push_back(platform::startThread(drain));
     }
     for (const std::exception_ptr& failure : failures)
         if (failure) std::rethrow_exception(failure);

@@ -9,6 +9,7 @@
 #include "model/geodesy.h"
 #include "model/units.h"
 #include "orbits/orbit_reckoning.h"
+#include "platform/vector_state.h"
 #include "plot/longitude_mean.h"
 #include "plot/plot_engine.h"
 
@@ -72,7 +73,7 @@ void forEachChannel(std::size_t count, std::size_t rows, const Take& take, const
     }
     std::vector<std::jthread> threads;
     threads.reserve(taken.size() - 1);
-    for (std::size_t k = 1; k < taken.size(); ++k) threads.emplace_back([&work, c = taken[k]] { work(c); });
+    for (std::size_t k = 1; k < taken.size(); ++k) threads.push_back(platform::startThread([&work, c = taken[k]] { work(c); }));
     work(taken[0]);
 }
 

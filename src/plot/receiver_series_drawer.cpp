@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "model/data_type_catalog.h"
+#include "platform/vector_state.h"
 #include "plot/area_pass.h"
 #include "plot/data_type_labels.h"
 #include "plot/panel_math.h"
@@ -98,7 +99,7 @@ void runChunks(const ReceiverPass& pass, std::vector<ChannelChunk>& chunks) {
     const unsigned threads =
         std::clamp<unsigned>(std::thread::hardware_concurrency(), 1, static_cast<unsigned>(chunks.size()));
     std::vector<std::jthread> helpers;
-    for (unsigned t = 1; t < threads; ++t) helpers.emplace_back(work);
+    for (unsigned t = 1; t < threads; ++t) helpers.push_back(platform::startThread(work));
     work();
 }
 
@@ -131,7 +132,7 @@ void startPass(ReceiverPass& pass) {
 // are not read while drawing: they are computed on the returned thread.
 std::jthread scaleSeries(ReceiverPass& pass) {
     if (!panelHasMath(pass.panel.maths))
-        return std::jthread(
+        return platform::startThread(
             [&stats = pass.panel.stats, inputs = pass.inputs] { computePanelStatistics(stats, inputs); });
     computePanelStatistics(pass.panel.stats, pass.inputs);
     applyPanelMath(pass.engine, pass.area, pass.extremes);
@@ -149,7 +150,7 @@ std::optional<AxisScale> valueAxis(const ReceiverPass& pass) {
 // Register step: every drawn sample of the drawn channels into the area's
 // point registry, on the returned thread while the canvas paints.
 std::jthread registerSeries(const ReceiverPass& pass, const PointMapper& pointOf) {
-    return std::jthread([&pass, pointOf] {
+    return platform::startThread([&pass, pointOf] {
         for (int c = 0; c < pass.inputs; ++c) {
             if (!pass.shownBesideDeltaReference(c)) continue;
             for (const PanelStatRecord& rec : pass.panel.stats.records(c))

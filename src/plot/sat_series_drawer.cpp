@@ -14,6 +14,7 @@
 #include "model/sat_catalog.h"
 #include "model/signal_catalog.h"
 #include "model/units.h"
+#include "platform/vector_state.h"
 #include "plot/area_pass.h"
 #include "plot/data_type_labels.h"
 #include "plot/diff_combiner.h"
@@ -482,7 +483,7 @@ std::jthread scaleSeries(SeriesPass& pass) {
         applyPanelMath(pass.engine, pass.area, pass.extremes);
     } else {
         statisticsWorker =
-            std::jthread([&stats = pass.panel.stats, inputs = pass.inputs] { computePanelStatistics(stats, inputs); });
+            platform::startThread([&stats = pass.panel.stats, inputs = pass.inputs] { computePanelStatistics(stats, inputs); });
     }
     MinMax& e = pass.extremes;
     if (!e.empty() && std::fabs(e.maximum - e.minimum) <= 5e-4) {

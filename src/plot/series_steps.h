@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "model/gnss_ids.h"
+#include "platform/vector_state.h"
 #include "plot/plot_axes.h"
 #include "plot/plot_engine.h"
 #include "plot/sat_series_values.h"
@@ -72,7 +73,7 @@ std::vector<Walk> makeSeriesWalks(PlotEngine& engine, RowRange range, unsigned w
 template <class Walk, class F>
 void runSeriesWalks(std::vector<Walk>& walks, const F& walk) {
     std::vector<std::jthread> helpers;
-    for (std::size_t t = 1; t < walks.size(); ++t) helpers.emplace_back([&walks, &walk, t] { walk(walks[t]); });
+    for (std::size_t t = 1; t < walks.size(); ++t) helpers.push_back(platform::startThread([&walks, &walk, t] { walk(walks[t]); }));
     walk(walks[0]);
 }
 
@@ -142,7 +143,7 @@ struct PointMapper {
 // series with a record.
 template <class ForEachDrawn>
 std::jthread registerSeriesPoints(PlotEngine& engine, int area, const PointMapper& pointOf, ForEachDrawn forEachDrawn) {
-    return std::jthread([&engine, area, pointOf, forEachDrawn] {
+    return platform::startThread([&engine, area, pointOf, forEachDrawn] {
         forEachDrawn([&](int c, const PanelStatRecord& rec, const PanelSatKey* second, u16 slotCode) {
             for (const PanelSample& smp : rec.samples) {
                 if (smp.row == kRemovedRow) continue;

@@ -15,6 +15,7 @@
 #include "orbits/orbit_reckoning.h"
 #include "orbits/rinex_eph_loader.h"
 #include "platform/message_sink.h"
+#include "platform/vector_state.h"
 #include "rinex/nav_reader.h"
 
 namespace shell {
@@ -61,7 +62,7 @@ public:
         for (int i = 0; i < count_; ++i)
             channel(i).loadStage.store(model::LoadStage::kWaiting, std::memory_order_relaxed);
         const unsigned n = std::min<unsigned>(std::max(threads, 1u), static_cast<unsigned>(count_));
-        for (unsigned t = 0; t < n; ++t) tasks_.emplace_back([this] { takeInputs(); });
+        for (unsigned t = 0; t < n; ++t) tasks_.push_back(platform::startThread([this] { takeInputs(); }));
     }
 
     // Waits until input `index` is done.
@@ -138,7 +139,7 @@ void runLoading(model::Workspace& workspace, NavigationLoad& navigation, const L
     if (stopped()) return;
     {
         // The navigation files are read beside the inputs.
-        std::jthread navigationReader([&] { loadNavigationFiles(navigation, &stopRequest); });
+        const std::jthread navigationReader = platform::startThread([&] { loadNavigationFiles(navigation, &stopRequest); });
         loadInputs(workspace, routes, stopRequest);
     }
     if (stopped()) return;
@@ -190,7 +191,7 @@ bool LoadingWorker::start(model::Workspace& workspace, NavigationLoad& navigatio
         });
     };
     if (launch_ == Launch::Inline) body();
-    else thread_ = std::jthread(body);
+    else thread_ = platform::startThread(body);
     return true;
 }
 

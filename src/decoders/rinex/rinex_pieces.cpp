@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/vector_state.h"
+
 namespace decoders {
 
 using namespace model;
@@ -199,7 +201,10 @@ PiecesRead PieceLoad::run(std::uint64_t& restStart, std::uint64_t& restLines) {
     std::vector<std::thread> threads;
     try {
         threads.reserve(threads_);
-        for (std::size_t i = 0; i < threads_; ++i) threads.emplace_back([this] { work(); });
+        for (std::size_t i = 0; i < threads_; ++i) threads.emplace_back([this] {
+            platform::clearUpperVectorState();
+            work();
+        });
     } catch (...) {
         // Too few threads could start: whatever did reads ahead in vain.
         stopAll(threads);

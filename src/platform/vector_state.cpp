@@ -1,0 +1,35 @@
+#include "platform/vector_state.h"
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
+namespace platform {
+
+#if defined(__x86_64__) || defined(__i386__)
+
+namespace {
+
+__attribute__((target("avx"))) void zeroUpper() noexcept { _mm256_zeroupper(); }
+
+bool hasAvx() noexcept {
+    static const bool avx = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx") != 0;
+    }();
+    return avx;
+}
+
+}  // namespace
+
+void clearUpperVectorState() noexcept {
+    if (hasAvx()) zeroUpper();
+}
+
+#else
+
+void clearUpperVectorState() noexcept {}
+
+#endif
+
+}  // namespace platform
