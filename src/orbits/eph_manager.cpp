@@ -54,6 +54,21 @@ void SvEphManager::addGps(int number, const GpsEphData& rec) {
     add<SvEphGps>(number > 182 ? EphSystem::kQzss : EphSystem::kGps, number, rec);
 }
 
+std::unique_ptr<SvEphManager> SvEphManager::clone() const {
+    auto copy = std::make_unique<SvEphManager>(capacity_);
+    copy->lenient_ = lenient_;
+    for (std::size_t s = 0; s < maps_.size(); ++s)
+        for (const auto& [number, sv] : maps_[s]) copy->maps_[s].emplace(number, sv->clone());
+    copy->glnChannelMap_ = glnChannelMap_;
+    copy->glnFrequencies_ = glnFrequencies_;
+    return copy;
+}
+
+void SvEphManager::forgetCachedStates() {
+    for (auto& map : maps_)
+        for (auto& [number, sv] : map) sv->forgetCachedState();
+}
+
 SvEph* SvEphManager::findSv(EphSystem system, int number) const {
     if (!isValidEphSystem(system)) return nullptr;
     const auto& map = maps_[static_cast<std::size_t>(system)];

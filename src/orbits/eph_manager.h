@@ -76,6 +76,11 @@ public:
 
     void selectAllInSystem(const util::DateTime& time, EphSystem system);
 
+    // A copy of every satellite's records and state and of the GLONASS maps.
+    std::unique_ptr<SvEphManager> clone() const;
+    // Every satellite's next position is computed afresh.
+    void forgetCachedStates();
+
     void clearGlnChannelMap() { glnChannelMap_.clear(); }
     // Maps the frequency channel of each slot's newest record to the slot.
     void mapGlnChannels(std::span<const int> slots);

@@ -23,6 +23,7 @@ void rotateBdsGeo(double tk, double we, SvPosCache<util::GpsWeekSecond>& s);
 class SvEphGal : public SvEphGpsBase<GalEphData> {
 public:
     explicit SvEphGal(i32 capacity) : SvEphGpsBase(capacity) {}
+    std::unique_ptr<SvEph> clone() const override { return std::make_unique<SvEphGal>(*this); }
 
     double gravitationalParameter() const override { return 3.986004418e14; }
     double earthRotationRate() const override { return 7.2921151467e-5; }
@@ -63,6 +64,7 @@ public:
 class SvEphBds : public SvEphGpsBase<BdsEphData> {
 public:
     SvEphBds(i32 number, i32 capacity) : SvEphGpsBase(capacity), isGeo(isBdsGeo(number)) {}
+    std::unique_ptr<SvEph> clone() const override { return std::make_unique<SvEphBds>(*this); }
 
     double gravitationalParameter() const override { return 3.986004418e14; }
     double earthRotationRate() const override { return 7.292115e-5; }
@@ -94,6 +96,7 @@ public:
 class SvEphIrnss : public SvEphGpsBase<IrnssEphData> {
 public:
     explicit SvEphIrnss(i32 capacity) : SvEphGpsBase(capacity) {}
+    std::unique_ptr<SvEph> clone() const override { return std::make_unique<SvEphIrnss>(*this); }
 
     double gravitationalParameter() const override { return 3.986005e14; }
     double earthRotationRate() const override { return 7.2921151467e-5; }

@@ -58,8 +58,13 @@ public:
     }
     double clockDrift(const GlnEphData& rec, double) const override { return rec.gamma; }
     i32 ephemerisIod(const GlnEphData& rec) const override { return rec.tb; }
-    double maxClockAge(const GlnEphData&) const override { return 2100; }
-    double maxOrbitAge(const GlnEphData&) const override { return 2100; }
+    static constexpr double kMaxAge = 2100;  // s
+    double maxClockAge(const GlnEphData&) const override { return kMaxAge; }
+    double maxOrbitAge(const GlnEphData&) const override { return kMaxAge; }
+    // The cached state is taken only when nearer than the record's reference
+    // time, which the hard age limit keeps within kMaxAge of the query.
+    double cachedStateReach() const override { return kMaxAge; }
+    std::unique_ptr<SvEph> clone() const override { return std::make_unique<SvEphGln>(*this); }
     f32 accuracy(const GlnEphData& rec) const override { return 7.5f + 3.0f * rec.E; }
     bool isTransmittedBefore(const GlnEphData& a, const GlnEphData& b) const override {
         return Time::diff(glnTransmitTime(a), glnTransmitTime(b)) < 0;

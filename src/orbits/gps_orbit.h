@@ -11,6 +11,7 @@ i32 gpsFitIntervalHours(const GpsEphData& rec);
 class SvEphGps : public SvEphGpsBase<GpsEphData> {
 public:
     explicit SvEphGps(i32 capacity) : SvEphGpsBase(capacity) {}
+    std::unique_ptr<SvEph> clone() const override { return std::make_unique<SvEphGps>(*this); }
 
     double gravitationalParameter() const override { return 3.986005e14; }
     double earthRotationRate() const override { return 7.2921151467e-5; }

@@ -75,9 +75,11 @@ public:
     }
 
     // Second-order step from a state computed less than 0.2 s away.
+    static constexpr double kCacheStepReach = 0.2;
+    double cachedStateReach() const override { return kCacheStepReach; }
     void positionFromCache(const Time& t, Cache& c, Cache& s) override {
         const double dt = Time::diff(t, c.time);
-        if (!(std::abs(dt) < 0.2)) return;
+        if (!(std::abs(dt) < kCacheStepReach)) return;
         s.time = t;
         s.acceleration = c.acceleration;
         s.velocity.set(c.velocity.x + c.acceleration.x * dt, c.velocity.y + c.acceleration.y * dt,

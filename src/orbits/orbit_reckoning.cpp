@@ -81,13 +81,36 @@ SvEph* usableSv(const SvEphManager& manager, EphSystem system, int prn) {
     return sv;
 }
 
+// The first and the last time, in walk order, at which a satellite's
+// position query reached its cached state (the step that makes the answer
+// depend on the query before it).
+struct QuerySpan {
+    bool seen = false;
+    util::DateTime first;
+    util::DateTime last;
+};
+
+// The satellite's position at `time`; a query that got as far as the cached
+// state goes into `span` (when given).
+i32 positionQuery(SvEph& sv, const util::DateTime& time, SvPosData& pos, QuerySpan* span) {
+    const i32 status = sv.satPosition(time, pos, -1);
+    const bool reachedCache =
+        status == EphStatus::kOk || status == EphStatus::kNotFinite || status == EphStatus::kOrbitFailed;
+    if (span && reachedCache) {
+        if (!span->seen) span->first = time;
+        span->seen = true;
+        span->last = time;
+    }
+    return status;
+}
+
 // Signal travel time from the geometric range between the receiver and the
 // satellite at the reception time (one step is enough at the metre level).
 std::optional<f64> geometricTravelTime(const SvEphManager& manager, EphSystem system, int prn,
-                                       const util::DateTime& reception, const GeoVector& receiver) {
+                                       const util::DateTime& reception, const GeoVector& receiver, QuerySpan* span) {
     SvEph* sv = usableSv(manager, system, prn);
     SvPosData pos;
-    if (!sv || sv->satPosition(reception, pos, -1) != 0) return std::nullopt;
+    if (!sv || positionQuery(*sv, reception, pos, span) != 0) return std::nullopt;
     GeoVector d;
     pos.position.subtract(d, receiver);
     return std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z) / kSpeedOfLight;
@@ -117,13 +140,13 @@ void fillOrbitRecord(const SvClockData& clock, const SvPosData& pos, const Recei
 // is the first it selects at that time, as one with a code would.
 std::optional<util::DateTime> selectAndQuery(const SvEphManager& manager, EphSystem system, const SatEntry& sat,
                                              const util::DateTime& query, bool fromCode, const GeoVector& receiver,
-                                             std::optional<util::DateTime>& selection) {
+                                             std::optional<util::DateTime>& selection, QuerySpan* span) {
     const bool first = !selection;
     if (first) selection = query;
     SvEph* sv = manager.findSv(system, sat.prn);
     if (sv) sv->selectEphemeris(*selection);
     if (fromCode) return query;
-    const std::optional<f64> travel = geometricTravelTime(manager, system, sat.prn, query, receiver);
+    const std::optional<f64> travel = geometricTravelTime(manager, system, sat.prn, query, receiver, span);
     const std::optional<util::DateTime> sent = travel ? query.plusSeconds(-*travel) : std::nullopt;
     if (sent && first) {
         selection = *sent;
@@ -138,14 +161,14 @@ std::optional<util::DateTime> selectAndQuery(const SvEphManager& manager, EphSys
 // one does not, and `query` is the transmission time itself. False when
 // the satellite gets no orbit.
 bool reckonSatellite(const SvEphManager& manager, EphSystem system, const util::DateTime& query, bool fromCode,
-                     const ReceiverFrame& frame, SatEntry& sat, SatOrbitRecord& rec) {
+                     const ReceiverFrame& frame, SatEntry& sat, SatOrbitRecord& rec, QuerySpan* span) {
     SvEph* sv = usableSv(manager, system, sat.prn);
     SvClockData clock;
     if (!sv || sv->satClock(query, clock, -1) != 0) return false;
     const std::optional<util::DateTime> transmit = fromCode ? query.plusSeconds(-clock.bias) : query;
     if (!transmit) return false;
     SvPosData pos;
-    if (sv->satPosition(*transmit, pos, -1) != 0) return false;
+    if (positionQuery(*sv, *transmit, pos, span) != 0) return false;
 
     fillOrbitRecord(clock, pos, frame, rec);
     sat.orbit = &rec;
@@ -259,21 +282,23 @@ void runJobs(std::size_t count, std::size_t threads, Job job) {
         if (failure) std::rethrow_exception(failure);
 }
 
-// Which worker reckons each satellite. Every satellite's ephemeris object
-// (its selection and position cache) is used by one worker only, which
-// walks the channels in order, so each satellite sees the queries of one
+// Which group of a job reckons each satellite. Every satellite's ephemeris
+// object (its selection and position cache) is used by one job only, which
+// walks its channels in order, so each satellite sees the queries of one
 // pass in the same order. A system whose selection time a satellite without
 // code sets in some epoch (through a query of that satellite's own orbit)
-// goes whole to one worker.
+// goes whole to one group.
 struct WorkSplit {
-    std::size_t workers = 1;
+    std::size_t groups = 1;
     std::vector<u16> owner = std::vector<u16>(kSatKeys, 0);
+    std::vector<u64> load = std::vector<u64>(1, 0);  // epochs per group
 };
 
-WorkSplit splitWork(const std::vector<ChannelSurvey>& surveys, std::size_t threads) {
+WorkSplit splitWork(std::span<const ChannelSurvey> surveys, std::size_t threads) {
     SystemMask grouped = 0;
     std::vector<u64> weight(kSatKeys, 0);
     for (const ChannelSurvey& s : surveys) {
+        if (s.weight.empty()) continue;
         grouped |= s.uncodedFirst;
         for (std::size_t k = 0; k < kSatKeys; ++k) weight[k] += s.weight[k];
     }
@@ -286,11 +311,11 @@ WorkSplit splitWork(const std::vector<ChannelSurvey>& surveys, std::size_t threa
         if (unitWeight[k] > 0) units.emplace_back(unitWeight[k], k);
     std::ranges::sort(units, std::greater<>());
     WorkSplit split;
-    split.workers = std::max<std::size_t>(1, std::min(threads, units.size()));
-    std::vector<u64> load(split.workers, 0);
+    split.groups = std::max<std::size_t>(1, std::min(threads, units.size()));
+    split.load.assign(split.groups, 0);
     for (const auto& [w, k] : units) {
-        const std::size_t t = static_cast<std::size_t>(std::ranges::min_element(load) - load.begin());
-        load[t] += w;
+        const std::size_t t = static_cast<std::size_t>(std::ranges::min_element(split.load) - split.load.begin());
+        split.load[t] += w;
         for (std::size_t n = 0; n < kSatKeys; ++n)
             if (unitOf(n) == k) split.owner[n] = static_cast<u16>(t);
     }
@@ -317,7 +342,7 @@ void trimChannelOrbits(ChannelRecord& channel) {
         if (!any) epoch.orbitStore.reset();
     }
 }
-// What one worker leaves of one channel for the pass's closing steps.
+// What one job leaves of one channel for the pass's closing steps.
 struct WorkerChannel {
     bool computed = false;
     // Per system: the last row that selected it (-1: none) and its selection time.
@@ -329,15 +354,30 @@ struct WorkerChannel {
     std::array<util::DateTime, kSystemRows> selection{};
     // Per GLONASS slot: row * 256 + satellite of its last mapping (-1: none).
     std::vector<i64> glnMapped = std::vector<i64>(256, -1);
+    // Per satellite (satKey), when a job on a copy of the manager must show
+    // that it did not depend on the channels before: its cached-state span.
+    std::vector<QuerySpan> spans;
 };
 
-// What every worker reads: the index, the managers, the split.
+// The satellites of one group of a split over a run of channels, walked in order.
+struct Job {
+    std::size_t firstChannel = 0;
+    std::size_t endChannel = 0;
+    const WorkSplit* split = nullptr;
+    u16 group = 0;
+    bool traced = false;  // keeps the spans of its satellites
+    bool owns(const SatEntry& sat) const { return split->owner[satKey(sat)] == group; }
+};
+
+// What every job reads: the index, the managers, the splits.
 struct Pass {
     EpochIndex& index;
     std::span<ChannelRecord> channels;
-    std::vector<SvEphManager*> managers;
+    std::vector<SvEphManager*> managers;  // per channel: its own (null: not reckoned)
+    std::vector<SvEphManager*> asked;     // per channel: the one its jobs ask (its own or a copy)
+    std::vector<std::unique_ptr<SvEphManager>> copies;
     std::vector<KeptPosition> before;  // per channel: the last position of the channels before it
-    WorkSplit split;
+    std::vector<ChannelSurvey> surveys;
     const std::atomic<bool>* stop = nullptr;
     bool stopped() const { return stop && stop->load(std::memory_order_relaxed); }
 };
@@ -362,38 +402,41 @@ struct ReceiverWalk {
     }
 };
 
-// The worker's satellites of one epoch. A system's selection time is set by
-// its first satellite, which may be another worker's (then one with a code).
-void reckonEpoch(const Pass& pass, u16 worker, SvEphManager& manager, EpochRecord& epoch, std::size_t row,
+// The job's satellites of one epoch. A system's selection time is set by its
+// first satellite, which may be another group's (then one with a code).
+void reckonEpoch(const Job& job, SvEphManager& manager, EpochRecord& epoch, std::size_t row,
                  const ReceiverFrame& frame, WorkerChannel& out) {
     std::array<std::optional<util::DateTime>, kSystemRows> selection{};
     for (u8 i = 0; i < epoch.satCount; ++i) {
         SatEntry& sat = epoch.sats[i];
-        if (!isReckonableSat(sat) || pass.split.owner[satKey(sat)] != worker) continue;
+        if (!isReckonableSat(sat) || !job.owns(sat)) continue;
         const std::optional<util::DateTime> query = reckoningQueryTime(epoch.time, sat);
         if (!query) continue;
         std::optional<util::DateTime>& chosen = selection[sat.system];
         if (!chosen) chosen = firstQuery(epoch, sat.system, i);
         if (sat.system == kSysGlonass) out.glnMapped[sat.prn] = static_cast<i64>(row) * 256 + i;
         const bool fromCode = codeTravelTime(sat).has_value();
+        QuerySpan* span = out.spans.empty() ? nullptr : &out.spans[satKey(sat)];
         const std::optional<util::DateTime> asked =
-            selectAndQuery(manager, *ephSystemOf(sat.system), sat, *query, fromCode, frame.ecef, chosen);
+            selectAndQuery(manager, *ephSystemOf(sat.system), sat, *query, fromCode, frame.ecef, chosen, span);
         out.selectionRow[sat.system] = static_cast<i64>(row);
         out.selection[sat.system] = *chosen;
         if (!asked) continue;
-        if (reckonSatellite(manager, *ephSystemOf(sat.system), *asked, fromCode, frame, sat, epoch.orbitStore[i]))
+        if (reckonSatellite(manager, *ephSystemOf(sat.system), *asked, fromCode, frame, sat, epoch.orbitStore[i],
+                            span))
             out.computed = true;
     }
 }
 
-// One worker's satellites over one channel, in index order.
-void reckonChannel(const Pass& pass, u16 worker, std::size_t c, WorkerChannel& out) {
+// One job's satellites over one channel, in index order.
+void reckonChannel(const Pass& pass, const Job& job, std::size_t c, WorkerChannel& out) {
     ChannelRecord& channel = pass.channels[c];
     ReceiverWalk receiver;
     receiver.header = GeoVector(channel.approxPosition[0], channel.approxPosition[1], channel.approxPosition[2]);
     receiver.headerValid = isUsablePosition(receiver.header);
     receiver.before = pass.before[c];
     ReceiverFrame frame;
+    if (job.traced) out.spans.assign(kSatKeys, QuerySpan{});
     const std::vector<EpochIndexRow>& rows = pass.index.rows();
     for (std::size_t r = 0; r < rows.size(); ++r) {
         if (pass.stopped()) break;
@@ -401,13 +444,13 @@ void reckonChannel(const Pass& pass, u16 worker, std::size_t c, WorkerChannel& o
         if (!epoch || !isReckonable(*epoch)) continue;
         const std::optional<GeoVector> position = receiver.at(*epoch);
         if (!position || !frame.setPosition(*position)) continue;
-        reckonEpoch(pass, worker, *pass.managers[c], *epoch, r, frame, out);
+        reckonEpoch(job, *pass.asked[c], *epoch, r, frame, out);
     }
 }
 
-// After the workers: what a single pass leaves in the managers (each
-// system selected at its last selection time of the channel, the GLONASS
-// channel map as mapped in satellite order), replayed channel by channel.
+// After the jobs: what a single pass leaves in the managers (each system
+// selected at its last selection time of the channel, the GLONASS channel
+// map as mapped in satellite order), replayed channel by channel.
 void closeChannel(SvEphManager& manager, std::span<const WorkerChannel* const> workers) {
     for (std::size_t system = 0; system < kSystemRows; ++system) {
         const WorkerChannel* last = nullptr;
@@ -429,37 +472,129 @@ void closeChannel(SvEphManager& manager, std::span<const WorkerChannel* const> w
     }
 }
 
-// Surveys the reckoned channels, splits the satellites over the workers
-// and gives each channel the last position of the channels before it.
-void planPass(Pass& pass, std::size_t threads) {
+// Surveys the reckoned channels and gives each channel the last position of
+// the channels before it.
+void surveyPass(Pass& pass, std::size_t threads) {
     const std::size_t n = pass.channels.size();
-    std::vector<ChannelSurvey> surveys(n);
+    pass.surveys.assign(n, ChannelSurvey{});
     runJobs(n, threads, [&](std::size_t c) {
-        if (pass.managers[c]) surveys[c] = surveyChannel(pass.channels[c], c, pass.index);
+        if (pass.managers[c]) pass.surveys[c] = surveyChannel(pass.channels[c], c, pass.index);
     });
     pass.before.assign(n, KeptPosition{});
     KeptPosition last;
     for (std::size_t c = 0; c < n; ++c) {
         pass.before[c] = last;
-        if (surveys[c].lastOwn.valid) last = surveys[c].lastOwn;
+        if (pass.surveys[c].lastOwn.valid) last = pass.surveys[c].lastOwn;
     }
-    std::erase_if(surveys, [](const ChannelSurvey& s) { return s.weight.empty(); });
-    pass.split = splitWork(surveys, threads);
 }
 
-// Reckons the channels for which managerOf gives a manager, the satellites
-// split over the workers. Results do not depend on the split: every
-// satellite is asked for in the order of one pass, by one worker.
+// Seconds from b to a (the same time scale).
+f64 secondsBetween(const util::DateTime& a, const util::DateTime& b) {
+    return static_cast<f64>(a.date().julianDay() - b.date().julianDay()) * 86400.0 + a.time().secondsOfDay() -
+           b.time().secondsOfDay();
+}
+
+// A satellite's seconds between two queries beyond which the later one
+// cannot take the earlier one's cached state; the margin covers the query
+// times' spread around the recorded ones (travel time, clock bias).
+constexpr f64 kSpanMargin = 0.5;
+
+// Whether each copy's channel reckoned its satellites as one pass would:
+// for every satellite, its first cached-state query in a channel lies
+// beyond the cache's reach from its last one in the channel before that
+// shares the manager (in one pass that state would carry over; a copy
+// starts without it).
+bool copiesMatchOnePass(const Pass& pass, const std::vector<std::vector<const WorkerChannel*>>& ofChannel) {
+    for (std::size_t k = 0; k < kSatKeys; ++k) {
+        const std::optional<EphSystem> system = ephSystemOf(static_cast<SatSystemId>(k / 256));
+        if (!system) continue;
+        std::vector<std::pair<SvEphManager*, util::DateTime>> lastOf;  // per own manager: the last query
+        for (std::size_t c = 0; c < pass.channels.size(); ++c) {
+            const QuerySpan* span = nullptr;
+            for (const WorkerChannel* w : ofChannel[c])
+                if (!w->spans.empty() && w->spans[k].seen) span = &w->spans[k];
+            if (!span) continue;
+            auto it = std::ranges::find(lastOf, pass.managers[c], &std::pair<SvEphManager*, util::DateTime>::first);
+            if (it != lastOf.end()) {
+                const SvEph* sv = pass.managers[c]->findSv(*system, static_cast<int>(k % 256));
+                const f64 reach = (sv ? sv->cachedStateReach() : 0) + kSpanMargin;
+                if (!(std::abs(secondsBetween(span->first, it->second)) > reach)) return false;
+                it->second = span->last;
+            } else {
+                lastOf.emplace_back(pass.managers[c], span->last);
+            }
+        }
+    }
+    return true;
+}
+
+// Runs the jobs, the heaviest first, on up to `threads` threads and closes
+// every channel from its jobs' results, in channel order. Returns the jobs'
+// results of each channel.
+using ChannelResults = std::vector<std::vector<const WorkerChannel*>>;
+
+// Jobs of one split over all channels: each satellite's queries in the order
+// of one pass, on the channels' own managers.
+std::vector<Job> jobsOverAllChannels(const Pass& pass, const WorkSplit& split) {
+    std::vector<Job> jobs;
+    for (std::size_t g = 0; g < split.groups; ++g)
+        jobs.push_back(Job{0, pass.channels.size(), &split, static_cast<u16>(g), false});
+    return jobs;
+}
+
+// Jobs of each channel's own split. A channel whose manager an earlier
+// channel also uses asks a copy of it, and its jobs keep the spans that show
+// whether the copy answered as the shared manager would have.
+std::vector<Job> jobsPerChannel(Pass& pass, const std::vector<WorkSplit>& splits) {
+    std::vector<Job> jobs;
+    const auto users = [&](const SvEphManager* m) { return std::ranges::count(pass.managers, m); };
+    for (std::size_t c = 0; c < pass.channels.size(); ++c) {
+        SvEphManager* own = pass.managers[c];
+        if (!own) continue;
+        if (std::ranges::find(pass.managers.begin(), pass.managers.begin() + static_cast<std::ptrdiff_t>(c), own) !=
+            pass.managers.begin() + static_cast<std::ptrdiff_t>(c)) {
+            pass.copies.push_back(own->clone());
+            pass.asked[c] = pass.copies.back().get();
+        }
+        const bool traced = users(own) > 1;
+        for (std::size_t g = 0; g < splits[c].groups; ++g)
+            jobs.push_back(Job{c, c + 1, &splits[c], static_cast<u16>(g), traced});
+    }
+    return jobs;
+}
+
+// Runs the jobs, the heaviest first, on up to `threads` threads; gives each
+// channel its jobs' results.
+ChannelResults runPassJobs(const Pass& pass, std::vector<Job> jobs, std::size_t threads,
+                           std::vector<std::vector<WorkerChannel>>& results) {
+    const auto weight = [](const Job& j) { return j.split->load[j.group] * (j.endChannel - j.firstChannel); };
+    std::ranges::stable_sort(jobs, std::greater<>(), weight);
+    const std::size_t n = pass.channels.size();
+    results.assign(jobs.size(), std::vector<WorkerChannel>(n));
+    runJobs(jobs.size(), threads, [&](std::size_t j) {
+        for (std::size_t c = jobs[j].firstChannel; c < jobs[j].endChannel; ++c)
+            if (pass.managers[c]) reckonChannel(pass, jobs[j], c, results[j][c]);
+    });
+    ChannelResults of(n);
+    for (std::size_t j = 0; j < jobs.size(); ++j)
+        for (std::size_t c = jobs[j].firstChannel; c < jobs[j].endChannel; ++c) of[c].push_back(&results[j][c]);
+    return of;
+}
+
+// Reckons the channels for which managerOf gives a manager. Results do not
+// depend on the split: every satellite is asked for in the order of one
+// pass, by one job. Each channel is split over the threads on its own, with
+// a copy of a manager that an earlier channel shares, when the copies prove
+// to answer as one pass would (a satellite's cached state never reaches
+// from one channel into the next: the usual case of receivers over the same
+// day); otherwise the satellites are split over all channels at once.
 // Projects of fewer epochs are reckoned in one pass.
 constexpr std::size_t kParallelMinEpochs = 512;
 
 template <class ManagerOf>
 void reckonChannels(EpochIndex& index, ManagerOf managerOf, unsigned threads, const std::atomic<bool>* stop) {
-    Pass pass{index, index.channels(), {}, {}, {}, stop};
-    for (ChannelRecord& channel : pass.channels) {
-        pass.managers.push_back(managerOf(channel));
-        if (pass.managers.back()) prepareChannelOrbits(channel);
-    }
+    Pass pass{index, index.channels(), {}, {}, {}, {}, {}, stop};
+    for (ChannelRecord& channel : pass.channels) pass.managers.push_back(managerOf(channel));
     // One core is left to the window, which keeps ticking while orbits are
     // reckoned; threads pay off only over many epochs: a short project is
     // one pass.
@@ -467,22 +602,41 @@ void reckonChannels(EpochIndex& index, ManagerOf managerOf, unsigned threads, co
     std::size_t epochs = 0;
     for (const ChannelRecord& channel : pass.channels) epochs += channelEpochCount(channel);
     const std::size_t cores = threads ? threads : epochs < kParallelMinEpochs ? 1 : machine > 1 ? machine - 1 : 1;
-    planPass(pass, cores);
     const std::size_t n = pass.channels.size();
-    std::vector<std::vector<WorkerChannel>> results(pass.split.workers, std::vector<WorkerChannel>(n));
-    runJobs(pass.split.workers, cores, [&](std::size_t w) {
-        for (std::size_t c = 0; c < n; ++c)
-            if (pass.managers[c]) reckonChannel(pass, static_cast<u16>(w), c, results[w][c]);
-    });
-    std::vector<const WorkerChannel*> of(pass.split.workers);
+    // A run starts from no cached orbit state, so that reckoning the same
+    // channels twice gives the same records.
+    const auto startAfresh = [&] {
+        pass.asked = pass.managers;
+        for (SvEphManager* m : pass.managers)
+            if (m) m->forgetCachedStates();
+        runJobs(n, cores, [&](std::size_t c) {
+            if (pass.managers[c]) prepareChannelOrbits(pass.channels[c]);
+        });
+    };
+    startAfresh();
+    surveyPass(pass, cores);
+    std::vector<std::vector<WorkerChannel>> results;
+    ChannelResults of;
+    std::vector<WorkSplit> splits;
+    if (cores > 1) {
+        for (std::size_t c = 0; c < n; ++c) splits.push_back(splitWork(std::span(&pass.surveys[c], 1), cores));
+        of = runPassJobs(pass, jobsPerChannel(pass, splits), cores, results);
+        if (!pass.stopped() && !copiesMatchOnePass(pass, of)) {
+            startAfresh();
+            of.clear();
+        }
+    }
+    const WorkSplit whole = of.empty() ? splitWork(pass.surveys, cores) : WorkSplit{};
+    if (of.empty()) of = runPassJobs(pass, jobsOverAllChannels(pass, whole), cores, results);
     for (std::size_t c = 0; c < n; ++c) {
         if (!pass.managers[c]) continue;
-        for (std::size_t w = 0; w < of.size(); ++w) of[w] = &results[w][c];
-        closeChannel(*pass.managers[c], of);
-        trimChannelOrbits(pass.channels[c]);
-        for (const WorkerChannel* w : of)
+        closeChannel(*pass.managers[c], of[c]);
+        for (const WorkerChannel* w : of[c])
             if (w->computed) pass.channels[c].orbitsComputed = 1;
     }
+    runJobs(n, cores, [&](std::size_t c) {
+        if (pass.managers[c]) trimChannelOrbits(pass.channels[c]);
+    });
 }
 
 bool isReckonedByOwnManager(SourceTypeCode type) {

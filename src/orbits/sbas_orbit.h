@@ -15,6 +15,7 @@ public:
     using Time = util::GpsWeekSecond;
 
     explicit SvEphSbas(i32 capacity) : SvEphStored(capacity) {}
+    std::unique_ptr<SvEph> clone() const override { return std::make_unique<SvEphSbas>(*this); }
 
     double sinceTransmission(const SbasEphData& rec, const Time& t) const override {
         return Time::diff(t, sbasTransmitTime(rec));

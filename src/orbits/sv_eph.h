@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -79,6 +80,13 @@ public:
     // Identity of the last record, then of the record before it.
     virtual std::pair<IdentityTriple, IdentityTriple> lastTwoIdentities() const = 0;
     virtual i32 ephemerisCount() const = 0;
+    // A copy with the same records, selection and cached state, for a second
+    // user of the same broadcast data.
+    virtual std::unique_ptr<SvEph> clone() const = 0;
+    // Drops the cached orbit state: the next position is computed afresh.
+    virtual void forgetCachedState() = 0;
+    // Seconds from the cached state beyond which no query takes it (0: none is kept).
+    virtual double cachedStateReach() const = 0;
 
     bool hasEphemerides() const { return ephemerisCount() > 0; }
 };
@@ -167,6 +175,8 @@ public:
     }
 
     i32 ephemerisCount() const override { return static_cast<i32>(records_.size()); }
+    void forgetCachedState() override { cache_ = Cache{}; }
+    double cachedStateReach() const override { return 0; }
 
     // Files a record in transmission order. Returns false when the record is
     // refused or already stored.

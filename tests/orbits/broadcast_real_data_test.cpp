@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -325,4 +327,42 @@ TEST(BroadcastRealData, GalileoSelectsTheNewestFiledRecordWhoseTocIsNotAfterTheQ
     }
     EXPECT_GE(satellites, 20);
     EXPECT_GT(outOfOrder, 100);
+}
+
+// A copy of the store (one per channel when channels are reckoned apart)
+// answers every satellite of every system as the original does, bit for
+// bit, and is a store of its own.
+TEST(BroadcastRealData, CopiedStoreAnswersAsTheOriginal) {
+    SKARVELIN_DATA_FILE(nav, "rinex-nav/BRD400DLR_S_20230710000_01D_MN.rnx");
+    SvEphManager manager(0);
+    manager.setLenient(true);
+    RtkRinexEphLoader loader(&manager);
+    ASSERT_TRUE(rinex::readNavFile(nav, loader));
+    const std::unique_ptr<SvEphManager> copy = manager.clone();
+    const util::DateTime noon = orbittest::dateTime(2023, 3, 12, 12, 0, 0);
+    int compared = 0;
+    for (int s = 0; s < kEphSystemCount; ++s) {
+        const auto system = static_cast<EphSystem>(s);
+        const double shift = system == EphSystem::kGlonass ? 10800 - 18 : system == EphSystem::kBeidou ? -14 : 0;
+        const util::DateTime t = *noon.plusSeconds(shift);
+        manager.selectAllInSystem(t, system);
+        copy->selectAllInSystem(t, system);
+        for (const auto& [number, sv] : manager.satellites(system)) {
+            SvClockData c1, c2;
+            SvPosData p1, p2;
+            const int clockStatus = sv->satClock(t, c1, -1);
+            const int positionStatus = sv->satPosition(t, p1, -1);
+            SvEph* other = copy->findSv(system, number);
+            ASSERT_NE(other, nullptr);
+            EXPECT_EQ(other->satClock(t, c2, -1), clockStatus);
+            EXPECT_EQ(other->satPosition(t, p2, -1), positionStatus);
+            if (clockStatus != st::kOk || positionStatus != st::kOk) continue;
+            EXPECT_EQ(std::memcmp(&c1, &c2, sizeof c1), 0) << s << " " << number;
+            EXPECT_EQ(std::memcmp(&p1.position, &p2.position, sizeof p1.position), 0) << s << " " << number;
+            ++compared;
+        }
+    }
+    EXPECT_GT(compared, 120);
+    ASSERT_NE(copy->getOrCreateSv(EphSystem::kGps, 99), nullptr);
+    EXPECT_EQ(manager.findSv(EphSystem::kGps, 99), nullptr);
 }

@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <limits>
+#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -29,6 +30,7 @@ using Time = util::GpsWeekSecond;
 class Store : public orbits::SvEphStored<Rec, Time> {
 public:
     explicit Store(int capacity = 0) : SvEphStored(capacity) {}
+    std::unique_ptr<orbits::SvEph> clone() const override { return std::make_unique<Store>(*this); }
     double sinceTransmission(const Rec& r, const Time& t) const override { return Time::diff(t, Time(0, r.ttx)); }
     double sinceToc(const Rec& r, const Time& t) const override { return Time::diff(t, Time(0, r.ttx)); }
     double sinceToe(const Rec& r, const Time& t) const override { return Time::diff(t, Time(0, r.ttx)); }

@@ -530,3 +530,32 @@ TEST(RinexReckoning, ParallelReckoningEqualsOnePassBitForBit) {
         for (const SatEntry& s : e.satellites()) reckoned[s.system] = reckoned[s.system] || s.orbit;
     EXPECT_TRUE(reckoned[kSysGlonass] && reckoned[kSysGps] && reckoned[kSysGalileo] && reckoned[kSysBeidou]);
 }
+
+// Two receivers' hours one after the other: a GLONASS satellite's last state
+// of the first hour carries into the second in one pass (it is integrated on
+// from it), so the channels cannot be reckoned apart on copies of the store.
+TEST(RinexReckoning, ChannelsThatFollowOnEachOtherReckonAsOnePass) {
+    SKARVELIN_DATA_FILE(brd4, "rinex-nav/BRD400DLR_S_20230710000_01D_MN.rnx");
+    const auto tool = testsupport::dataDir()->parent_path() / "tools" / "make-rinex3-obs";
+    if (!fs::exists(tool)) GTEST_SKIP() << "make-rinex3-obs not found";
+    testsupport::TempDir dir;
+    std::vector<fs::path> files;
+    for (const char* start : {"2023-03-12T10:00:00", "2023-03-12T10:20:00"}) {
+        files.push_back(dir.path() / (std::string("h") + start + ".rnx"));
+        const std::string command = "python3 '" + tool.string() + "' '" + files.back().string() +
+                                    "' --hours 0.3333333 --rate 1 --start " + start + " >/dev/null";
+        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    }
+    files.push_back(files[0]);
+    std::array<std::unique_ptr<Workspace>, 2> ws = {loadProject(files), loadProject(files)};
+    std::array<orbits::SvEphManager, 2> managers = {orbits::SvEphManager(0), orbits::SvEphManager(0)};
+    for (std::size_t k = 0; k < 2; ++k) {
+        KeplerCollector unused;
+        readNav({brd4}, managers[k], unused);
+    }
+    ASSERT_EQ(orbits::reckonOrbitsWithStore(&ws[0]->epochIndex, &managers[0], nullptr, 1), 1);
+    ASSERT_EQ(orbits::reckonOrbitsWithStore(&ws[1]->epochIndex, &managers[1], nullptr, 6), 1);
+    std::size_t compared = 0;
+    expectSameOrbits(*ws[0], *ws[1], managers[0], managers[1], 3, compared);
+    EXPECT_GT(compared, 50000u);
+}
