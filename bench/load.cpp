@@ -7,7 +7,8 @@
 // rnx2rtkp for RINEX (it stops after reading the observations, having no
 // navigation data), gpsd's gpsdecode for NMEA (the log on its standard
 // input), RTKLIB's convbin converting UBX, RTCM 3 and BINEX logs to RINEX.
-//   load [--peer] [--type N] FILE [NAVFILE]
+// --threads N reads a RINEX 3/4 file with N threads (1: the one-pass reader).
+//   load [--peer] [--type N] [--threads N] FILE [NAVFILE]
 
 
 #include <chrono>
@@ -21,6 +22,7 @@
 
 #include "bench_util.h"
 #include "decoders/input_loader.h"
+#include "decoders/rinex/rinex_convert.h"
 #include "model/workspace.h"
 #include "orbits/orbit_reckoning.h"
 #include "orbits/rinex_eph_loader.h"
@@ -60,11 +62,15 @@ int main(int argc, char** argv) {
     int arg = 1;
     bool peer = false;
     int typeArg = -1;
+    int threads = 0;
     while (arg < argc) {
         const std::string_view a = argv[arg];
         if (a == "--peer") {
             peer = true;
             ++arg;
+        } else if (a == "--threads" && arg + 1 < argc) {
+            threads = std::atoi(argv[arg + 1]);
+            arg += 2;
         } else if (a == "--type" && arg + 1 < argc) {
             typeArg = std::atoi(argv[arg + 1]);
             arg += 2;
@@ -72,8 +78,8 @@ int main(int argc, char** argv) {
             break;
         }
     }
-    if (arg >= argc || typeArg < -1 || typeArg > 255) {
-        std::fprintf(stderr, "usage: %s [--peer] [--type N] FILE [NAVFILE]\n", argv[0]);
+    if (arg >= argc || typeArg < -1 || typeArg > 255 || threads < 0) {
+        std::fprintf(stderr, "usage: %s [--peer] [--type N] [--threads N] FILE [NAVFILE]\n", argv[0]);
         return 2;
     }
     const std::string path = argv[arg++];
@@ -103,7 +109,15 @@ int main(int argc, char** argv) {
     }
 
     const auto t0 = std::chrono::steady_clock::now();
-    const int status = decoders::loadInputFile(*ws, 0, type);
+    int status = 0;
+    if (threads > 0) {
+        decoders::RinexPieceOptions options;
+        options.threads = threads;
+        ws->channels[0].sourceType = type;
+        status = decoders::loadRinex3Obs(ws->channels[0], path, options) ? 0 : 1;
+    } else {
+        status = decoders::loadInputFile(*ws, 0, type);
+    }
     const double seconds = bench::secondsSince(t0);
     const double loadPeak = bench::peakRssMb();
 
@@ -114,7 +128,9 @@ int main(int argc, char** argv) {
         blobBytes += e.blobLength;
         for (const model::SatEntry& s : e.satellites()) signals += s.signalCount;
     }
-    const double mb = static_cast<double>(ch.fileSize) / 1e6;
+    std::error_code sizeError;
+    const auto bytes = ch.fileSize ? ch.fileSize : std::filesystem::file_size(path, sizeError);
+    const double mb = sizeError ? 0.0 : static_cast<double>(bytes) / 1e6;
     std::printf("file %s type %s status %d\n", path.c_str(), std::string(model::sourceTypeName(type)).c_str(),
                 status);
     std::printf("load: %.3f s, %.1f MB/s, %zu epochs, %lld satellites, %lld signals, %lld blob bytes, peak %.1f MB\n",
