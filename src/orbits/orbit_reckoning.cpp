@@ -72,13 +72,19 @@ struct ReceiverFrame {
     }
 };
 
-// The satellite's ephemeris object when it may answer. A GLONASS slot
-// answers once its frequency channel is mapped to it, which a pass does
-// right before asking (and replays at its end): so exactly when it has records.
-SvEph* usableSv(const SvEphManager& manager, EphSystem system, int prn) {
-    SvEph* sv = manager.findSv(system, prn);
-    if (sv && system == EphSystem::kGlonass && !sv->hasEphemerides()) return nullptr;
-    return sv;
+// A satellite's ephemeris object, looked up once per query: as filed (it
+// takes the selection) and when it may answer. A GLONASS slot answers once
+// its frequency channel is mapped to it, which a pass does right before
+// asking (and replays at its end): so exactly when it has records.
+struct SatEph {
+    SvEph* filed = nullptr;
+    SvEph* usable = nullptr;
+};
+
+SatEph lookUpSat(const SvEphManager& manager, EphSystem system, int prn) {
+    SatEph eph{manager.findSv(system, prn), nullptr};
+    if (eph.filed && !(system == EphSystem::kGlonass && !eph.filed->hasEphemerides())) eph.usable = eph.filed;
+    return eph;
 }
 
 // The first and the last time, in walk order, at which a satellite's
@@ -106,9 +112,8 @@ i32 positionQuery(SvEph& sv, const util::DateTime& time, SvPosData& pos, QuerySp
 
 // Signal travel time from the geometric range between the receiver and the
 // satellite at the reception time (one step is enough at the metre level).
-std::optional<f64> geometricTravelTime(const SvEphManager& manager, EphSystem system, int prn,
-                                       const util::DateTime& reception, const GeoVector& receiver, QuerySpan* span) {
-    SvEph* sv = usableSv(manager, system, prn);
+std::optional<f64> geometricTravelTime(SvEph* sv, const util::DateTime& reception, const GeoVector& receiver,
+                                       QuerySpan* span) {
     SvPosData pos;
     if (!sv || positionQuery(*sv, reception, pos, span) != 0) return std::nullopt;
     GeoVector d;
@@ -138,15 +143,15 @@ void fillOrbitRecord(const SvClockData& clock, const SvPosData& pos, const Recei
 // the satellite is asked for. A satellite without a code is asked for at
 // `query` (its reception time) less the geometric travel time, and when it
 // is the first it selects at that time, as one with a code would.
-std::optional<util::DateTime> selectAndQuery(const SvEphManager& manager, EphSystem system, const SatEntry& sat,
-                                             const util::DateTime& query, bool fromCode, const GeoVector& receiver,
-                                             std::optional<util::DateTime>& selection, QuerySpan* span) {
+std::optional<util::DateTime> selectAndQuery(const SatEph& eph, const util::DateTime& query, bool fromCode,
+                                             const GeoVector& receiver, std::optional<util::DateTime>& selection,
+                                             QuerySpan* span) {
     const bool first = !selection;
     if (first) selection = query;
-    SvEph* sv = manager.findSv(system, sat.prn);
+    SvEph* sv = eph.filed;
     if (sv) sv->selectEphemeris(*selection);
     if (fromCode) return query;
-    const std::optional<f64> travel = geometricTravelTime(manager, system, sat.prn, query, receiver, span);
+    const std::optional<f64> travel = geometricTravelTime(eph.usable, query, receiver, span);
     const std::optional<util::DateTime> sent = travel ? query.plusSeconds(-*travel) : std::nullopt;
     if (sent && first) {
         selection = *sent;
@@ -160,9 +165,8 @@ std::optional<util::DateTime> selectAndQuery(const SvEphManager& manager, EphSys
 // satellite clock bias, which then comes off the query time; a geometric
 // one does not, and `query` is the transmission time itself. False when
 // the satellite gets no orbit.
-bool reckonSatellite(const SvEphManager& manager, EphSystem system, const util::DateTime& query, bool fromCode,
-                     const ReceiverFrame& frame, SatEntry& sat, SatOrbitRecord& rec, QuerySpan* span) {
-    SvEph* sv = usableSv(manager, system, sat.prn);
+bool reckonSatellite(SvEph* sv, const util::DateTime& query, bool fromCode, const ReceiverFrame& frame, SatEntry& sat,
+                     SatOrbitRecord& rec, QuerySpan* span) {
     SvClockData clock;
     if (!sv || sv->satClock(query, clock, -1) != 0) return false;
     const std::optional<util::DateTime> transmit = fromCode ? query.plusSeconds(-clock.bias) : query;
@@ -209,21 +213,77 @@ EpochRecord* rowEpoch(ChannelRecord& channel, const EpochIndexRow& row, std::siz
     return &channel.epochs[static_cast<std::size_t>(e)];
 }
 
-// Query time of the first satellite of `system` among the epoch's first
-// `before` satellites that has one: the one that sets the system's
-// selection time. `coded` tells whether that satellite has a code.
-std::optional<util::DateTime> firstQuery(const EpochRecord& epoch, SatSystemId system, std::size_t before,
-                                         bool* coded = nullptr) {
-    for (std::size_t j = 0; j < before; ++j) {
-        const SatEntry& sat = epoch.sats[j];
-        if (sat.system != system || !isReckonableSat(sat)) continue;
-        if (const std::optional<util::DateTime> query = reckoningQueryTime(epoch.time, sat)) {
-            if (coded) *coded = codeTravelTime(sat).has_value();
-            return query;
-        }
-    }
-    return std::nullopt;
+// The epoch's GPS date and time; empty for an undated epoch.
+std::optional<util::DateTime> epochDateTime(const EpochTime& time) {
+    if (time.year == 0 || !util::isValidDate(time.year, time.month, time.day)) return std::nullopt;
+    if (time.msOfDay < 0 || time.msOfDay >= kMsPerDay) return std::nullopt;
+    const util::Date date(time.year, time.month, time.day);
+    const DayTimeParts tod = splitMsOfDay(time.msOfDay);
+    return util::DateTime::fromDateAndTime(date, util::TimeOfDay(tod.hour, tod.minute, tod.second));
 }
+
+// Seconds from the epoch's GPS time to the system's query scale: the Moscow
+// day for GLONASS (+3 h less GPS-UTC), BeiDou time (-14 s). Empty for no system.
+std::optional<f64> systemShift(const util::DateTime& epoch, SatSystemId system) {
+    switch (system) {
+        case kSysGlonass: return 10800.0 - util::leapSecondsForGpsTime(epoch);
+        case kSysBeidou: return -14.0;
+        case kSysGps:
+        case kSysSbas:
+        case kSysQzss:
+        case kSysGalileo:
+        case kSysIrnss: return 0.0;
+        default: return std::nullopt;
+    }
+}
+
+std::optional<util::DateTime> queryTime(const util::DateTime& epoch, f64 shift, std::optional<f64> travel) {
+    if (travel) shift -= *travel;
+    if (shift == 0) return epoch;
+    return epoch.plusSeconds(shift);
+}
+
+// The query times of one epoch's satellites (reckoningQueryTime), with the
+// epoch's date and time and each system's shift found once.
+class EpochQueryTimes {
+public:
+    explicit EpochQueryTimes(const EpochTime& time) : base_(epochDateTime(time)) {}
+    bool dated() const { return base_.has_value(); }
+
+    // `travel`: the satellite's code travel time (codeTravelTime).
+    std::optional<util::DateTime> of(const SatEntry& sat, std::optional<f64> travel) {
+        if (!base_) return std::nullopt;
+        if (sat.system >= kSystemRows) return std::nullopt;
+        if (!known_[sat.system]) {
+            shifts_[sat.system] = systemShift(*base_, sat.system);
+            known_[sat.system] = true;
+        }
+        if (!shifts_[sat.system]) return std::nullopt;
+        return queryTime(*base_, *shifts_[sat.system], travel);
+    }
+
+    // Query time of the first satellite of `system` among the epoch's first
+    // `before` satellites that has one: the one that sets the system's
+    // selection time. `coded` tells whether that satellite has a code.
+    std::optional<util::DateTime> first(const EpochRecord& epoch, SatSystemId system, std::size_t before,
+                                        bool* coded = nullptr) {
+        for (std::size_t j = 0; j < before; ++j) {
+            const SatEntry& sat = epoch.sats[j];
+            if (sat.system != system || !isReckonableSat(sat)) continue;
+            const std::optional<f64> travel = codeTravelTime(sat);
+            if (const std::optional<util::DateTime> query = of(sat, travel)) {
+                if (coded) *coded = travel.has_value();
+                return query;
+            }
+        }
+        return std::nullopt;
+    }
+
+private:
+    std::optional<util::DateTime> base_;
+    std::array<std::optional<f64>, kSystemRows> shifts_{};
+    std::array<bool, kSystemRows> known_{};
+};
 
 // What a channel holds for the split of the work, found before it.
 struct ChannelSurvey {
@@ -239,6 +299,7 @@ ChannelSurvey surveyChannel(ChannelRecord& channel, std::size_t c, const EpochIn
         const EpochRecord* epoch = rowEpoch(channel, row, c);
         if (!epoch || !isReckonable(*epoch)) continue;
         if (const std::optional<GeoVector> own = ownPosition(*epoch)) survey.lastOwn.keep(*own);
+        EpochQueryTimes times(epoch->time);
         SystemMask seen = 0;
         for (u8 i = 0; i < epoch->satCount; ++i) {
             const SatEntry& sat = epoch->sats[i];
@@ -247,7 +308,7 @@ ChannelSurvey surveyChannel(ChannelRecord& channel, std::size_t c, const EpochIn
             if (seen >> sat.system & 1u) continue;
             seen |= 1u << sat.system;
             bool coded = true;
-            if (firstQuery(*epoch, sat.system, epoch->satCount, &coded) && !coded)
+            if (times.first(*epoch, sat.system, epoch->satCount, &coded) && !coded)
                 survey.uncodedFirst |= 1u << sat.system;
         }
     }
@@ -406,25 +467,26 @@ struct ReceiverWalk {
 // first satellite, which may be another group's (then one with a code).
 void reckonEpoch(const Job& job, SvEphManager& manager, EpochRecord& epoch, std::size_t row,
                  const ReceiverFrame& frame, WorkerChannel& out) {
+    EpochQueryTimes times(epoch.time);
+    if (!times.dated()) return;
     std::array<std::optional<util::DateTime>, kSystemRows> selection{};
     for (u8 i = 0; i < epoch.satCount; ++i) {
         SatEntry& sat = epoch.sats[i];
         if (!isReckonableSat(sat) || !job.owns(sat)) continue;
-        const std::optional<util::DateTime> query = reckoningQueryTime(epoch.time, sat);
+        const std::optional<f64> travel = codeTravelTime(sat);
+        const std::optional<util::DateTime> query = times.of(sat, travel);
         if (!query) continue;
         std::optional<util::DateTime>& chosen = selection[sat.system];
-        if (!chosen) chosen = firstQuery(epoch, sat.system, i);
+        if (!chosen) chosen = times.first(epoch, sat.system, i);
         if (sat.system == kSysGlonass) out.glnMapped[sat.prn] = static_cast<i64>(row) * 256 + i;
-        const bool fromCode = codeTravelTime(sat).has_value();
+        const bool fromCode = travel.has_value();
         QuerySpan* span = out.spans.empty() ? nullptr : &out.spans[satKey(sat)];
-        const std::optional<util::DateTime> asked =
-            selectAndQuery(manager, *ephSystemOf(sat.system), sat, *query, fromCode, frame.ecef, chosen, span);
+        const SatEph eph = lookUpSat(manager, *ephSystemOf(sat.system), sat.prn);
+        const std::optional<util::DateTime> asked = selectAndQuery(eph, *query, fromCode, frame.ecef, chosen, span);
         out.selectionRow[sat.system] = static_cast<i64>(row);
         out.selection[sat.system] = *chosen;
         if (!asked) continue;
-        if (reckonSatellite(manager, *ephSystemOf(sat.system), *asked, fromCode, frame, sat, epoch.orbitStore[i],
-                            span))
-            out.computed = true;
+        if (reckonSatellite(eph.usable, *asked, fromCode, frame, sat, epoch.orbitStore[i], span)) out.computed = true;
     }
 }
 
@@ -675,26 +737,11 @@ std::optional<f64> codeTravelTime(const SatEntry& sat) {
 }
 
 std::optional<util::DateTime> reckoningQueryTime(const EpochTime& time, const SatEntry& sat) {
-    if (time.year == 0 || !util::isValidDate(time.year, time.month, time.day)) return std::nullopt;
-    if (time.msOfDay < 0 || time.msOfDay >= kMsPerDay) return std::nullopt;
-    const util::Date date(time.year, time.month, time.day);
-    const DayTimeParts tod = splitMsOfDay(time.msOfDay);
-    const util::DateTime epoch =
-        util::DateTime::fromDateAndTime(date, util::TimeOfDay(tod.hour, tod.minute, tod.second));
-    f64 shift = 0;
-    switch (sat.system) {
-        case kSysGlonass: shift = 10800.0 - util::leapSecondsForGpsTime(epoch); break;
-        case kSysBeidou: shift = -14.0; break;
-        case kSysGps:
-        case kSysSbas:
-        case kSysQzss:
-        case kSysGalileo:
-        case kSysIrnss: break;
-        default: return std::nullopt;
-    }
-    if (const std::optional<f64> travel = codeTravelTime(sat)) shift -= *travel;
-    if (shift == 0) return epoch;
-    return epoch.plusSeconds(shift);
+    const std::optional<util::DateTime> epoch = epochDateTime(time);
+    if (!epoch) return std::nullopt;
+    const std::optional<f64> shift = systemShift(*epoch, sat.system);
+    if (!shift) return std::nullopt;
+    return queryTime(*epoch, *shift, codeTravelTime(sat));
 }
 
 int reckonOrbits(EpochIndex* index, unsigned threads) {
