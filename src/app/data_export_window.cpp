@@ -14,18 +14,12 @@
 
 #include <optional>
 
+#include "app/dialog_parts.h"
+
 namespace app {
 
 namespace {
 
-QString fromView(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
-
-QPushButton* button(const QString& text, QWidget* parent, bool isDefault = false) {
-    auto* b = new QPushButton(text, parent);
-    b->setAutoDefault(isDefault);
-    b->setDefault(isDefault);
-    return b;
-}
 
 QLabel* note(const QString& text, QWidget* parent) {
     auto* label = new QLabel(text, parent);
@@ -67,18 +61,14 @@ DataExportDialog::DataExportDialog(shell::DataExportFields& fields, QWidget* par
     auto* outputRow = new QHBoxLayout(output);
     path_ = new QLineEdit(output);
     path_->setMinimumWidth(360);
-    browse_ = button(QStringLiteral("Browse"), output);
+    browse_ = dialogButton(QStringLiteral("Browse"), output);
     outputRow->addWidget(path_, 1);
     outputRow->addWidget(browse_);
     layout->addWidget(output);
 
-    auto* buttons = new QHBoxLayout;
-    ok_ = button(QStringLiteral("OK"), this, true);
-    cancel_ = button(QStringLiteral("Cancel"), this);
-    buttons->addStretch(1);
-    buttons->addWidget(ok_);
-    buttons->addWidget(cancel_);
-    layout->addLayout(buttons);
+    ok_ = dialogButton(QStringLiteral("OK"), this, true);
+    cancel_ = dialogButton(QStringLiteral("Cancel"), this);
+    layout->addLayout(buttonRow({}, {ok_, cancel_}));
 
     connect(vhd_, &QRadioButton::clicked, this, [this] {
         fields_.kind = shell::DataExportKind::kVhdPp;

@@ -3,13 +3,9 @@
 #include <QFile>
 #include <QFileDialog>
 
+#include "app/dialog_parts.h"
+
 namespace app {
-
-namespace {
-
-QString fromView(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
-
-}  // namespace
 
 std::optional<std::string> QtFileChooser::chooseFile(const shell::FileDialogRequest& request) {
     using Mode = shell::FileDialogRequest::Mode;

@@ -12,20 +12,13 @@
 #include <optional>
 #include <string_view>
 
+#include "app/dialog_parts.h"
 #include "model/position_type_names.h"
 
 namespace app {
 
 namespace {
 
-QString fromView(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
-
-QPushButton* button(const QString& text, QWidget* parent, bool isDefault = false) {
-    auto* b = new QPushButton(text, parent);
-    b->setAutoDefault(isDefault);
-    b->setDefault(isDefault);
-    return b;
-}
 
 // A framed section under its switch.
 QVBoxLayout* section(QWidget* parent, QVBoxLayout* into) {
@@ -54,14 +47,6 @@ QHBoxLayout* thresholdRow(const QString& label, QLineEdit* edit, const QString& 
     return row;
 }
 
-QHBoxLayout* applyCancelRow(QPushButton* apply, QPushButton* cancel) {
-    auto* row = new QHBoxLayout;
-    row->addStretch(1);
-    row->addWidget(apply);
-    row->addWidget(cancel);
-    return row;
-}
-
 }  // namespace
 
 // ---- Positions Filter ---------------------------------------------------------------
@@ -81,9 +66,9 @@ CDLG_FilterPosition::CDLG_FilterPosition(shell::PositionsFilterFields& fields, Q
     buildTypes(this, left);
     left->addStretch(1);
     buildThresholds(this, right);
-    apply_ = button(QStringLiteral("Apply"), this, true);
-    cancel_ = button(QStringLiteral("Cancel"), this);
-    layout->addLayout(applyCancelRow(apply_, cancel_));
+    apply_ = dialogButton(QStringLiteral("Apply"), this, true);
+    cancel_ = dialogButton(QStringLiteral("Cancel"), this);
+    layout->addLayout(buttonRow({}, {apply_, cancel_}));
     connect(apply_, &QPushButton::clicked, this, [this] { onApply(); });
     connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
     // OnInitDialog: the controls from the fields.
@@ -232,9 +217,9 @@ CDLG_FilterSatellites::CDLG_FilterSatellites(shell::SatellitesFilterFields& fiel
     row->addWidget(new QLabel(QStringLiteral("deg"), this));
     for (QLineEdit* edit : {min_, max_}) edit->setFixedWidth(70);
     layout->addLayout(row);
-    apply_ = button(QStringLiteral("Apply"), this, true);
-    cancel_ = button(QStringLiteral("Cancel"), this);
-    layout->addLayout(applyCancelRow(apply_, cancel_));
+    apply_ = dialogButton(QStringLiteral("Apply"), this, true);
+    cancel_ = dialogButton(QStringLiteral("Cancel"), this);
+    layout->addLayout(buttonRow({}, {apply_, cancel_}));
     connect(byElevation_, &QCheckBox::clicked, this, [this] {
         shell::SatellitesFilterForm f = form();
         shell::clickByElevation(fields_, f);

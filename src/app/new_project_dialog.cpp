@@ -16,11 +16,12 @@
 #include <string>
 #include <vector>
 
+#include "app/dialog_parts.h"
+
 namespace app {
 
 namespace {
 
-QString fromView(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
 // File names travel as the file system's bytes, shown decoded.
 std::string pathBytes(const QString& path) { return QFile::encodeName(path).toStdString(); }

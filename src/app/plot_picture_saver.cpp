@@ -7,6 +7,7 @@
 
 #include <algorithm>
 
+#include "app/dialog_parts.h"
 #include "app/gif_writer.h"
 #include "app/image_view_host.h"
 
@@ -14,7 +15,6 @@ namespace app {
 
 namespace {
 
-QString fromView(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 QString localPath(const std::string& path) {
     return QString::fromLocal8Bit(path.data(), static_cast<qsizetype>(path.size()));
 }

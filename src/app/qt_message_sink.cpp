@@ -5,6 +5,8 @@
 #include <QMetaObject>
 #include <QThread>
 
+#include "app/dialog_parts.h"
+
 namespace app {
 
 namespace {
@@ -20,7 +22,6 @@ QMessageBox::Icon boxIcon(platform::MessageIcon icon) {
     return QMessageBox::NoIcon;
 }
 
-QString fromView(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
 }  // namespace
 

@@ -16,30 +16,14 @@
 
 #include <algorithm>
 
+#include "app/dialog_parts.h"
 #include "model/project.h"
 
 namespace app {
 
 namespace {
 
-QString fromView(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 std::string toView(const QString& text) { return text.toUtf8().toStdString(); }
-
-// OK-like buttons end the dialog on Enter; the others never take Enter.
-QPushButton* button(const QString& text, QWidget* parent, bool isDefault = false) {
-    auto* b = new QPushButton(text, parent);
-    b->setAutoDefault(isDefault);
-    b->setDefault(isDefault);
-    return b;
-}
-
-QHBoxLayout* okCancelRow(QPushButton* ok, QPushButton* cancel) {
-    auto* row = new QHBoxLayout;
-    row->addStretch(1);
-    row->addWidget(ok);
-    row->addWidget(cancel);
-    return row;
-}
 
 }  // namespace
 
@@ -70,9 +54,9 @@ ReferenceCoordsDialog::ReferenceCoordsDialog(shell::CDLG_ReferenceCoords& fields
         grid->addWidget(sources_[k], static_cast<int>(k), 0, 1, 2);
     }
     sources_[1]->setEnabled(false);  // no reference files
-    selectFile_ = button(QStringLiteral("Select File"), group);
+    selectFile_ = dialogButton(QStringLiteral("Select File"), group);
     selectFile_->setEnabled(false);
-    points_ = button(QStringLiteral("Points"), group);
+    points_ = dialogButton(QStringLiteral("Points"), group);
     grid->addWidget(selectFile_, 1, 2);
     grid->addWidget(points_, 2, 2);
     const char* axes[] = {"X:", "Y:", "Z:"};
@@ -83,9 +67,9 @@ ReferenceCoordsDialog::ReferenceCoordsDialog(shell::CDLG_ReferenceCoords& fields
         grid->addWidget(edits_[k], 3 + static_cast<int>(k), 1, 1, 2);
     }
     layout->addWidget(group);
-    apply_ = button(QStringLiteral("Apply"), this, true);
-    cancel_ = button(QStringLiteral("Cancel"), this);
-    layout->addLayout(okCancelRow(apply_, cancel_));
+    apply_ = dialogButton(QStringLiteral("Apply"), this, true);
+    cancel_ = dialogButton(QStringLiteral("Cancel"), this);
+    layout->addLayout(buttonRow({}, {apply_, cancel_}));
     // The edits keep what was typed while they are disabled.
     connect(sources_[0], &QRadioButton::clicked, this, [this] {
         readEdits();
@@ -151,17 +135,12 @@ RefPointsDialog::RefPointsDialog(shell::CDialogRefPoints& fields, shell::RefDial
     list_->setColumnWidth(4, 100);
     list_->setMinimumSize(120 + 3 * std::max(100, coordinate) + 100 + 24, 220);
     layout->addWidget(list_);
-    auto* buttons = new QHBoxLayout;
-    add_ = button(QStringLiteral("Add New"), this);
-    import_ = button(QStringLiteral("Import"), this);
-    export_ = button(QStringLiteral("Export"), this);
-    ok_ = button(QStringLiteral("OK"), this, true);
-    cancel_ = button(QStringLiteral("Cancel"), this);
-    for (QPushButton* b : {add_, import_, export_}) buttons->addWidget(b);
-    buttons->addStretch(1);
-    buttons->addWidget(ok_);
-    buttons->addWidget(cancel_);
-    layout->addLayout(buttons);
+    add_ = dialogButton(QStringLiteral("Add New"), this);
+    import_ = dialogButton(QStringLiteral("Import"), this);
+    export_ = dialogButton(QStringLiteral("Export"), this);
+    ok_ = dialogButton(QStringLiteral("OK"), this, true);
+    cancel_ = dialogButton(QStringLiteral("Cancel"), this);
+    layout->addLayout(buttonRow({add_, import_, export_}, {ok_, cancel_}));
     connect(add_, &QPushButton::clicked, this, [this] {
         fields_.OnAddNew(ui_);
         fillList();
@@ -238,9 +217,9 @@ AddNewRefPointDialog::AddNewRefPointDialog(shell::CDialoAddNewRefPoint& fields, 
     grid->addWidget(new QLabel(QStringLiteral("Comment:"), this), 3, 0);
     grid->addWidget(edits_[4], 3, 1, 1, 3);
     layout->addLayout(grid);
-    ok_ = button(QStringLiteral("OK"), this, true);
-    cancel_ = button(QStringLiteral("Cancel"), this);
-    layout->addLayout(okCancelRow(ok_, cancel_));
+    ok_ = dialogButton(QStringLiteral("OK"), this, true);
+    cancel_ = dialogButton(QStringLiteral("Cancel"), this);
+    layout->addLayout(buttonRow({}, {ok_, cancel_}));
     connect(ok_, &QPushButton::clicked, this, [this] { onOk(); });
     connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
 }

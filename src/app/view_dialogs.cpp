@@ -12,21 +12,10 @@
 #include <QVBoxLayout>
 #include <QtMath>
 
+#include "app/dialog_parts.h"
 #include "app/shell/view_dialog_forms.h"
 
 namespace app {
-
-namespace {
-
-// OK-like buttons end the dialog on Enter; the others never take Enter.
-QPushButton* button(const QString& text, QWidget* parent, bool isDefault = false) {
-    auto* b = new QPushButton(text, parent);
-    b->setAutoDefault(isDefault);
-    b->setDefault(isDefault);
-    return b;
-}
-
-}  // namespace
 
 // ---- Chan select -------------------------------------------------------------------
 
@@ -41,13 +30,9 @@ ChannelSelectionDialog::ChannelSelectionDialog(shell::ChannelSelectionFields& fi
         boxes_[c] = new QCheckBox(QStringLiteral("Channel_%1").arg(c + 1), this);
         layout->addWidget(boxes_[c]);
     }
-    auto* buttons = new QHBoxLayout;
-    ok_ = button(QStringLiteral("OK"), this, true);
-    cancel_ = button(QStringLiteral("Cancel"), this);
-    buttons->addStretch(1);
-    buttons->addWidget(ok_);
-    buttons->addWidget(cancel_);
-    layout->addLayout(buttons);
+    ok_ = dialogButton(QStringLiteral("OK"), this, true);
+    cancel_ = dialogButton(QStringLiteral("Cancel"), this);
+    layout->addLayout(buttonRow({}, {ok_, cancel_}));
     connect(ok_, &QPushButton::clicked, this, [this] { onOk(); });
     connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
 }
@@ -81,20 +66,16 @@ EpochRangeDialog::EpochRangeDialog(shell::EpochRangeFields& fields, QWidget* par
     start_ = new QLineEdit(this);
     stop_ = new QLineEdit(this);
     for (QLineEdit* edit : {start_, stop_}) edit->setMinimumWidth(120);
-    current_ = button(QStringLiteral("Current"), this);
+    current_ = dialogButton(QStringLiteral("Current"), this);
     grid->addWidget(new QLabel(QStringLiteral("START:"), this), 0, 0);
     grid->addWidget(start_, 0, 1);
     grid->addWidget(current_, 0, 2);
     grid->addWidget(new QLabel(QStringLiteral("STOP:"), this), 1, 0);
     grid->addWidget(stop_, 1, 1);
     layout->addLayout(grid);
-    auto* buttons = new QHBoxLayout;
-    apply_ = button(QStringLiteral("Apply"), this, true);
-    cancel_ = button(QStringLiteral("Cancel"), this);
-    buttons->addStretch(1);
-    buttons->addWidget(apply_);
-    buttons->addWidget(cancel_);
-    layout->addLayout(buttons);
+    apply_ = dialogButton(QStringLiteral("Apply"), this, true);
+    cancel_ = dialogButton(QStringLiteral("Cancel"), this);
+    layout->addLayout(buttonRow({}, {apply_, cancel_}));
     connect(current_, &QPushButton::clicked, this, [this] {
         shell::epochRangeCurrent(fields_);
         showFields();
@@ -163,15 +144,10 @@ SubZeroDialog::SubZeroDialog(shell::ViewController& view, QWidget* parent) : QDi
     top->addLayout(texts, 1);
     layout->addLayout(top);
     layout->addSpacing(6);
-    auto* buttons = new QHBoxLayout;
-    add_ = button(QStringLiteral("Add Area By Selection"), this);
-    unfreeze_ = button(QStringLiteral("Unfreese ALL"), this);
-    ok_ = button(QStringLiteral("OK"), this, true);
-    buttons->addWidget(add_);
-    buttons->addWidget(unfreeze_);
-    buttons->addStretch(1);
-    buttons->addWidget(ok_);
-    layout->addLayout(buttons);
+    add_ = dialogButton(QStringLiteral("Add Area By Selection"), this);
+    unfreeze_ = dialogButton(QStringLiteral("Unfreese ALL"), this);
+    ok_ = dialogButton(QStringLiteral("OK"), this, true);
+    layout->addLayout(buttonRow({add_, unfreeze_}, {ok_}));
     connect(add_, &QPushButton::clicked, this, [this] {
         view_.subZeroAddArea();
         hide();
