@@ -590,9 +590,7 @@ bool copiesMatchOnePass(const Pass& pass, const std::vector<std::vector<const Wo
     return true;
 }
 
-// Runs the jobs, the heaviest first, on up to `threads` threads and closes
-// every channel from its jobs' results, in channel order. Returns the jobs'
-// results of each channel.
+// Per channel: the results of the jobs that walked it.
 using ChannelResults = std::vector<std::vector<const WorkerChannel*>>;
 
 // Jobs of one split over all channels: each satellite's queries in the order
@@ -613,8 +611,8 @@ std::vector<Job> jobsPerChannel(Pass& pass, const std::vector<WorkSplit>& splits
     for (std::size_t c = 0; c < pass.channels.size(); ++c) {
         SvEphManager* own = pass.managers[c];
         if (!own) continue;
-        if (std::ranges::find(pass.managers.begin(), pass.managers.begin() + static_cast<std::ptrdiff_t>(c), own) !=
-            pass.managers.begin() + static_cast<std::ptrdiff_t>(c)) {
+        const std::span<SvEphManager* const> earlier(pass.managers.data(), c);
+        if (std::ranges::find(earlier, own) != earlier.end()) {
             pass.copies.push_back(own->clone());
             pass.asked[c] = pass.copies.back().get();
         }
