@@ -20,18 +20,42 @@ std::uint16_t crc16Step(std::uint16_t crc, std::uint8_t byte) {
 }
 uint32_t crc32Step(uint32_t crc, std::uint8_t byte) { return (crc << 8) ^ kCrc32Table[((crc >> 24) ^ byte) & 0xFF]; }
 
-// Product of two CRC registers (polynomials of degree below `bits`) modulo
-// the generator: carrying a register across n zero bytes multiplies it by
-// x^(8n).
+// A CRC register times x, modulo the generator.
 template <int bits>
-uint32_t mulmod(uint32_t a, uint32_t b, uint32_t polynomial) {
+constexpr uint32_t timesX(uint32_t v, uint32_t polynomial) {
     constexpr uint32_t top = uint32_t{1} << (bits - 1);
     constexpr uint32_t mask = bits == 32 ? 0xFFFFFFFFu : (uint32_t{1} << bits) - 1;
-    uint32_t r = 0;
-    for (int i = bits - 1; i >= 0; --i) {
-        r = ((r << 1) ^ ((r & top) ? polynomial : 0u)) & mask;
-        r ^= ((a >> i) & 1u) ? b : 0u;
+    return ((v << 1) ^ ((v & top) ? polynomial : 0u)) & mask;
+}
+
+// t x^bits modulo the generator, for the nibble t shifted out of a register.
+template <int bits>
+constexpr std::array<uint32_t, 16> makeNibbleReductions(uint32_t polynomial) {
+    std::array<uint32_t, 16> r{};
+    for (uint32_t t = 0; t < 16; ++t) {
+        uint32_t v = t << (bits - 4);
+        for (int i = 0; i < 4; ++i) v = timesX<bits>(v, polynomial);
+        r[t] = v;
     }
+    return r;
+}
+constexpr auto kReduce16 = makeNibbleReductions<16>(kCrcPolynomials[1]);
+constexpr auto kReduce32 = makeNibbleReductions<32>(kCrcPolynomials[3]);
+
+// Product of two CRC registers (polynomials of degree below `bits`) modulo
+// the generator, a nibble of `a` at a time: carrying a register across n
+// zero bytes multiplies it by x^(8n).
+template <int bits>
+uint32_t mulmod(uint32_t a, uint32_t b, uint32_t polynomial, const std::array<uint32_t, 16>& reduce) {
+    constexpr uint32_t mask = bits == 32 ? 0xFFFFFFFFu : (uint32_t{1} << bits) - 1;
+    std::array<uint32_t, 16> multiples{};  // b times each nibble
+    multiples[1] = b;
+    for (std::size_t k = 2; k < 16; k *= 2) multiples[k] = timesX<bits>(multiples[k / 2], polynomial);
+    for (std::size_t k = 3; k < 16; ++k)
+        if ((k & (k - 1)) != 0) multiples[k] = multiples[k & (k - 1)] ^ multiples[k & -k];
+    uint32_t r = 0;
+    for (int shift = bits - 4; shift >= 0; shift -= 4)
+        r = ((r << 4) & mask) ^ reduce[r >> (bits - 4)] ^ multiples[(a >> shift) & 0xF];
     return r;
 }
 
@@ -86,11 +110,11 @@ int BinexWindowChecksums::checksum(const std::uint8_t* bytes, int64_t bytesStart
     const auto n = static_cast<std::size_t>(length);
     if (length <= 4095) {
         reach(crc16_, bytes, bytesStart, start, end, crc16Step);
-        value = crc16_.at(end) ^ mulmod<16>(crc16_.at(start), powers.crc16[n], kCrcPolynomials[1]);
+        value = crc16_.at(end) ^ mulmod<16>(crc16_.at(start), powers.crc16[n], kCrcPolynomials[1], kReduce16);
         return 2;
     }
     reach(crc32_, bytes, bytesStart, start, end, crc32Step);
-    uint32_t crc = crc32_.at(end) ^ mulmod<32>(crc32_.at(start), powers.crc32[n], kCrcPolynomials[3]);
+    uint32_t crc = crc32_.at(end) ^ mulmod<32>(crc32_.at(start), powers.crc32[n], kCrcPolynomials[3], kReduce32);
     // POSIX cksum: the covered bytes, then their count least significant
     // byte first in as many bytes as it needs, complemented.
     for (auto count = static_cast<uint32_t>(length); count != 0; count >>= 8)
