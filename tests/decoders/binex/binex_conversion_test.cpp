@@ -19,6 +19,7 @@
 #include "model/workspace.h"
 #include "platform/message_sink.h"
 #include "support/binex_writer.h"
+#include "support/stdout_capture.h"
 #include "support/test_data.h"
 
 namespace {
@@ -254,12 +255,14 @@ TEST(BinexConversion, RefusedRecordsWithTheirMessages) {
         SCOPED_TRACE(c.what);
         testsupport::TempDir dir;
         // Twice in the file: counted twice, reported once, through the
-        // message sink.
+        // message sink, and nothing on the standard output.
         Bytes file = testsupport::binexRecord(0x7F, testsupport::binexObsBody(c.epoch));
         testsupport::appendBytes(file, Bytes(file));
         platform::RecordingMessageSink sink;
         platform::MessageSink* previous = platform::setMessageSink(&sink);
+        testsupport::StdoutCapture out;
         auto l = loadBytes(padTo50(file), dir);
+        EXPECT_EQ(out.text(), "");
         platform::setMessageSink(previous);
         const auto messages = sink.messages();
         ASSERT_EQ(messages.size(), 1u);
