@@ -164,6 +164,38 @@ TEST(BinexConversion, ValuesOfTheMixedCase) {
     EXPECT_DOUBLE_EQ(r2->signalSpan()[0].doppler, -8.0);
 }
 
+// The Doppler field, a signed 24-bit count of 1/256 Hz, is taken with its
+// sign turned: worked by hand from the stored counts, both byte orders.
+TEST(BinexConversion, DopplerIsTheStoredCountOverMinus256) {
+    struct Case {
+        std::int32_t stored;
+        double hz;
+    } cases[] = {
+        {2560, -10.0}, {-2560, 10.0}, {1, -0.00390625}, {0x7FFFFF, -32767.99609375}, {-0x800000, 32768.0},
+    };
+    for (const Case& c : cases) {
+        for (bool big : {true, false}) {
+            SCOPED_TRACE(testing::Message() << c.stored << (big ? " big-endian" : " little-endian"));
+            testsupport::BinexEpochWrite w;
+            w.minutes = 22'000'000;
+            auto o = binextest::longObs(1, 20000000000ull, 0, 100);
+            o.flags = {0x04};
+            o.doppler = c.stored;
+            w.sats.push_back({9, 0, false, {o}});
+            testsupport::TempDir dir;
+            auto l = loadBytes(padTo50(testsupport::binexRecord(0x7F, testsupport::binexObsBody(w, big), {big, false})),
+                               dir);
+            ASSERT_EQ(l.channel().epochs.size(), 1u);
+            const model::SatEntry* g9 = findSat(l.channel().epochs[0], model::kSysGps, 9);
+            ASSERT_NE(g9, nullptr);
+            ASSERT_EQ(g9->signalSpan().size(), 1u);
+            const model::SignalEntry& sig = g9->signalSpan()[0];
+            EXPECT_NE(sig.flags & SignalFlags::kDoppler, 0);
+            EXPECT_EQ(sig.doppler, c.hz);
+        }
+    }
+}
+
 TEST(BinexConversion, SatellitesAndSignalsWithoutAPlace) {
     testsupport::BinexEpochWrite w;
     w.sats.push_back({0, 0, false, {binextest::longObs(1, 20000000000ull, 0, 100)}});    // id 0
@@ -369,7 +401,8 @@ TEST(BinexFuzzSeeds, WrittenWhenAsked) {
     for (std::size_t size : {5000u, 5001u, 10000u, 10001u}) {
         Bytes padded = widestBody;
         padded.resize(std::max(size, padded.size()), 0);
-        seeds.emplace_back("epoch-64x7-body-" + std::to_string(size), testsupport::binexRecord(0x7F, padded, {false, true}));
+        seeds.emplace_back("epoch-64x7-body-" + std::to_string(size),
+                           testsupport::binexRecord(0x7F, padded, {false, true}));
     }
     for (const char* target : {"fuzz_binex_stream", "fuzz_binex_load"}) {
         const std::filesystem::path dir = std::filesystem::path(folder) / target;
