@@ -345,6 +345,33 @@ TEST(BinexConversion, LoaderCountsRecordsAndSpansEpochs) {
     EXPECT_NE(ch.binexWork.get<decoders::BinexFileEpoch>(), nullptr);
 }
 
+// Observation records inside a run of false candidates ('E2 00 CE 0F':
+// each announces a 9,999-byte body) over more than two read blocks, one
+// record across the first block's end: every record becomes an epoch, and
+// the candidates count as nothing.
+TEST(BinexConversion, EpochsAmongRunsOfFalseCandidates) {
+    static constexpr std::uint8_t kCandidate[4] = {0xE2, 0x00, 0xCE, 0x0F};
+    Bytes file(2'300'000);
+    for (std::size_t i = 0; i < file.size(); ++i) file[i] = kCandidate[i % 4];
+    testsupport::BinexEpochWrite w;
+    w.minutes = 17142u * 1440u;
+    w.sats.push_back({9, 0, false, {binextest::longObs(1, 20000000000ull, 0, 100)}});
+    const std::size_t starts[] = {3, 300'001, (std::size_t{1} << 20) - 7, 1'500'002, 2'299'000};
+    for (std::size_t i = 0; i < std::size(starts); ++i) {
+        w.milliseconds = static_cast<std::uint16_t>(1000 * i);
+        const Bytes r = testsupport::binexRecord(0x7F, testsupport::binexObsBody(w));
+        std::copy(r.begin(), r.end(), file.begin() + static_cast<std::ptrdiff_t>(starts[i]));
+    }
+    testsupport::TempDir dir;
+    auto l = loadBytes(file, dir);
+    ASSERT_EQ(l.status, Status::kOk);
+    ASSERT_EQ(l.channel().epochs.size(), std::size(starts));
+    for (std::size_t i = 0; i < std::size(starts); ++i)
+        EXPECT_EQ(l.channel().epochs[i].time.msOfDay, static_cast<int>(1000 * i)) << i;
+    ASSERT_EQ(l.channel().binexCounters.size(), 1u);
+    EXPECT_EQ(l.channel().binexCounters[0].count, std::size(starts));
+}
+
 TEST(BinexConversion, MissingOrUnreadableFileIsAFailure) {
     model::ChannelRecord ch;
     EXPECT_FALSE(decoders::loadBinexFile(ch, "/nonexistent/file.bnx"));
