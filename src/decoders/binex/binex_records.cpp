@@ -201,6 +201,7 @@ bool holdUpTo(BinexRecordReader& r, int64_t end) {
         r.blockStart += static_cast<int64_t>(from);
         r.blockEnd -= from;
         r.cursor = keep;
+        if (r.blockEnd == r.block.size()) return false;  // no room: never for the lengths accepted
         const std::size_t n = std::fread(r.block.data() + r.blockEnd, 1, r.block.size() - r.blockEnd, r.file);
         if (n == 0) r.fileEnded = true;
         r.blockEnd += n;
