@@ -208,7 +208,7 @@ std::optional<RefPointsImportError> importRefPointsFile(const RegStore& store, c
         return RefPointsImportError{Kind::LineRefused, refusal->line, std::move(refusal->reason)};
     RegStore::Load load = store.load();
     if (!storeUsable(load)) return RefPointsImportError{Kind::StoreFailed, 0, load.error};
-    load.document.merge(*parsed.document);
+    load.document.merge(std::move(*parsed.document));
     if (std::optional<std::string> failure = store.save(load.document))
         return RefPointsImportError{Kind::StoreFailed, 0, std::move(*failure)};
     return std::nullopt;
