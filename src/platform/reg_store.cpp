@@ -385,11 +385,6 @@ std::optional<std::size_t> RegDocument::keyAt(std::string_view path) const {
     return hit->second;
 }
 
-const RegKey* RegDocument::findKey(std::string_view path) const {
-    const std::optional<std::size_t> at = keyAt(path);
-    return at ? &keys_[*at] : nullptr;
-}
-
 std::size_t RegDocument::addKey(std::string_view path, std::size_t line) {
     const std::size_t at = keys_.size();
     keys_.push_back(RegKey{std::string(path), {}, line});

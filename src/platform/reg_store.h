@@ -21,8 +21,8 @@ namespace platform {
 bool regNamesEqual(std::string_view a, std::string_view b);
 
 // Hash and equality of key paths and value names with letter case ignored.
-// The hashes may throw as far as the tables know, so that they keep each
-// entry's hash instead of hashing names again while they search.
+// The hashes are not noexcept: the tables then keep each entry's hash
+// instead of hashing names again while they search.
 struct RegNameHash {
     using is_transparent = void;
     std::size_t operator()(std::string_view name) const;
@@ -133,7 +133,6 @@ private:
 
     // The key's position in keys_; none when absent.
     std::optional<std::size_t> keyAt(std::string_view path) const;
-    const RegKey* findKey(std::string_view path) const;
     // Appends a key known to be absent; its position.
     std::size_t addKey(std::string_view path, std::size_t line);
     // The key's position, appended when absent.
