@@ -10,9 +10,7 @@ namespace decoders {
 
 namespace {
 constexpr std::uint8_t kPreamble = 0xD3;
-constexpr int kSyncPeekBytes = 64;
 constexpr int kHeaderBytes = 5;  // preamble, reserved bits and length, message number
-constexpr int kNearBytes = 4;    // frame starts looked for in place before a peek
 
 // The frame counters wrap from 9999 to 1.
 void countFrame(std::int16_t& counter) {
@@ -35,26 +33,46 @@ constexpr PowerTable makePowers() {
 }
 constexpr PowerTable kBytePowers = makePowers();
 
-// Multiples of x^(8n) by the sixteen 4-bit polynomials, for the carry-less
-// product of a CRC register and x^(8n).
-void fillNibbleProducts(std::array<std::uint32_t, 16>& t, int n) {
-    const std::uint32_t b = kBytePowers[static_cast<std::size_t>(n)];
-    t[0] = 0;
-    t[1] = b;
-    for (std::size_t k = 2; k < 16; ++k) t[k] = (k & 1u) ? t[k - 1] ^ b : t[k / 2] << 1;
+// Multiples of x^(8n) by the sixteen 4-bit polynomials, for each n up to
+// the longest frame: the carry-less product of a CRC register and x^(8n)
+// from six reads.
+using NibbleProducts = std::array<std::uint32_t, 16>;
+using NibbleTable = std::array<NibbleProducts, kRtcmMaxFrame + 1>;
+constexpr NibbleTable makeNibbleProducts() {
+    NibbleTable table{};
+    for (std::size_t n = 0; n < table.size(); ++n) {
+        NibbleProducts& t = table[n];
+        const std::uint32_t b = kBytePowers[n];
+        t[1] = b;
+        for (std::size_t k = 2; k < 16; ++k) t[k] = (k & 1u) ? t[k - 1] ^ b : t[k / 2] << 1;
+    }
+    return table;
 }
+alignas(64) constexpr NibbleTable kNibbleProducts = makeNibbleProducts();  // a row a cache line
+
+// b * x^(8k) modulo the polynomial for each byte b: k = 3, 4, 5.
+using ByteProducts = std::array<std::uint32_t, 256>;
+constexpr ByteProducts timesZeroBytes(const ByteProducts& t) {
+    ByteProducts next{};
+    for (std::size_t b = 0; b < 256; ++b) next[b] = crcStep(t[b], 0);
+    return next;
+}
+constexpr ByteProducts kTimesX24 = kCrc24qTable;
+constexpr ByteProducts kTimesX32 = timesZeroBytes(kTimesX24);
+constexpr ByteProducts kTimesX40 = timesZeroBytes(kTimesX32);
 
 // a * x^(8n) modulo the polynomial (the register `a` run over n zero bytes),
-// from the products of x^(8n) with a's six nibbles.
+// from the products of x^(8n) with a's six nibbles; the terms are
+// independent, so that they overlap.
 std::uint32_t shiftCrc(std::uint32_t a, const std::array<std::uint32_t, 16>& t) {
-    std::uint64_t product = 0;  // 47 bits
-    for (int i = 20; i >= 0; i -= 4) product = (product << 4) ^ t[(a >> i) & 15u];
-    // The top 24 bits times x^24 is their CRC as three message bytes.
+    const std::uint64_t product =  // 47 bits
+        (std::uint64_t{t[a >> 20 & 15u]} << 20) ^ (std::uint64_t{t[a >> 16 & 15u]} << 16) ^
+        (std::uint64_t{t[a >> 12 & 15u]} << 12) ^ (std::uint64_t{t[a >> 8 & 15u]} << 8) ^
+        (std::uint64_t{t[a >> 4 & 15u]} << 4) ^ std::uint64_t{t[a & 15u]};
+    // The bits above 24 are reduced by their three bytes' products.
     const auto high = static_cast<std::uint32_t>(product >> 24);
-    std::uint32_t r = crcStep(0, static_cast<std::uint8_t>(high >> 16));
-    r = crcStep(r, static_cast<std::uint8_t>(high >> 8));
-    r = crcStep(r, static_cast<std::uint8_t>(high));
-    return r ^ static_cast<std::uint32_t>(product & 0xFFFFFFu);
+    return kTimesX40[high >> 16] ^ kTimesX32[high >> 8 & 0xFFu] ^ kTimesX24[high & 0xFFu] ^
+           static_cast<std::uint32_t>(product & 0xFFFFFFu);
 }
 }  // namespace
 
@@ -68,12 +86,33 @@ bool rtcmCarriesStationId(int number) {
     return (number >= 1001 && number <= 1013) || number == 1033 || number == 4091 || isRtcmMsmNumber(number);
 }
 
-RTC3_Decoder::RTC3_Decoder(RTC3_Decoder_Client* c) : client(c), ring(kRtcmRingBytes) {}
+RtcmInput::RtcmInput(int capacity)
+    : bytes_(std::make_unique_for_overwrite<std::uint8_t[]>(static_cast<std::size_t>(capacity))), capacity_(capacity) {}
+
+int RtcmInput::write(const char* data, int length) {
+    const int n = std::min(length, freeSpace());
+    if (n <= 0) return 0;
+    if (tail_ + n > capacity_) {
+        std::memmove(bytes_.get(), bytes_.get() + head_, static_cast<std::size_t>(size()));
+        tail_ -= head_;
+        head_ = 0;
+    }
+    std::memcpy(bytes_.get() + tail_, data, static_cast<std::size_t>(n));
+    tail_ += n;
+    return n;
+}
+
+void RtcmInput::drop(int n) {
+    if (n >= size()) clear();
+    else if (n > 0) head_ += n;
+}
+
+RTC3_Decoder::RTC3_Decoder(RTC3_Decoder_Client* c) : client(c), input(kRtcmInputBytes) {}
 
 RTC3_Decoder::~RTC3_Decoder() = default;
 
 void RTC3_Decoder::reset() {
-    ring.clear();
+    input.clear();
     headOffset = 0;
     hunting = false;
     badFrameCount = 0;
@@ -103,38 +142,41 @@ void RTC3_Decoder::restart() {
     header = {};
     headerCopy = {};
     frameLength = 0;
-    shiftLength = -1;
     // A message number of 0 makes the next SSR message start its record.
     for (RtcmSsrClockMsg& m : msgRecords.ssrClock) m.msgNumber = 0;
     for (RtcmSsrCombinedMsg& m : msgRecords.ssrCombined) m.msgNumber = 0;
 }
 
-KernelStatus RTC3_Decoder::findSync() {
-    std::uint8_t local[kSyncPeekBytes];
-    while (ring.size() >= kHeaderBytes) {
-        // A frame start in the first few bytes (behind a frame, or one byte
-        // past a false start) is read in place.
-        const int near = std::min(kNearBytes, ring.size() - (kHeaderBytes - 1));
-        int i = 0;
-        while (i < near && !(ring.at(i) == kPreamble && (ring.at(i + 1) >> 2) == 0)) ++i;
-        if (i < near) {
-            for (int k = 0; k < kHeaderBytes; ++k) local[k] = ring.at(i + k);
-            takeHeader(local);
-            dropBytes(i);
-            return KernelStatus::SyncFound;
-        }
-        const int n = ring.peek(local, kSyncPeekBytes);
-        const int candidates = n - (kHeaderBytes - 1);  // positions with four bytes behind them
-        i = firstFrameStart(local, candidates);
-        if (i >= 0) {
-            takeHeader(local + i);
-            dropBytes(i);
-            return KernelStatus::SyncFound;
-        }
-        dropBytes(candidates);
-    }
-    return KernelStatus::NeedBytes;
+namespace {
+// The first frame start among the first `candidates` positions of `bytes`,
+// the next few looked at in place (behind a false start the next one is
+// often there); -1 when none.
+int nextFrameStart(const std::uint8_t* bytes, int candidates) {
+    const int near = std::min(candidates, 4);
+    for (int i = 0; i < near; ++i)
+        if (bytes[i] == kPreamble && (bytes[i + 1] >> 2) == 0) return i;
+    if (candidates <= near) return -1;
+    const int i = firstFrameStart(bytes + near, candidates - near);
+    return i < 0 ? -1 : near + i;
 }
+}  // namespace
+
+bool RTC3_Decoder::nextCandidate() {
+    // Positions with four bytes behind them; a 0xD3 among the last four
+    // waits for the bytes that decide it.
+    const int candidates = input.size() - (kHeaderBytes - 1);
+    if (candidates <= 0) return false;
+    const int i = nextFrameStart(input.data(), candidates);
+    if (i < 0) {
+        dropBytes(candidates);
+        return false;
+    }
+    takeHeader(input.data() + i);
+    dropBytes(i);
+    return true;
+}
+
+KernelStatus RTC3_Decoder::findSync() { return nextCandidate() ? KernelStatus::SyncFound : KernelStatus::NeedBytes; }
 
 void RTC3_Decoder::takeHeader(const std::uint8_t* p) {
     header = RtcmFrameHeader{static_cast<std::uint16_t>(((p[1] & 3u) << 8) | p[2]),
@@ -145,62 +187,111 @@ void RTC3_Decoder::takeHeader(const std::uint8_t* p) {
 
 void RTC3_Decoder::dropBytes(int n) {
     if (n <= 0) return;
-    ring.drop(n);
+    input.drop(n);
     headOffset += static_cast<std::uint64_t>(n);
 }
 
-std::uint32_t RTC3_Decoder::candidateCrc() {
+void RTC3_Decoder::PrefixCrcs::extend(std::uint64_t to, const std::uint8_t* p) {
+    std::uint64_t k = end;
+    std::uint32_t r = at(k);
+    // Three bytes a step: the register and the bytes times x^24 from three
+    // independent table reads; the two prefixes between are side results.
+    for (; k + 3 <= to; k += 3, p += 3) {
+        const std::uint32_t x = r ^ ((std::uint32_t{p[0]} << 16) | (std::uint32_t{p[1]} << 8) | p[2]);
+        const std::uint32_t hi = x >> 16, mid = (x >> 8) & 0xFFu, lo = x & 0xFFu;
+        crc[(k + 1) % kSlots] = kTimesX24[hi] ^ ((r & 0xFFFFu) << 8);
+        crc[(k + 2) % kSlots] = kTimesX32[hi] ^ kTimesX24[mid] ^ ((r & 0xFFu) << 16);
+        r = kTimesX40[hi] ^ kTimesX32[mid] ^ kTimesX24[lo];
+        crc[(k + 3) % kSlots] = r;
+    }
+    for (; k < to; ++k, ++p) {
+        r = crcStep(r, *p);
+        crc[(k + 1) % kSlots] = r;
+    }
+    end = to;
+}
+
+bool RTC3_Decoder::prefixesMatch(std::uint64_t start, const std::uint8_t* f, int available) {
+    // crc[a, e) = prefix(e) + prefix(a) * x^(8 (e - a)), both from the same start.
     const int covered = frameLength - 3;
-    if (!hunting) return crc24q(0, frameBytes.data(), static_cast<std::size_t>(covered) * 8);
-    // crc[a, e) = prefix(e) + prefix(a) * x^(8 (e - a)), both from the same base.
-    const std::uint64_t end = headOffset + static_cast<std::uint64_t>(covered);
-    if (headOffset < prefixBase || headOffset > prefixBase + prefixCount || end - prefixBase >= prefixCrc.size()) {
-        prefixBase = headOffset;  // start again at the head: the bytes before it are gone
-        prefixCount = 0;
-        prefixCrc[0] = 0;
+    const std::uint64_t end = start + static_cast<std::uint64_t>(covered);
+    if (prefixes.end < start) prefixes.startAt(start);  // the bytes since the last prefix are gone
+    if (prefixes.end < end) {
+        // Well ahead, over the bytes here: the next candidates mostly find
+        // their prefixes made.
+        const std::uint64_t ahead = std::max(end, prefixes.end + PrefixCrcs::kAhead);
+        prefixes.extend(std::min(ahead, start + static_cast<std::uint64_t>(available)), f + (prefixes.end - start));
     }
-    while (prefixBase + prefixCount < end) {
-        const auto at = static_cast<int>(prefixBase + prefixCount - headOffset);
-        prefixCrc[prefixCount + 1] = crcStep(prefixCrc[prefixCount], ring.at(at));
-        ++prefixCount;
-    }
-    if (covered != shiftLength) {  // runs of false starts often repeat one length
-        fillNibbleProducts(shiftProducts, covered);
-        shiftLength = covered;
-    }
-    const std::uint32_t atHead = prefixCrc[static_cast<std::size_t>(headOffset - prefixBase)];
-    return prefixCrc[static_cast<std::size_t>(end - prefixBase)] ^ shiftCrc(atHead, shiftProducts);
+    const std::uint32_t sent =
+        (std::uint32_t{f[covered]} << 16) | (std::uint32_t{f[covered + 1]} << 8) | f[covered + 2];
+    return (prefixes.at(end) ^ shiftCrc(prefixes.at(start), kNibbleProducts[static_cast<std::size_t>(covered)])) ==
+           sent;
+}
+
+void RTC3_Decoder::reportRejected() {
+    countFrame(badFrameCount);
+    // Whole-record stores: a field-wise update read back at once stalls
+    // the copy, which runs once per false start.
+    const RtcmFrameHeader rejected{header.payloadLength, header.msgNumber, 0, header.reservedBits, 0};
+    header = rejected;
+    headerCopy = rejected;
+    if (client) client->onHeader(&headerCopy, false);
 }
 
 KernelStatus RTC3_Decoder::checkFrame() {
-    if (ring.size() < frameLength) return KernelStatus::NeedBytes;
-    const std::size_t crcAt = static_cast<std::size_t>(frameLength - 3);
-    // While frames pass, the candidate's bytes are copied for the CRC and the
-    // decoding; after a failure only its CRC bytes are read until one passes.
-    if (!hunting) ring.peek(frameBytes.data(), frameLength);
-    else ring.peekAt(frameBytes.data() + crcAt, 3, static_cast<int>(crcAt));
-    const std::uint32_t sent =
-        (std::uint32_t{frameBytes[crcAt]} << 16) | (std::uint32_t{frameBytes[crcAt + 1]} << 8) | frameBytes[crcAt + 2];
-    if (candidateCrc() != sent) {
-        if (!hunting) {
-            // The prefixes start at the byte behind this false preamble.
-            hunting = true;
-            prefixBase = headOffset + 1;
-            prefixCount = 0;
-            prefixCrc[0] = 0;
-        }
+    if (input.size() < frameLength) return KernelStatus::NeedBytes;
+    if (!hunting) {
+        // While frames pass, the candidate's CRC is taken over its bytes.
+        const int covered = frameLength - 3;
+        const std::uint8_t* f = input.data();
+        const std::uint32_t sent =
+            (std::uint32_t{f[covered]} << 16) | (std::uint32_t{f[covered + 1]} << 8) | f[covered + 2];
+        if (crc24q(0, f, static_cast<std::size_t>(covered) * 8) == sent) return takeFrame();
+        // The prefixes start at the byte behind this false preamble.
+        hunting = true;
+        prefixes.startAt(headOffset + 1);
         dropBytes(1);  // only the false preamble: a real frame may start inside the candidate
-        countFrame(badFrameCount);
-        // Whole-record stores: a field-wise update read back at once stalls
-        // the copy, which runs once per false start.
-        const RtcmFrameHeader rejected{header.payloadLength, header.msgNumber, 0, header.reservedBits, 0};
-        header = rejected;
-        headerCopy = rejected;
-        if (client) client->onHeader(&headerCopy, false);
-        return KernelStatus::Seek;
+        reportRejected();
+        if (!nextCandidate()) return KernelStatus::Seek;
     }
-    if (hunting) ring.peek(frameBytes.data(), frameLength);
+    return huntFrames();
+}
+
+// The candidates are checked in place one after the other, without a
+// driver step each; the input is dropped up to the last one at the end.
+KernelStatus RTC3_Decoder::huntFrames() {
+    const std::uint8_t* const bytes = input.data();
+    const int size = input.size();
+    const std::uint64_t offset = headOffset;
+    int at = 0;  // the candidate's place in the input
+    KernelStatus status = KernelStatus::Seek;
+    for (;;) {
+        if (size - at < frameLength) {
+            status = KernelStatus::NeedBytes;
+            break;
+        }
+        if (prefixesMatch(offset + static_cast<std::uint64_t>(at), bytes + at, size - at)) {
+            status = KernelStatus::FrameGood;
+            break;
+        }
+        ++at;  // only the false preamble: a real frame may start inside the candidate
+        reportRejected();
+        const int candidates = size - at - (kHeaderBytes - 1);  // positions with four bytes behind them
+        const int i = candidates > 0 ? nextFrameStart(bytes + at, candidates) : -1;
+        if (i < 0) {
+            at += std::max(candidates, 0);
+            break;
+        }
+        at += i;
+        takeHeader(bytes + at);
+    }
+    dropBytes(at);
+    return status == KernelStatus::FrameGood ? takeFrame() : status;
+}
+
+KernelStatus RTC3_Decoder::takeFrame() {
     hunting = false;
+    std::memcpy(frameBytes.data(), input.data(), static_cast<std::size_t>(frameLength));
     dropBytes(frameLength);
     countFrame(goodFrameCount);
     // Bytes behind the frame in its last word read as zero.
