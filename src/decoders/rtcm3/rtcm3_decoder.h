@@ -8,8 +8,8 @@
 //   bad) and dispatches good frames by message number in decodeFrame
 //   (rtcm3_decoder.cpp). A failed candidate costs one byte, so a frame that
 //   starts inside it is still found; the candidates after a failure are
-//   checked from running CRC prefixes, a few table steps each, one after
-//   the other within checkFrame while their frames are in the input whole.
+//   checked from running CRC prefixes (rtcm3_frame_check.h), one after the
+//   other within checkFrame while their frames are in the input whole.
 // - A body decoder is a member of RTC3_Decoder: it calls beginPayload(),
 //   which sets `bitReader` on the first bit behind the message number (bit
 //   36) with the end of the payload as its bound, reads its fields, fills
@@ -25,6 +25,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "decoders/rtcm3/rtcm3_frame_check.h"
 #include "decoders/rtcm3/rtcm3_records.h"
 #include "decoders/stream/bit_reader.h"
 #include "decoders/stream/stream_kernel.h"
@@ -33,8 +34,6 @@ namespace decoders {
 
 class RTC3_Decoder_Client;
 
-inline constexpr int kRtcmMaxPayload = 1023;
-inline constexpr int kRtcmMaxFrame = kRtcmMaxPayload + 6;  // 1029 bytes
 // The kernel's input buffer: room for many candidates, so that a run of
 // false starts is checked many candidates per put.
 inline constexpr int kRtcmInputBytes = 16384;
@@ -125,13 +124,6 @@ protected:
     std::array<std::uint8_t, kRtcmMaxFrame + 3> frameBytes{};  // the frame, then zeros to its last word
     std::array<std::uint32_t, kRtcmFrameWords> frameWords{};
 
-    // Checks the candidate at the head of the input, and after a failure
-    // the ones behind it, until a frame is found or the input runs short.
-    KernelStatus huntFrames();
-    // Whether the candidate at stream offset `start` (its bytes at f, all
-    // here, `available` bytes from f on) has its CRC, from the running
-    // prefixes.
-    bool prefixesMatch(std::uint64_t start, const std::uint8_t* f, int available);
     // Reports the candidate of `header` as rejected.
     void reportRejected();
     // The next frame start in the input taken as the candidate; false when
@@ -145,28 +137,8 @@ protected:
 
     // Stream offset of the input's first byte.
     std::uint64_t headOffset = 0;
-    // After a failed candidate (`hunting`), CRC-24Q prefixes of the stream
-    // from the byte behind it: at(k) is the CRC of the bytes [start, k) for
-    // the last kSlots offsets k up to `end`.
-    struct PrefixCrcs {
-        // Prefixes are made this far ahead of a candidate's end that needs
-        // them; they reach up to a frame and that far past a start, which
-        // stays kept.
-        static constexpr std::uint64_t kAhead = 96;
-        static constexpr std::uint64_t kSlots = 2048;
-        static_assert(kSlots > kRtcmMaxFrame + kAhead);
-        std::uint64_t end = 0;
-        std::array<std::uint32_t, kSlots> crc;
-        void startAt(std::uint64_t k) {
-            end = k;
-            crc[k % kSlots] = 0;
-        }
-        std::uint32_t at(std::uint64_t k) const { return crc[k % kSlots]; }
-        // Runs the prefixes on to offset `to`; p holds the bytes from `end`.
-        void extend(std::uint64_t to, const std::uint8_t* p);
-    };
-    bool hunting = false;
-    PrefixCrcs prefixes;
+    // The candidates' CRC checks.
+    RtcmFrameCheck check;
 
     // Message records and body decoders (one record per decoded type).
     Rtcm3MessageRecords msgRecords;

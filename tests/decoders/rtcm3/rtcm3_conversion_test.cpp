@@ -844,20 +844,29 @@ TEST(RtcmDating, WeeksAndDates) {
 }
 
 // The scanner dates the stream whether it comes whole or in pieces that cut
-// its frames anywhere.
+// its frames anywhere, also behind runs of false starts of observation
+// numbers (each checked by its CRC) whose announced bodies hold the 1019.
 TEST(RtcmDating, ScannerTakesPiecesAsTheWhole) {
-    const std::string bytes = stream2012(frame1019(), 0) + std::string(4, '\0');
-    for (std::size_t piece : {bytes.size(), std::size_t{1}, std::size_t{7}, std::size_t{100}}) {
-        SCOPED_TRACE(piece);
-        decoders::RtcmDateScanner scanner(decoders::gpsSecondsFromUnix(kUnix2024));
-        bool dated = false;
-        for (std::size_t at = 0; at < bytes.size() && !dated; at += piece) {
-            const auto* p = reinterpret_cast<const model::u8*>(bytes.data()) + at;
-            dated = scanner.feed(std::span<const model::u8>(p, std::min(piece, bytes.size() - at)));
+    std::string falseStarts;  // length 1023, message 1087, every 5 bytes
+    for (int k = 0; k < 1500; ++k) falseStarts += std::string("\xD3\x03\xFF\x43\xF0", 5);
+    const std::string streams[] = {
+        stream2012(frame1019(), 0),
+        falseStarts + stream2012(falseStarts + frame1019(), 0),
+    };
+    for (const std::string& stream : streams) {
+        const std::string bytes = stream + std::string(1100, '\0');  // room for the last candidates to be checked
+        for (std::size_t piece : {bytes.size(), std::size_t{1}, std::size_t{7}, std::size_t{100}, std::size_t{3000}}) {
+            SCOPED_TRACE(piece);
+            decoders::RtcmDateScanner scanner(decoders::gpsSecondsFromUnix(kUnix2024));
+            bool dated = false;
+            for (std::size_t at = 0; at < bytes.size() && !dated; at += piece) {
+                const auto* p = reinterpret_cast<const model::u8*>(bytes.data()) + at;
+                dated = scanner.feed(std::span<const model::u8>(p, std::min(piece, bytes.size() - at)));
+            }
+            ASSERT_TRUE(scanner.dating());
+            EXPECT_EQ(scanner.dating()->firstEpochDate, util::Date(2012, 10, 17));
+            EXPECT_EQ(scanner.dating()->leapSeconds, 16);
         }
-        ASSERT_TRUE(scanner.dating());
-        EXPECT_EQ(scanner.dating()->firstEpochDate, util::Date(2012, 10, 17));
-        EXPECT_EQ(scanner.dating()->leapSeconds, 16);
     }
 }
 
