@@ -122,7 +122,7 @@ TEST(Rtcm3Framing, StationIdIsTheFramesOwn) {
 }
 
 // A false 0xD3 whose length reads long holds the real frames behind it in
-// the ring; when its CRC fails they all complete in that one feed, and the
+// the kernel's input; when its CRC fails they all complete in that one feed, and the
 // sink sees the rejected header and every frame, in order.
 TEST(Rtcm3Framing, FramesBehindALongFalseStartAllReachTheSink) {
     testsupport::BitWriter a, b;
@@ -272,7 +272,7 @@ TEST(Rtcm3Framing, ShortPayloadReportsItsHeaderOnly) {
     EXPECT_EQ(posts[0].stationId, 0);
 }
 
-// The kernel on its own: the ring's decision point, a frame split across
+// The kernel on its own: the input's decision point, a frame split across
 // feeds, the frame counters.
 TEST(Rtcm3Kernel, SyncSplitFramesAndCounters) {
     decoders::DecoderHub hub;
