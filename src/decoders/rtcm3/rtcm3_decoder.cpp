@@ -78,19 +78,7 @@ int firstFrameStart(const std::uint8_t* bytes, int candidates) {
     }
     return -1;
 }
-}  // namespace
 
-void RTC3_Decoder::restart() {
-    reset();
-    header = {};
-    headerCopy = {};
-    frameLength = 0;
-    // A message number of 0 makes the next SSR message start its record.
-    for (RtcmSsrClockMsg& m : msgRecords.ssrClock) m.msgNumber = 0;
-    for (RtcmSsrCombinedMsg& m : msgRecords.ssrCombined) m.msgNumber = 0;
-}
-
-namespace {
 // The first frame start among the first `candidates` positions of `bytes`,
 // the next few looked at in place (behind a false start the next one is
 // often there); -1 when none.
@@ -103,6 +91,16 @@ int nextFrameStart(const std::uint8_t* bytes, int candidates) {
     return i < 0 ? -1 : near + i;
 }
 }  // namespace
+
+void RTC3_Decoder::restart() {
+    reset();
+    header = {};
+    headerCopy = {};
+    frameLength = 0;
+    // A message number of 0 makes the next SSR message start its record.
+    for (RtcmSsrClockMsg& m : msgRecords.ssrClock) m.msgNumber = 0;
+    for (RtcmSsrCombinedMsg& m : msgRecords.ssrCombined) m.msgNumber = 0;
+}
 
 bool RTC3_Decoder::nextCandidate() {
     // Positions with four bytes behind them; a 0xD3 among the last four
