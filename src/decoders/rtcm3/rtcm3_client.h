@@ -270,7 +270,7 @@ public:
     explicit RtcmDecoder(DecoderHub& hub) : ClientUDecoder("Rtcm3PureDecoder", hub) {}
 
     std::string getName() const override { return "RTCM_3 decoder"; }
-    // The same client: empty ring, seeking driver, counters at 0, and SSR
+    // The same client: empty input, seeking driver, counters at 0, and SSR
     // records that start their next epoch afresh (they accumulate satellites
     // across messages); every other record is rewritten by its next message.
     // No new client: its 117 KB of records would be cleared again.

@@ -2,8 +2,8 @@
 // Byte rings of the stream decoders' input buffers.
 //
 // For others to build on: RingBuffer<unsigned char> (GREIS kernel, 4150
-// bytes; BINEX kernel, 200000 bytes) and ByteRing (RTCM 3 kernel, 1048 bytes;
-// BINEX kernel) behave alike: write takes what fits (0 when full), read and
+// bytes; BINEX kernel, 200000 bytes) and ByteRing (BINEX kernel) behave
+// alike: write takes what fits (0 when full), read and
 // peek copy from the oldest byte, drop discards, peekAt copies from an offset
 // behind the read position (nothing when the offset is at or beyond the
 // count). RingBuffer adds setReadPosition / setCount, with which a kernel
@@ -110,7 +110,7 @@ protected:
 
 }  // namespace detail
 
-// The ring without virtual operations (RTCM 3 and BINEX kernels).
+// The ring without virtual operations (BINEX kernel).
 class ByteRing : public detail::RingCore {
 public:
     ByteRing() = default;
