@@ -19,6 +19,7 @@
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -42,7 +43,8 @@ public:
     void onMessage(const decoders::HubMessage& m) override {
         ++posts;
         if (m.kinds.rtcm != decoders::RtcmKind::Header) return;
-        const auto* h = static_cast<const decoders::RtcmFrameHeader*>(m.message);
+        const decoders::RtcmFrameHeader* h = m.rtcm ? m.rtcm->header : nullptr;
+        if (h == nullptr) return;
         auto& slot = m.good ? good[h->msgNumber] : bad[h->msgNumber];
         ++slot;
         ++(m.good ? goodFrames : badFrames);
@@ -137,6 +139,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     const double mb = static_cast<double>(bytes.size()) / 1e6;
+    const std::span<const std::uint8_t> input(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
 
     if (peer) {
         if (!bench::peerInstalled("convbin")) {
@@ -170,7 +173,7 @@ int main(int argc, char** argv) {
         const double cpu0 = threadCpuSeconds();
         const auto t0 = std::chrono::steady_clock::now();
         for (std::size_t at = 0; at < bytes.size(); at += kBlock)
-            hub.feed(bytes.data() + at, std::min(kBlock, bytes.size() - at), nullptr);
+            hub.feed(input.subspan(at, std::min(kBlock, bytes.size() - at)));
         const double wall = bench::secondsSince(t0);
         const double cpu = threadCpuSeconds() - cpu0;
         if (run == 0 || wall < seconds) seconds = wall;
@@ -187,7 +190,7 @@ int main(int argc, char** argv) {
         decoders::DecoderDriver driver{&kernel, 0};
         const double cpu0 = threadCpuSeconds();
         for (std::size_t at = 0; at < bytes.size(); at += kBlock)
-            driver.feed(bytes.data() + at, static_cast<int>(std::min(kBlock, bytes.size() - at)));
+            driver.feed(input.subspan(at, std::min(kBlock, bytes.size() - at)));
         const double cpu = threadCpuSeconds() - cpu0;
         if (run == 0 || cpu < framingCpu) framingCpu = cpu;
         framingFrames = client.goodFrames;

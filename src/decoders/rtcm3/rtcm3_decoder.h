@@ -66,7 +66,7 @@ public:
 
     void reset() override;
     int freeSpace() override { return ringFreeSpace(); }
-    int put(const char* data, int length) override { return ring.write(data, length); }
+    int put(const std::uint8_t* data, int length) override { return ring.write(data, length); }
     bool extraStep() override { return extraResult(); }
     KernelStatus findSync() override;
     KernelStatus checkFrame() override;
