@@ -11,10 +11,10 @@
 // - Wrap the client in a UDecoder front end so that the decoder set
 //   (decoder_hub.h) can feed it by stream type; UDecoder::restart returns
 //   kernel and driver to their starting state when a hub is opened again.
-//   Bytes go in as std::span<const std::uint8_t>; rings and kernels copy
-//   them as std::uint8_t.
 //   ClientUDecoder is that front end for a client made from a hub pointer
 //   with driver() and kernel() accessors and a kernel with setClient().
+// - Bytes go in as std::span<const std::uint8_t> and are copied as
+//   std::uint8_t by kernels and rings alike.
 
 #include <algorithm>
 #include <climits>
