@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <span>
 #include <variant>
 #include <vector>
@@ -19,11 +18,6 @@
 #include "fuzz_input_file.h"
 
 namespace {
-
-std::FILE* nullStream() {
-    static std::FILE* f = std::fopen("/dev/null", "w");
-    return f;
-}
 
 void readRecords(const std::uint8_t* data, std::size_t size) {
     const std::string& path = fuzzsupport::writeInput(data, size, ".bnx");
@@ -78,7 +72,6 @@ std::vector<int> decode(const std::uint8_t* data, std::size_t size, Feeding how)
     front.restart();
     out.posts.clear();
     hub.setMessageSink(&out);
-    front.client().kernel().setDiagnosticStream(nullStream());
     std::size_t pos = 0, i = 0;
     while (pos < size) {
         std::size_t n = size - pos;
@@ -94,6 +87,9 @@ std::vector<int> decode(const std::uint8_t* data, std::size_t size, Feeding how)
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    // The decoder tells damaged data to the message sink.
+    static fuzzsupport::QuietSink sink;
+    static const platform::ScopedMessageSink quiet(sink);
     readRecords(data, size);
     const std::vector<int> block = decode(data, size, Feeding::Block);
     if (decode(data, size, Feeding::Bytes) != block) __builtin_trap();

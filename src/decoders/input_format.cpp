@@ -26,6 +26,8 @@ constexpr std::size_t kProbeBlockBytes = std::size_t{1} << 20;
 
 bool isUpperHexDigit(int c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); }
 
+bool stopped(const std::atomic<bool>* stop) { return stop != nullptr && stop->load(std::memory_order_acquire); }
+
 // Reads 50 lines of at most 1022 characters each (longer lines count as
 // several) and tests for three texts anywhere among them.
 bool probeTextLog(std::FILE* file, const char* first, const char* second, const char* third) {
@@ -150,14 +152,20 @@ struct UbxWindow {
 };
 
 // Ten good UBX frames within the first `limit` bytes, read in large blocks;
-// RXM-RAWX among them marks observations.
-ProbeResult scanUbx(std::FILE* file, std::size_t limit) {
+// RXM-RAWX among them marks observations. A raised stop flag ends the scan
+// at the next block.
+ProbeResult scanUbx(std::FILE* file, std::size_t limit, const std::atomic<bool>* stop) {
     std::rewind(file);
     UbxWindow w(file, limit);
     int counter = 0;
     ProbeResult result;
     while (counter < kUbxProbeFrames) {
+        const std::size_t readBefore = w.read;
         w.refill();
+        if (w.read != readBefore && stopped(stop)) {
+            counter = 0;
+            break;
+        }
         if (w.pos >= w.have) break;
         const void* hit = std::memchr(w.storage.get() + w.pos, 0xB5, w.have - w.pos);
         w.pos = hit ? static_cast<std::size_t>(static_cast<const unsigned char*>(hit) - w.storage.get()) : w.have;
@@ -189,7 +197,7 @@ ProbeResult scanUbx(std::FILE* file, std::size_t limit) {
 }  // namespace
 
 // Ten good UBX frames anywhere in the file.
-bool probeUbx(std::FILE* file) { return scanUbx(file, SIZE_MAX).accepted; }
+bool probeUbx(std::FILE* file, const std::atomic<bool>* stop) { return scanUbx(file, SIZE_MAX, stop).accepted; }
 
 bool probeEspecLog(std::FILE* file) { return probeTextLog(file, "DATE CONVERTED,", "CHMBR MODEL,", "LOG START TIME,"); }
 
@@ -246,16 +254,18 @@ ProbeResult scanRtcm3(std::FILE* file) {
 bool probeRtcm3(std::FILE* file) { return scanRtcm3(file).accepted; }
 
 // Ten records of the known ids among the first 15 whole records (at most
-// 102400 bytes of them). The record layer reads the file in large blocks and
-// never validates more than the largest body it accepts per candidate.
-bool probeBinex(const std::string& path) {
+// 102400 bytes of them) that start in the file's first megabyte. The record
+// layer reads the file in large blocks and judges a false candidate without
+// reading its announced body again.
+bool probeBinex(const std::string& path, const std::atomic<bool>* stop) {
     std::unique_ptr<BinexRecordReader> reader = openBinexFile(path, "rb");
     if (!reader) return false;
+    reader->searchEnd = kBinexProbeSearchBytes;
     std::vector<std::uint8_t> body(static_cast<std::size_t>(kBinexMaxBody));
     int records = 0;
     int known = 0;
     long total = 0;
-    while (records < kBinexProbeRecords && total <= kBinexProbeBytes) {
+    while (records < kBinexProbeRecords && total <= kBinexProbeBytes && !stopped(stop)) {
         std::uint32_t recordId = 0;
         std::uint32_t length = 0;
         std::uint8_t reversible = 0;
@@ -264,44 +274,59 @@ bool probeBinex(const std::string& path) {
         findBinexRecord(*reader, recordId, length, reversible, littleEndian, status);
         if (status == BinexStatus::kEndOfFile || status == BinexStatus::kPositionUnreadable) break;
         if (status != BinexStatus::kOk) continue;
-        const std::int64_t bodyStart = reader->blockStart + static_cast<std::int64_t>(reader->cursor);
+        const std::int64_t bodyStart = binexFilePosition(*reader);
         std::int32_t bodyLength = static_cast<std::int32_t>(length);
         readBinexBody(*reader, body, bodyLength, status);
         if (status != BinexStatus::kOk) continue;
-        const std::int64_t next = reader->blockStart + static_cast<std::int64_t>(reader->cursor);
         // Sync byte, id and length bytes, body, checksum and any trailer.
-        total += 1 + reader->headerLength + static_cast<long>(next - bodyStart);
+        total += 1 + reader->headerLength + static_cast<long>(binexFilePosition(*reader) - bodyStart);
         ++records;
         if (recordId == 0x00 || recordId == 0x01 || recordId == 0x05 || recordId == 0x7D || recordId == 0x7E ||
             recordId == 0x7F)
             ++known;
     }
     closeBinexFile(std::move(reader));
-    return known >= kBinexProbeKnownRecords;
+    return known >= kBinexProbeKnownRecords && !stopped(stop);
 }
 
-model::SourceTypeCode detectInputFormat(const std::string& path) {
+namespace {
+
+// NMEA sentences interleaved with binary observation frames: the
+// observations are the file's substance.
+model::SourceTypeCode nmeaOrObservations(std::FILE* binary, const std::atomic<bool>* stop) {
     namespace ST = model::SourceType;
+    const ProbeResult rtcm = scanRtcm3(binary);
+    if (rtcm.accepted && rtcm.observations) return ST::kRtcm3;
+    const ProbeResult ubx = scanUbx(binary, kMixedUbxProbeBytes, stop);
+    if (ubx.accepted && ubx.observations) return ST::kUblox;
+    return ST::kNmea;
+}
+
+// The probes in their order; a raised stop flag skips those not begun.
+model::SourceTypeCode probeInOrder(const std::string& path, std::FILE* binary, std::FILE* text,
+                                   const std::atomic<bool>* stop) {
+    namespace ST = model::SourceType;
+    const auto go = [stop] { return !stopped(stop); };
+    if (go() && probeGreis(binary)) return ST::kTps;
+    if (go() && probeNmea(binary)) return nmeaOrObservations(binary, stop);
+    if (go() && probeRinex(text)) return ST::kRinex;
+    if (go() && probeRtcm3(binary)) return ST::kRtcm3;
+    if (go() && probeUbx(binary, stop)) return ST::kUblox;
+    if (go() && probeEspecLog(text)) return ST::kClimateEspec;
+    if (go() && probeThermotronLog(text)) return ST::kClimateThermotron;
+    if (go() && probeBinex(path, stop)) return ST::kBinex;
+    return ST::kUnknown;
+}
+
+}  // namespace
+
+model::SourceTypeCode detectInputFormat(const std::string& path, const std::atomic<bool>* stop) {
     FilePtr binary(std::fopen(path.c_str(), "rb"));
     FilePtr text(std::fopen(path.c_str(), "r"));
-    if (!binary || !text) return ST::kUnknown;
-    if (probeGreis(binary.get())) return ST::kTps;
-    if (probeNmea(binary.get())) {
-        // NMEA sentences interleaved with binary observation frames: the
-        // observations are the file's substance.
-        const ProbeResult rtcm = scanRtcm3(binary.get());
-        if (rtcm.accepted && rtcm.observations) return ST::kRtcm3;
-        const ProbeResult ubx = scanUbx(binary.get(), kMixedUbxProbeBytes);
-        if (ubx.accepted && ubx.observations) return ST::kUblox;
-        return ST::kNmea;
-    }
-    if (probeRinex(text.get())) return ST::kRinex;
-    if (probeRtcm3(binary.get())) return ST::kRtcm3;
-    if (probeUbx(binary.get())) return ST::kUblox;
-    if (probeEspecLog(text.get())) return ST::kClimateEspec;
-    if (probeThermotronLog(text.get())) return ST::kClimateThermotron;
-    if (probeBinex(path)) return ST::kBinex;
-    return ST::kUnknown;
+    if (!binary || !text) return model::SourceType::kUnknown;
+    const model::SourceTypeCode code = probeInOrder(path, binary.get(), text.get(), stop);
+    // An answer reached while a stop came counts for nothing.
+    return stopped(stop) ? model::SourceType::kUnknown : code;
 }
 
 }  // namespace decoders

@@ -30,7 +30,9 @@ inline int loadInputFile(model::Workspace& workspace, int index, model::SourceTy
 
 // Reads the Compact RINEX flag, the major and the minor version from the
 // first ten lines of a RINEX file ({flag, major, minor}; 3.04 gives minor 4).
-// The file is rewound before and after. False for a missing file or a major
+// The rest of lines longer than 1022 characters is passed over, at most a
+// megabyte of it in all: a file without line ends is not read through. The
+// file is rewound before and after. False for a missing file or a major
 // version other than 2, 3 or 4 (major and minor then 0).
 bool readRinexVersion(std::FILE* file, std::array<model::u8, 3>& version);
 

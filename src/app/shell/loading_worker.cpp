@@ -92,7 +92,7 @@ private:
         const model::InputEntry& input = workspace_.job.inputs[static_cast<std::size_t>(index)];
         InputOutcome outcome{input.sourceType, 0, true};
         if (outcome.type == model::SourceType::kAuto)
-            outcome.type = decoders::detectInputFormat(std::string(input.pathText()));
+            outcome.type = decoders::detectInputFormat(std::string(input.pathText()), &stopRequest_);
         const bool datedByFirst = outcome.type == model::SourceType::kNmea || outcome.type == model::SourceType::kRtcm3;
         if (index > 0 && datedByFirst) wait(0);
         channel(index).loadStage.store(model::LoadStage::kReading, std::memory_order_release);

@@ -1,19 +1,20 @@
 #pragma once
 // BINEX stream decoder: the kernel that finds BINEX records in a byte
-// stream, checks them with the record layer over a byte ring, decodes GNSS
-// observation epochs (record 0x7F, subrecord 0x05) and dumps IRNSS
-// ephemerides (0x01-07); its client posts record headers and epochs to the
-// decoder hub under the BINEX message kinds.
+// stream, checks them with the record layer over a byte ring and decodes
+// GNSS observation epochs (record 0x7F, subrecord 0x05); its client posts
+// record headers and epochs to the decoder hub under the BINEX message kinds.
 //
 // Every decoder set holds one; BINEX files themselves are read by the file
-// conversion. Diagnostic texts go to the standard output unless a test
-// gives the kernel another stream.
+// conversion. Damaged data (a satellite id of 0, a system code of 8 or
+// more, a GLONASS satellite twice in an epoch, a checked body that cannot be
+// read again) is told to the message sink once per stream and kind.
 
 #include <array>
 #include <cstdint>
-#include <cstdio>
 #include <memory>
+#include <span>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -111,14 +112,15 @@ public:
     KernelStatus decodeFrame() override;
 
     void setClient(BINEX_Decoder_Client* c) { client = c; }
-    // Where the diagnostic texts go (standard output unless set).
-    void setDiagnosticStream(std::FILE* stream) { diagnosticStream = stream; }
-    // Empty rings, no record, a cleared header.
+    // Empty rings, no record, a cleared header; damaged data is told anew.
     void restart();
 
 private:
+    // The kinds of damaged data told once per stream.
+    enum class Damage : unsigned { kBodyUnreadable, kSatelliteIdZero, kSystemOutOfRange, kGlonassTwice };
+    void tell(Damage kind, std::string_view text);
     void decodeObsEpoch(std::span<const std::uint8_t> body);
-    void dumpIrnssEphemeris(std::span<const std::uint8_t> body);
+    void tellGlonassTwice(std::span<const std::int16_t> glonassIds);
 
     BINEX_Decoder_Client* client = nullptr;
     RingBuffer<unsigned char> frameRing{kRingBytes};
@@ -126,7 +128,7 @@ private:
     std::vector<std::uint8_t> scratch;  // bytes copied from inputRing into frameRing
     std::vector<std::uint8_t> bodyBuffer;
     std::unique_ptr<BinexRecordReader> reader;
-    std::FILE* diagnosticStream = stdout;
+    unsigned told = 0;  // bits of the Damage kinds told in this stream
     std::uint8_t machineOrder = 0;
     std::int32_t recordId = 0;
     std::int32_t bodyLength = 0;
