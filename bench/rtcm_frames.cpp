@@ -30,6 +30,7 @@
 #include <fstream>
 #include <map>
 #include <random>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -55,7 +56,8 @@ public:
     void onMessage(const decoders::HubMessage& m) override {
         ++posts;
         if (m.kinds.rtcm != decoders::RtcmKind::Header) return;
-        const auto* h = static_cast<const decoders::RtcmFrameHeader*>(m.message);
+        const decoders::RtcmFrameHeader* h = m.rtcm ? m.rtcm->header : nullptr;
+        if (h == nullptr) return;
         auto& slot = m.good ? good[h->msgNumber] : bad[h->msgNumber];
         ++slot;
         ++(m.good ? goodFrames : badFrames);
@@ -132,6 +134,7 @@ struct HubTimes {
     double seconds = 0, cpuSeconds = 0;
 };
 HubTimes timeHub(const std::vector<char>& bytes, FrameCounter& counter) {
+    const std::span<const std::uint8_t> input(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
     HubTimes best;
     for (int run = 0; run < 3; ++run) {
         decoders::DecoderHub hub;
@@ -142,7 +145,7 @@ HubTimes timeHub(const std::vector<char>& bytes, FrameCounter& counter) {
         const double cpu0 = threadCpuSeconds();
         const auto t0 = std::chrono::steady_clock::now();
         for (std::size_t at = 0; at < bytes.size(); at += kBlock)
-            hub.feed(bytes.data() + at, std::min(kBlock, bytes.size() - at), nullptr);
+            hub.feed(input.subspan(at, std::min(kBlock, bytes.size() - at)));
         const double wall = bench::secondsSince(t0);
         const double cpu = threadCpuSeconds() - cpu0;
         if (run == 0 || wall < best.seconds) best.seconds = wall;
@@ -154,6 +157,7 @@ HubTimes timeHub(const std::vector<char>& bytes, FrameCounter& counter) {
 // Framing alone: the same blocks through the driver and a kernel that
 // reports headers and decodes no bodies; best CPU time of three.
 double timeFraming(const std::vector<char>& bytes, std::uint64_t& frames) {
+    const std::span<const std::uint8_t> input(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
     double best = 0;
     for (int run = 0; run < 3; ++run) {
         HeaderCounter client;
@@ -161,7 +165,7 @@ double timeFraming(const std::vector<char>& bytes, std::uint64_t& frames) {
         decoders::DecoderDriver driver{&kernel, 0};
         const double cpu0 = threadCpuSeconds();
         for (std::size_t at = 0; at < bytes.size(); at += kBlock)
-            driver.feed(bytes.data() + at, static_cast<int>(std::min(kBlock, bytes.size() - at)));
+            driver.feed(input.subspan(at, std::min(kBlock, bytes.size() - at)));
         const double cpu = threadCpuSeconds() - cpu0;
         if (run == 0 || cpu < best) best = cpu;
         frames = client.goodFrames;

@@ -17,7 +17,7 @@ namespace {
 
 struct Recorder final : decoders::IMessageSink {
     void onMessage(const decoders::HubMessage& m) override {
-        const auto* h = static_cast<const decoders::RtcmFrameHeader*>(m.header);
+        const decoders::RtcmFrameHeader* h = m.rtcm ? m.rtcm->header : nullptr;
         posts.push_back(m.kinds.rtcm);
         posts.push_back(h ? h->msgNumber : -1);
         posts.push_back(m.good ? 1 : 0);
@@ -32,9 +32,9 @@ void decode(const std::vector<std::uint8_t>& bytes, bool oneByOne, Recorder& out
     hub.open(nullptr, streams, 1);
     hub.setMessageSink(&out);
     if (oneByOne) {
-        for (std::uint8_t b : bytes) hub.feed(&b, 1, nullptr);
+        for (const std::uint8_t& b : bytes) hub.feed({&b, 1});
     } else {
-        hub.feed(bytes.data(), bytes.size(), nullptr);
+        hub.feed(bytes);
     }
     hub.close();
 }

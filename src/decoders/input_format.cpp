@@ -242,7 +242,7 @@ ProbeResult scanRtcm3(std::FILE* file) {
         const std::size_t n = std::fread(block.data(), 1, block.size(), file);
         atEnd = n < block.size();
         // Every post reaches the counter, so a block decodes as its bytes one by one.
-        if (n > 0) hub.feed(block.data(), n, nullptr);
+        if (n > 0) hub.feed(std::span<const std::uint8_t>(block.data(), n));
     }
     hub.close();
     std::rewind(file);

@@ -204,18 +204,17 @@ void BINEX_Decoder::tellGlonassTwice(std::span<const std::int16_t> ids) {
 Convert_Binex::Convert_Binex(DecoderHub* hub) : hub_(hub), kernel_(this) {}
 
 void Convert_Binex::onRecordHeader(const BinexRecordHeader* header, bool good) {
-    if (!hub_) return;
-    MessageKindTriple kinds;
-    kinds.binex = BinexKind::kRecordHeader;
-    hub_->setHeader(header, kinds);
-    hub_->post(header, kinds, good);
+    // Kept for the epoch of the same record.
+    header_ = header;
+    forward(header, BinexKind::kRecordHeader, good);
 }
 
-void Convert_Binex::forward(const void* record, std::int32_t kind) {
+void Convert_Binex::onObsEpoch(const BinexObsEpoch* epoch) { forward(epoch, BinexKind::kObsEpoch, true); }
+
+void Convert_Binex::forward(const BinexRecord& record, std::int32_t kind, bool good) {
     if (!hub_) return;
-    MessageKindTriple kinds;
-    kinds.binex = kind;
-    hub_->post(record, kinds, true);
+    const BinexPost typed{header_, record, kind};
+    hub_->post({.kinds = {.binex = kind}, .good = good, .binex = &typed});
 }
 
 }  // namespace decoders

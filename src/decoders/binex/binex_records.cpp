@@ -127,9 +127,10 @@ uint32_t crc32Update(uint32_t crc, const uint8_t* p, std::size_t n) {
     return crc;
 }
 
-void storeValue(uint8_t* dest, const void* value, int n, bool swap) {
-    std::memcpy(dest, value, static_cast<std::size_t>(n));
-    if (swap) reverse_bytes(dest, n);
+template <class T>
+void storeValue(uint8_t* dest, T value, bool swap) {
+    std::memcpy(dest, &value, sizeof value);
+    if (swap) reverse_bytes(dest, static_cast<int>(sizeof value));
 }
 
 // Reads body, checksum and trailer from a source standing at the body.
@@ -550,7 +551,7 @@ int binexChecksum(uint8_t* dest, const uint8_t* headerBytes, const uint8_t* body
         n = 1;
     } else if (covered <= 4095) {
         const auto crc = static_cast<std::uint16_t>(crc16Update(crc16Update(0, headerBytes, h), body, b));
-        storeValue(out, &crc, 2, swap);
+        storeValue(out, crc, swap);
         n = 2;
     } else if (covered <= 1048575) {
         // POSIX cksum: the covered bytes, then their count least significant
@@ -561,7 +562,7 @@ int binexChecksum(uint8_t* dest, const uint8_t* headerBytes, const uint8_t* body
             crc = crc32Update(crc, &byte, 1);
         }
         crc = ~crc;
-        storeValue(out, &crc, 4, swap);
+        storeValue(out, crc, swap);
         n = 4;
     } else {
         Md5 md5;

@@ -626,7 +626,7 @@ i32 feedChannelHub(ChannelRecord& channel, const u8* data, std::size_t length) {
     DecoderHub& hub = channel.hubOpen ? channelDecoderHub(channel) : openChannelRtcmHub(channel);
     ChannelSink sink(channel);
     hub.setMessageSink(&sink);
-    hub.feed(data, length, nullptr);
+    hub.feed(std::span<const u8>(data, length));
     hub.setMessageSink(nullptr);
     channelCheckFlow(channel).messageReady = 0;
     return sink.goodFrames;

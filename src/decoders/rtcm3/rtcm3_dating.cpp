@@ -173,7 +173,7 @@ void RtcmDateScanner::onFrame(std::span<const u8> frame) {
     const int number = static_cast<int>(frameBits(frame, 24, 12));
     if (isAnchor(number)) {
         if (!decoder_) decoder_ = std::make_unique<Decoder>(*this);
-        decoder_->hub.feed(frame.data(), frame.size(), nullptr);
+        decoder_->hub.feed(frame);
         return;
     }
     const bool glonass = (number >= 1009 && number <= 1012) || number / 10 == 108;

@@ -32,7 +32,7 @@ bool rtcmCarriesStationId(int number) {
 RtcmInput::RtcmInput(int capacity)
     : bytes_(std::make_unique_for_overwrite<std::uint8_t[]>(static_cast<std::size_t>(capacity))), capacity_(capacity) {}
 
-int RtcmInput::write(const char* data, int length) {
+int RtcmInput::write(const std::uint8_t* data, int length) {
     const int n = std::min(length, freeSpace());
     if (n <= 0) return 0;
     if (tail_ + n > capacity_) {

@@ -51,7 +51,7 @@ class RtcmInput {
 public:
     explicit RtcmInput(int capacity);
     // Takes up to `length` bytes, as many as fit; returns the count.
-    int write(const char* data, int length);
+    int write(const std::uint8_t* data, int length);
     // Drops the first n unread bytes (all when n >= size).
     void drop(int n);
     void clear() { head_ = tail_ = 0; }
@@ -90,7 +90,7 @@ public:
 
     void reset() override;
     int freeSpace() override { return ringFreeSpace(); }
-    int put(const char* data, int length) override { return input.write(data, length); }
+    int put(const std::uint8_t* data, int length) override { return input.write(data, length); }
     bool extraStep() override { return extraResult(); }
     KernelStatus findSync() override;
     KernelStatus checkFrame() override;

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "binex_test_cases.h"
@@ -23,9 +24,22 @@ using testsupport::Bytes;
 struct Post {
     std::int32_t kind = 0;
     bool good = false;
-    BinexRecordHeader header;
+    BinexRecordHeader header;  // of the post's record
     std::optional<BinexObsEpoch> epoch;
+    // The post came as a BinexPost alone under {kind, 142, 15}, its record
+    // of the kind's type (a header post's record being its header).
+    bool typedAgrees = false;
 };
+
+bool typedAgrees(const decoders::HubMessage& m) {
+    const decoders::BinexPost* typed = m.binex;
+    if (typed == nullptr || m.rtcm != nullptr || m.greis != nullptr || typed->header == nullptr) return false;
+    if (m.kinds != decoders::MessageKindTriple{.binex = typed->kind}) return false;
+    if (const auto* header = std::get_if<const BinexRecordHeader*>(&typed->record))
+        return typed->kind == decoders::BinexKind::kRecordHeader && *header == typed->header;
+    const auto* epoch = std::get_if<const BinexObsEpoch*>(&typed->record);
+    return typed->kind == decoders::BinexKind::kObsEpoch && epoch != nullptr && *epoch != nullptr;
+}
 
 // Copies every BINEX post while it is valid.
 class Recorder : public decoders::IMessageSink {
@@ -34,8 +48,12 @@ public:
         Post p;
         p.kind = m.kinds.binex;
         p.good = m.good;
-        if (p.kind == decoders::BinexKind::kRecordHeader) p.header = *static_cast<const BinexRecordHeader*>(m.message);
-        if (p.kind == decoders::BinexKind::kObsEpoch) p.epoch = *static_cast<const BinexObsEpoch*>(m.message);
+        p.typedAgrees = typedAgrees(m);
+        if (const decoders::BinexPost* typed = m.binex) {
+            if (typed->header != nullptr) p.header = *typed->header;
+            if (const auto* epoch = std::get_if<const BinexObsEpoch*>(&typed->record); epoch && *epoch)
+                p.epoch = **epoch;
+        }
         posts.push_back(std::move(p));
     }
     std::vector<Post> posts;
@@ -52,7 +70,7 @@ struct Stream {
     void feed(const Bytes& bytes, std::size_t piece = 0) {
         if (piece == 0) piece = bytes.size();
         for (std::size_t i = 0; i < bytes.size(); i += piece)
-            frontEnd.decode(bytes.data() + i, std::min(piece, bytes.size() - i));
+            frontEnd.decode(std::span(bytes).subspan(i, std::min(piece, bytes.size() - i)));
     }
     std::vector<Post> epochs() const {
         std::vector<Post> out;
@@ -74,6 +92,11 @@ TEST(BinexStreamDecoder, EpochCasesGiveTheFileConversionsValues) {
                 EXPECT_TRUE(s.recorder.posts[0].good);
                 EXPECT_EQ(s.recorder.posts[0].header.recordId, 0x7F);
                 EXPECT_EQ(s.recorder.posts[0].header.subrecordId, 0x05);
+                // The epoch comes after its record's header and names it.
+                EXPECT_TRUE(s.recorder.posts[0].typedAgrees);
+                EXPECT_TRUE(s.recorder.posts[1].typedAgrees);
+                EXPECT_EQ(s.recorder.posts[1].header.recordId, 0x7F);
+                EXPECT_EQ(s.recorder.posts[1].header.subrecordId, 0x05);
                 ASSERT_TRUE(s.recorder.posts[1].epoch);
                 const BinexObsEpoch& e = *s.recorder.posts[1].epoch;
                 EXPECT_EQ(e.minutes, c.epoch.minutes);
@@ -278,20 +301,15 @@ TEST(BinexStreamDecoder, JoinsTheHubsDecoderSet) {
     const auto cases = binextest::epochCases();
     const Bytes rec0 = testsupport::binexRecord(0x7F, testsupport::binexObsBody(cases[0].epoch));
     decoders::MessageKindTriple kinds;
-    EXPECT_TRUE(hub.feed(rec0.data(), rec0.size(), &kinds));
+    EXPECT_TRUE(hub.feed(rec0, &kinds));
     EXPECT_EQ(kinds.binex, 10);
     EXPECT_EQ(kinds.rtcm, decoders::kRtcmKindNone);
     ASSERT_EQ(rec.posts.size(), 2u);
-    bool any = false;
-    decoders::MessageKindTriple peeked;
-    const auto* header = static_cast<const BinexRecordHeader*>(hub.peekHeader(&any, &peeked));
-    ASSERT_NE(header, nullptr);
-    EXPECT_TRUE(any);
-    EXPECT_EQ(peeked.binex, 0);
-    EXPECT_EQ(header->recordId, 0x7F);
+    EXPECT_TRUE(rec.posts[0].typedAgrees);
+    EXPECT_TRUE(rec.posts[1].typedAgrees);
+    EXPECT_EQ(rec.posts[1].header.recordId, 0x7F);
     decoders::BinexUDecoder front(hub);
     EXPECT_EQ(front.getName(), "Binex decoder");
-    EXPECT_EQ(front.getResult(), nullptr);
 }
 
 }  // namespace
@@ -299,35 +317,32 @@ TEST(BinexStreamDecoder, JoinsTheHubsDecoderSet) {
 namespace {
 
 TEST(BinexStreamDecoder, ClientPostsUnderItsKinds) {
-    // Positions 2 to 7 post under their own position, 10 the epoch; the
-    // header handler posts kind 0 with the good flag it is given and sets
-    // the hub's last header; 1, 8 and 9 post nothing.
+    // The header handler posts kind 0 with the good flag it is given; the
+    // epoch handler posts kind 10, good, naming the header posted before it.
     decoders::DecoderHub hub;
     Recorder rec;
     hub.setMessageSink(&rec);
     decoders::Convert_Binex client(&hub);
-    const int record = 0;
-    client.onRecord1(&record);
-    client.onRecord2(&record);
-    client.onRecord3(&record);
-    client.onRecord4(&record);
-    client.onRecord5(&record);
-    client.onRecord6(&record);
-    client.onRecord7(&record);
-    client.onRecord8(&record);
-    client.onRecord9(&record);
-    BinexObsEpoch epoch;
-    client.onObsEpoch(&epoch);
     const BinexRecordHeader header{0x7E, 0x01, 0};
     client.onRecordHeader(&header, false);
-    const std::int32_t kinds[] = {2, 3, 4, 5, 6, 7, 10, 0};
+    BinexObsEpoch epoch;
+    epoch.satCount = 3;
+    client.onObsEpoch(&epoch);
+    const BinexRecordHeader next{0x7F, 0x05, 1};
+    client.onRecordHeader(&next, true);
+    const std::int32_t kinds[] = {0, 10, 0};
+    const bool good[] = {false, true, true};
+    const std::int32_t recordIds[] = {0x7E, 0x7E, 0x7F};
     ASSERT_EQ(rec.posts.size(), std::size(kinds));
-    for (std::size_t i = 0; i < std::size(kinds); ++i) EXPECT_EQ(rec.posts[i].kind, kinds[i]) << i;
-    EXPECT_FALSE(rec.posts.back().good);
-    EXPECT_TRUE(rec.posts.front().good);
-    bool any = false;
-    decoders::MessageKindTriple peeked;
-    EXPECT_EQ(hub.peekHeader(&any, &peeked), &header);
+    for (std::size_t i = 0; i < std::size(kinds); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(rec.posts[i].kind, kinds[i]);
+        EXPECT_EQ(rec.posts[i].good, good[i]);
+        EXPECT_EQ(rec.posts[i].header.recordId, recordIds[i]);
+        EXPECT_TRUE(rec.posts[i].typedAgrees);
+    }
+    ASSERT_TRUE(rec.posts[1].epoch);
+    EXPECT_EQ(rec.posts[1].epoch->satCount, 3);
 }
 
 }  // namespace

@@ -137,9 +137,9 @@ TEST(Rtcm3Framing, FramesBehindALongFalseStartAllReachTheSink) {
     testsupport::HubRecorder rec;
     hub.setMessageSink(&rec);
     std::vector<int> postsPerFeed;
-    for (char ch : stream) {
+    for (std::size_t at = 0; at < stream.size(); ++at) {
         const std::size_t before = rec.posts.size();
-        hub.feed(&ch, 1, nullptr);
+        hub.feed(testsupport::byteSpan(std::string_view(stream).substr(at, 1)));
         postsPerFeed.push_back(static_cast<int>(rec.posts.size() - before));
     }
     const std::vector<RecordedPost> expected = {
@@ -241,11 +241,12 @@ TEST(Rtcm3Framing, FalseStartRunsGiveTheReferenceCandidates) {
         testsupport::HubRecorder rec;
         shared.setMessageSink(&rec);
         const std::string other = repeat(std::string("\xD3\x00\x05", 3), 400) + a.frame();
-        shared.feed(other.data(), other.size() - 10, nullptr);  // false starts checked, a frame cut by the open
+        // False starts checked, a frame cut by the open.
+        shared.feed(testsupport::byteSpan(std::string_view(other).substr(0, other.size() - 10)));
         testsupport::openRtcmHub(shared);
         rec.posts.clear();
         shared.setMessageSink(&rec);
-        shared.feed(stream.data(), stream.size(), nullptr);
+        shared.feed(testsupport::byteSpan(stream));
         std::vector<std::pair<int, bool>> seen;
         for (const RecordedPost& p : rec.headers()) seen.emplace_back(p.msgNumber, p.good);
         EXPECT_EQ(seen, expected) << "reopened hub";
@@ -283,7 +284,7 @@ TEST(Rtcm3Kernel, SyncSplitFramesAndCounters) {
     decoders::RTC3_Decoder& kernel = client.kernel();
 
     // Four bytes: too few to decide, nothing dropped.
-    kernel.put("\x01\xD3\x00\x00", 4);
+    kernel.put(testsupport::byteSpan("\x01\xD3\x00\x00").data(), 4);
     EXPECT_EQ(kernel.findSync(), decoders::KernelStatus::NeedBytes);
     EXPECT_EQ(kernel.freeSpace(), decoders::kRtcmInputBytes - 4);
     kernel.reset();
@@ -293,10 +294,11 @@ TEST(Rtcm3Kernel, SyncSplitFramesAndCounters) {
     testsupport::BitWriter w;
     w.u(12, 1015).u(12, 1).u(20, 0);
     const std::string frame = w.frame();
-    client.driver().feed(frame.data(), static_cast<int>(frame.size() - 1));
+    const std::span<const std::uint8_t> frameBytes = testsupport::byteSpan(frame);
+    client.driver().feed(frameBytes.first(frame.size() - 1));
     EXPECT_EQ(client.driver().state, 1);
     EXPECT_TRUE(rec.posts.empty());
-    client.driver().feed(frame.data() + frame.size() - 1, 1);
+    client.driver().feed(frameBytes.last(1));
     ASSERT_EQ(rec.posts.size(), 1u);
     EXPECT_EQ(rec.posts[0], (RecordedPost{1, 1015, true, 0}));
     EXPECT_EQ(kernel.goodFrames(), 1);
@@ -305,9 +307,9 @@ TEST(Rtcm3Kernel, SyncSplitFramesAndCounters) {
     std::string many;
     const std::string zero("\xD3\x00\x00\x47\xEA\x4B", 6);
     for (int i = 0; i < 9998; ++i) many += zero;
-    client.driver().feed(many.data(), static_cast<int>(many.size()));
+    client.driver().feed(testsupport::byteSpan(many));
     EXPECT_EQ(kernel.goodFrames(), 9999);
-    client.driver().feed(zero.data(), 6);
+    client.driver().feed(testsupport::byteSpan(zero));
     EXPECT_EQ(kernel.goodFrames(), 1);
     EXPECT_EQ(kernel.badFrames(), 0);
 }
