@@ -91,6 +91,45 @@ bool endsWith(std::string_view s, std::string_view tail) {
     return s.size() >= tail.size() && s.substr(s.size() - tail.size()) == tail;
 }
 
+// Loads the files as inputs 0, 1, ... (their type from --type, else from
+// the name).
+void loadInputs(model::Workspace& ws, const std::vector<std::string>& paths, int typeArg) {
+    ws.job.inputCount = static_cast<model::u8>(paths.size());
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        model::SourceTypeCode type = endsWith(paths[i], ".nmea") ? model::SourceType::kNmea : model::SourceType::kRinex;
+        if (typeArg >= 0) type = static_cast<model::SourceTypeCode>(typeArg);
+        model::setFixedTextTruncated(ws.job.inputs[i].path, paths[i]);
+        const int status = decoders::loadInputFile(ws, static_cast<int>(i), type);
+        if (status != 0) std::printf("input %zu (%s): load status %d\n", i, paths[i].c_str(), status);
+    }
+}
+
+struct Timing {
+    double loadSeconds = 0;
+    double indexSeconds = 0;
+    int status = 0;
+};
+
+void printFigures(const model::Workspace& ws, const std::vector<std::string>& paths, const Timing& timing) {
+    const double peak = bench::peakRssMb();
+    std::size_t epochs = 0;
+    long long gaps = 0;
+    Digest channels;
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        const model::ChannelRecord& ch = ws.channels[i];
+        epochs += ch.epochs.size();
+        gaps += ch.missedEpochs;
+        channels.add(static_cast<long long>(epochDigest(ch)));
+        std::printf("input %zu: %s, %zu epochs (%d gap epochs), interval %d ms\n", i, paths[i].c_str(),
+                    ch.epochs.size(), ch.missedEpochs, ch.intervalMs);
+    }
+    std::printf(
+        "seconds=%.3f load_seconds=%.3f index_seconds=%.3f peak_rss_mb=%.1f epochs=%zu gap_epochs=%lld "
+        "rows=%zu interval_ms=%d status=%d row_digest=%016llx epoch_digest=%016llx\n",
+        timing.loadSeconds + timing.indexSeconds, timing.loadSeconds, timing.indexSeconds, peak, epochs, gaps,
+        ws.epochIndex.rows().size(), ws.epochIndex.intervalMs(), timing.status, rowDigest(ws.epochIndex), channels.h);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -117,38 +156,15 @@ int main(int argc, char** argv) {
     }
 
     auto ws = std::make_unique<model::Workspace>();
-    ws->job.inputCount = static_cast<model::u8>(paths.size());
+    Timing timing;
     const auto t0 = std::chrono::steady_clock::now();
-    for (std::size_t i = 0; i < paths.size(); ++i) {
-        model::SourceTypeCode type = endsWith(paths[i], ".nmea") ? model::SourceType::kNmea : model::SourceType::kRinex;
-        if (typeArg >= 0) type = static_cast<model::SourceTypeCode>(typeArg);
-        model::setFixedTextTruncated(ws->job.inputs[i].path, paths[i]);
-        const int status = decoders::loadInputFile(*ws, static_cast<int>(i), type);
-        if (status != 0) std::printf("input %zu (%s): load status %d\n", i, paths[i].c_str(), status);
-    }
-    const double loadSeconds = bench::secondsSince(t0);
+    loadInputs(*ws, paths, typeArg);
+    timing.loadSeconds = bench::secondsSince(t0);
     const auto t1 = std::chrono::steady_clock::now();
     ws->epochIndex.attachChannels(ws->channels, static_cast<int>(paths.size()));
-    const int status = ws->epochIndex.buildEpochIndexByTime();
-    const double indexSeconds = bench::secondsSince(t1);
-    const double peak = bench::peakRssMb();
-
-    std::size_t epochs = 0;
-    long long gaps = 0;
-    Digest channels;
-    for (std::size_t i = 0; i < paths.size(); ++i) {
-        const model::ChannelRecord& ch = ws->channels[i];
-        epochs += ch.epochs.size();
-        gaps += ch.missedEpochs;
-        channels.add(static_cast<long long>(epochDigest(ch)));
-        std::printf("input %zu: %s, %zu epochs (%d gap epochs), interval %d ms\n", i, paths[i].c_str(),
-                    ch.epochs.size(), ch.missedEpochs, ch.intervalMs);
-    }
+    timing.status = ws->epochIndex.buildEpochIndexByTime();
+    timing.indexSeconds = bench::secondsSince(t1);
     if (tempDir) std::filesystem::remove_all(tempDir);
-    std::printf(
-        "seconds=%.3f load_seconds=%.3f index_seconds=%.3f peak_rss_mb=%.1f epochs=%zu gap_epochs=%lld "
-        "rows=%zu interval_ms=%d status=%d row_digest=%016llx epoch_digest=%016llx\n",
-        loadSeconds + indexSeconds, loadSeconds, indexSeconds, peak, epochs, gaps, ws->epochIndex.rows().size(),
-        ws->epochIndex.intervalMs(), status, rowDigest(ws->epochIndex), channels.h);
+    printFigures(*ws, paths, timing);
     return 0;
 }
