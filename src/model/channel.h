@@ -23,9 +23,9 @@
 
 namespace model {
 
-// The epochs of a channel in append order, each a heap record with a stable
-// address. The count is atomic: the progress dialog reads it while the
-// loading thread appends.
+// The epochs of a channel in append order (gap epochs, once filled, in their
+// places), each a heap record with a stable address. The count is atomic:
+// the progress dialog reads it while the loading thread appends.
 class EpochList {
 public:
     template <class Ptr, class Ref>
