@@ -128,6 +128,8 @@ int loadInputFile(const model::ProcessingJob& job, std::span<ChannelRecord> chan
     if (!job.isSourceTypeEnabled(type)) return Status::kSourceTypeDisabled;
 
     const int status = convert(channels, channel, path, type);
+    // The data interval is final once the whole file is in.
+    model::insertGapEpochs(channel);
     return status == Status::kOk ? statusOfConverted(channel) : status;
 }
 

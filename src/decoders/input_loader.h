@@ -1,7 +1,7 @@
 #pragma once
 // The per-file loader: checks an input, records its size and options in its
-// channel and hands it to the converter of its format; the RINEX version
-// line. The steps the converters share are in stream/channel_steps.h.
+// channel, hands it to the converter of its format and then fills the gaps
+// in time of its epochs; the RINEX version line. The steps the converters share are in stream/channel_steps.h.
 
 #include <array>
 #include <cstdio>
