@@ -68,7 +68,7 @@ public:
 
 // Frame headers only: the kernel without its body decoders, for the
 // framing figure alone.
-class HeaderCounter final : public decoders::RTC3_Decoder_Client {
+class HeaderCounter final : public decoders::RtcmClient {
 public:
     void reset() override {}
     void onHeader(const decoders::RtcmFrameHeader*, bool good) override { ++(good ? goodFrames : badFrames); }

@@ -20,19 +20,19 @@ namespace {
 // SKARVELIN_FUZZ_VERBOSE=1 prints what the conversion made (for triage).
 const bool kVerbose = std::getenv("SKARVELIN_FUZZ_VERBOSE") != nullptr;
 
-using decoders::CNMEAParser;
+using decoders::NmeaParser;
 using decoders::NmeaSentenceKind;
 
 // The block feed reports the same sentences at the same bytes as parseByte.
 void checkFeedMatchesBytes(const std::uint8_t* data, std::size_t size) {
     std::vector<std::pair<NmeaSentenceKind, std::size_t>> byByte, byBlock;
-    CNMEAParser one;
+    NmeaParser one;
     for (std::size_t i = 0; i < size; ++i)
         if (const NmeaSentenceKind k = one.parseByte(data[i]); k != NmeaSentenceKind::None)
             byByte.emplace_back(k, i + 1);
 
     // Blocks of a size taken from the input, so that sentences straddle them.
-    CNMEAParser block;
+    NmeaParser block;
     const std::size_t step = size == 0 ? 1 : 1 + data[0] % 61;
     for (std::size_t at = 0; at < size; at += step) {
         const std::size_t n = std::min(step, size - at);

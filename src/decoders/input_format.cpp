@@ -94,7 +94,7 @@ bool probeNmea(std::FILE* file) {
     std::array<unsigned char, static_cast<std::size_t>(kNmeaProbeBytes)> data{};
     const std::size_t n = std::fread(data.data(), 1, data.size(), file);
     std::rewind(file);
-    CNMEAParser parser;
+    NmeaParser parser;
     for (std::size_t i = 0; i < n; ++i)
         if (parser.parseByte(data[i]) == NmeaSentenceKind::GGA) return true;
     return false;

@@ -46,7 +46,7 @@ NmeaStatRow nmeaRow(std::string_view name) {
 }
 
 // The channel's sentence statistics and their sum into the total.
-void addNmeaChannel(NmeaStatTable& table, std::size_t c, const decoders::CNMEAParser& parser) {
+void addNmeaChannel(NmeaStatTable& table, std::size_t c, const decoders::NmeaParser& parser) {
     i64 total = 0;
     for (const decoders::NmeaSentenceStat& entry : parser.sentenceStats) {
         const std::string_view name = sentenceName(entry);
@@ -79,7 +79,7 @@ int collectNmeaMsgStats(const model::EpochIndex* index, i32, i32, const ChannelF
     if (!index || !out) return 0;
     *out = NmeaStatTable{};
     forEachChannel(*index, [out](std::size_t c, const model::ChannelRecord& channel) {
-        if (const auto* parser = channel.nmeaParser.get<decoders::CNMEAParser>()) addNmeaChannel(*out, c, *parser);
+        if (const auto* parser = channel.nmeaParser.get<decoders::NmeaParser>()) addNmeaChannel(*out, c, *parser);
     });
     return 1;
 }

@@ -305,11 +305,11 @@ TEST(InputLoader, ChannelResetClearsNmeaState) {
     auto ws = workspaceWith(p);
     ASSERT_EQ(loadInputFile(*ws, 0, Src::kNmea), Status::kOk);
     ChannelRecord& ch = ws->channels[0];
-    CNMEAParser* parser = ch.nmeaParser.get<CNMEAParser>();
+    NmeaParser* parser = ch.nmeaParser.get<NmeaParser>();
     ASSERT_NE(parser, nullptr);
     EXPECT_EQ(parser->sentenceCount, 2);
     ch.reset();
-    ASSERT_EQ(ch.nmeaParser.get<CNMEAParser>(), parser);
+    ASSERT_EQ(ch.nmeaParser.get<NmeaParser>(), parser);
     EXPECT_EQ(parser->sentenceCount, 0);
     EXPECT_TRUE(parser->sentenceStats.empty());
     EXPECT_TRUE(ch.epochs.empty());

@@ -24,7 +24,7 @@ int checksumBytes(std::uint32_t covered) {
 
 }  // namespace
 
-BINEX_Decoder::BINEX_Decoder(BINEX_Decoder_Client* c) : client(c) {
+BINEX_Decoder::BINEX_Decoder(BinexClient* c) : client(c) {
     inputRing.clear();
     int flag = 0;
     reader = openBinexRing(frameRing, flag);

@@ -85,9 +85,9 @@ struct BinexPost {
 // The kernel's handlers: every checked record's header (good false when its
 // body failed), then the epoch of an observation record. Records are valid
 // during the call.
-class BINEX_Decoder_Client {
+class BinexClient {
 public:
-    virtual ~BINEX_Decoder_Client() = default;
+    virtual ~BinexClient() = default;
     virtual void onRecordHeader(const BinexRecordHeader* header, bool good) = 0;
     virtual void onObsEpoch(const BinexObsEpoch* epoch) = 0;
 };
@@ -98,7 +98,7 @@ public:
     // Bodies of this length or longer are never decoded.
     static constexpr std::uint32_t kMaxStreamBody = 5000;
 
-    explicit BINEX_Decoder(BINEX_Decoder_Client* client);
+    explicit BINEX_Decoder(BinexClient* client);
     ~BINEX_Decoder() override;
     BINEX_Decoder(const BINEX_Decoder&) = delete;
     BINEX_Decoder& operator=(const BINEX_Decoder&) = delete;
@@ -111,7 +111,7 @@ public:
     KernelStatus checkFrame() override;
     KernelStatus decodeFrame() override;
 
-    void setClient(BINEX_Decoder_Client* c) { client = c; }
+    void setClient(BinexClient* c) { client = c; }
     // Empty rings, no record, a cleared header; damaged data is told anew.
     void restart();
 
@@ -122,7 +122,7 @@ private:
     void decodeObsEpoch(std::span<const std::uint8_t> body);
     void tellGlonassTwice(std::span<const std::int16_t> glonassIds);
 
-    BINEX_Decoder_Client* client = nullptr;
+    BinexClient* client = nullptr;
     RingBuffer<unsigned char> frameRing{kRingBytes};
     ByteRing inputRing{kRingBytes};
     std::vector<std::uint8_t> scratch;  // bytes copied from inputRing into frameRing
@@ -144,7 +144,7 @@ private:
 
 // Posts headers (kind 0, with the good flag given) and epochs (kind 10,
 // good, with the header of their record) to its hub.
-class Convert_Binex final : public BINEX_Decoder_Client {
+class Convert_Binex final : public BinexClient {
 public:
     explicit Convert_Binex(DecoderHub* hub);
 

@@ -19,7 +19,7 @@ constexpr std::int32_t kDayMs = 86400000;
 
 }  // namespace
 
-TPS_Decoder::TPS_Decoder(TPS_Decoder_Client* c) : client(c) {}
+TPS_Decoder::TPS_Decoder(GreisClient* c) : client(c) {}
 
 void TPS_Decoder::restart() {
     ring.clear();

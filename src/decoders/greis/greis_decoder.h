@@ -48,9 +48,9 @@ struct GreisPost {
 };
 
 // One handler per decoded message; the record is valid during the call.
-class TPS_Decoder_Client {
+class GreisClient {
 public:
-    virtual ~TPS_Decoder_Client() = default;
+    virtual ~GreisClient() = default;
     virtual void onGE(const GreisGpsEphRecord* record) = 0;
     virtual void onNE(const GreisGloEphRecord* record) = 0;
     virtual void onNM(const GreisGloEphExtRecord* record) = 0;
@@ -71,7 +71,7 @@ public:
     static constexpr int kMaxBody = 0xFFF;
     static_assert(kRingBytes >= kHeaderBytes + kMaxBody, "the ring holds the longest frame");
 
-    explicit TPS_Decoder(TPS_Decoder_Client* client);
+    explicit TPS_Decoder(GreisClient* client);
     ~TPS_Decoder() override = default;
     TPS_Decoder(const TPS_Decoder&) = delete;
     TPS_Decoder& operator=(const TPS_Decoder&) = delete;
@@ -86,7 +86,7 @@ public:
     KernelStatus checkFrame() override;
     KernelStatus decodeFrame() override;
 
-    void setClient(TPS_Decoder_Client* c) { client = c; }
+    void setClient(GreisClient* c) { client = c; }
     // Empty ring and no frame; the receiver-time state starts afresh.
     void restart();
 
@@ -98,7 +98,7 @@ private:
     bool frameChecksumGood() const;
     void receiverTime(i32 timeOfDayMs);
 
-    TPS_Decoder_Client* client = nullptr;
+    GreisClient* client = nullptr;
     RingBuffer<unsigned char> ring{kRingBytes};
     std::array<u8, kHeaderBytes + kMaxBody + 1> frame{};
     const u8* body = frame.data() + kHeaderBytes;
@@ -116,7 +116,7 @@ private:
 };
 
 // Posts every decoded record to its hub with its GREIS kind, good = true.
-class Convert_TPS final : public TPS_Decoder_Client {
+class Convert_TPS final : public GreisClient {
 public:
     explicit Convert_TPS(DecoderHub* hub);
 

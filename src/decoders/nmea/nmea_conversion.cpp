@@ -102,7 +102,7 @@ i32 expectedDayCounter(const ChannelRecord& channel, const model::EpochTime& t) 
     return n;
 }
 
-void onGga(ChannelRecord& channel, CNMEAParser& parser, i64 filePosition, i32& result) {
+void onGga(ChannelRecord& channel, NmeaParser& parser, i64 filePosition, i32& result) {
     // Close the epoch of the previous group.
     closePendingNmeaEpoch(channel);
 
@@ -217,10 +217,10 @@ std::optional<std::size_t> nmeaBlobRecordSize(u8 kind, std::span<const u8>) {
     return static_cast<std::size_t>(NmeaBlobSizes[kind].size);
 }
 
-CNMEAParser& channelNmeaParser(ChannelRecord& channel) {
-    if (CNMEAParser* p = channel.nmeaParser.get<CNMEAParser>()) return *p;
-    CNMEAParser& p = channel.nmeaParser.emplace<CNMEAParser>();
-    channel.nmeaParser.setResetHook<CNMEAParser>([](CNMEAParser& parser) { parser.reset(); });
+NmeaParser& channelNmeaParser(ChannelRecord& channel) {
+    if (NmeaParser* p = channel.nmeaParser.get<NmeaParser>()) return *p;
+    NmeaParser& p = channel.nmeaParser.emplace<NmeaParser>();
+    channel.nmeaParser.setResetHook<NmeaParser>([](NmeaParser& parser) { parser.reset(); });
     return p;
 }
 
@@ -314,7 +314,7 @@ void gsvToSatEntries(ChannelRecord& channel) {
 }
 
 void packNmeaBlob(ChannelRecord& channel, EpochRecord& epoch) {
-    CNMEAParser& p = channelNmeaParser(channel);
+    NmeaParser& p = channelNmeaParser(channel);
     const u32 mask = p.pendingMask;
     const bool haveGga = (mask & NmeaPending::kGga) && epoch.blob && epoch.blobLength == kGgaItemSize &&
                          epoch.blob[0] == static_cast<u8>(NmeaBlobKind::GGA);
@@ -366,7 +366,7 @@ void closePendingNmeaEpoch(ChannelRecord& channel) {
 namespace {
 
 // The conversion work of a completed sentence.
-i32 onSentence(ChannelRecord& channel, CNMEAParser& p, NmeaSentenceKind kind, i64 filePosition) {
+i32 onSentence(ChannelRecord& channel, NmeaParser& p, NmeaSentenceKind kind, i64 filePosition) {
     EpochRecord& e = channel.pendingEpoch;
     i32 result = 1;
     switch (kind) {
@@ -425,7 +425,7 @@ i32 onSentence(ChannelRecord& channel, CNMEAParser& p, NmeaSentenceKind kind, i6
 }  // namespace
 
 i32 onNmeaByte(ChannelRecord& channel, u8 byte, i64 filePosition) {
-    CNMEAParser& p = channelNmeaParser(channel);
+    NmeaParser& p = channelNmeaParser(channel);
     const NmeaSentenceKind kind = p.parseByte(byte);
     if (kind == NmeaSentenceKind::None) return 1;
     return onSentence(channel, p, kind, filePosition);
@@ -466,7 +466,7 @@ void applyDatedLeapSeconds(ChannelRecord& channel, i32 provisional) {
 
 bool loadNmeaFile(ChannelRecord& channel, const std::string& path) {
     if (path.empty()) return false;
-    CNMEAParser& parser = channelNmeaParser(channel);
+    NmeaParser& parser = channelNmeaParser(channel);
     i64 position = 0;
     const FileStreamResult read =
         streamFile(channel, path,

@@ -86,7 +86,7 @@ std::optional<std::size_t> nmeaBlobRecordSize(u8 kind, std::span<const u8> recor
 
 // The channel's NMEA parser and GSV rows, made on first use (a channel reset
 // resets them in place).
-CNMEAParser& channelNmeaParser(model::ChannelRecord& channel);
+NmeaParser& channelNmeaParser(model::ChannelRecord& channel);
 GsvList& channelGsvList(model::ChannelRecord& channel);
 
 // Loads an NMEA log into the channel. False when the path is empty, the file

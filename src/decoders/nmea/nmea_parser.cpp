@@ -24,7 +24,7 @@ public:
         for (;; ++p) {
             if (p == end || *p == ',') {
                 std::size_t len = static_cast<std::size_t>(p - start);
-                if (len > CNMEAParser::kFieldSize - 1) len = CNMEAParser::kFieldSize - 1;
+                if (len > NmeaParser::kFieldSize - 1) len = NmeaParser::kFieldSize - 1;
                 fields_[static_cast<std::size_t>(count++)] = {start, len};
                 if (p == end || count == kMax) break;
                 start = p + 1;
@@ -136,9 +136,9 @@ constexpr bool isName(u8 b) { return b >= 'A' && b <= 'Z'; }
 
 }  // namespace
 
-CNMEAParser::CNMEAParser() { reset(); }
+NmeaParser::NmeaParser() { reset(); }
 
-void CNMEAParser::reset() {
+void NmeaParser::reset() {
     pendingMask = 0;
     sentenceStats.clear();
     sentenceCount = 0;
@@ -154,7 +154,7 @@ void CNMEAParser::reset() {
     std::fill(std::begin(reservedRecord), std::end(reservedRecord), u8{0});
 }
 
-void CNMEAParser::startSentence() {
+void NmeaParser::startSentence() {
     runningChecksum_ = 0;
     receivedChecksum_ = 0;
     checksumMalformed_ = false;
@@ -162,7 +162,7 @@ void CNMEAParser::startSentence() {
     state_ = 1;
 }
 
-NmeaSentenceKind CNMEAParser::parseByte(u8 byte) {
+NmeaSentenceKind NmeaParser::parseByte(u8 byte) {
     // A '$' always starts a new sentence; a sentence cut short before its
     // checksum digits is dropped.
     if (byte == '$') {
@@ -228,7 +228,7 @@ NmeaSentenceKind CNMEAParser::parseByte(u8 byte) {
     }
 }
 
-NmeaSentenceStat& CNMEAParser::statRow(std::string_view key) {
+NmeaSentenceStat& NmeaParser::statRow(std::string_view key) {
     // Keys are at most 9 letters and hold no NUL: compare without strlen.
     for (auto& row : sentenceStats) {
         if (row.name[key.size()] == '\0' && std::memcmp(row.name, key.data(), key.size()) == 0) return row;
@@ -239,7 +239,7 @@ NmeaSentenceStat& CNMEAParser::statRow(std::string_view key) {
     return sentenceStats.back();
 }
 
-NmeaSentenceKind CNMEAParser::completeSentence() {
+NmeaSentenceKind NmeaParser::completeSentence() {
     state_ = 0;
     const std::string_view name(name_);
     const std::string_view body(body_);
@@ -260,7 +260,7 @@ NmeaSentenceKind CNMEAParser::completeSentence() {
     return NmeaSentenceKind::None;
 }
 
-NmeaSentenceKind CNMEAParser::dispatchSentence(std::string_view name, std::string_view body) {
+NmeaSentenceKind NmeaParser::dispatchSentence(std::string_view name, std::string_view body) {
     NmeaSentenceKind kind = NmeaSentenceKind::None;
     // Most sentences of a log are GSV: their names are tried first.
     if (name.ends_with("GSV")) {
@@ -309,7 +309,7 @@ NmeaSentenceKind CNMEAParser::dispatchSentence(std::string_view name, std::strin
     return kind;
 }
 
-bool CNMEAParser::getField(std::string_view body, char* dest, int n, int size) {
+bool NmeaParser::getField(std::string_view body, char* dest, int n, int size) {
     if (dest == nullptr || size <= 0 || n < 0) return false;
     dest[0] = '\0';
     std::size_t pos = 0;
@@ -330,7 +330,7 @@ bool CNMEAParser::getField(std::string_view body, char* dest, int n, int size) {
     return true;
 }
 
-void CNMEAParser::parseGGA(std::string_view body) {
+void NmeaParser::parseGGA(std::string_view body) {
     const Fields f(body);
     GgaData r{};
     if (const auto t = readTime(f[0], 5)) {
@@ -372,7 +372,7 @@ void CNMEAParser::parseGGA(std::string_view body) {
     pendingMask |= NmeaPending::kGga;
 }
 
-void CNMEAParser::parseGSA(std::string_view body) {
+void NmeaParser::parseGSA(std::string_view body) {
     const Fields f(body);
     GsaData r{};
     if (const auto v = toDouble(f[14])) r.pdop = static_cast<f32>(*v), r.validMask |= GsaData::kPdop;
@@ -382,7 +382,7 @@ void CNMEAParser::parseGSA(std::string_view body) {
     pendingMask |= NmeaPending::kGsa;
 }
 
-void CNMEAParser::parseGSV(std::string_view body) {
+void NmeaParser::parseGSV(std::string_view body) {
     const Fields f(body);
     // As gsv = {}, but only the four satellites a sentence can fill are
     // cleared: the rest of the table is never written.
@@ -413,7 +413,7 @@ void CNMEAParser::parseGSV(std::string_view body) {
     pendingMask |= NmeaPending::kGsv;
 }
 
-void CNMEAParser::parseVTG(std::string_view body) {
+void NmeaParser::parseVTG(std::string_view body) {
     const Fields f(body);
     VtgData r{};
     if (const auto v = toDouble(f[0])) r.courseTrue = static_cast<f32>(*v), r.validMask |= VtgData::kCourseTrue;
@@ -425,7 +425,7 @@ void CNMEAParser::parseVTG(std::string_view body) {
     pendingMask |= NmeaPending::kVtg;
 }
 
-void CNMEAParser::parseGST(std::string_view body) {
+void NmeaParser::parseGST(std::string_view body) {
     const Fields f(body);
     GstData r{};
     if (const auto t = readTime(f[0], 5)) {
@@ -446,7 +446,7 @@ void CNMEAParser::parseGST(std::string_view body) {
     pendingMask |= NmeaPending::kGst;
 }
 
-void CNMEAParser::parseZDA(std::string_view body) {
+void NmeaParser::parseZDA(std::string_view body) {
     const Fields f(body);
     ZdaData r{};
     if (const auto t = readTime(f[0], 2)) {
@@ -467,7 +467,7 @@ void CNMEAParser::parseZDA(std::string_view body) {
     pendingMask |= NmeaPending::kZda;
 }
 
-void CNMEAParser::parseHDT(std::string_view body) {
+void NmeaParser::parseHDT(std::string_view body) {
     const Fields f(body);
     HdtData r{};
     if (const auto v = toDouble(f[0])) r.heading = static_cast<f32>(*v), r.validMask |= HdtData::kHeading;
@@ -475,7 +475,7 @@ void CNMEAParser::parseHDT(std::string_view body) {
     pendingMask |= NmeaPending::kHdt;
 }
 
-void CNMEAParser::parseRMC(std::string_view body) {
+void NmeaParser::parseRMC(std::string_view body) {
     const Fields f(body);
     RmcData r{};
     if (const auto t = readTime(f[0], 5)) {

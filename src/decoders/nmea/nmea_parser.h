@@ -29,7 +29,7 @@ using model::u8;
 
 static_assert(std::endian::native == std::endian::little, "blob records are little-endian");
 
-// Result of CNMEAParser::parseByte and dispatchSentence.
+// Result of NmeaParser::parseByte and dispatchSentence.
 enum class NmeaSentenceKind : u8 {
     None = 0,
     GGA = 1,
@@ -51,7 +51,7 @@ inline constexpr bool isGsvKind(NmeaSentenceKind k) {
     return k >= NmeaSentenceKind::GsvGps && k <= NmeaSentenceKind::GsvNavic;
 }
 
-// Bits of CNMEAParser::pendingMask; the bit numbers are the NMEA blob kinds.
+// Bits of NmeaParser::pendingMask; the bit numbers are the NMEA blob kinds.
 namespace NmeaPending {
 inline constexpr u32 kGga = 1u << 0;
 inline constexpr u32 kGsv = 1u << 1;
@@ -202,16 +202,16 @@ struct NmeaSentenceStat {
     i32 bad;
 };
 
-class CNMEAParser {
+class NmeaParser {
 public:
     static constexpr int kMaxName = 9;    // letters of a sentence name
     static constexpr int kMaxBody = 511;  // characters of a body
     static constexpr int kFieldSize = 32;
 
-    CNMEAParser();
-    virtual ~CNMEAParser() = default;
-    CNMEAParser(const CNMEAParser&) = default;
-    CNMEAParser& operator=(const CNMEAParser&) = default;
+    NmeaParser();
+    virtual ~NmeaParser() = default;
+    NmeaParser(const NmeaParser&) = default;
+    NmeaParser& operator=(const NmeaParser&) = default;
 
     // Clears records, counters, statistics and pendingMask; the framing state
     // is kept.
@@ -284,7 +284,7 @@ inline constexpr auto kBodyStop = [] {
 }  // namespace detail
 
 template <class OnSentence>
-void CNMEAParser::feed(const u8* data, std::size_t n, OnSentence&& onSentence) {
+void NmeaParser::feed(const u8* data, std::size_t n, OnSentence&& onSentence) {
     std::size_t i = 0;
     while (i < n) {
         if (state_ == 0) {

@@ -3,7 +3,7 @@
 // RTCM message kinds.
 //
 // For others to build on:
-// - RTC3_Decoder_Client: one handler per message the kernel delivers; each
+// - RtcmClient: one handler per message the kernel delivers; each
 //   takes the kernel's record (valid until the next message of its type)
 //   and the good flag (false only for a header whose CRC failed).
 // - RTC3_pureClient posts each header and message to its DecoderHub under
@@ -128,9 +128,9 @@ struct RtcmPost {
     std::int32_t kind = RtcmKind::None;
 };
 
-class RTC3_Decoder_Client {
+class RtcmClient {
 public:
-    virtual ~RTC3_Decoder_Client() = default;
+    virtual ~RtcmClient() = default;
     virtual void reset() = 0;
     virtual void onHeader(const RtcmFrameHeader* header, bool good) = 0;
     virtual void onMsm(const RtcmMsmMsg* msg, bool good) = 0;
@@ -179,7 +179,7 @@ public:
 };
 
 // Owns the kernel and its driver; forwards everything to its hub.
-class RTC3_pureClient final : public RTC3_Decoder_Client {
+class RTC3_pureClient final : public RtcmClient {
 public:
     explicit RTC3_pureClient(DecoderHub* hub);
     RTC3_pureClient(const RTC3_pureClient&) = delete;

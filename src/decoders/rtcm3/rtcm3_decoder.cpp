@@ -50,7 +50,7 @@ void RtcmInput::drop(int n) {
     else if (n > 0) head_ += n;
 }
 
-RTC3_Decoder::RTC3_Decoder(RTC3_Decoder_Client* c) : client(c), input(kRtcmInputBytes) {}
+RTC3_Decoder::RTC3_Decoder(RtcmClient* c) : client(c), input(kRtcmInputBytes) {}
 
 RTC3_Decoder::~RTC3_Decoder() = default;
 

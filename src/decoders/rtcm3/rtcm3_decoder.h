@@ -32,7 +32,7 @@
 
 namespace decoders {
 
-class RTC3_Decoder_Client;
+class RtcmClient;
 
 // The kernel's input buffer: room for many candidates, so that a run of
 // false starts is checked many candidates per put.
@@ -83,7 +83,7 @@ bool isRtcmMsmNumber(int number);
 
 class RTC3_Decoder : public NAV_Decoder_Kernel {
 public:
-    explicit RTC3_Decoder(RTC3_Decoder_Client* client);
+    explicit RTC3_Decoder(RtcmClient* client);
     ~RTC3_Decoder() override;
     RTC3_Decoder(const RTC3_Decoder&) = delete;
     RTC3_Decoder& operator=(const RTC3_Decoder&) = delete;
@@ -103,7 +103,7 @@ public:
     // back to their start (a hub opened again).
     void restart();
 
-    void setClient(RTC3_Decoder_Client* c) { client = c; }
+    void setClient(RtcmClient* c) { client = c; }
     // Frames accepted / rejected by the CRC (1 after 9999); the kernel's own.
     std::int16_t goodFrames() const { return goodFrameCount; }
     std::int16_t badFrames() const { return badFrameCount; }
@@ -113,7 +113,7 @@ protected:
     // Positions bitReader at bit 36 of frameWords, bounded by the payload.
     void beginPayload();
 
-    RTC3_Decoder_Client* client = nullptr;
+    RtcmClient* client = nullptr;
     RtcmInput input;
     BitReader bitReader;
     RtcmFrameHeader header;

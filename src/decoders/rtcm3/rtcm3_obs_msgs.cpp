@@ -108,7 +108,7 @@ void RTC3_Decoder::decodeLegacyObs(int n) {
     // Satellites announced beyond the payload: the message is not delivered.
     if (r.overrun() || h.satCount * block > r.bitsLeft()) return;
 
-    RTC3_Decoder_Client* c = client;
+    RtcmClient* c = client;
     Rtcm3MessageRecords& m = msgRecords;
     switch (n) {
         case 1001:

@@ -35,11 +35,11 @@ struct SsrSystem {
     int iodBits;
     int orbitSatCountBits;  // of the orbit message; clock and combined: 6
     bool beidou;
-    void (RTC3_Decoder_Client::*onOrbit)(const RtcmSsrOrbitMsg*, bool);
-    void (RTC3_Decoder_Client::*onClock)(const RtcmSsrClockMsg*, bool);
-    void (RTC3_Decoder_Client::*onCombined)(const RtcmSsrCombinedMsg*, int, bool);
+    void (RtcmClient::*onOrbit)(const RtcmSsrOrbitMsg*, bool);
+    void (RtcmClient::*onClock)(const RtcmSsrClockMsg*, bool);
+    void (RtcmClient::*onCombined)(const RtcmSsrCombinedMsg*, int, bool);
 };
-using Client = RTC3_Decoder_Client;
+using Client = RtcmClient;
 constexpr SsrSystem kSsrSystems[] = {
     {1057, 20, 6, 8, 6, false, &Client::onSsrOrbitGps, &Client::onSsrClockGps, &Client::onSsrCombinedGps},
     {1063, 17, 5, 8, 6, false, &Client::onSsrOrbitGlo, &Client::onSsrClockGlo, &Client::onSsrCombinedGlo},

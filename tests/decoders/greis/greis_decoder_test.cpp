@@ -30,7 +30,7 @@ struct Post {
     decoders::GreisPositionRecord position;
 };
 
-class RecordingClient final : public decoders::TPS_Decoder_Client {
+class RecordingClient final : public decoders::GreisClient {
 public:
     RecordingClient() { driver.kernel = &kernel; }
 

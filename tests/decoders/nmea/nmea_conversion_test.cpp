@@ -490,7 +490,7 @@ TEST(NmeaConversionRealLogs, EpochsSatellitesAndBlobsFollowTheLog) {
         ch.noGapFilling = 1;
         ASSERT_TRUE(loadNmeaFile(ch, path.string()));
         ASSERT_EQ(ch.epochs.size(), groups.size());
-        const CNMEAParser& p = *ch.nmeaParser.get<CNMEAParser>();
+        const NmeaParser& p = *ch.nmeaParser.get<NmeaParser>();
         EXPECT_EQ(p.checksumErrors, bad);
         int rowsGood = 0;
         for (const NmeaSentenceStat& row : p.sentenceStats) rowsGood += row.good;

@@ -22,7 +22,7 @@ struct FeedResult {
     std::vector<NmeaSentenceKind> kinds;  // non-zero results in order
 };
 
-FeedResult feed(CNMEAParser& p, const std::string& bytes) {
+FeedResult feed(NmeaParser& p, const std::string& bytes) {
     FeedResult r;
     for (unsigned char c : bytes) {
         const NmeaSentenceKind k = p.parseByte(c);
@@ -31,12 +31,12 @@ FeedResult feed(CNMEAParser& p, const std::string& bytes) {
     return r;
 }
 
-i32 goodCount(const CNMEAParser& p, const std::string& key) {
+i32 goodCount(const NmeaParser& p, const std::string& key) {
     for (const auto& row : p.sentenceStats)
         if (key == row.name) return row.good;
     return -1;
 }
-i32 badCount(const CNMEAParser& p, const std::string& key) {
+i32 badCount(const NmeaParser& p, const std::string& key) {
     for (const auto& row : p.sentenceStats)
         if (key == row.name) return row.bad;
     return -1;
@@ -85,7 +85,7 @@ TEST(NmeaParserFraming, Table) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        CNMEAParser p;
+        NmeaParser p;
         const FeedResult r = feed(p, c.input);
         EXPECT_EQ(static_cast<int>(r.kinds.size()), c.parsed);
         EXPECT_EQ(p.sentenceCount, c.good);
@@ -112,7 +112,7 @@ TEST(NmeaParserFraming, LowercaseChecksumDigits) {
     const std::string c4a = withChecksum(0x4A), c6a = withChecksum(0x6A);
     ASSERT_FALSE(c4a.empty());
     ASSERT_FALSE(c6a.empty());
-    CNMEAParser p;
+    NmeaParser p;
     feed(p, "$" + c4a + "*4a\r\n");
     EXPECT_EQ(badCount(p, "GPTXT"), 1);
     feed(p, "$" + c6a + "*6a\r\n");
@@ -121,7 +121,7 @@ TEST(NmeaParserFraming, LowercaseChecksumDigits) {
 }
 
 TEST(NmeaParserFraming, WrongChecksumLeavesRecordAndCountsRow) {
-    CNMEAParser p;
+    NmeaParser p;
     feed(p, sentence(kGga) + "\r\n");
     const GgaData before = p.gga;
     std::string bad = sentence("GPGGA,000001.00,0000.000,N,00000.000,E,1,08,0.9,1.0,M,0.0,M,,");
@@ -135,7 +135,7 @@ TEST(NmeaParserFraming, WrongChecksumLeavesRecordAndCountsRow) {
 }
 
 TEST(NmeaParserFraming, StatisticsKeysAndReset) {
-    CNMEAParser p;
+    NmeaParser p;
     feed(p, sentence("PTPSR,ATT,1,2") + "\r\n" + sentence("PTPSR,VHD,3") + "\r\n" + sentence("PTPSR,XYZ,4") + "\r\n" +
                 sentence("PTPSR,ATT,5") + "\r\n" + sentence("GPZDA,000000,01,01,2020,,") + "\r\n");
     ASSERT_EQ(p.sentenceStats.size(), 4u);
@@ -159,14 +159,14 @@ TEST(NmeaParserFraming, StatisticsKeysAndReset) {
 
 TEST(NmeaParser, GetField) {
     char buf[8];
-    EXPECT_TRUE(CNMEAParser::getField("a,bb,,ddd", buf, 1, 8));
+    EXPECT_TRUE(NmeaParser::getField("a,bb,,ddd", buf, 1, 8));
     EXPECT_STREQ(buf, "bb");
-    EXPECT_FALSE(CNMEAParser::getField("a,bb,,ddd", buf, 2, 8));
+    EXPECT_FALSE(NmeaParser::getField("a,bb,,ddd", buf, 2, 8));
     EXPECT_STREQ(buf, "");
-    EXPECT_FALSE(CNMEAParser::getField("a,bb,,ddd", buf, 4, 8));
-    EXPECT_TRUE(CNMEAParser::getField("a,bb,,0123456789", buf, 3, 8));
+    EXPECT_FALSE(NmeaParser::getField("a,bb,,ddd", buf, 4, 8));
+    EXPECT_TRUE(NmeaParser::getField("a,bb,,0123456789", buf, 3, 8));
     EXPECT_STREQ(buf, "0123456");  // cut to the destination
-    EXPECT_FALSE(CNMEAParser::getField("a", buf, 0, 0));
+    EXPECT_FALSE(NmeaParser::getField("a", buf, 0, 0));
 }
 
 // Sentences to records, one row per sentence: the kind it yields and checks
@@ -175,12 +175,12 @@ TEST(NmeaParserSentences, Table) {
     struct Case {
         std::string content;
         NmeaSentenceKind kind;
-        void (*check)(const CNMEAParser&);
+        void (*check)(const NmeaParser&);
     };
     using K = NmeaSentenceKind;
     const std::vector<Case> cases = {
         {"GPGGA,123519.123,4807.038,S,01131.000,W,4,08,0.9,545.4,M,46.9,M,1.5,0023", K::GGA,
-         [](const CNMEAParser& p) {
+         [](const NmeaParser& p) {
              const GgaData& g = p.gga;
              EXPECT_EQ(g.validMask, 0x3FFu);
              EXPECT_EQ(g.hour, 12);
@@ -200,7 +200,7 @@ TEST(NmeaParserSentences, Table) {
          }},
         // Empty time, short position fields: absent values, no read past them.
         {"GLGGA,,48,N,011,E,,,,,M,,M,,", K::GGA,
-         [](const CNMEAParser& p) {
+         [](const NmeaParser& p) {
              const GgaData& g = p.gga;
              EXPECT_EQ(g.validMask, 0u);
              EXPECT_EQ(g.hour, 255);
@@ -210,22 +210,22 @@ TEST(NmeaParserSentences, Table) {
              EXPECT_EQ(g.latitude, 0.0);
          }},
         {"GAGGA,1235,4807.038,N,01131.000,E,1,08,,,M,,M,,", K::GGA,
-         [](const CNMEAParser& p) {
+         [](const NmeaParser& p) {
              EXPECT_EQ(p.gga.validMask & GgaData::kTime, 0u);  // hhmm without seconds
              EXPECT_EQ(p.gga.validMask,
                        GgaData::kLatitude | GgaData::kLongitude | GgaData::kQuality | GgaData::kSatellitesUsed);
          }},
         {"GPGSA,A,3,13,16,21,15,10,29,27,20,,,,,1.05,0.64,0.83,1", K::GSA,
-         [](const CNMEAParser& p) {
+         [](const NmeaParser& p) {
              EXPECT_EQ(p.gsa.validMask, 0x7u);
              EXPECT_FLOAT_EQ(p.gsa.pdop, 1.05f);
              EXPECT_FLOAT_EQ(p.gsa.hdop, 0.64f);
              EXPECT_FLOAT_EQ(p.gsa.vdop, 0.83f);
          }},
-        {"GBGSA,A,1,,,,,,,,,,,,,,,", K::GSA, [](const CNMEAParser& p) { EXPECT_EQ(p.gsa.validMask, 0u); }},
+        {"GBGSA,A,1,,,,,,,,,,,,,,,", K::GSA, [](const NmeaParser& p) { EXPECT_EQ(p.gsa.validMask, 0u); }},
         // 13 in view, sentence 3 of 4: four satellites; the signal id follows.
         {"GPGSV,4,3,13,05,06,110,19,10,24,284,,13,,124,29,15,63,083,11,1", K::GsvGps,
-         [](const CNMEAParser& p) {
+         [](const NmeaParser& p) {
              const GsvData& g = p.gsv;
              EXPECT_EQ(g.messageNumber, 3);
              EXPECT_EQ(g.satellites[0].prn, 5);
@@ -241,21 +241,20 @@ TEST(NmeaParserSentences, Table) {
          }},
         // Sentence 4 of 4 with 13 in view holds one satellite.
         {"GLGSV,4,4,13,65,53,144,40", K::GsvGlonass,
-         [](const CNMEAParser& p) {
+         [](const NmeaParser& p) {
              EXPECT_EQ(p.gsv.satellites[0].prn, 65);
              EXPECT_EQ(p.gsv.satellites[1].prn, 0);
              EXPECT_EQ(p.gsv.signalId, 0);
          }},
         {"GBGSV,2,1,05,201,00,000,44,202,14,089,35,204,00,000,42,205,27,091,", K::GsvBeidou,
-         [](const CNMEAParser& p) {
+         [](const NmeaParser& p) {
              EXPECT_EQ(p.gsv.satellites[0].prn, 201);
              EXPECT_EQ(p.gsv.satellites[3].snr, kGsvAbsent);
          }},
-        {"BDGSV,1,1,01,07,40,100,33", K::GsvBeidou,
-         [](const CNMEAParser& p) { EXPECT_EQ(p.gsv.satellites[0].prn, 7); }},
+        {"BDGSV,1,1,01,07,40,100,33", K::GsvBeidou, [](const NmeaParser& p) { EXPECT_EQ(p.gsv.satellites[0].prn, 7); }},
         {"GBDGSV,1,1,01,07,40,100,33", K::GsvBeidou, nullptr},
         {"GAGSV,1,1,02,11,40,100,33,12,41,101,34,7", K::GsvGalileo,
-         [](const CNMEAParser& p) {
+         [](const NmeaParser& p) {
              EXPECT_EQ(p.gsv.satellites[1].prn, 12);
              EXPECT_EQ(p.gsv.signalId, '7');
          }},
@@ -263,13 +262,13 @@ TEST(NmeaParserSentences, Table) {
         {"GIGSV,1,1,01,02,40,100,33", K::GsvNavic, nullptr},
         // Out-of-range counts leave the record cleared and no pending bit.
         {"GPGSV,21,1,13,05,06,110,19", K::GsvGps,
-         [](const CNMEAParser& p) {
+         [](const NmeaParser& p) {
              EXPECT_EQ(p.gsv.satellites[0].prn, 0);
              EXPECT_EQ(p.pendingMask, 0u);
          }},
-        {"GPGSV,1,1,65,05,06,110,19", K::GsvGps, [](const CNMEAParser& p) { EXPECT_EQ(p.pendingMask, 0u); }},
+        {"GPGSV,1,1,65,05,06,110,19", K::GsvGps, [](const NmeaParser& p) { EXPECT_EQ(p.pendingMask, 0u); }},
         {"GNVTG,054.7,T,034.4,M,005.5,N,010.2,K,A", K::VTG,
-         [](const CNMEAParser& p) {
+         [](const NmeaParser& p) {
              EXPECT_EQ(p.vtg.validMask, 0x1Fu);
              EXPECT_FLOAT_EQ(p.vtg.courseTrue, 54.7f);
              EXPECT_FLOAT_EQ(p.vtg.courseMagnetic, 34.4f);
@@ -277,9 +276,9 @@ TEST(NmeaParserSentences, Table) {
              EXPECT_FLOAT_EQ(p.vtg.speedKmh, 10.2f);
              EXPECT_EQ(p.vtg.modeIndicator, 'A');
          }},
-        {"GNVTG,,T,,M,0.025,N,0.045,K", K::VTG, [](const CNMEAParser& p) { EXPECT_EQ(p.vtg.validMask, 0xCu); }},
+        {"GNVTG,,T,,M,0.025,N,0.045,K", K::VTG, [](const NmeaParser& p) { EXPECT_EQ(p.vtg.validMask, 0xCu); }},
         {"GPGST,172814.0,0.006,0.023,0.020,273.6,0.023,0.020,0.031", K::GST,
-         [](const CNMEAParser& p) {
+         [](const NmeaParser& p) {
              EXPECT_EQ(p.gst.validMask, 0xFFu);
              EXPECT_EQ(p.gst.hour, 17);
              EXPECT_FLOAT_EQ(p.gst.second, 14.0f);
@@ -287,7 +286,7 @@ TEST(NmeaParserSentences, Table) {
              EXPECT_FLOAT_EQ(p.gst.altitudeSd, 0.031f);
          }},
         {"GPZDA,123519.50,20,07,2000,-05,30", K::ZDA,
-         [](const CNMEAParser& p) {
+         [](const NmeaParser& p) {
              EXPECT_EQ(p.zda.validMask, 0x3Fu);
              EXPECT_EQ(p.zda.second, 19.0f);  // whole seconds
              EXPECT_EQ(p.zda.day, 20);
@@ -297,12 +296,12 @@ TEST(NmeaParserSentences, Table) {
              EXPECT_EQ(p.zda.zoneMinutes, 30);
          }},
         {"GPHDT,274.07,T", K::HDT,
-         [](const CNMEAParser& p) {
+         [](const NmeaParser& p) {
              EXPECT_EQ(p.hdt.validMask, 1u);
              EXPECT_FLOAT_EQ(p.hdt.heading, 274.07f);
          }},
         {"GNRMC,123519.99,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W", K::RMC,
-         [](const CNMEAParser& p) {
+         [](const NmeaParser& p) {
              const RmcData& r = p.rmc;
              EXPECT_EQ(r.validMask, 0xFFu);
              EXPECT_EQ(r.second, 19);
@@ -317,13 +316,13 @@ TEST(NmeaParserSentences, Table) {
          }},
         // Short date and a non-number speed give absent values.
         {"GQRMC,103607.00,A,5327.03942,N,00214.42462,W,XXXXX,,0603,,,A,V", K::RMC,
-         [](const CNMEAParser& p) {
+         [](const NmeaParser& p) {
              EXPECT_EQ(p.rmc.validMask, RmcData::kTime | RmcData::kStatus | RmcData::kLatitude | RmcData::kLongitude);
              EXPECT_NEAR(p.rmc.longitude, -(2 + 14.42462 / 60), 1e-12);
          }},
         // Infinities and NaNs are no numbers.
         {"GPGGA,123519,4807.038,N,01131.000,E,1,08,nan,inf,M,-infinity,M,NaN,", K::GGA,
-         [](const CNMEAParser& p) {
+         [](const NmeaParser& p) {
              EXPECT_EQ(p.gga.validMask, GgaData::kTime | GgaData::kLatitude | GgaData::kLongitude | GgaData::kQuality |
                                             GgaData::kSatellitesUsed);
              EXPECT_EQ(p.gga.altitude, 0.0);
@@ -334,7 +333,7 @@ TEST(NmeaParserSentences, Table) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.content);
-        CNMEAParser p;
+        NmeaParser p;
         const FeedResult r = feed(p, sentence(c.content) + "\r\n");
         if (c.kind == K::None) {
             EXPECT_TRUE(r.kinds.empty());
@@ -359,7 +358,7 @@ TEST(NmeaParserFraming, BlockFeedMatchesByteFeed) {
         seed = seed * 1103515245u + 12345u;
         if (seed % 3 == 0) text[i] = static_cast<char>(seed >> 16);
     }
-    CNMEAParser byByte, byBlock;
+    NmeaParser byByte, byBlock;
     std::vector<std::pair<NmeaSentenceKind, std::size_t>> a, b;
     for (std::size_t i = 0; i < text.size(); ++i) {
         const NmeaSentenceKind k = byByte.parseByte(static_cast<u8>(text[i]));
