@@ -85,6 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     decoders::onRtcmBlock(byByte, std::span<const std::uint8_t>(data + single, size - single));
     decoders::flushRtcmEpoch(byByte);
     decoders::finishTimeOnlyLoad(byByte);
+    model::insertGapEpochs(byByte);  // as the loader does once the file is in
     if (!sameEpochs(loaded, byByte)) __builtin_trap();
 
     if (!ws->epochIndex.attachChannels(ws->channels, 2)) return 0;
