@@ -77,9 +77,10 @@ int statusOfConverted(const ChannelRecord& channel) {
     return Status::kNoEpochsDecoded;
 }
 
-// Hands the file to the converter of its type.
+// Hands the file to the converter of its type; a RINEX file's problems are
+// logged in `issueFolder`.
 int convert(std::span<ChannelRecord> channels, ChannelRecord& channel, const std::string& path,
-            model::SourceTypeCode type);
+            model::SourceTypeCode type, const std::string& issueFolder);
 
 }  // namespace
 
@@ -101,14 +102,14 @@ int loadInputFile(const model::ProcessingJob& job, std::span<ChannelRecord> chan
     if (type >= model::SourceType::kCount) return Status::kUnknownFormat;  // no enable flag to look at
     if (!job.isSourceTypeEnabled(type)) return Status::kSourceTypeDisabled;
 
-    const int status = convert(channels, channel, path, type);
+    const int status = convert(channels, channel, path, type, job.issueFolder);
     return status == Status::kOk ? statusOfConverted(channel) : status;
 }
 
 namespace {
 
 int convert(std::span<ChannelRecord> channels, ChannelRecord& channel, const std::string& path,
-            model::SourceTypeCode type) {
+            model::SourceTypeCode type, const std::string& issueFolder) {
     switch (type) {
         case model::SourceType::kNmea:
             channel.sourceType = type;
@@ -128,7 +129,7 @@ int convert(std::span<ChannelRecord> channels, ChannelRecord& channel, const std
             channel.sourceType = type;
             // A file that cannot be converted is an error, never an empty channel.
             const bool converted =
-                channel.rinexVersion[1] == 2 ? loadRinex2Obs(channel, path) : loadRinex3Obs(channel, path);
+                channel.rinexVersion[1] == 2 ? loadRinex2Obs(channel, path) : loadRinex3Obs(channel, path, issueFolder);
             return converted ? Status::kOk : Status::kBadRinexHeader;
         }
         case model::SourceType::kUblox:
