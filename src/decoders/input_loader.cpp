@@ -13,6 +13,7 @@
 #include "decoders/rtcm3/rtcm3_conversion.h"
 #include "decoders/stream/channel_steps.h"
 #include "decoders/ubx/ubx_conversion.h"
+#include "platform/load_steps.h"
 
 namespace decoders {
 
@@ -86,6 +87,7 @@ int convert(std::span<ChannelRecord> channels, ChannelRecord& channel, const std
 
 int loadInputFile(const model::ProcessingJob& job, std::span<ChannelRecord> channels, int index,
                   model::SourceTypeCode type) {
+    const platform::LoadStepScope step(platform::LoadStep::kInputFile);
     if (index < 0 || index >= model::kMaxInputs || static_cast<std::size_t>(index) >= channels.size())
         return Status::kCannotOpenFile;
     ChannelRecord& channel = channels[static_cast<std::size_t>(index)];
