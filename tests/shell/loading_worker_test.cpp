@@ -290,7 +290,11 @@ TEST(LoadingWorker, InputsAreReportedInInputOrder) {
         shell::NavigationLoad navigation;
         WorkerCalls calls;
         std::atomic<bool> stop{false};
-        shell::runLoading(jobOf(ws, c.inputs), navigation, calls.routes(), stop);
+        jobOf(ws, c.inputs);
+        // By position: a time grid over inputs twenty years apart has millions
+        // of rows, and this test looks only at the inputs' lines.
+        ws.job.syncLess = 1;
+        shell::runLoading(ws, navigation, calls.routes(), stop);
         auto got = callsOf(calls.progress);
         ASSERT_GE(got.size(), 9u);
         got.resize(9);
