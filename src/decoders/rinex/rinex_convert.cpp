@@ -2,10 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <filesystem>
-#include <memory>
-#include <string_view>
 #include <utility>
 
 #include "decoders/rinex/rinex_epoch_steps.h"
