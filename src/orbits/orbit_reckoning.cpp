@@ -15,6 +15,7 @@
 #include "model/sat_catalog.h"
 #include "model/source_type.h"
 #include "model/units.h"
+#include "platform/load_steps.h"
 #include "platform/vector_state.h"
 
 namespace orbits {
@@ -653,6 +654,7 @@ constexpr std::size_t kParallelMinEpochs = 512;
 
 template <class ManagerOf>
 void reckonChannels(EpochIndex& index, ManagerOf managerOf, unsigned threads, const std::atomic<bool>* stop) {
+    const platform::LoadStepScope step(platform::LoadStep::kOrbits);
     Pass pass{index, index.channels(), {}, {}, {}, {}, {}, stop};
     for (ChannelRecord& channel : pass.channels) pass.managers.push_back(managerOf(channel));
     // One core is left to the window, which keeps ticking while orbits are
