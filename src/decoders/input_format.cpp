@@ -1,5 +1,8 @@
 #include "decoders/input_format.h"
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <memory>
@@ -126,14 +129,25 @@ struct ProbeResult {
 // (at most `limit` bytes in all), keeping the bytes not yet scanned.
 struct UbxWindow {
     UbxWindow(std::FILE* f, std::size_t lim)
-        : file(f), limit(lim), storage(std::make_unique_for_overwrite<unsigned char[]>(kCapacity)) {}
+        : file(f),
+          limit(lim),
+          capacity(capacityFor(f)),
+          storage(std::make_unique_for_overwrite<unsigned char[]>(capacity)) {}
+    // A small file needs a window of its own size only (one byte more, so
+    // that it reads whole at once); never less than two of the longest frame.
+    static std::size_t capacityFor(std::FILE* f) {
+        struct stat st {};
+        if (fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0) return kCapacity;
+        const std::size_t whole = static_cast<std::size_t>(st.st_size) + 1;
+        return std::clamp<std::size_t>(whole, 2 * (kUbxMaxPayload + 8), kCapacity);
+    }
     // Tops the buffer up when fewer bytes than the longest frame are left.
     void refill() {
         if (atEnd || have - pos >= kUbxMaxPayload + 8) return;
         std::memmove(storage.get(), storage.get() + pos, have - pos);
         have -= pos;
         pos = 0;
-        const std::size_t want = std::min(kCapacity - have, limit - read);
+        const std::size_t want = std::min(capacity - have, limit - read);
         const std::size_t got = want > 0 ? std::fread(storage.get() + have, 1, want, file) : 0;
         have += got;
         read += got;
@@ -142,6 +156,7 @@ struct UbxWindow {
     static constexpr std::size_t kCapacity = kProbeBlockBytes + kUbxMaxPayload + 8;
     std::FILE* file;
     std::size_t limit;
+    std::size_t capacity;
     std::unique_ptr<unsigned char[]> storage;
     std::size_t have = 0;  // bytes in the buffer
     std::size_t pos = 0;   // scan position in the buffer

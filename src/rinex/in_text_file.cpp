@@ -13,7 +13,7 @@ namespace {
 constexpr char kCtrlZ = 26;
 }
 
-InTextFile::InTextFile(std::size_t blockSize) : capacity_(std::max<std::size_t>(blockSize, 16)) {}
+InTextFile::InTextFile(std::size_t blockSize) : maxBlock_(std::max<std::size_t>(blockSize, 16)) {}
 
 InTextFile::~InTextFile() = default;
 
@@ -49,7 +49,7 @@ bool InTextFile::open(const fs::path& path) {
             close();
             return false;
         }
-        if (!block_) block_ = std::make_unique_for_overwrite<char[]>(capacity_);
+        holdBlock(size);
         file_ = f;
         size_ = size;
         path_ = path.string();
@@ -62,6 +62,14 @@ bool InTextFile::open(const fs::path& path) {
         openError_ = "Unknown error";
     }
     return false;
+}
+
+void InTextFile::holdBlock(std::uintmax_t fileSize) {
+    // No more than the file: a few KB need no block of a quarter megabyte.
+    const std::size_t want = static_cast<std::size_t>(std::clamp<std::uintmax_t>(fileSize, 16, maxBlock_));
+    if (blockBytes_ >= want) return;
+    block_ = std::make_unique_for_overwrite<char[]>(want);
+    blockBytes_ = want;
 }
 
 void InTextFile::close() {
@@ -107,7 +115,7 @@ bool InTextFile::refill() {
     if (keep > 0 && cursor_ > 0) std::memmove(base, base + cursor_, keep);
     cursor_ = 0;
     end_ = keep;
-    const std::size_t room = capacity_ - keep;
+    const std::size_t room = blockBytes_ - keep;
     if (room == 0) return false;
     const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(room, size_ - fileRead_));
     const std::size_t got = std::fread(base + keep, 1, want, file_);
@@ -155,7 +163,7 @@ std::string_view InTextFile::readLine() {
             return finishLine(raw, spilled);
         }
         if (fileRead_ < size_) {
-            if (cursor_ == 0 && end_ == capacity_) {
+            if (cursor_ == 0 && end_ == blockBytes_) {
                 // A line longer than the block: keep what we have aside.
                 scratch_.append(base, end_);
                 consumed_ += end_;

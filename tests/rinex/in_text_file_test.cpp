@@ -109,6 +109,29 @@ TEST(InTextFile, CarriageReturnAtBlockEdgeAndLongLinesMatchTheByteRule) {
     }
 }
 
+// A file smaller than the block size is read through a block of its own
+// size (16 bytes at least); the block is kept for the next file and grows
+// only for a larger one, never past the block size; every file reads whole.
+TEST(InTextFile, HoldsABlockNoLargerThanItsFilesAndKeepsIt) {
+    testsupport::TempDir dir;
+    struct Step {
+        std::size_t fileBytes;
+        std::size_t blockBytes;
+    };
+    const Step steps[] = {{0, 16}, {100, 100}, {40, 100}, {3000, 3000}, {10000, 4096}, {5, 4096}};
+    InTextFile f(4096);
+    EXPECT_EQ(f.blockBytes(), 0u);
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.fileBytes);
+        std::string bytes;
+        for (std::size_t i = 0; i < step.fileBytes; ++i) bytes += i % 23 == 22 ? '\n' : static_cast<char>('a' + i % 7);
+        ASSERT_TRUE(f.open(dir.write("f.txt", bytes)));
+        EXPECT_EQ(f.blockBytes(), step.blockBytes);
+        EXPECT_EQ(readAllLines(f), referenceLines(bytes));
+        EXPECT_EQ(f.consumed(), bytes.size());
+    }
+}
+
 TEST(InTextFile, EmptyFileIsAtItsEndAtOnce) {
     testsupport::TempDir dir;
     InTextFile f;

@@ -1,5 +1,7 @@
 #include "decoders/stream/file_stream.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <memory>
@@ -25,12 +27,22 @@ std::size_t readBlock(std::FILE* file, const Block& block, std::size_t size, Fil
     return n;
 }
 
+// The block size for this file: the one asked for, or one byte more than a
+// smaller file, which then reads whole in one short read (a few KB need no
+// megabyte of buffer).
+std::size_t blockSizeFor(std::FILE* file, const FileStreamOptions& options) {
+    const std::size_t asked = std::max<std::size_t>(options.blockBytes, 1);
+    struct stat st {};
+    if (fstat(fileno(file), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0) return asked;
+    return std::min<std::size_t>(asked, static_cast<std::size_t>(st.st_size) + 1);
+}
+
 // The look-ahead's blocks, read and kept until it has seen enough.
 std::vector<std::pair<Block, std::size_t>> lookAhead(std::FILE* file, model::ChannelRecord& channel,
-                                                     const FileStreamOptions& options, FileStreamResult& result) {
+                                                     const FileStreamOptions& options, std::size_t size,
+                                                     FileStreamResult& result) {
     std::vector<std::pair<Block, std::size_t>> kept;
     std::size_t seen = 0;
-    const std::size_t size = std::max<std::size_t>(options.blockBytes, 1);
     while (!result.ended && seen < options.lookAheadBytes && channel.keepGoing.load(std::memory_order_relaxed)) {
         Block block = std::make_unique_for_overwrite<model::u8[]>(size);
         const std::size_t n = readBlock(file, block, size, result);
@@ -51,9 +63,9 @@ FileStreamResult streamFile(model::ChannelRecord& channel, const std::string& pa
     std::unique_ptr<std::FILE, FileCloserFn> file(std::fopen(path.c_str(), "rb"));
     if (!file) return result;
     result.opened = true;
+    const std::size_t size = blockSizeFor(file.get(), options);
     std::vector<std::pair<Block, std::size_t>> kept;
-    if (options.lookAhead) kept = lookAhead(file.get(), channel, options, result);
-    const std::size_t size = std::max<std::size_t>(options.blockBytes, 1);
+    if (options.lookAhead) kept = lookAhead(file.get(), channel, options, size, result);
     const Block block = std::make_unique_for_overwrite<model::u8[]>(size);
     const double fileSize = static_cast<double>(channel.fileSize);
     double done = 0;
