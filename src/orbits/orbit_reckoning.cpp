@@ -374,12 +374,13 @@ WorkSplit splitWork(std::span<const ChannelSurvey> surveys, std::size_t threads)
     WorkSplit split;
     split.groups = std::max<std::size_t>(1, std::min(threads, units.size()));
     split.load.assign(split.groups, 0);
+    std::vector<u16> groupOfUnit(kSatKeys, 0);
     for (const auto& [w, k] : units) {
         const std::size_t t = static_cast<std::size_t>(std::ranges::min_element(split.load) - split.load.begin());
         split.load[t] += w;
-        for (std::size_t n = 0; n < kSatKeys; ++n)
-            if (unitOf(n) == k) split.owner[n] = static_cast<u16>(t);
+        groupOfUnit[k] = static_cast<u16>(t);
     }
+    for (std::size_t n = 0; n < kSatKeys; ++n) split.owner[n] = groupOfUnit[unitOf(n)];
     return split;
 }
 
