@@ -10,12 +10,25 @@ namespace fs = std::filesystem;
 namespace rinex {
 
 namespace {
+
 constexpr char kCtrlZ = 26;
-}
+
+// The block of the last reader gone on this thread, kept for the next one:
+// a load opens its file more than once, and a fuzzer thousands of small
+// files a second.
+struct SpareBlock {
+    std::unique_ptr<char[]> bytes;
+    std::size_t size = 0;
+};
+thread_local SpareBlock tSpareBlock;
+
+}  // namespace
 
 InTextFile::InTextFile(std::size_t blockSize) : maxBlock_(std::max<std::size_t>(blockSize, 16)) {}
 
-InTextFile::~InTextFile() = default;
+InTextFile::~InTextFile() {
+    if (block_ && blockBytes_ > tSpareBlock.size) tSpareBlock = {std::move(block_), blockBytes_};
+}
 
 bool InTextFile::open(const fs::path& path) {
     close();
@@ -68,6 +81,11 @@ void InTextFile::holdBlock(std::uintmax_t fileSize) {
     // No more than the file: a few KB need no block of a quarter megabyte.
     const std::size_t want = static_cast<std::size_t>(std::clamp<std::uintmax_t>(fileSize, 16, maxBlock_));
     if (blockBytes_ >= want) return;
+    if (tSpareBlock.size >= want && tSpareBlock.size <= maxBlock_) {
+        std::swap(block_, tSpareBlock.bytes);
+        std::swap(blockBytes_, tSpareBlock.size);
+        return;
+    }
     block_ = std::make_unique_for_overwrite<char[]>(want);
     blockBytes_ = want;
 }

@@ -18,7 +18,8 @@ public:
 
     // `blockSize` is the size of one file read (at least 16 bytes). A smaller
     // file takes a block of its own size; the block is kept for the next
-    // open and grows only when a larger file needs it.
+    // open and grows only when a larger file needs it. A reader gone leaves
+    // its block to the next one made on the same thread.
     explicit InTextFile(std::size_t blockSize = kDefaultBlockSize);
     ~InTextFile();
     InTextFile(const InTextFile&) = delete;
@@ -62,7 +63,9 @@ public:
     bool endedEarly() const { return endedEarly_; }
     // Why the last open failed; empty after a successful open.
     const std::string& openError() const { return openError_; }
-    // Bytes of the read block held (0 before the first open).
+    // Bytes of the read block held (0 before the first open): at least the
+    // size of the file opened last, up to blockSize; more when a larger one
+    // was read before, or a block was taken over from a reader gone.
     std::size_t blockBytes() const { return blockBytes_; }
 
 private:
