@@ -25,7 +25,10 @@ using decoders::NmeaSentenceKind;
 
 // The block feed reports the same sentences at the same bytes as parseByte.
 void checkFeedMatchesBytes(const std::uint8_t* data, std::size_t size) {
-    std::vector<std::pair<NmeaSentenceKind, std::size_t>> byByte, byBlock;
+    // Kept between inputs and emptied for each: they grow once.
+    static std::vector<std::pair<NmeaSentenceKind, std::size_t>> byByte, byBlock;
+    byByte.clear();
+    byBlock.clear();
     CNMEAParser one;
     for (std::size_t i = 0; i < size; ++i)
         if (const NmeaSentenceKind k = one.parseByte(data[i]); k != NmeaSentenceKind::None)
