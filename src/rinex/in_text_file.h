@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/spare_block.h"
+
 namespace rinex {
 
 class InTextFile {
@@ -66,7 +68,7 @@ public:
     // Bytes of the read block held (0 before the first open): at least the
     // size of the file opened last, up to blockSize; more when a larger one
     // was read before, or a block was taken over from a reader gone.
-    std::size_t blockBytes() const { return blockBytes_; }
+    std::size_t blockBytes() const { return block_.size; }
 
 private:
     // Moves the unread bytes to the front of the block and reads more after
@@ -85,9 +87,9 @@ private:
     std::uint64_t fileRead_ = 0;  // bytes taken from the file into the block
     std::uint64_t consumed_ = 0;  // bytes handed out, line ends included
     std::uint64_t lines_ = 0;
-    std::size_t maxBlock_;        // the largest block a file is read in
-    std::size_t blockBytes_ = 0;  // the block held: a small file's size, up to maxBlock_
-    std::unique_ptr<char[]> block_;
+    std::size_t maxBlock_;              // the largest block a file is read in
+    platform::SpareBlock<char> block_;  // a small file's size, up to maxBlock_
+
     std::size_t cursor_ = 0;
     std::size_t end_ = 0;
     bool blockHasCtrlZ_ = false;

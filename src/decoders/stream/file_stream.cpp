@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/spare_block.h"
+
 namespace decoders {
 
 namespace {
@@ -62,11 +64,14 @@ FileStreamResult streamFile(model::ChannelRecord& channel, const std::string& pa
     if (path.empty()) return result;
     std::unique_ptr<std::FILE, FileCloserFn> file(std::fopen(path.c_str(), "rb"));
     if (!file) return result;
+    std::setvbuf(file.get(), nullptr, _IONBF, 0);  // whole blocks are read: no stdio buffer
     result.opened = true;
     const std::size_t size = blockSizeFor(file.get(), options);
     std::vector<std::pair<Block, std::size_t>> kept;
     if (options.lookAhead) kept = lookAhead(file.get(), channel, options, size, result);
-    const Block block = std::make_unique_for_overwrite<model::u8[]>(size);
+    // The block of the thread's last file when it is large enough, left for
+    // its next one.
+    platform::SpareBlock<model::u8> block = platform::takeSpareBlock<model::u8>(size);
     const double fileSize = static_cast<double>(channel.fileSize);
     double done = 0;
     const bool keptAll = result.ended;  // the look-ahead met the end of the file
@@ -75,8 +80,8 @@ FileStreamResult streamFile(model::ChannelRecord& channel, const std::string& pa
     for (std::size_t k = 0; !lastHandled && channel.keepGoing.load(std::memory_order_relaxed); ++k) {
         const bool fromKept = k < kept.size();
         if (!fromKept && keptAll) break;
-        const model::u8* data = fromKept ? kept[k].first.get() : block.get();
-        const std::size_t n = fromKept ? kept[k].second : readBlock(file.get(), block, size, result);
+        const model::u8* data = fromKept ? kept[k].first.get() : block.data.get();
+        const std::size_t n = fromKept ? kept[k].second : readBlock(file.get(), block.data, size, result);
         const bool more = onBlock(std::span<const model::u8>(data, n));
         if (fromKept) kept[k].first.reset();  // its memory serves what the conversion builds
         done += static_cast<double>(n);
@@ -87,6 +92,7 @@ FileStreamResult streamFile(model::ChannelRecord& channel, const std::string& pa
         if (!more) break;
     }
     result.ended = lastHandled;
+    platform::leaveSpareBlock(std::move(block));
     return result;
 }
 
