@@ -33,5 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ws->job.inputCount = 1;
     model::setFixedTextTruncated(ws->job.inputs[0].path, path);
     decoders::loadInputFile(*ws, 0, type);
+    // What the input made is freed by its own run (see fuzzsupport::AtRunEnd).
+    ws->resetForNewProject();
     return 0;
 }

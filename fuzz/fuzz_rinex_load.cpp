@@ -23,6 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static fuzzsupport::QuietSink sink;
     static const platform::ScopedMessageSink quiet(sink);
     static const auto ws = std::make_unique<model::Workspace>();
+    const fuzzsupport::AtRunEnd release{[] { ws->resetForNewProject(); }};
     static orbits::SvEphManager noEphemerides(0);
 
     // The log would grow without end over a fuzzing run.
