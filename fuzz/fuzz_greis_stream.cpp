@@ -54,8 +54,11 @@ void decode(const std::uint8_t* data, std::size_t size, bool inPieces, Recorder&
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    Recorder whole;
-    Recorder pieces;
+    // Kept between inputs and emptied for each: their lists grow once.
+    static Recorder whole;
+    static Recorder pieces;
+    whole.kinds.clear();
+    pieces.kinds.clear();
     decode(data, size, false, whole);
     decode(data, size, true, pieces);
     if (whole.kinds != pieces.kinds) std::abort();

@@ -58,7 +58,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         bytes[i + length + 5] = static_cast<std::uint8_t>(crc);
         i += length + 6;
     }
-    Recorder whole, single;
+    // Kept between inputs and emptied for each: their lists grow once.
+    static Recorder whole, single;
+    whole.posts.clear();
+    single.posts.clear();
     decode(bytes, false, whole);
     if (bytes.size() <= 4096) {
         decode(bytes, true, single);

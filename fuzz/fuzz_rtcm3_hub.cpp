@@ -53,7 +53,9 @@ void decode(const std::uint8_t* data, std::size_t size, Feeding how, Recorder& o
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    Recorder whole, bytes, pieces;
+    // Kept between inputs and emptied for each: their lists grow once.
+    static Recorder whole, bytes, pieces;
+    for (Recorder* r : {&whole, &bytes, &pieces}) r->posts.clear();
     decode(data, size, Feeding::Block, whole);
     decode(data, size, Feeding::Bytes, bytes);
     decode(data, size, Feeding::Pieces, pieces);

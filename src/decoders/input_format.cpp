@@ -1,5 +1,8 @@
 #include "decoders/input_format.h"
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <memory>
@@ -23,6 +26,13 @@ struct FileCloser {
 using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
 constexpr std::size_t kProbeBlockBytes = std::size_t{1} << 20;
+
+// The size of an open regular file, else `otherwise`.
+std::size_t fileSizeOr(std::FILE* file, std::size_t otherwise) {
+    struct stat st {};
+    if (fstat(fileno(file), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0) return otherwise;
+    return static_cast<std::size_t>(st.st_size);
+}
 
 bool isUpperHexDigit(int c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); }
 
@@ -53,9 +63,12 @@ constexpr std::size_t kUbxMaxPayload = 8184;
 // length digit) in the file's first bytes.
 bool probeGreis(std::FILE* file) {
     std::rewind(file);
-    // Buffers are not cleared: only what fread fills is read.
-    const auto data = std::make_unique_for_overwrite<unsigned char[]>(static_cast<std::size_t>(kGreisProbeBytes));
-    const std::size_t n = std::fread(data.get(), 1, static_cast<std::size_t>(kGreisProbeBytes), file);
+    // Buffers are not cleared: only what fread fills is read. A small file
+    // needs no more than its own size (and a byte to see its end).
+    const std::size_t probeBytes =
+        std::min(static_cast<std::size_t>(kGreisProbeBytes), fileSizeOr(file, SIZE_MAX - 1) + 1);
+    const auto data = std::make_unique_for_overwrite<unsigned char[]>(probeBytes);
+    const std::size_t n = std::fread(data.get(), 1, probeBytes, file);
     std::rewind(file);
 
     std::array<unsigned char, 128> window{};
@@ -128,14 +141,23 @@ struct ProbeResult {
 // (at most `limit` bytes in all), keeping the bytes not yet scanned.
 struct UbxWindow {
     UbxWindow(std::FILE* f, std::size_t lim)
-        : file(f), limit(lim), storage(std::make_unique_for_overwrite<unsigned char[]>(kCapacity)) {}
+        : file(f),
+          limit(lim),
+          capacity(capacityFor(f)),
+          storage(std::make_unique_for_overwrite<unsigned char[]>(capacity)) {}
+    // A small file needs a window of its own size only (one byte more, so
+    // that it reads whole at once); never less than two of the longest frame.
+    static std::size_t capacityFor(std::FILE* f) {
+        const std::size_t whole = fileSizeOr(f, kCapacity) + 1;
+        return std::clamp<std::size_t>(whole, 2 * (kUbxMaxPayload + 8), kCapacity);
+    }
     // Tops the buffer up when fewer bytes than the longest frame are left.
     void refill() {
         if (atEnd || have - pos >= kUbxMaxPayload + 8) return;
         std::memmove(storage.get(), storage.get() + pos, have - pos);
         have -= pos;
         pos = 0;
-        const std::size_t want = std::min(kCapacity - have, limit - read);
+        const std::size_t want = std::min(capacity - have, limit - read);
         const std::size_t got = want > 0 ? std::fread(storage.get() + have, 1, want, file) : 0;
         have += got;
         read += got;
@@ -144,6 +166,7 @@ struct UbxWindow {
     static constexpr std::size_t kCapacity = kProbeBlockBytes + kUbxMaxPayload + 8;
     std::FILE* file;
     std::size_t limit;
+    std::size_t capacity;
     std::unique_ptr<unsigned char[]> storage;
     std::size_t have = 0;  // bytes in the buffer
     std::size_t pos = 0;   // scan position in the buffer
@@ -225,8 +248,14 @@ public:
 // ends before the fifth block is no RTCM 3 file.
 ProbeResult scanRtcm3(std::FILE* file) {
     std::rewind(file);
-    DecoderHub hub;
-    CheckFlowDect flow;
+    // One hub per probing thread: its RTCM 3 front end (a client of some
+    // 117 KB) restarts in place at each open instead of being built again.
+    static thread_local struct {
+        DecoderHub hub;
+        CheckFlowDect flow;
+    } probe;
+    DecoderHub& hub = probe.hub;
+    CheckFlowDect& flow = probe.flow;
     Rtcm3FrameCounter counter;
     const std::int32_t streams[] = {static_cast<std::int32_t>(DecoderStreamType::Rtcm3)};
     hub.open(&flow, streams, 1);

@@ -13,6 +13,7 @@
 #include "decoders/rtcm3/rtcm3_conversion.h"
 #include "decoders/stream/channel_steps.h"
 #include "decoders/ubx/ubx_conversion.h"
+#include "platform/load_steps.h"
 
 namespace decoders {
 
@@ -103,14 +104,16 @@ int statusOfConverted(const ChannelRecord& channel) {
     return Status::kNoEpochsDecoded;
 }
 
-// Hands the file to the converter of its type.
+// Hands the file to the converter of its type; a RINEX file's problems are
+// logged in `issueFolder`.
 int convert(std::span<ChannelRecord> channels, ChannelRecord& channel, const std::string& path,
-            model::SourceTypeCode type);
+            model::SourceTypeCode type, const std::string& issueFolder);
 
 }  // namespace
 
 int loadInputFile(const model::ProcessingJob& job, std::span<ChannelRecord> channels, int index,
                   model::SourceTypeCode type) {
+    const platform::LoadStepScope step(platform::LoadStep::kInputFile);
     if (index < 0 || index >= model::kMaxInputs || static_cast<std::size_t>(index) >= channels.size())
         return Status::kCannotOpenFile;
     ChannelRecord& channel = channels[static_cast<std::size_t>(index)];
@@ -127,7 +130,7 @@ int loadInputFile(const model::ProcessingJob& job, std::span<ChannelRecord> chan
     if (type >= model::SourceType::kCount) return Status::kUnknownFormat;  // no enable flag to look at
     if (!job.isSourceTypeEnabled(type)) return Status::kSourceTypeDisabled;
 
-    const int status = convert(channels, channel, path, type);
+    const int status = convert(channels, channel, path, type, job.issueFolder);
     // The data interval is final once the whole file is in.
     model::insertGapEpochs(channel);
     return status == Status::kOk ? statusOfConverted(channel) : status;
@@ -136,7 +139,7 @@ int loadInputFile(const model::ProcessingJob& job, std::span<ChannelRecord> chan
 namespace {
 
 int convert(std::span<ChannelRecord> channels, ChannelRecord& channel, const std::string& path,
-            model::SourceTypeCode type) {
+            model::SourceTypeCode type, const std::string& issueFolder) {
     switch (type) {
         case model::SourceType::kNmea:
             channel.sourceType = type;
@@ -156,7 +159,7 @@ int convert(std::span<ChannelRecord> channels, ChannelRecord& channel, const std
             channel.sourceType = type;
             // A file that cannot be converted is an error, never an empty channel.
             const bool converted =
-                channel.rinexVersion[1] == 2 ? loadRinex2Obs(channel, path) : loadRinex3Obs(channel, path);
+                channel.rinexVersion[1] == 2 ? loadRinex2Obs(channel, path) : loadRinex3Obs(channel, path, issueFolder);
             return converted ? Status::kOk : Status::kBadRinexHeader;
         }
         case model::SourceType::kUblox:

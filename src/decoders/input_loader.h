@@ -21,7 +21,8 @@ namespace decoders {
 // RINEX observation file could not be converted (header refused, read
 // error); 7 a format without a converter; 8 the format is not enabled in the
 // job; 15 the file was converted but gave no epoch (16: a u-blox log whose
-// raw data are RXM-RAW frames, which are not decoded).
+// raw data are RXM-RAW frames, which are not decoded). The problems of a
+// RINEX 3/4 file are logged in the job's issueFolder (none when empty).
 int loadInputFile(const model::ProcessingJob& job, std::span<model::ChannelRecord> channels, int index,
                   model::SourceTypeCode type);
 inline int loadInputFile(model::Workspace& workspace, int index, model::SourceTypeCode type) {

@@ -28,6 +28,8 @@ constexpr std::size_t kKeepBehind = 64 * 1024;
 static_assert(kKeepBehind > kBinexMaxBody + 64);
 // The longest candidate's covered bytes (id and length ubnxi, body).
 static_assert(kBinexMaxBody + 8 <= BinexWindowChecksums::kMaxWindow);
+// A fed reader's buffer before its first block.
+constexpr std::size_t kFeedStartBytes = 4096;
 
 // ---- File source -----------------------------------------------------------
 
@@ -382,7 +384,8 @@ std::unique_ptr<BinexRecordReader> openBinexFeed() {
     auto r = newReader(flag);
     if (!r) return nullptr;
     r->fed = true;
-    r->block.resize(kBlockBytes + kKeepBehind);
+    // Grown by the first block to that block's size (a small file's own).
+    r->block.resize(kFeedStartBytes);
     r->sums.allocate();
     return r;
 }
@@ -395,7 +398,9 @@ void feedBinex(BinexRecordReader& r, std::span<const uint8_t> bytes) {
     r.blockStart += static_cast<int64_t>(from);
     r.blockEnd -= from;
     r.cursor -= from;
-    if (r.block.size() < r.blockEnd + bytes.size()) r.block.resize(r.blockEnd + bytes.size());
+    // Room for a waiting candidate besides the next block of the same size,
+    // so that a file read in equal blocks grows the buffer once.
+    if (r.block.size() < r.blockEnd + bytes.size()) r.block.resize(r.blockEnd + bytes.size() + kKeepBehind);
     if (!bytes.empty()) std::memcpy(r.block.data() + r.blockEnd, bytes.data(), bytes.size());
     r.blockEnd += bytes.size();
 }
