@@ -118,9 +118,9 @@ public:
     std::uint64_t goodFrames = 0, badFrames = 0;
 };
 
-class FramingOnlyKernel final : public decoders::RTC3_Decoder {
+class FramingOnlyKernel final : public decoders::RtcmKernel {
 public:
-    using RTC3_Decoder::RTC3_Decoder;
+    using RtcmKernel::RtcmKernel;
     decoders::KernelStatus decodeFrame() override {
         headerCopy = header;
         client->onHeader(&headerCopy, true);

@@ -13,16 +13,16 @@ std::int32_t rtcmMsmKind(int msgNumber) {
     return RtcmKind::MsmOther;
 }
 
-RTC3_pureClient::RTC3_pureClient(DecoderHub* hub) : hub_(hub), kernel_(this) { driver_.state = 0; }
+RtcmHubClient::RtcmHubClient(DecoderHub* hub) : hub_(hub), kernel_(this) { driver_.state = 0; }
 
-void RTC3_pureClient::onHeader(const RtcmFrameHeader* header, bool good) {
+void RtcmHubClient::onHeader(const RtcmFrameHeader* header, bool good) {
     if (!hub_) return;
     // Kept for the messages of the same frame.
     header_ = header;
     forward(header, RtcmKind::Header, good);
 }
 
-void RTC3_pureClient::onMsm(const RtcmMsmMsg* msg, bool good) {
+void RtcmHubClient::onMsm(const RtcmMsmMsg* msg, bool good) {
     forward(msg, msg ? rtcmMsmKind(msg->msgNumber16) : RtcmKind::MsmOther, good);
 }
 

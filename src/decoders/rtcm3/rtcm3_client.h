@@ -6,7 +6,7 @@
 // - RtcmClient: one handler per message the kernel delivers; each
 //   takes the kernel's record (valid until the next message of its type)
 //   and the good flag (false only for a header whose CRC failed).
-// - RTC3_pureClient posts each header and message to its DecoderHub under
+// - RtcmHubClient posts each header and message to its DecoderHub under
 //   {11, kind, 15} with the kinds of RtcmKind below, typed (HubMessage::rtcm):
 //   an RtcmPost with the frame's header and the record as an RtcmRecord, so
 //   a message sink sees the header of the same frame beside every post.
@@ -179,11 +179,11 @@ public:
 };
 
 // Owns the kernel and its driver; forwards everything to its hub.
-class RTC3_pureClient final : public RtcmClient {
+class RtcmHubClient final : public RtcmClient {
 public:
-    explicit RTC3_pureClient(DecoderHub* hub);
-    RTC3_pureClient(const RTC3_pureClient&) = delete;
-    RTC3_pureClient& operator=(const RTC3_pureClient&) = delete;
+    explicit RtcmHubClient(DecoderHub* hub);
+    RtcmHubClient(const RtcmHubClient&) = delete;
+    RtcmHubClient& operator=(const RtcmHubClient&) = delete;
 
     void reset() override {}
     void onHeader(const RtcmFrameHeader* header, bool good) override;
@@ -244,7 +244,7 @@ public:
     void on4091_112(const Rtcm4091Sub112Msg* msg, bool good) override { forward(msg, RtcmKind::Msg4091Sub112, good); }
 
     DecoderDriver& driver() { return driver_; }
-    RTC3_Decoder& kernel() { return kernel_; }
+    RtcmKernel& kernel() { return kernel_; }
 
 private:
     template <class Record>
@@ -257,11 +257,11 @@ private:
     DecoderHub* hub_;
     const RtcmFrameHeader* header_ = nullptr;  // of the frame being posted
     DecoderDriver driver_;
-    RTC3_Decoder kernel_;
+    RtcmKernel kernel_;
 };
 
 // Front end of the RTCM 3 stream (stream type 1).
-class RtcmDecoder final : public ClientUDecoder<RTC3_pureClient> {
+class RtcmDecoder final : public ClientUDecoder<RtcmHubClient> {
 public:
     explicit RtcmDecoder(DecoderHub& hub) : ClientUDecoder("Rtcm3PureDecoder", hub) {}
 

@@ -50,11 +50,11 @@ void RtcmInput::drop(int n) {
     else if (n > 0) head_ += n;
 }
 
-RTC3_Decoder::RTC3_Decoder(RtcmClient* c) : client(c), input(kRtcmInputBytes) {}
+RtcmKernel::RtcmKernel(RtcmClient* c) : client(c), input(kRtcmInputBytes) {}
 
-RTC3_Decoder::~RTC3_Decoder() = default;
+RtcmKernel::~RtcmKernel() = default;
 
-void RTC3_Decoder::reset() {
+void RtcmKernel::reset() {
     input.clear();
     headOffset = 0;
     check.restart();
@@ -92,7 +92,7 @@ int nextFrameStart(const std::uint8_t* bytes, int candidates) {
 }
 }  // namespace
 
-void RTC3_Decoder::restart() {
+void RtcmKernel::restart() {
     reset();
     header = {};
     headerCopy = {};
@@ -102,7 +102,7 @@ void RTC3_Decoder::restart() {
     for (RtcmSsrCombinedMsg& m : msgRecords.ssrCombined) m.msgNumber = 0;
 }
 
-bool RTC3_Decoder::nextCandidate() {
+bool RtcmKernel::nextCandidate() {
     // Positions with four bytes behind them; a 0xD3 among the last four
     // waits for the bytes that decide it.
     const int candidates = input.size() - (kHeaderBytes - 1);
@@ -117,22 +117,22 @@ bool RTC3_Decoder::nextCandidate() {
     return true;
 }
 
-KernelStatus RTC3_Decoder::findSync() { return nextCandidate() ? KernelStatus::SyncFound : KernelStatus::NeedBytes; }
+KernelStatus RtcmKernel::findSync() { return nextCandidate() ? KernelStatus::SyncFound : KernelStatus::NeedBytes; }
 
-void RTC3_Decoder::takeHeader(const std::uint8_t* p) {
+void RtcmKernel::takeHeader(const std::uint8_t* p) {
     header = RtcmFrameHeader{static_cast<std::uint16_t>(((p[1] & 3u) << 8) | p[2]),
                              static_cast<std::uint16_t>((p[3] << 4) | (p[4] >> 4)), header.stationId,
                              static_cast<std::uint8_t>(p[1] >> 2), header.crcGood};
     frameLength = header.payloadLength + 6;
 }
 
-void RTC3_Decoder::dropBytes(int n) {
+void RtcmKernel::dropBytes(int n) {
     if (n <= 0) return;
     input.drop(n);
     headOffset += static_cast<std::uint64_t>(n);
 }
 
-void RTC3_Decoder::reportRejected() {
+void RtcmKernel::reportRejected() {
     countFrame(badFrameCount);
     // Whole-record stores: a field-wise update read back at once stalls
     // the copy, which runs once per false start.
@@ -144,7 +144,7 @@ void RTC3_Decoder::reportRejected() {
 
 // The candidates are checked in place one after the other, without a
 // driver step each; the input is dropped up to the last one at the end.
-KernelStatus RTC3_Decoder::checkFrame() {
+KernelStatus RtcmKernel::checkFrame() {
     const std::uint8_t* const bytes = input.data();
     const int size = input.size();
     int at = 0;  // the candidate's place in the input
@@ -173,7 +173,7 @@ KernelStatus RTC3_Decoder::checkFrame() {
     return status == KernelStatus::FrameGood ? takeFrame() : status;
 }
 
-KernelStatus RTC3_Decoder::takeFrame() {
+KernelStatus RtcmKernel::takeFrame() {
     std::memcpy(frameBytes.data(), input.data(), static_cast<std::size_t>(frameLength));
     dropBytes(frameLength);
     countFrame(goodFrameCount);
@@ -193,12 +193,12 @@ KernelStatus RTC3_Decoder::takeFrame() {
     return KernelStatus::FrameGood;
 }
 
-void RTC3_Decoder::beginPayload() {
+void RtcmKernel::beginPayload() {
     bitReader.init(frameWords.data(), frameWords.size(), kRtcmBodyStartBit,
                    kRtcmPayloadStartBit + 8 * header.payloadLength);
 }
 
-KernelStatus RTC3_Decoder::decodeFrame() {
+KernelStatus RtcmKernel::decodeFrame() {
     headerCopy = header;
     if (client) client->onHeader(&headerCopy, true);
     const int number = header.msgNumber;

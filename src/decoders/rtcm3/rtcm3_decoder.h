@@ -2,7 +2,7 @@
 // RTCM 3 protocol kernel: framing, CRC-24Q check and dispatch.
 //
 // For others to build on:
-// - RTC3_Decoder takes a 0xD3 followed by six zero reserved bits as a frame
+// - RtcmKernel takes a 0xD3 followed by six zero reserved bits as a frame
 //   start (RTCM 10403 defines them zero), checks the CRC-24Q over the whole
 //   frame, reports every checked candidate's header to its client (good or
 //   bad) and dispatches good frames by message number in decodeFrame
@@ -10,7 +10,7 @@
 //   starts inside it is still found; the candidates after a failure are
 //   checked from running CRC prefixes (rtcm3_frame_check.h), one after the
 //   other within checkFrame while their frames are in the input whole.
-// - A body decoder is a member of RTC3_Decoder: it calls beginPayload(),
+// - A body decoder is a member of RtcmKernel: it calls beginPayload(),
 //   which sets `bitReader` on the first bit behind the message number (bit
 //   36) with the end of the payload as its bound, reads its fields, fills
 //   its record (a member, overwritten by the next message of its type) and,
@@ -81,12 +81,12 @@ bool rtcmCarriesStationId(int number);
 // BeiDou or NavIC.
 bool isRtcmMsmNumber(int number);
 
-class RTC3_Decoder : public NAV_Decoder_Kernel {
+class RtcmKernel : public NAV_Decoder_Kernel {
 public:
-    explicit RTC3_Decoder(RtcmClient* client);
-    ~RTC3_Decoder() override;
-    RTC3_Decoder(const RTC3_Decoder&) = delete;
-    RTC3_Decoder& operator=(const RTC3_Decoder&) = delete;
+    explicit RtcmKernel(RtcmClient* client);
+    ~RtcmKernel() override;
+    RtcmKernel(const RtcmKernel&) = delete;
+    RtcmKernel& operator=(const RtcmKernel&) = delete;
 
     void reset() override;
     int freeSpace() override { return ringFreeSpace(); }

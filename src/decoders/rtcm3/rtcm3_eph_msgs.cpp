@@ -58,7 +58,7 @@ void readKepler(Fields& f, Msg& m, const KeplerLayout& k) {
 
 }  // namespace
 
-void RTC3_Decoder::decodeGpsEphemeris() {
+void RtcmKernel::decodeGpsEphemeris() {
     beginPayload();
     Fields f{bitReader};
     Rtcm1019Msg m;
@@ -84,7 +84,7 @@ void RTC3_Decoder::decodeGpsEphemeris() {
     if (client) client->onRtcm1019(&msgRecords.m1019, true);
 }
 
-void RTC3_Decoder::decodeGlonassEphemeris() {
+void RtcmKernel::decodeGlonassEphemeris() {
     beginPayload();
     Fields f{bitReader};
     Rtcm1020Msg m;
@@ -129,7 +129,7 @@ void RTC3_Decoder::decodeGlonassEphemeris() {
     if (client) client->onRtcm1020(&msgRecords.m1020, true);
 }
 
-void RTC3_Decoder::decodeBeidouEphemeris() {
+void RtcmKernel::decodeBeidouEphemeris() {
     beginPayload();
     Fields f{bitReader};
     Rtcm1042Msg m;
@@ -152,7 +152,7 @@ void RTC3_Decoder::decodeBeidouEphemeris() {
     if (client) client->onRtcm1042(&msgRecords.m1042, true);
 }
 
-void RTC3_Decoder::decodeQzssEphemeris() {
+void RtcmKernel::decodeQzssEphemeris() {
     beginPayload();
     Fields f{bitReader};
     Rtcm1044Msg m;
@@ -192,7 +192,7 @@ static void readGalileoCommon(BitReader& r, RtcmGalEphMsg& m) {
     m.BGDa = static_cast<f32>(f.s(10, pow2(-32)));
 }
 
-void RTC3_Decoder::decodeGalileoFnav() {
+void RtcmKernel::decodeGalileoFnav() {
     beginPayload();
     RtcmGalEphMsg m;
     readGalileoCommon(bitReader, m);
@@ -204,7 +204,7 @@ void RTC3_Decoder::decodeGalileoFnav() {
     if (client) client->onRtcm1045(&msgRecords.galEph, true);
 }
 
-void RTC3_Decoder::decodeGalileoInav() {
+void RtcmKernel::decodeGalileoInav() {
     beginPayload();
     RtcmGalEphMsg m;
     readGalileoCommon(bitReader, m);

@@ -88,7 +88,7 @@ constexpr int msmCellBits(int type) {
 
 }  // namespace
 
-void RTC3_Decoder::decodeLegacyObs(int n) {
+void RtcmKernel::decodeLegacyObs(int n) {
     const int block = legacyBlockBits(n);
     if (block == 0) return;
     const bool glonass = n >= 1009;
@@ -147,7 +147,7 @@ void RTC3_Decoder::decodeLegacyObs(int n) {
     }
 }
 
-void RTC3_Decoder::decodeMsm(int n) {
+void RtcmKernel::decodeMsm(int n) {
     const int type = rtcmMsmType(n);
     const model::SatSystemId system = rtcmMsmSystem(n);
     if (type < 1 || type > 7) return;

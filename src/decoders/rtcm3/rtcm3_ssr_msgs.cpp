@@ -151,7 +151,7 @@ SsrSatHead readSatHead(BitReader& r, const SsrLayout& l) {
 
 }  // namespace
 
-void RTC3_Decoder::decodeSsrOrbit(int n) {
+void RtcmKernel::decodeSsrOrbit(int n) {
     const SsrLayout l = ssrLayout(n);
     if (l.system < 0 || l.kind != SsrKind::Orbit) return;
     beginPayload();
@@ -175,7 +175,7 @@ void RTC3_Decoder::decodeSsrOrbit(int n) {
     (client->*ssrSystem(l).onOrbit)(&m, true);
 }
 
-void RTC3_Decoder::decodeSsrClock(int n) {
+void RtcmKernel::decodeSsrClock(int n) {
     const SsrLayout l = ssrLayout(n);
     if (l.system < 0 || l.kind != SsrKind::Clock) return;
     beginPayload();
@@ -200,7 +200,7 @@ void RTC3_Decoder::decodeSsrClock(int n) {
     (client->*ssrSystem(l).onClock)(&m, true);
 }
 
-void RTC3_Decoder::decodeSsrCombined(int n) {
+void RtcmKernel::decodeSsrCombined(int n) {
     const SsrLayout l = ssrLayout(n);
     if (l.system < 0 || l.kind != SsrKind::Combined) return;  // 1255 among others
     beginPayload();

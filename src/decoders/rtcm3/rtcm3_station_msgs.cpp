@@ -15,13 +15,13 @@ using rtcm3::countedString;
 
 // A 38-bit signed coordinate as its 32-bit signed high part and 6-bit low
 // part, 0.0001 m units.
-f64 RTC3_Decoder::readArpCoordinate() {
+f64 RtcmKernel::readArpCoordinate() {
     const i32 high = bitReader.getSignedBits(32);
     const u32 low = bitReader.getBits(6);
     return high * 0.0064 + low * 0.0001;
 }
 
-void RTC3_Decoder::decodeStationArp(bool withHeight) {
+void RtcmKernel::decodeStationArp(bool withHeight) {
     beginPayload();
     BitReader& r = bitReader;
     const u16 stationId = static_cast<u16>(r.getBits(12));
@@ -63,7 +63,7 @@ void RTC3_Decoder::decodeStationArp(bool withHeight) {
     }
 }
 
-void RTC3_Decoder::decodeAntennaDescriptor(bool withSerial) {
+void RtcmKernel::decodeAntennaDescriptor(bool withSerial) {
     beginPayload();
     BitReader& r = bitReader;
     if (withSerial) {
@@ -88,7 +88,7 @@ void RTC3_Decoder::decodeAntennaDescriptor(bool withSerial) {
     }
 }
 
-void RTC3_Decoder::decodePhysicalStation() {
+void RtcmKernel::decodePhysicalStation() {
     beginPayload();
     BitReader& r = bitReader;
     Rtcm1032Msg m;
@@ -103,7 +103,7 @@ void RTC3_Decoder::decodePhysicalStation() {
     if (client) client->onRtcm1032(&msgRecords.m1032, true);
 }
 
-void RTC3_Decoder::decodeReceiverAntenna() {
+void RtcmKernel::decodeReceiverAntenna() {
     beginPayload();
     BitReader& r = bitReader;
     Rtcm1033Msg m;
@@ -119,7 +119,7 @@ void RTC3_Decoder::decodeReceiverAntenna() {
     if (client) client->onRtcm1033(&msgRecords.m1033, true);
 }
 
-void RTC3_Decoder::decodeSystemParameters() {
+void RtcmKernel::decodeSystemParameters() {
     beginPayload();
     BitReader& r = bitReader;
     Rtcm1013Msg m;
@@ -142,7 +142,7 @@ void RTC3_Decoder::decodeSystemParameters() {
     if (client) client->onRtcm1013(&msgRecords.m1013, true);
 }
 
-void RTC3_Decoder::decodeText() {
+void RtcmKernel::decodeText() {
     beginPayload();
     BitReader& r = bitReader;
     Rtcm1029Msg& m = msgRecords.m1029;
@@ -165,7 +165,7 @@ void RTC3_Decoder::decodeText() {
     if (client) client->onRtcm1029(&m, true);
 }
 
-void RTC3_Decoder::decodeGlonassBiases() {
+void RtcmKernel::decodeGlonassBiases() {
     beginPayload();
     BitReader& r = bitReader;
     Rtcm1230Msg m;
@@ -182,7 +182,7 @@ void RTC3_Decoder::decodeGlonassBiases() {
     if (client) client->onRtcm1230(&msgRecords.m1230, true);
 }
 
-void RTC3_Decoder::decode4091() {
+void RtcmKernel::decode4091() {
     beginPayload();
     BitReader& r = bitReader;
     const u16 stationId = static_cast<u16>(r.getBits(12));

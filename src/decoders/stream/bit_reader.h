@@ -1,8 +1,8 @@
 #pragma once
 // MSB-first bit reader over 32-bit words, shared by the stream decoders.
 //
-// For others to build on: a body decoder positions the reader (RTC3_Decoder
-// does it through RTC3_Decoder::beginPayload), reads its fields with
+// For others to build on: a body decoder positions the reader (RtcmKernel
+// does it through RtcmKernel::beginPayload), reads its fields with
 // getBits / getSignedBits (1..32 bits) or the 64-bit variants, and checks
 // overrun() before it hands the record on. The reader carries a bound (for
 // RTCM 3 the end of the payload, bit 24 + 8*L of the frame): a read that

@@ -279,9 +279,9 @@ TEST(Rtcm3Kernel, SyncSplitFramesAndCounters) {
     decoders::DecoderHub hub;
     testsupport::HubRecorder rec;
     hub.setMessageSink(&rec);
-    decoders::RTC3_pureClient client(&hub);
+    decoders::RtcmHubClient client(&hub);
     client.driver().kernel = &client.kernel();
-    decoders::RTC3_Decoder& kernel = client.kernel();
+    decoders::RtcmKernel& kernel = client.kernel();
 
     // Four bytes: too few to decide, nothing dropped.
     kernel.put(testsupport::byteSpan("\x01\xD3\x00\x00").data(), 4);

@@ -670,9 +670,9 @@ TEST(Rtcm3Messages, MsmObservationsAgreeWithConvbin) {
 // Real captures: SSR widths, and every capture decoded within its payloads
 
 // A kernel whose bit reader the test can look at after each frame.
-class ProbeKernel : public decoders::RTC3_Decoder {
+class ProbeKernel : public decoders::RtcmKernel {
 public:
-    ProbeKernel() : RTC3_Decoder(nullptr) {}
+    ProbeKernel() : RtcmKernel(nullptr) {}
     const BitReader& reader() const { return bitReader; }
 };
 

@@ -116,7 +116,7 @@ TEST(DecoderHub, EveryPostOfAFeedReachesTheSinkInOrder) {
 
 // The client's handlers called directly post the kinds of the kind table.
 TEST(Rtcm3Client, HandlersPostTheirKinds) {
-    using C = decoders::RTC3_pureClient;
+    using C = decoders::RtcmHubClient;
     static decoders::Rtcm1001Msg m1001;
     static decoders::Rtcm1002Msg m1002;
     static decoders::Rtcm1003Msg m1003;
@@ -232,7 +232,7 @@ TEST(Rtcm3Client, MsmKindsByMessageNumber) {
     DecoderHub hub;
     HubRecorder rec;
     hub.setMessageSink(&rec);
-    auto client = std::make_unique<decoders::RTC3_pureClient>(&hub);
+    auto client = std::make_unique<decoders::RtcmHubClient>(&hub);
     auto msm = std::make_unique<decoders::RtcmMsmMsg>();
     for (const auto& [number, kind] : table) {
         SCOPED_TRACE(number);
