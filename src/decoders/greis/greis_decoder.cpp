@@ -19,16 +19,16 @@ constexpr std::int32_t kDayMs = 86400000;
 
 }  // namespace
 
-TPS_Decoder::TPS_Decoder(GreisClient* c) : client(c) {}
+GreisKernel::GreisKernel(GreisClient* c) : client(c) {}
 
-void TPS_Decoder::restart() {
+void GreisKernel::restart() {
     ring.clear();
     messageId = bodyLength = checksumKind = 0;
     dayOffset = receiverTimeMs = timeStep = lastTime = 0;
     haveTime = false;
 }
 
-KernelStatus TPS_Decoder::findSync() {
+KernelStatus GreisKernel::findSync() {
     while (ring.size() >= kHeaderBytes) {
         const u8 a = ring.at(0);
         const u8 b = ring.at(1);
@@ -54,7 +54,7 @@ KernelStatus TPS_Decoder::findSync() {
     return KernelStatus::NeedBytes;
 }
 
-bool TPS_Decoder::frameChecksumGood() const {
+bool GreisKernel::frameChecksumGood() const {
     const int total = bodyLength + kHeaderBytes;
     switch (checksumKind) {
         case 0: return true;
@@ -76,7 +76,7 @@ bool TPS_Decoder::frameChecksumGood() const {
     }
 }
 
-KernelStatus TPS_Decoder::checkFrame() {
+KernelStatus GreisKernel::checkFrame() {
     const int total = bodyLength + kHeaderBytes;
     if (ring.size() < total) return KernelStatus::NeedBytes;
     ring.peek(frame.data(), total);
@@ -85,7 +85,7 @@ KernelStatus TPS_Decoder::checkFrame() {
     return KernelStatus::Seek;
 }
 
-void TPS_Decoder::receiverTime(i32 timeOfDayMs) {
+void GreisKernel::receiverTime(i32 timeOfDayMs) {
     // 64-bit sums: the fields keep their 32 bits, wrapping as they must.
     const std::int64_t now = std::int64_t{timeOfDayMs} + dayOffset;
     std::int64_t step = haveTime ? now - lastTime : 0;
@@ -104,14 +104,14 @@ void TPS_Decoder::receiverTime(i32 timeOfDayMs) {
     if (client) client->onReceiverTime(&record);
 }
 
-bool TPS_Decoder::extraStep() {
+bool GreisKernel::extraStep() {
     i32 t = 0;
     if (!decodeGreisTime(body, bodyLength, t)) return false;
     receiverTime(t);
     return true;
 }
 
-KernelStatus TPS_Decoder::decodeFrame() {
+KernelStatus GreisKernel::decodeFrame() {
     ring.drop(bodyLength + kHeaderBytes);
     if (!client) return KernelStatus::Seek;
     const int n = bodyLength;
@@ -173,9 +173,9 @@ KernelStatus TPS_Decoder::decodeFrame() {
     return KernelStatus::Seek;
 }
 
-Convert_TPS::Convert_TPS(DecoderHub* hub) : hub_(hub), kernel_(this) {}
+GreisHubClient::GreisHubClient(DecoderHub* hub) : hub_(hub), kernel_(this) {}
 
-void Convert_TPS::forward(const GreisRecord& record, std::int32_t kind) {
+void GreisHubClient::forward(const GreisRecord& record, std::int32_t kind) {
     if (!hub_) return;
     const GreisPost typed{record, kind};
     hub_->post({.kinds = {.greis = kind}, .good = true, .greis = &typed});

@@ -64,17 +64,17 @@ public:
     virtual void onPX(const GreisPxRecord* record) = 0;
 };
 
-class TPS_Decoder : public NAV_Decoder_Kernel {
+class GreisKernel : public NAV_Decoder_Kernel {
 public:
     static constexpr int kRingBytes = 4150;
     static constexpr int kHeaderBytes = 5;
     static constexpr int kMaxBody = 0xFFF;
     static_assert(kRingBytes >= kHeaderBytes + kMaxBody, "the ring holds the longest frame");
 
-    explicit TPS_Decoder(GreisClient* client);
-    ~TPS_Decoder() override = default;
-    TPS_Decoder(const TPS_Decoder&) = delete;
-    TPS_Decoder& operator=(const TPS_Decoder&) = delete;
+    explicit GreisKernel(GreisClient* client);
+    ~GreisKernel() override = default;
+    GreisKernel(const GreisKernel&) = delete;
+    GreisKernel& operator=(const GreisKernel&) = delete;
 
     // No effect on framing or decoding.
     void reset() override {}
@@ -116,9 +116,9 @@ private:
 };
 
 // Posts every decoded record to its hub with its GREIS kind, good = true.
-class Convert_TPS final : public GreisClient {
+class GreisHubClient final : public GreisClient {
 public:
-    explicit Convert_TPS(DecoderHub* hub);
+    explicit GreisHubClient(DecoderHub* hub);
 
     void onGE(const GreisGpsEphRecord* r) override { forward(r, GreisKind::kGpsEph); }
     void onNE(const GreisGloEphRecord* r) override { forward(r, GreisKind::kGloEph); }
@@ -133,18 +133,18 @@ public:
     void onPX(const GreisPxRecord* r) override { forward(r, GreisKind::kPx); }
 
     DecoderDriver& driver() { return driver_; }
-    TPS_Decoder& kernel() { return kernel_; }
+    GreisKernel& kernel() { return kernel_; }
 
 private:
     void forward(const GreisRecord& record, std::int32_t kind);
 
     DecoderHub* hub_;
     DecoderDriver driver_;
-    TPS_Decoder kernel_;
+    GreisKernel kernel_;
 };
 
 // Front end of the GREIS stream (stream type 2).
-class TpsUDecoder final : public ClientUDecoder<Convert_TPS> {
+class TpsUDecoder final : public ClientUDecoder<GreisHubClient> {
 public:
     explicit TpsUDecoder(DecoderHub& hub) : ClientUDecoder("TPSUDecoder", hub) {}
 

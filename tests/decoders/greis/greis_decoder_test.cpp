@@ -59,7 +59,7 @@ public:
         return n;
     }
 
-    decoders::TPS_Decoder kernel{this};
+    decoders::GreisKernel kernel{this};
     decoders::DecoderDriver driver;
     std::vector<Post> posts;
     std::vector<decoders::GreisRxRecord> rx;
