@@ -24,7 +24,7 @@ int checksumBytes(std::uint32_t covered) {
 
 }  // namespace
 
-BINEX_Decoder::BINEX_Decoder(BinexClient* c) : client(c) {
+BinexKernel::BinexKernel(BinexClient* c) : client(c) {
     inputRing.clear();
     int flag = 0;
     reader = openBinexRing(frameRing, flag);
@@ -33,23 +33,23 @@ BINEX_Decoder::BINEX_Decoder(BinexClient* c) : client(c) {
     bodyBuffer.resize(kMaxStreamBody);
 }
 
-BINEX_Decoder::~BINEX_Decoder() { releaseBinexRing(std::move(reader)); }
+BinexKernel::~BinexKernel() { releaseBinexRing(std::move(reader)); }
 
-void BINEX_Decoder::restart() {
+void BinexKernel::restart() {
     inputRing.clear();
     frameRing.clear();
     header = {};
     told = 0;
 }
 
-void BINEX_Decoder::tell(Damage kind, std::string_view text) {
+void BinexKernel::tell(Damage kind, std::string_view text) {
     const unsigned bit = 1u << static_cast<unsigned>(kind);
     if (told & bit) return;
     told |= bit;
     platform::showMessage(text, "BINEX", platform::MessageIcon::Exclamation);
 }
 
-KernelStatus BINEX_Decoder::findSync() {
+KernelStatus BinexKernel::findSync() {
     // Looked for in peeked runs of bytes; the bytes before a sync byte, and
     // the sync byte itself, are taken from the ring at once.
     std::uint8_t local[64];
@@ -68,7 +68,7 @@ KernelStatus BINEX_Decoder::findSync() {
     return KernelStatus::NeedBytes;
 }
 
-KernelStatus BINEX_Decoder::checkFrame() {
+KernelStatus BinexKernel::checkFrame() {
     if (!reader) return KernelStatus::Seek;
     reversible = reader->reversible;
     littleEndian = reader->littleEndian;
@@ -124,7 +124,7 @@ KernelStatus BINEX_Decoder::checkFrame() {
     return KernelStatus::Seek;
 }
 
-KernelStatus BINEX_Decoder::decodeFrame() {
+KernelStatus BinexKernel::decodeFrame() {
     if (!reader) return KernelStatus::Seek;
     reader->checksumLength = 0;
     std::int32_t n = bodyLength;
@@ -142,7 +142,7 @@ KernelStatus BINEX_Decoder::decodeFrame() {
     return KernelStatus::Seek;
 }
 
-void BINEX_Decoder::decodeObsEpoch(std::span<const std::uint8_t> body) {
+void BinexKernel::decodeObsEpoch(std::span<const std::uint8_t> body) {
     // A record whose fields run past its body posts no epoch.
     if (!readBinexObsFields(*reader, body, 1, fields)) return;
     epoch = BinexObsEpoch{};
@@ -192,7 +192,7 @@ void BINEX_Decoder::decodeObsEpoch(std::span<const std::uint8_t> body) {
 }
 
 // A GLONASS satellite listed twice in one epoch.
-void BINEX_Decoder::tellGlonassTwice(std::span<const std::int16_t> ids) {
+void BinexKernel::tellGlonassTwice(std::span<const std::int16_t> ids) {
     for (std::size_t i = 0; i < ids.size(); ++i)
         for (std::size_t j = i + 1; j < ids.size(); ++j)
             if (ids[i] == ids[j]) {
@@ -201,17 +201,17 @@ void BINEX_Decoder::tellGlonassTwice(std::span<const std::int16_t> ids) {
             }
 }
 
-Convert_Binex::Convert_Binex(DecoderHub* hub) : hub_(hub), kernel_(this) {}
+BinexHubClient::BinexHubClient(DecoderHub* hub) : hub_(hub), kernel_(this) {}
 
-void Convert_Binex::onRecordHeader(const BinexRecordHeader* header, bool good) {
+void BinexHubClient::onRecordHeader(const BinexRecordHeader* header, bool good) {
     // Kept for the epoch of the same record.
     header_ = header;
     forward(header, BinexKind::kRecordHeader, good);
 }
 
-void Convert_Binex::onObsEpoch(const BinexObsEpoch* epoch) { forward(epoch, BinexKind::kObsEpoch, true); }
+void BinexHubClient::onObsEpoch(const BinexObsEpoch* epoch) { forward(epoch, BinexKind::kObsEpoch, true); }
 
-void Convert_Binex::forward(const BinexRecord& record, std::int32_t kind, bool good) {
+void BinexHubClient::forward(const BinexRecord& record, std::int32_t kind, bool good) {
     if (!hub_) return;
     const BinexPost typed{header_, record, kind};
     hub_->post({.kinds = {.binex = kind}, .good = good, .binex = &typed});

@@ -92,16 +92,16 @@ public:
     virtual void onObsEpoch(const BinexObsEpoch* epoch) = 0;
 };
 
-class BINEX_Decoder : public NAV_Decoder_Kernel {
+class BinexKernel : public NAV_Decoder_Kernel {
 public:
     static constexpr int kRingBytes = 200000;
     // Bodies of this length or longer are never decoded.
     static constexpr std::uint32_t kMaxStreamBody = 5000;
 
-    explicit BINEX_Decoder(BinexClient* client);
-    ~BINEX_Decoder() override;
-    BINEX_Decoder(const BINEX_Decoder&) = delete;
-    BINEX_Decoder& operator=(const BINEX_Decoder&) = delete;
+    explicit BinexKernel(BinexClient* client);
+    ~BinexKernel() override;
+    BinexKernel(const BinexKernel&) = delete;
+    BinexKernel& operator=(const BinexKernel&) = delete;
 
     void reset() override {}
     int freeSpace() override { return inputRing.freeSpace(); }
@@ -144,15 +144,15 @@ private:
 
 // Posts headers (kind 0, with the good flag given) and epochs (kind 10,
 // good, with the header of their record) to its hub.
-class Convert_Binex final : public BinexClient {
+class BinexHubClient final : public BinexClient {
 public:
-    explicit Convert_Binex(DecoderHub* hub);
+    explicit BinexHubClient(DecoderHub* hub);
 
     void onRecordHeader(const BinexRecordHeader* header, bool good) override;
     void onObsEpoch(const BinexObsEpoch* epoch) override;
 
     DecoderDriver& driver() { return driver_; }
-    BINEX_Decoder& kernel() { return kernel_; }
+    BinexKernel& kernel() { return kernel_; }
 
 private:
     void forward(const BinexRecord& record, std::int32_t kind, bool good);
@@ -160,11 +160,11 @@ private:
     DecoderHub* hub_;
     const BinexRecordHeader* header_ = nullptr;  // of the record being posted
     DecoderDriver driver_;
-    BINEX_Decoder kernel_;
+    BinexKernel kernel_;
 };
 
 // Front end of the BINEX stream (stream type 0).
-class BinexUDecoder final : public ClientUDecoder<Convert_Binex> {
+class BinexUDecoder final : public ClientUDecoder<BinexHubClient> {
 public:
     explicit BinexUDecoder(DecoderHub& hub) : ClientUDecoder("BinexDecoder", hub) {}
 

@@ -322,7 +322,7 @@ TEST(BinexStreamDecoder, ClientPostsUnderItsKinds) {
     decoders::DecoderHub hub;
     Recorder rec;
     hub.setMessageSink(&rec);
-    decoders::Convert_Binex client(&hub);
+    decoders::BinexHubClient client(&hub);
     const BinexRecordHeader header{0x7E, 0x01, 0};
     client.onRecordHeader(&header, false);
     BinexObsEpoch epoch;
