@@ -147,13 +147,44 @@ void RtcmKernel::decodeLegacyObs(int n) {
     }
 }
 
-void RtcmKernel::decodeMsm(int n) {
-    const int type = rtcmMsmType(n);
-    const model::SatSystemId system = rtcmMsmSystem(n);
-    if (type < 1 || type > 7) return;
-    beginPayload();
-    BitReader& r = bitReader;
-    r.skip(12);  // reference station ID: the frame header holds it
+namespace {
+
+// An MSM header past the station ID, with its masks unpacked: the IDs of
+// the satellites and signals present and the cell of each pair.
+struct MsmLayout {
+    int type = 0;
+    model::SatSystemId system = model::kSysNone;
+    u32 epochMs = 0;
+    u32 multiple = 0;
+    u32 clockSteering = 0;
+    u32 extClock = 0;
+    u32 smoothing = 0;
+    u32 interval = 0;
+    int nsat = 0;
+    int nsig = 0;
+    int ncell = 0;
+    std::array<u8, kRtcmMaxSats> satIds{};
+    std::array<i32, 32> signalIds{};
+    // Cell of satellite i and signal position k, -1 when the pair has none.
+    std::array<i8, kMsmMaxCells> cellOf{};
+};
+
+// Satellite data, each field for all satellites in turn.
+struct MsmSatData {
+    std::array<u32, kRtcmMaxSats> intMs{}, extInfo{}, modMs{};
+    std::array<i32, kRtcmMaxSats> roughRate{};
+};
+
+// Signal data, each field for all cells in turn.
+struct MsmSignalData {
+    std::array<i32, kMsmMaxCells> finePr{}, finePhase{}, fineRate{};
+    std::array<u32, kMsmMaxCells> lock{}, cnr{};
+};
+
+constexpr bool msmHasRates(int type) { return type == 5 || type == 7; }
+
+// The epoch time in ms of GPS week (GLONASS: of day, Moscow time).
+u32 readMsmEpoch(BitReader& r, model::SatSystemId system) {
     u32 epochMs = r.getBits(30);
     if (system == model::kSysGlonass) {
         epochMs &= 0x7FFFFFFu;  // the 3-bit day of week goes
@@ -161,138 +192,179 @@ void RtcmKernel::decodeMsm(int n) {
         epochMs += 14000;  // BeiDou time to GPS time
         if (epochMs >= 604800000u) epochMs -= 604800000u;
     }
-    const u32 multiple = r.getBits(1);
-    if (system == model::kSysNone) return;
+    return epochMs;
+}
+
+void unpackMsmMasks(u64 satMask, u32 signalMask, u64 cellMask, MsmLayout& h) {
+    for (int j = 0, i = 0; j < 64; ++j) {
+        if (satMask >> (63 - j) & 1u) h.satIds[static_cast<std::size_t>(i++)] = static_cast<u8>(j + 1);
+    }
+    for (int k = 0, i = 0; k < 32; ++k) {
+        if (signalMask >> (31 - k) & 1u) h.signalIds[static_cast<std::size_t>(i++)] = k + 1;
+    }
+    const int maskBits = h.nsat * h.nsig;
+    for (int b = 0, x = 0; b < maskBits; ++b) {
+        h.cellOf[static_cast<std::size_t>(b)] = (cellMask >> (maskBits - 1 - b) & 1u) ? static_cast<i8>(x++) : i8{-1};
+    }
+}
+
+// Reads the header from behind the station ID through the cell mask; false
+// when the message is not delivered (no system, no cell, or more satellites
+// and cells than the payload holds).
+bool readMsmHeader(BitReader& r, MsmLayout& h) {
+    h.epochMs = readMsmEpoch(r, h.system);
+    h.multiple = r.getBits(1);
+    if (h.system == model::kSysNone) return false;
     r.skip(3 + 7);  // issue of data station, reserved
-    const u32 clockSteering = r.getBits(2);
-    const u32 extClock = r.getBits(2);
-    const u32 smoothing = r.getBits(1);
-    const u32 interval = r.getBits(3);
+    h.clockSteering = r.getBits(2);
+    h.extClock = r.getBits(2);
+    h.smoothing = r.getBits(1);
+    h.interval = r.getBits(3);
     const u64 satMask = r.getBits64(64);
     const u32 signalMask = r.getBits(32);
-    const int nsat = std::popcount(satMask);
-    const int nsig = std::popcount(signalMask);
-    if (nsat == 0 || nsig == 0 || nsat * nsig > kMsmMaxCells) return;
-    const int maskBits = nsat * nsig;
-    const u64 cellMask = r.getBits64(maskBits);
-    const int ncell = std::popcount(cellMask);
+    h.nsat = std::popcount(satMask);
+    h.nsig = std::popcount(signalMask);
+    if (h.nsat == 0 || h.nsig == 0 || h.nsat * h.nsig > kMsmMaxCells) return false;
+    const u64 cellMask = r.getBits64(h.nsat * h.nsig);
+    h.ncell = std::popcount(cellMask);
     // Every signal of every cell is kept, whichever signals the message
     // carries (a GPS satellite may be tracked on L2C or L5 alone).
-    if (ncell == 0 || r.overrun()) return;
+    if (h.ncell == 0 || r.overrun()) return false;
     // Satellite and cell counts beyond the payload: not delivered.
-    if (nsat * msmSatBits(type) + ncell * msmCellBits(type) > r.bitsLeft()) return;
+    if (h.nsat * msmSatBits(h.type) + h.ncell * msmCellBits(h.type) > r.bitsLeft()) return false;
+    unpackMsmMasks(satMask, signalMask, cellMask, h);
+    return true;
+}
 
-    std::array<u8, kRtcmMaxSats> satIds{};
-    for (int j = 0, i = 0; j < 64; ++j) {
-        if (satMask >> (63 - j) & 1u) satIds[static_cast<std::size_t>(i++)] = static_cast<u8>(j + 1);
-    }
-    std::array<i32, 32> signalIds{};
-    for (int k = 0, i = 0; k < 32; ++k) {
-        if (signalMask >> (31 - k) & 1u) signalIds[static_cast<std::size_t>(i++)] = k + 1;
-    }
-    // Cell of satellite i and signal position k, -1 when the pair has none.
-    std::array<i8, kMsmMaxCells> cellOf{};
-    for (int b = 0, x = 0; b < maskBits; ++b) {
-        cellOf[static_cast<std::size_t>(b)] = (cellMask >> (maskBits - 1 - b) & 1u) ? static_cast<i8>(x++) : i8{-1};
-    }
-
-    // Satellite data, each field for all satellites in turn.
-    std::array<u32, kRtcmMaxSats> intMs{}, extInfo{}, modMs{};
-    std::array<i32, kRtcmMaxSats> roughRate{};
-    const bool roughInt = type >= 4;
-    const bool rates = type == 5 || type == 7;
-    const bool extended = type >= 6;
-    if (roughInt)
-        for (int i = 0; i < nsat; ++i) intMs[static_cast<std::size_t>(i)] = r.getBits(8);
-    if (rates)
-        for (int i = 0; i < nsat; ++i) extInfo[static_cast<std::size_t>(i)] = r.getBits(4);
-    for (int i = 0; i < nsat; ++i) modMs[static_cast<std::size_t>(i)] = r.getBits(10);
-    if (rates)
-        for (int i = 0; i < nsat; ++i) roughRate[static_cast<std::size_t>(i)] = r.getSignedBits(14);
-
-    // Signal data, each field for all cells in turn.
-    std::array<i32, kMsmMaxCells> finePr{}, finePhase{}, fineRate{};
-    std::array<u32, kMsmMaxCells> lock{}, cnr{};
-    const auto cells = [ncell](auto&& read) {
-        for (int x = 0; x < ncell; ++x) read(static_cast<std::size_t>(x));
+void readMsmSatData(BitReader& r, const MsmLayout& h, MsmSatData& d) {
+    const auto sats = [&h](auto&& read) {
+        for (int i = 0; i < h.nsat; ++i) read(static_cast<std::size_t>(i));
     };
-    if (!extended) {
-        if (type != 2) cells([&](std::size_t x) { finePr[x] = r.getSignedBits(15); });
+    const bool rates = msmHasRates(h.type);
+    if (h.type >= 4) sats([&](std::size_t i) { d.intMs[i] = r.getBits(8); });
+    if (rates) sats([&](std::size_t i) { d.extInfo[i] = r.getBits(4); });
+    sats([&](std::size_t i) { d.modMs[i] = r.getBits(10); });
+    if (rates) sats([&](std::size_t i) { d.roughRate[i] = r.getSignedBits(14); });
+}
+
+void readMsmSignalData(BitReader& r, const MsmLayout& h, MsmSignalData& d) {
+    const int type = h.type;
+    const auto cells = [&h](auto&& read) {
+        for (int x = 0; x < h.ncell; ++x) read(static_cast<std::size_t>(x));
+    };
+    if (type < 6) {
+        if (type != 2) cells([&](std::size_t x) { d.finePr[x] = r.getSignedBits(15); });
         if (type >= 2) {
-            cells([&](std::size_t x) { finePhase[x] = r.getSignedBits(22); });
-            cells([&](std::size_t x) { lock[x] = r.getBits(4); });
-            r.skip(ncell);  // half-cycle ambiguity indicators
+            cells([&](std::size_t x) { d.finePhase[x] = r.getSignedBits(22); });
+            cells([&](std::size_t x) { d.lock[x] = r.getBits(4); });
+            r.skip(h.ncell);  // half-cycle ambiguity indicators
         }
-        if (type >= 4) cells([&](std::size_t x) { cnr[x] = r.getBits(6); });
+        if (type >= 4) cells([&](std::size_t x) { d.cnr[x] = r.getBits(6); });
     } else {
-        cells([&](std::size_t x) { finePr[x] = r.getSignedBits(20); });
-        cells([&](std::size_t x) { finePhase[x] = r.getSignedBits(24); });
-        cells([&](std::size_t x) { lock[x] = r.getBits(10); });
-        r.skip(ncell);
-        cells([&](std::size_t x) { cnr[x] = r.getBits(10); });
+        cells([&](std::size_t x) { d.finePr[x] = r.getSignedBits(20); });
+        cells([&](std::size_t x) { d.finePhase[x] = r.getSignedBits(24); });
+        cells([&](std::size_t x) { d.lock[x] = r.getBits(10); });
+        r.skip(h.ncell);
+        cells([&](std::size_t x) { d.cnr[x] = r.getBits(10); });
     }
-    if (rates) cells([&](std::size_t x) { fineRate[x] = r.getSignedBits(15); });
+    if (msmHasRates(type)) cells([&](std::size_t x) { d.fineRate[x] = r.getSignedBits(15); });
+}
+
+// Pseudorange and phase range of cell cx in metres; `rough` in 1/1024 ms.
+void fillMsmRanges(RtcmMsmCell& cell, int type, f64 rough, const MsmSignalData& d, std::size_t cx) {
+    const bool extended = type >= 6;
+    f64 p = rough / 1024000.0 * kC;
+    if (type == 1 || (type >= 3 && type <= 5)) {
+        p = d.finePr[cx] == -16384 ? kMsmInvalidFinePr : p + d.finePr[cx] * kC / (16777216.0 * 1000.0);
+    } else if (extended) {
+        p = d.finePr[cx] == -524288 ? kMsmInvalidFinePrExt : p + d.finePr[cx] * kC / (536870912.0 * 1000.0);
+    }
+    cell.pseudorange = p;
+    if (type == 1) {
+        cell.phaseRange = p;
+    } else if (!extended) {
+        cell.phaseRange =
+            d.finePhase[cx] == -2097152 ? kMsmInvalidFinePhase : (d.finePhase[cx] / 524288.0 + rough) / 1024000.0 * kC;
+    } else {
+        cell.phaseRange = d.finePhase[cx] == -8388608 ? kMsmInvalidFinePhaseExt
+                                                      : (d.finePhase[cx] / 2097152.0 + rough) / 1024000.0 * kC;
+    }
+}
+
+void fillMsmCell(RtcmMsmCell& cell, int type, f64 rough, i32 roughRate, const MsmSignalData& d, std::size_t cx) {
+    fillMsmRanges(cell, type, rough, d, cx);
+    if (type >= 4) cell.cnr = type >= 6 ? static_cast<f32>(d.cnr[cx] / 16.0) : static_cast<f32>(d.cnr[cx]);
+    if (type >= 2) cell.lockIndicator = d.lock[cx];
+    if (msmHasRates(type)) {
+        cell.phaseRate = d.fineRate[cx] == -16384 ? kMsmInvalidFineRate : roughRate + d.fineRate[cx] * 0.0001;
+    }
+}
+
+// Satellite i and its cells; `rough` is its rough range in 1/1024 ms.
+void fillMsmSat(RtcmMsmSat& sat, const MsmLayout& h, int i, f64 rough, const MsmSatData& sd, const MsmSignalData& d) {
+    const auto si = static_cast<std::size_t>(i);
+    sat.satId = h.satIds[si];
+    sat.cellCount = 0;
+    sat.freqChannel = 0;
+    sat.freqChannelValid = 0;
+    if (h.system == model::kSysGlonass && msmHasRates(h.type) && sd.extInfo[si] < 14) {
+        sat.freqChannel = static_cast<i8>(static_cast<int>(sd.extInfo[si]) - 7);
+        sat.freqChannelValid = 1;
+    }
+    sat.cells.fill(RtcmMsmCell{});
+    const int storedSignals = h.nsig < kMsmCellsPerSat ? h.nsig : kMsmCellsPerSat;
+    for (int k = 0; k < storedSignals; ++k) {
+        const int x = h.cellOf[static_cast<std::size_t>(i * h.nsig + k)];
+        if (x < 0) continue;
+        RtcmMsmCell& cell = sat.cells[static_cast<std::size_t>(k)];
+        cell.signalId = h.signalIds[static_cast<std::size_t>(k)];
+        ++sat.cellCount;
+        fillMsmCell(cell, h.type, rough, sd.roughRate[si], d, static_cast<std::size_t>(x));
+    }
+}
+
+// The satellites with a range into m.sats; returns their count.
+int fillMsmSats(RtcmMsmMsg& m, const MsmLayout& h, const MsmSatData& sd, const MsmSignalData& d) {
+    int out = 0;
+    for (int i = 0; i < h.nsat; ++i) {
+        const auto si = static_cast<std::size_t>(i);
+        f64 rough = sd.modMs[si];  // 1/1024 ms
+        if (h.type >= 4) {
+            if (sd.intMs[si] == 255) continue;  // no range for this satellite
+            rough += sd.intMs[si] * 1024.0;
+        }
+        fillMsmSat(m.sats[static_cast<std::size_t>(out++)], h, i, rough, sd, d);
+    }
+    return out;
+}
+
+}  // namespace
+
+void RtcmKernel::decodeMsm(int n) {
+    MsmLayout h;
+    h.type = rtcmMsmType(n);
+    h.system = rtcmMsmSystem(n);
+    if (h.type < 1 || h.type > 7) return;
+    beginPayload();
+    BitReader& r = bitReader;
+    r.skip(12);  // reference station ID: the frame header holds it
+    if (!readMsmHeader(r, h)) return;
+    MsmSatData sd;
+    readMsmSatData(r, h, sd);
+    MsmSignalData d;
+    readMsmSignalData(r, h, d);
     if (r.overrun()) return;
 
     RtcmMsmMsg& m = msgRecords.msm;
     const int before = m.satCount;
     m.msgNumber = n;
-    m.epochMs = epochMs;
-    m.clockSteering = static_cast<u8>(clockSteering);
-    m.extClock = static_cast<u8>(extClock);
-    m.msmFlags = static_cast<u8>(multiple | kMsmDelivered | (system == model::kSysGlonass ? kMsmGlonass : 0) |
-                                 (smoothing ? kMsmDivergenceFree : 0) | interval << kMsmSmoothingShift |
-                                 (roughInt ? kMsmRoughMs : 0));
-    const int storedSignals = nsig < kMsmCellsPerSat ? nsig : kMsmCellsPerSat;
-    int out = 0;
-    for (int i = 0; i < nsat; ++i) {
-        const auto si = static_cast<std::size_t>(i);
-        f64 rough = modMs[si];  // 1/1024 ms
-        if (roughInt) {
-            if (intMs[si] == 255) continue;  // no range for this satellite
-            rough += intMs[si] * 1024.0;
-        }
-        RtcmMsmSat& sat = m.sats[static_cast<std::size_t>(out++)];
-        sat.satId = satIds[si];
-        sat.cellCount = 0;
-        sat.freqChannel = 0;
-        sat.freqChannelValid = 0;
-        if (system == model::kSysGlonass && rates && extInfo[si] < 14) {
-            sat.freqChannel = static_cast<i8>(static_cast<int>(extInfo[si]) - 7);
-            sat.freqChannelValid = 1;
-        }
-        sat.cells.fill(RtcmMsmCell{});
-        const f64 roughM = rough / 1024000.0 * kC;
-        for (int k = 0; k < storedSignals; ++k) {
-            const int x = cellOf[static_cast<std::size_t>(i * nsig + k)];
-            if (x < 0) continue;
-            const auto cx = static_cast<std::size_t>(x);
-            RtcmMsmCell& cell = sat.cells[static_cast<std::size_t>(k)];
-            cell.signalId = signalIds[static_cast<std::size_t>(k)];
-            ++sat.cellCount;
-            f64 p = roughM;
-            if (type == 1 || (type >= 3 && type <= 5)) {
-                p = finePr[cx] == -16384 ? kMsmInvalidFinePr : p + finePr[cx] * kC / (16777216.0 * 1000.0);
-            } else if (extended) {
-                p = finePr[cx] == -524288 ? kMsmInvalidFinePrExt : p + finePr[cx] * kC / (536870912.0 * 1000.0);
-            }
-            cell.pseudorange = p;
-            if (type == 1) {
-                cell.phaseRange = p;
-            } else if (!extended) {
-                cell.phaseRange = finePhase[cx] == -2097152 ? kMsmInvalidFinePhase
-                                                            : (finePhase[cx] / 524288.0 + rough) / 1024000.0 * kC;
-            } else {
-                cell.phaseRange = finePhase[cx] == -8388608 ? kMsmInvalidFinePhaseExt
-                                                            : (finePhase[cx] / 2097152.0 + rough) / 1024000.0 * kC;
-            }
-            if (type >= 4) cell.cnr = extended ? static_cast<f32>(cnr[cx] / 16.0) : static_cast<f32>(cnr[cx]);
-            if (type >= 2) cell.lockIndicator = lock[cx];
-            if (rates) {
-                cell.phaseRate = fineRate[cx] == -16384 ? kMsmInvalidFineRate : roughRate[si] + fineRate[cx] * 0.0001;
-            }
-        }
-    }
+    m.epochMs = h.epochMs;
+    m.clockSteering = static_cast<u8>(h.clockSteering);
+    m.extClock = static_cast<u8>(h.extClock);
+    m.msmFlags = static_cast<u8>(h.multiple | kMsmDelivered | (h.system == model::kSysGlonass ? kMsmGlonass : 0) |
+                                 (h.smoothing ? kMsmDivergenceFree : 0) | h.interval << kMsmSmoothingShift |
+                                 (h.type >= 4 ? kMsmRoughMs : 0));
+    const int out = fillMsmSats(m, h, sd, d);
     // Clearing costs only what the previous message used.
     for (int i = out; i < before; ++i) m.sats[static_cast<std::size_t>(i)] = RtcmMsmSat{};
     m.satCount = static_cast<u8>(out);
