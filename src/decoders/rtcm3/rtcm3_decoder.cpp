@@ -234,32 +234,38 @@ KernelStatus RtcmKernel::decodeFrame() {
         case 1029: decodeText(); break;
         case 1032: decodePhysicalStation(); break;
         case 1033: decodeReceiverAntenna(); break;
-        // SSR orbit, clock, combined.
-        case 1057:
-        case 1063:
-        case 1240:
-        case 1246:
-        case 1258: decodeSsrOrbit(number); break;
-        case 1058:
-        case 1064:
-        case 1241:
-        case 1247:
-        case 1259: decodeSsrClock(number); break;
-        case 1060:
-        case 1066:
-        case 1243:
-        case 1249:
-        case 1261:
-        case 1255: decodeSsrCombined(number); break;
         case 1230: decodeGlonassBiases(); break;
         case 4091: decode4091(); break;
         default:
-            if (number >= 1071 && number <= 1229) {
+            if (!decodeSsr(number) && number >= 1071 && number <= 1229) {
                 decodeMsm(number);
             }
             break;
     }
     return KernelStatus::Seek;
+}
+
+bool RtcmKernel::decodeSsr(int number) {
+    switch (number) {
+        // SSR orbit, clock, combined.
+        case 1057:
+        case 1063:
+        case 1240:
+        case 1246:
+        case 1258: decodeSsrOrbit(number); return true;
+        case 1058:
+        case 1064:
+        case 1241:
+        case 1247:
+        case 1259: decodeSsrClock(number); return true;
+        case 1060:
+        case 1066:
+        case 1243:
+        case 1249:
+        case 1261:
+        case 1255: decodeSsrCombined(number); return true;
+        default: return false;
+    }
 }
 
 }  // namespace decoders

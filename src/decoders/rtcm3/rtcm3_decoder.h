@@ -159,10 +159,17 @@ protected:
     void decodeQzssEphemeris();
     void decodeGalileoFnav();
     void decodeGalileoInav();
+    // An SSR orbit, clock or combined message; false for other numbers.
+    bool decodeSsr(int msgNumber);
     void decodeSsrOrbit(int msgNumber);
     void decodeSsrClock(int msgNumber);
     void decodeSsrCombined(int msgNumber);
     void decode4091();
+    // The 4091 sub-messages, read from behind their sub-type.
+    void decode4091Text(std::uint16_t stationId);
+    void decode4091Sub101();
+    void decode4091Position(std::uint16_t stationId);
+    void decode4091Sub112(std::uint16_t stationId);
 };
 
 }  // namespace decoders

@@ -190,74 +190,82 @@ void RtcmKernel::decode4091() {
     const u32 zero = r.getBits(8);
     if (zero != 0 || r.overrun()) return;
     switch (subType) {
-        case 100: {
-            Rtcm4091TextMsg& m = msgRecords.m4091Text;
-            const u32 length = r.getBits(8);
-            if (r.overrun() || static_cast<int>(length) * 8 > r.bitsLeft()) return;
-            m.text.fill('\0');
-            m.stationId = stationId;
-            m.textLength = length;
-            for (u32 i = 0; i < length; ++i) m.text[i] = static_cast<char>(r.getBits(8));
-            if (client) client->on4091_100(&m, true);
-            break;
-        }
-        case 101: {
-            Rtcm4091Sub101Msg m;
-            m.value8 = static_cast<u8>(r.getBits(8));
-            for (u32& v : m.values32) v = r.getBits(32);
-            for (u64& v : m.values64) {
-                const u64 high = r.getBits(32);
-                v = high << 32 | r.getBits(32);
-            }
-            m.value16 = r.getBits(16);
-            m.value32 = r.getBits(32);
-            if (r.overrun()) return;
-            msgRecords.m4091Sub101 = m;
-            if (client) client->on4091_101(&msgRecords.m4091Sub101, true);
-            break;
-        }
-        case 102: {
-            Rtcm4091PositionMsg m;
-            m.stationId = stationId;
-            m.itrfYear = static_cast<u8>(r.getBits(6));
-            m.stationFlags = static_cast<u8>(r.getBits(2));
-            f64* axes[3] = {&m.arpX, &m.arpY, &m.arpZ};
-            for (int a = 0; a < 3; ++a) {
-                const u32 pair = r.getBits(2);
-                if (a == 0) {
-                    if (pair & 2u) m.stationFlags |= 0x04;
-                    if (pair & 1u) m.stationFlags |= 0x10;
-                }
-                m.flagPairs = static_cast<u8>(m.flagPairs | pair << (4 - 2 * a));
-                *axes[a] = readArpCoordinate();
-            }
-            m.extra8a = r.getBits(8);
-            const u32 b = r.getBits(8);
-            m.extra8b = b == 255 ? -1 : static_cast<i32>(b);
-            if (header.payloadLength > 26) {
-                m.extra30 = r.getBits(30);
-                m.extra4 = static_cast<u8>(r.getBits(4));
-            }
-            if (r.overrun()) return;
-            msgRecords.m4091Position = m;
-            if (client) client->on4091_102(&msgRecords.m4091Position, true);
-            break;
-        }
-        case 112: {
-            Rtcm4091Sub112Msg m;
-            m.stationId = stationId;
-            r.skip(8);
-            m.value27 = r.getBits(27);
-            m.value4 = static_cast<u16>(r.getBits(4));
-            for (f64& v : m.values24) v = r.getBits(24);
-            m.value10 = r.getBits(10);
-            if (r.overrun()) return;
-            msgRecords.m4091Sub112 = m;
-            if (client) client->on4091_112(&msgRecords.m4091Sub112, true);
-            break;
-        }
+        case 100: decode4091Text(stationId); break;
+        case 101: decode4091Sub101(); break;
+        case 102: decode4091Position(stationId); break;
+        case 112: decode4091Sub112(stationId); break;
         default: break;
     }
+}
+
+void RtcmKernel::decode4091Text(u16 stationId) {
+    BitReader& r = bitReader;
+    Rtcm4091TextMsg& m = msgRecords.m4091Text;
+    const u32 length = r.getBits(8);
+    if (r.overrun() || static_cast<int>(length) * 8 > r.bitsLeft()) return;
+    m.text.fill('\0');
+    m.stationId = stationId;
+    m.textLength = length;
+    for (u32 i = 0; i < length; ++i) m.text[i] = static_cast<char>(r.getBits(8));
+    if (client) client->on4091_100(&m, true);
+}
+
+void RtcmKernel::decode4091Sub101() {
+    BitReader& r = bitReader;
+    Rtcm4091Sub101Msg m;
+    m.value8 = static_cast<u8>(r.getBits(8));
+    for (u32& v : m.values32) v = r.getBits(32);
+    for (u64& v : m.values64) {
+        const u64 high = r.getBits(32);
+        v = high << 32 | r.getBits(32);
+    }
+    m.value16 = r.getBits(16);
+    m.value32 = r.getBits(32);
+    if (r.overrun()) return;
+    msgRecords.m4091Sub101 = m;
+    if (client) client->on4091_101(&msgRecords.m4091Sub101, true);
+}
+
+void RtcmKernel::decode4091Position(u16 stationId) {
+    BitReader& r = bitReader;
+    Rtcm4091PositionMsg m;
+    m.stationId = stationId;
+    m.itrfYear = static_cast<u8>(r.getBits(6));
+    m.stationFlags = static_cast<u8>(r.getBits(2));
+    f64* axes[3] = {&m.arpX, &m.arpY, &m.arpZ};
+    for (int a = 0; a < 3; ++a) {
+        const u32 pair = r.getBits(2);
+        if (a == 0) {
+            if (pair & 2u) m.stationFlags |= 0x04;
+            if (pair & 1u) m.stationFlags |= 0x10;
+        }
+        m.flagPairs = static_cast<u8>(m.flagPairs | pair << (4 - 2 * a));
+        *axes[a] = readArpCoordinate();
+    }
+    m.extra8a = r.getBits(8);
+    const u32 b = r.getBits(8);
+    m.extra8b = b == 255 ? -1 : static_cast<i32>(b);
+    if (header.payloadLength > 26) {
+        m.extra30 = r.getBits(30);
+        m.extra4 = static_cast<u8>(r.getBits(4));
+    }
+    if (r.overrun()) return;
+    msgRecords.m4091Position = m;
+    if (client) client->on4091_102(&msgRecords.m4091Position, true);
+}
+
+void RtcmKernel::decode4091Sub112(u16 stationId) {
+    BitReader& r = bitReader;
+    Rtcm4091Sub112Msg m;
+    m.stationId = stationId;
+    r.skip(8);
+    m.value27 = r.getBits(27);
+    m.value4 = static_cast<u16>(r.getBits(4));
+    for (f64& v : m.values24) v = r.getBits(24);
+    m.value10 = r.getBits(10);
+    if (r.overrun()) return;
+    msgRecords.m4091Sub112 = m;
+    if (client) client->on4091_112(&msgRecords.m4091Sub112, true);
 }
 
 }  // namespace decoders
