@@ -111,62 +111,44 @@ bool GreisKernel::extraStep() {
     return true;
 }
 
+namespace {
+
+// Decodes a body into a fresh record and hands it to the client's handler
+// when the decode succeeds.
+template <class Record>
+void decodeAndTell(const u8* body, int length, bool (*decode)(const u8*, int, Record&), GreisClient& client,
+                   void (GreisClient::*handler)(const Record*)) {
+    Record r;
+    if (decode(body, length, r)) (client.*handler)(&r);
+}
+
+}  // namespace
+
 KernelStatus GreisKernel::decodeFrame() {
     ring.drop(bodyLength + kHeaderBytes);
     if (!client) return KernelStatus::Seek;
+    GreisClient& c = *client;
     const int n = bodyLength;
     switch (messageId) {
         case id('G', 'E'):
-        case id('Q', 'E'): {
-            GreisGpsEphRecord r;
-            if (decodeGreisGpsEph(body, n, r)) client->onGE(&r);
-            break;
-        }
-        case id('N', 'E'): {
-            GreisGloEphRecord r;
-            if (decodeGreisGloEph(body, n, r)) client->onNE(&r);
-            break;
-        }
-        case id('N', 'M'): {
-            GreisGloEphExtRecord r;
-            if (decodeGreisGloEphExt(body, n, r)) client->onNM(&r);
-            break;
-        }
-        case id('D', 'E'): {
-            GreisDeRecord r;
-            if (decodeGreisDe(body, n, r)) client->onDE(&r);
-            break;
-        }
-        case id('G', 'A'): {
-            GreisGpsAlmRecord r;
-            if (decodeGreisGpsAlm(body, n, r)) client->onGA(&r);
-            break;
-        }
-        case id('N', 'A'): {
-            GreisGloAlmRecord r;
-            if (decodeGreisGloAlm(body, n, r)) client->onNA(&r);
-            break;
-        }
-        case id('P', 'G'): {
-            GreisPositionRecord r;
-            if (decodeGreisPg(body, n, r)) client->onPG(&r);
-            break;
-        }
-        case id('P', 'V'): {
-            GreisPositionRecord r;
-            if (decodeGreisPv(body, n, r)) client->onPV(&r);
-            break;
-        }
+        case id('Q', 'E'): decodeAndTell(body, n, decodeGreisGpsEph, c, &GreisClient::onGE); break;
+        case id('N', 'E'): decodeAndTell(body, n, decodeGreisGloEph, c, &GreisClient::onNE); break;
+        case id('N', 'M'): decodeAndTell(body, n, decodeGreisGloEphExt, c, &GreisClient::onNM); break;
+        case id('D', 'E'): decodeAndTell(body, n, decodeGreisDe, c, &GreisClient::onDE); break;
+        case id('G', 'A'): decodeAndTell(body, n, decodeGreisGpsAlm, c, &GreisClient::onGA); break;
+        case id('N', 'A'): decodeAndTell(body, n, decodeGreisGloAlm, c, &GreisClient::onNA); break;
+        case id('P', 'G'): decodeAndTell(body, n, decodeGreisPg, c, &GreisClient::onPG); break;
+        case id('P', 'V'): decodeAndTell(body, n, decodeGreisPv, c, &GreisClient::onPV); break;
         case id('~', '~'): {
             i32 t = 0;
             if (decodeGreisTime(body, n, t)) receiverTime(t);
             break;
         }
         case id('r', 'X'):
-            if (decodeGreisRx(body, n, rxRecord)) client->onRX(&rxRecord);
+            if (decodeGreisRx(body, n, rxRecord)) c.onRX(&rxRecord);
             break;
         case id('p', 'X'):
-            if (decodeGreisPx(body, n, pxRecord)) client->onPX(&pxRecord);
+            if (decodeGreisPx(body, n, pxRecord)) c.onPX(&pxRecord);
             break;
         default: break;  // framed and checked, not decoded
     }
