@@ -85,16 +85,141 @@ bool checkNavVersion(TextFile& file) {
     return true;
 }
 
+namespace {
+
+// ION ALPHA / ION BETA of RINEX 2.
+IonoCorr readKlobucharHalf(FieldCursor& c, bool alpha) {
+    IonoCorr corr;
+    copyName(corr.name, alpha ? "GPSA" : "GPSB");
+    c.skip(2);
+    // Galileo RINEX 2 files carry three coefficients here.
+    for (double& v : corr.coefficients) c.optionalDouble(v, 12, 0.0);
+    return corr;
+}
+
+IonoCorr readIonosphericCorr(FieldCursor& c) {
+    IonoCorr corr;
+    copyName(corr.name, c.readView(4, true));
+    c.skip(1);
+    for (double& v : corr.coefficients) c.optionalDouble(v, 12, 0.0);
+    c.skip(1);
+    corr.timeMark = c.readChar();
+    c.skip(1);
+    c.optionalInt(corr.sv, 2, 0);
+    return corr;
+}
+
+// DELTA-UTC: A0,A1,T,W of RINEX 2 GPS files.
+TimeSysCorr readDeltaUtc(FieldCursor& c) {
+    TimeSysCorr corr;
+    copyName(corr.name, "GPUT");
+    c.skip(3);
+    corr.a0 = c.readDouble(19);
+    corr.a1 = c.readDouble(19);
+    corr.refTime = c.readInt(9);
+    corr.refWeek = c.readInt(9);
+    return corr;
+}
+
+// D-UTC A0,A1,T,W,S,U of RINEX 2 SBAS files.
+TimeSysCorr readDUtc(FieldCursor& c) {
+    TimeSysCorr corr;
+    copyName(corr.name, "SBUT");
+    corr.a0 = c.readDouble(19);
+    corr.a1 = c.readDouble(19);
+    corr.refTime = c.readInt(7);
+    corr.refWeek = c.readInt(5);
+    c.skip(1);
+    copyName(corr.source, c.readView(5, true));
+    c.skip(1);
+    corr.utcId = c.readInt(2);
+    return corr;
+}
+
+// CORR TO SYSTEM TIME of RINEX 2 GLONASS files; false on an invalid date.
+bool readCorrToSystemTime(TextFile& file, FieldCursor& c, TimeSysCorr& corr) {
+    copyName(corr.name, "GLUT");
+    const int year = c.readInt(6);
+    const int month = c.readInt(6);
+    const int day = c.readInt(6);
+    if (!isValidRinexDate(year, month, day)) {
+        file.errorStream() << "Incorrect Date";
+        return false;
+    }
+    c.skip(3);
+    corr.a0 = c.readDouble(19);
+    return true;
+}
+
+TimeSysCorr readTimeSystemCorr(FieldCursor& c, Version version) {
+    TimeSysCorr corr;
+    const std::string_view name = c.readView(4, true);
+    copyName(corr.name, name);
+    c.skip(1);
+    corr.a0 = c.readDouble(17);
+    corr.a1 = c.readDouble(16);
+    corr.refTime = c.readInt(7);
+    corr.refWeek = c.readInt(5);
+    if (version >= Version{3, 0} && name == "SBUT") {
+        c.skip(1);
+        copyName(corr.source, c.readView(5, true));
+        c.skip(1);
+        corr.utcId = c.readInt(2);
+    }
+    return corr;
+}
+
+// Whether the file type of a RINEX 2 navigation file is one read here.
+bool supportedNavFileType(TextFile& file, Version version, char fileType) {
+    if (version >= Version{3, 0} || fileType == 'N' || fileType == 'G' || fileType == 'E' || fileType == 'H')
+        return true;
+    file.errorStream() << "Unsupported file type " << file.fileType();
+    return false;
+}
+
+// Takes one labelled header line into the header; false on an invalid date.
+// An IONOSPHERIC CORR of a GPS file counts as the RINEX 2 half it holds.
+bool readNavHeaderLine(TextFile& file, int index, std::string_view line, char fileType, NavHeader& header,
+                       LabelFlags& seen) {
+    FieldCursor c(line);
+    switch (index) {
+        case NavLabel::kIonAlpha:
+        case NavLabel::kIonBeta:
+            header.ionoCorrections.push_back(readKlobucharHalf(c, index == NavLabel::kIonAlpha));
+            break;
+        case NavLabel::kIonosphericCorr: {
+            const IonoCorr& corr = header.ionoCorrections.emplace_back(readIonosphericCorr(c));
+            const std::string_view name = corr.nameView();
+            if (fileType == 'N' && name == "GPSA") seen.mark(NavLabel::kIonAlpha);
+            if (fileType == 'N' && name == "GPSB") seen.mark(NavLabel::kIonBeta);
+            break;
+        }
+        case NavLabel::kDeltaUtc: header.timeSystemCorrections.push_back(readDeltaUtc(c)); break;
+        case NavLabel::kDUtc: header.timeSystemCorrections.push_back(readDUtc(c)); break;
+        case NavLabel::kCorrToSystemTime: {
+            TimeSysCorr corr;
+            if (!readCorrToSystemTime(file, c, corr)) return false;
+            header.timeSystemCorrections.push_back(corr);
+            break;
+        }
+        case NavLabel::kTimeSystemCorr:
+            header.timeSystemCorrections.push_back(readTimeSystemCorr(c, file.version()));
+            break;
+        case NavLabel::kLeapSeconds: header.leapSeconds = readLeapSeconds(c, file.version()); break;
+        default: break;
+    }
+    seen.mark(index);
+    return true;
+}
+
+}  // namespace
+
 bool NavFileParser::parseHeader(TextFile& file, NavHeader& header) {
     header = NavHeader{};
     hasPending_ = false;
     if (!checkNavVersion(file)) return false;
-    const Version version = file.version();
     const char fileType = static_cast<char>(std::toupper(static_cast<unsigned char>(file.fileType())));
-    if (version < Version{3, 0} && fileType != 'N' && fileType != 'G' && fileType != 'E' && fileType != 'H') {
-        file.errorStream() << "Unsupported file type " << file.fileType();
-        return false;
-    }
+    if (!supportedNavFileType(file, file.version(), fileType)) return false;
 
     LabelFlags seen;
     for (;;) {
@@ -102,106 +227,14 @@ bool NavFileParser::parseHeader(TextFile& file, NavHeader& header) {
         if (line.empty()) {
             if (file.isEof()) {
                 // A header cut off by the end of the file.
-                file.errorStream() << "Not found label "
-                                   << navHeaderLabels()[NavLabel::kEndOfHeader].text;
+                file.errorStream() << "Not found label " << navHeaderLabels()[NavLabel::kEndOfHeader].text;
                 return false;
             }
             continue;
         }
         const HeaderLabel* label = findHeaderLabel(navHeaderLabels(), line);
         if (label == nullptr) continue;
-        FieldCursor c(line);
-        switch (label->index) {
-            case NavLabel::kIonAlpha:
-            case NavLabel::kIonBeta: {
-                IonoCorr corr;
-                copyName(corr.name, label->index == NavLabel::kIonAlpha ? "GPSA" : "GPSB");
-                c.skip(2);
-                // Galileo RINEX 2 files carry three coefficients here.
-                for (double& v : corr.coefficients) c.optionalDouble(v, 12, 0.0);
-                header.ionoCorrections.push_back(corr);
-                break;
-            }
-            case NavLabel::kIonosphericCorr: {
-                IonoCorr corr;
-                const std::string_view name = c.readView(4, true);
-                copyName(corr.name, name);
-                c.skip(1);
-                for (double& v : corr.coefficients) c.optionalDouble(v, 12, 0.0);
-                c.skip(1);
-                corr.timeMark = c.readChar();
-                c.skip(1);
-                c.optionalInt(corr.sv, 2, 0);
-                header.ionoCorrections.push_back(corr);
-                if (fileType == 'N' && name == "GPSA") seen.mark(NavLabel::kIonAlpha);
-                if (fileType == 'N' && name == "GPSB") seen.mark(NavLabel::kIonBeta);
-                break;
-            }
-            case NavLabel::kDeltaUtc: {
-                TimeSysCorr corr;
-                copyName(corr.name, "GPUT");
-                c.skip(3);
-                corr.a0 = c.readDouble(19);
-                corr.a1 = c.readDouble(19);
-                corr.refTime = c.readInt(9);
-                corr.refWeek = c.readInt(9);
-                header.timeSystemCorrections.push_back(corr);
-                break;
-            }
-            case NavLabel::kDUtc: {
-                TimeSysCorr corr;
-                copyName(corr.name, "SBUT");
-                corr.a0 = c.readDouble(19);
-                corr.a1 = c.readDouble(19);
-                corr.refTime = c.readInt(7);
-                corr.refWeek = c.readInt(5);
-                c.skip(1);
-                copyName(corr.source, c.readView(5, true));
-                c.skip(1);
-                corr.utcId = c.readInt(2);
-                header.timeSystemCorrections.push_back(corr);
-                break;
-            }
-            case NavLabel::kCorrToSystemTime: {
-                TimeSysCorr corr;
-                copyName(corr.name, "GLUT");
-                const int year = c.readInt(6);
-                const int month = c.readInt(6);
-                const int day = c.readInt(6);
-                if (!isValidRinexDate(year, month, day)) {
-                    file.errorStream() << "Incorrect Date";
-                    return false;
-                }
-                c.skip(3);
-                corr.a0 = c.readDouble(19);
-                header.timeSystemCorrections.push_back(corr);
-                break;
-            }
-            case NavLabel::kTimeSystemCorr: {
-                TimeSysCorr corr;
-                const std::string_view name = c.readView(4, true);
-                copyName(corr.name, name);
-                c.skip(1);
-                corr.a0 = c.readDouble(17);
-                corr.a1 = c.readDouble(16);
-                corr.refTime = c.readInt(7);
-                corr.refWeek = c.readInt(5);
-                if (version >= Version{3, 0} && name == "SBUT") {
-                    c.skip(1);
-                    copyName(corr.source, c.readView(5, true));
-                    c.skip(1);
-                    corr.utcId = c.readInt(2);
-                }
-                header.timeSystemCorrections.push_back(corr);
-                break;
-            }
-            case NavLabel::kLeapSeconds:
-                header.leapSeconds = readLeapSeconds(c, version);
-                break;
-            default:
-                break;
-        }
-        seen.mark(label->index);
+        if (!readNavHeaderLine(file, label->index, line, fileType, header, seen)) return false;
         if (label->index == NavLabel::kEndOfHeader) break;
     }
 
@@ -234,11 +267,108 @@ bool NavFileParser::isRecordStart(const TextFile& file, std::string_view line) c
     return line.size() >= 2 && (line[0] != ' ' || line[1] != ' ');
 }
 
+namespace {
+
+// Whether a RINEX 4 record header "> EPH G01 LNAV" names a kind read here.
+bool isWantedRinex4Record(std::string_view line) {
+    FieldCursor c(line);
+    c.skip(2);
+    const std::string_view type = c.readView(3);
+    c.skip(1);
+    const std::string_view system = c.readView(1);
+    c.skip(3);
+    const std::string_view message = c.readView(std::min<std::size_t>(4, c.remaining()), true);
+    return std::any_of(std::begin(kNavRecordTypes), std::end(kNavRecordTypes), [&](const NavRecordType& t) {
+        return t.type == type && t.system == system && t.message == message;
+    });
+}
+
+// From the record header in `line`, passes over records of other kinds and
+// leaves `line` at the epoch line of the next wanted one; false at the end
+// of the file or on an error.
+bool findRinex4Record(TextFile& file, std::string_view& line) {
+    for (;;) {
+        if (line.empty() || line[0] != '>') {
+            file.errorStream() << "Not found starting indicator '>'";
+            return false;
+        }
+        if (isWantedRinex4Record(line)) break;
+        do {
+            line = file.readLine();
+            if (line.empty() && file.isEof()) return false;
+        } while (line.empty() || line[0] != '>');
+    }
+    line = file.readLine();
+    if (line.empty() && file.isEof()) {
+        file.errorStream() << "Incomplete record at the end of the file";
+        return false;
+    }
+    return true;
+}
+
+// The system of a RINEX 2 record, from the file type and the file's system.
+char rinex2RecordSystem(char fileType, char fileSystem) {
+    switch (fileType) {
+        case 'N':
+            return (fileSystem == 'R' || fileSystem == 'S' || fileSystem == 'E' || fileSystem == 'C' ||
+                    fileSystem == 'J')
+                       ? fileSystem
+                       : 'G';
+        case 'G': return 'R';
+        case 'E': return 'E';
+        case 'H': return 'S';
+        default: return 'G';
+    }
+}
+
+// Date and time of the epoch line into the record; false when invalid.
+bool readNavEpochTime(TextFile& file, FieldCursor& c, bool oldLayout, NavData& record) {
+    record.year = rinexFullYear(c.readInt(oldLayout ? 2 : 4));
+    c.skip(1);
+    record.month = c.readInt(2);
+    c.skip(1);
+    record.day = c.readInt(2);
+    if (!isValidRinexDate(record.year, record.month, record.day)) {
+        file.errorStream() << "Incorrect Date";
+        return false;
+    }
+    c.skip(1);
+    record.hour = c.readInt(2);
+    c.skip(1);
+    record.minute = c.readInt(2);
+    if (oldLayout) {
+        record.second = c.readDouble(5);
+    } else {
+        c.skip(1);
+        record.second = c.readDouble(2);
+    }
+    if (!isValidRinexTime(record.hour, record.minute, record.second)) {
+        file.errorStream() << "Incorrect Time";
+        return false;
+    }
+    return true;
+}
+
+// Orbit values a record of the system carries; 0 for a system not read.
+int navOrbitValueCount(char system, Version version) {
+    switch (system) {
+        case 'G':
+        case 'J':
+        case 'C': return 26;
+        case 'E':
+        case 'I': return 25;
+        case 'R': return version >= kFourLineGlonass ? 16 : 12;
+        case 'S': return 12;
+        default: return 0;
+    }
+}
+
+}  // namespace
+
 bool NavFileParser::parseRecord(TextFile& file, NavData& record) {
     record.orbit.fill(0.0);
     record.orbitLine = 0;
     if (!checkNavVersion(file)) return false;
-    const bool rinex4 = file.version() >= Version{4, 0};
 
     // Blank lines between records are passed over.
     std::string_view line;
@@ -247,39 +377,13 @@ bool NavFileParser::parseRecord(TextFile& file, NavData& record) {
         if (line.empty() && file.isEof()) return false;
     } while (isBlank(line));
 
-    if (rinex4) {
-        // Record header "> EPH G01 LNAV"; other kinds are passed over.
-        for (;;) {
-            if (line.empty() || line[0] != '>') {
-                file.errorStream() << "Not found starting indicator '>'";
-                return false;
-            }
-            FieldCursor c(line);
-            c.skip(2);
-            const std::string_view type = c.readView(3);
-            c.skip(1);
-            const std::string_view system = c.readView(1);
-            c.skip(3);
-            const std::string_view message = c.readView(std::min<std::size_t>(4, c.remaining()), true);
-            const bool wanted = std::any_of(std::begin(kNavRecordTypes), std::end(kNavRecordTypes),
-                                            [&](const NavRecordType& t) {
-                                                return t.type == type && t.system == system &&
-                                                       t.message == message;
-                                            });
-            if (wanted) break;
-            do {
-                line = file.readLine();
-                if (line.empty() && file.isEof()) return false;
-            } while (line.empty() || line[0] != '>');
-        }
-        line = file.readLine();
-        if (line.empty() && file.isEof()) {
-            file.errorStream() << "Incomplete record at the end of the file";
-            return false;
-        }
-    }
-
+    if (file.version() >= Version{4, 0} && !findRinex4Record(file, line)) return false;
     if (!readEpochLine(file, line, record)) return false;
+    return readOrbitLines(file, record);
+}
+
+bool NavFileParser::readOrbitLines(TextFile& file, NavData& record) {
+    std::string_view line;
     if (expected_ == 0) {
         // A system this reader does not know: its orbit lines are passed over.
         for (;;) {
@@ -318,18 +422,7 @@ bool NavFileParser::readEpochLine(TextFile& file, std::string_view line, NavData
     if (version >= Version{3, 0}) {
         record.system = c.readChar();
     } else {
-        switch (fileType) {
-            case 'N':
-                record.system = (fileSystem == 'R' || fileSystem == 'S' || fileSystem == 'E' ||
-                                 fileSystem == 'C' || fileSystem == 'J')
-                                    ? fileSystem
-                                    : 'G';
-                break;
-            case 'G': record.system = 'R'; break;
-            case 'E': record.system = 'E'; break;
-            case 'H': record.system = 'S'; break;
-            default: record.system = 'G'; break;
-        }
+        record.system = rinex2RecordSystem(fileType, fileSystem);
         if (version == kVersion212 && (fileSystem == 'E' || fileSystem == 'J')) c.skip(1);
     }
 
@@ -345,41 +438,10 @@ bool NavFileParser::readEpochLine(TextFile& file, std::string_view line, NavData
     c.skip(1);
 
     const bool oldLayout = version < kVersion212 || (version == kVersion212 && fileSystem != 'E');
-    record.year = rinexFullYear(c.readInt(oldLayout ? 2 : 4));
-    c.skip(1);
-    record.month = c.readInt(2);
-    c.skip(1);
-    record.day = c.readInt(2);
-    if (!isValidRinexDate(record.year, record.month, record.day)) {
-        file.errorStream() << "Incorrect Date";
-        return false;
-    }
-    c.skip(1);
-    record.hour = c.readInt(2);
-    c.skip(1);
-    record.minute = c.readInt(2);
-    if (oldLayout) {
-        record.second = c.readDouble(5);
-    } else {
-        c.skip(1);
-        record.second = c.readDouble(2);
-    }
-    if (!isValidRinexTime(record.hour, record.minute, record.second)) {
-        file.errorStream() << "Incorrect Time";
-        return false;
-    }
+    if (!readNavEpochTime(file, c, oldLayout, record)) return false;
     for (double& v : record.clock) v = c.readDouble(19);
 
-    switch (record.system) {
-        case 'G':
-        case 'J':
-        case 'C': expected_ = 26; break;
-        case 'E':
-        case 'I': expected_ = 25; break;
-        case 'R': expected_ = version >= kFourLineGlonass ? 16 : 12; break;
-        case 'S': expected_ = 12; break;
-        default: expected_ = 0; break;
-    }
+    expected_ = navOrbitValueCount(record.system, version);
     taken_ = 0;
     const bool shortIndent =
         version < kVersion212 || (version == kVersion212 && fileSystem != 'J' && fileSystem != 'E');

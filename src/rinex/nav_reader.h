@@ -91,6 +91,7 @@ public:
 private:
     bool isRecordStart(const TextFile& file, std::string_view line) const;
     bool readEpochLine(TextFile& file, std::string_view line, NavData& record);
+    bool readOrbitLines(TextFile& file, NavData& record);
     // Reads one broadcast-orbit line; true when the record is complete.
     bool readOrbitLine(std::string_view line, NavData& record);
     // Next line, the pending one first.
