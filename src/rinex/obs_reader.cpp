@@ -235,17 +235,73 @@ struct HeaderReader {
         }
     }
 
+    // The labels every observation header carries.
+    LabelFlags requiredLabels() const {
+        LabelFlags required;
+        required.mark(ObsLabel::kMarkerName);
+        required.mark(ObsLabel::kReceiver);
+        required.mark(ObsLabel::kAntenna);
+        required.mark(isV3(file) ? ObsLabel::kSysObsTypes : ObsLabel::kTypesOfObserv);
+        return required;
+    }
+
+    // Takes one labelled line into the header; false on an error.
+    bool readLabel(const HeaderLabel& label, std::string_view line) {
+        FieldCursor c(line);
+        switch (label.index) {
+            case ObsLabel::kMarkerName:
+            case ObsLabel::kMarkerNumber:
+            case ObsLabel::kAntenna:
+            case ObsLabel::kApproxPosition:
+            case ObsLabel::kAntennaDelta: setObsHeaderField(label.index, line, header); break;
+            case ObsLabel::kReceiver:
+                c.readText(header.receiverNumber, 20, true);
+                c.readText(header.receiverType, 20, true);
+                c.readText(header.receiverVersion, 20, true);
+                break;
+            case ObsLabel::kTypesOfObserv: return typesOfObserv(c, label);
+            case ObsLabel::kSysObsTypes: return sysObsTypes(c, label);
+            case ObsLabel::kInterval: header.interval = c.readDouble(10); break;
+            case ObsLabel::kTimeOfFirstObs:
+                c.skip(48);
+                c.readText(header.timeSystem, 3, false);
+                break;
+            case ObsLabel::kRcvClockOffsAppl:
+                header.rcvClockOffsApplied = c.readInt(6);
+                parser.rcvClockOffsSeen = true;
+                break;
+            case ObsLabel::kLeapSeconds: leapSeconds(c); break;
+            case ObsLabel::kSysPhaseShift: return phaseShift(c, label);
+            case ObsLabel::kGlonassSlotFrq: return glonassSlots(c);
+            case ObsLabel::kGlonassCodPhsBis: glonassBiases(c); break;
+            case ObsLabel::kSysScaleFactor: err << "Unsupported label " << label.text; return false;
+            default:  // WAVELENGTH FACT L1/2, END OF HEADER
+                break;
+        }
+        return true;
+    }
+
+    // At END OF HEADER: true when every required label was seen, else the
+    // missing ones are told.
+    bool requiredSeen(const HeaderLabelSet& labels, const LabelFlags& required, const LabelFlags& seen) {
+        bool complete = true;
+        for (const HeaderLabel& l : labels.labels()) {
+            if (required.contains(l.index) && !seen.contains(l.index)) {
+                if (complete) err << "Not found labels:";
+                complete = false;
+                err << '\n' << l.text;
+            }
+        }
+        return complete;
+    }
+
     bool read() {
         if (std::toupper(static_cast<unsigned char>(file.fileType())) != 'O') {
             err << "File type != O or o";
             return false;
         }
         const HeaderLabelSet& labels = obsHeaderLabels();
-        LabelFlags required;
-        required.mark(ObsLabel::kMarkerName);
-        required.mark(ObsLabel::kReceiver);
-        required.mark(ObsLabel::kAntenna);
-        required.mark(isV3(file) ? ObsLabel::kSysObsTypes : ObsLabel::kTypesOfObserv);
+        const LabelFlags required = requiredLabels();
         if (!checkObsVersion(file)) return false;
         if (file.isCompact())
             parser.crinex = std::make_unique<CrinexState>();
@@ -265,67 +321,9 @@ struct HeaderReader {
             }
             const HeaderLabel* label = findHeaderLabel(labels, line);
             if (label == nullptr) continue;
-            FieldCursor c(line);
-            switch (label->index) {
-            case ObsLabel::kMarkerName:
-            case ObsLabel::kMarkerNumber:
-            case ObsLabel::kAntenna:
-            case ObsLabel::kApproxPosition:
-            case ObsLabel::kAntennaDelta:
-                setObsHeaderField(label->index, line, header);
-                break;
-            case ObsLabel::kReceiver:
-                c.readText(header.receiverNumber, 20, true);
-                c.readText(header.receiverType, 20, true);
-                c.readText(header.receiverVersion, 20, true);
-                break;
-            case ObsLabel::kTypesOfObserv:
-                if (!typesOfObserv(c, *label)) return false;
-                break;
-            case ObsLabel::kSysObsTypes:
-                if (!sysObsTypes(c, *label)) return false;
-                break;
-            case ObsLabel::kInterval:
-                header.interval = c.readDouble(10);
-                break;
-            case ObsLabel::kTimeOfFirstObs:
-                c.skip(48);
-                c.readText(header.timeSystem, 3, false);
-                break;
-            case ObsLabel::kRcvClockOffsAppl:
-                header.rcvClockOffsApplied = c.readInt(6);
-                parser.rcvClockOffsSeen = true;
-                break;
-            case ObsLabel::kLeapSeconds:
-                leapSeconds(c);
-                break;
-            case ObsLabel::kSysPhaseShift:
-                if (!phaseShift(c, *label)) return false;
-                break;
-            case ObsLabel::kGlonassSlotFrq:
-                if (!glonassSlots(c)) return false;
-                break;
-            case ObsLabel::kGlonassCodPhsBis:
-                glonassBiases(c);
-                break;
-            case ObsLabel::kSysScaleFactor:
-                err << "Unsupported label " << label->text;
-                return false;
-            default:  // WAVELENGTH FACT L1/2, END OF HEADER
-                break;
-            }
+            if (!readLabel(*label, line)) return false;
             seen.mark(label->index);
-            if (label->index == ObsLabel::kEndOfHeader) {
-                bool complete = true;
-                for (const HeaderLabel& l : labels.labels()) {
-                    if (required.contains(l.index) && !seen.contains(l.index)) {
-                        if (complete) err << "Not found labels:";
-                        complete = false;
-                        err << '\n' << l.text;
-                    }
-                }
-                return complete;
-            }
+            if (label->index == ObsLabel::kEndOfHeader) return requiredSeen(labels, required, seen);
         }
     }
 };
@@ -419,6 +417,36 @@ struct EpochReader {
         return !(line.empty() && file.isEof());
     }
 
+    // The epoch's date and time from the cursor; false when invalid.
+    bool readEpochTime(FieldCursor& c) {
+        c.skip(1);
+        const std::int32_t year = rinexFullYear(c.readInt(v3 ? 4 : 2));
+        c.skip(1);
+        const std::int32_t month = c.readInt(2);
+        c.skip(1);
+        const std::int32_t day = c.readInt(2);
+        if (!isValidRinexDate(year, month, day)) {
+            err << "Inocrrect Date";
+            return false;
+        }
+        c.skip(1);
+        const std::int32_t hour = c.readInt(2);
+        c.skip(1);
+        const std::int32_t minute = c.readInt(2);
+        const double second = c.readDouble(11);
+        if (!isValidRinexTime(hour, minute, second)) {
+            err << "Incorrect Time";
+            return false;
+        }
+        epoch.year = year;
+        epoch.month = month;
+        epoch.day = day;
+        epoch.hour = hour;
+        epoch.minute = minute;
+        epoch.second = second;
+        return true;
+    }
+
     bool readEpochLine(std::string_view line) {
         if (line.size() < (v3 ? 32u : 29u)) {
             err << "Not available epoch time";
@@ -432,33 +460,8 @@ struct EpochReader {
             }
             c.skip(1);
         }
-        if (!c.skipBlank(v3 ? 28 : 26)) {
-            c.skip(1);
-            const std::int32_t year = rinexFullYear(c.readInt(v3 ? 4 : 2));
-            c.skip(1);
-            const std::int32_t month = c.readInt(2);
-            c.skip(1);
-            const std::int32_t day = c.readInt(2);
-            if (!isValidRinexDate(year, month, day)) {
-                err << "Inocrrect Date";
-                return false;
-            }
-            c.skip(1);
-            const std::int32_t hour = c.readInt(2);
-            c.skip(1);
-            const std::int32_t minute = c.readInt(2);
-            const double second = c.readDouble(11);
-            if (!isValidRinexTime(hour, minute, second)) {
-                err << "Incorrect Time";
-                return false;
-            }
-            epoch.year = year;
-            epoch.month = month;
-            epoch.day = day;
-            epoch.hour = hour;
-            epoch.minute = minute;
-            epoch.second = second;
-        }
+        // A blank time keeps the previous epoch's (event records).
+        if (!c.skipBlank(v3 ? 28 : 26) && !readEpochTime(c)) return false;
         c.skip(2);
         flag = c.readInt(1);
         if (flag < 0 || flag > 6) {
