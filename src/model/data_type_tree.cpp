@@ -109,7 +109,22 @@ public:
 
 private:
     void buildPvt(DataTypeNode& pvt) const;
+    void buildPosition(DataTypeNode& pvt) const;
+    void buildTime(DataTypeNode& pvt) const;
+    void buildSatCounts(DataTypeNode& pvt) const;
+    void buildRtkCounts(DataTypeNode& pvt) const;
+    void buildSolutionQuality(DataTypeNode& pvt) const;
+    void buildHeading(DataTypeNode& pvt) const;
+    void systemCounts(DataTypeNode& g, i32 total, i32 first) const;
+    bool family(i32 total, i32 gpsId) const;
+
     void buildSatelliteData(DataTypeNode& common) const;
+    void buildObservables(DataTypeNode& sv) const;
+    void buildCombinations(DataTypeNode& sv) const;
+    void buildFunctions(DataTypeNode& sv) const;
+    void buildMessages(DataTypeNode& receiver) const;
+    void buildComputed(DataTypeNode& root) const;
+    void buildStatistic(DataTypeNode& root) const;
 
     std::span<const u8> presence_;
 };
@@ -118,75 +133,92 @@ private:
 constexpr std::string_view kSystemNames[] = {"GPS", "GLO", "SBAS", "QZSS", "GAL", "BDS", "IRNSS"};
 
 void TreeBuilder::buildPvt(DataTypeNode& pvt) const {
+    using namespace DataType;
+    buildPosition(pvt);
+    buildTime(pvt);
+    buildSatCounts(pvt);
+    leafIfPresent(pvt, "Latency", kMessageLatency);
+    leafIfPresent(pvt, "Epoch Offset", kEpochOffset);
+    buildSolutionQuality(pvt);
+    buildHeading(pvt);
+}
+
+void TreeBuilder::buildPosition(DataTypeNode& pvt) const {
     using namespace DataTypeGroupBits;
     using namespace DataType;
+    if (!anyIn(kAltitude, kEcefZ) && !p(kPositionType)) return;
+    DataTypeNode& pos = group(pvt, "Position", kExpand);
+    leafIfPresent(pos, "Horizontal View", kHorizontalView);
+    leafIfPresent(pos, "Pos Type", kPositionType);
+    // UTM and east/north/up offsets are derived from the solution, so
+    // these groups carry all their leaves.
+    if (p(kLatitude)) leaves(group(pos, "LLA"), {{"Lat", kLatitude}, {"Lon", kLongitude}, {"Alt", kAltitude}});
+    if (p(kEcefX)) leaves(group(pos, "XYZ"), {{"X", kEcefX}, {"Y", kEcefY}, {"Z", kEcefZ}});
+    if (p(kLatitude) && p(kLongitude))
+        leaves(group(pos, "UTM"), {{"View", kUtmView}, {"North", kUtmNorth}, {"East", kUtmEast}});
+    if (p(kHorizontalView)) leaves(group(pos, "dENU"), {{"dE", kDeltaEast}, {"dN", kDeltaNorth}, {"dU", kDeltaUp}});
+}
 
-    if (anyIn(kAltitude, kEcefZ) || p(kPositionType)) {
-        DataTypeNode& pos = group(pvt, "Position", kExpand);
-        leafIfPresent(pos, "Horizontal View", kHorizontalView);
-        leafIfPresent(pos, "Pos Type", kPositionType);
-        // UTM and east/north/up offsets are derived from the solution, so
-        // these groups carry all their leaves.
-        if (p(kLatitude)) leaves(group(pos, "LLA"), {{"Lat", kLatitude}, {"Lon", kLongitude}, {"Alt", kAltitude}});
-        if (p(kEcefX)) leaves(group(pos, "XYZ"), {{"X", kEcefX}, {"Y", kEcefY}, {"Z", kEcefZ}});
-        if (p(kLatitude) && p(kLongitude))
-            leaves(group(pos, "UTM"), {{"View", kUtmView}, {"North", kUtmNorth}, {"East", kUtmEast}});
-        if (p(kHorizontalView))
-            leaves(group(pos, "dENU"), {{"dE", kDeltaEast}, {"dN", kDeltaNorth}, {"dU", kDeltaUp}});
+void TreeBuilder::buildTime(DataTypeNode& pvt) const {
+    using namespace DataType;
+    if (!p(kReceiverTime)) return;
+    DataTypeNode& time = group(pvt, "Time");
+    leafIfPresent(time, "Receiver Time", kReceiverTime);
+    leafIfPresent(time, "Clock Offset", kClockOffset);
+    if (anyIn(kClockOffsetGps, systemId(kClockOffsetGps, kSysIrnss))) {
+        DataTypeNode& bySys = group(time, "ClkOff By Sys");
+        for (i32 i = 0; i < 7; ++i) leafIfPresent(bySys, kSystemNames[i], kClockOffsetGps + i);
     }
+    leafIfPresent(time, "Clock Offset Dot", kClockOffsetDot);
+}
 
-    if (p(kReceiverTime)) {
-        DataTypeNode& time = group(pvt, "Time");
-        leafIfPresent(time, "Receiver Time", kReceiverTime);
-        leafIfPresent(time, "Clock Offset", kClockOffset);
-        if (anyIn(kClockOffsetGps, systemId(kClockOffsetGps, kSysIrnss))) {
-            DataTypeNode& bySys = group(time, "ClkOff By Sys");
-            for (i32 i = 0; i < 7; ++i) leafIfPresent(bySys, kSystemNames[i], kClockOffsetGps + i);
-        }
-        leafIfPresent(time, "Clock Offset Dot", kClockOffsetDot);
-    }
+// A "Total" count followed by the per-system counts first .. first+6.
+void TreeBuilder::systemCounts(DataTypeNode& g, i32 total, i32 first) const {
+    leafIfPresent(g, "Total", total);
+    for (i32 i = 0; i < 7; ++i) leafIfPresent(g, kSystemNames[i], first + i);
+}
 
-    // A "Total" count followed by the per-system counts first .. first+6.
-    auto systemCounts = [this](DataTypeNode& g, i32 total, i32 first) {
-        leafIfPresent(g, "Total", total);
-        for (i32 i = 0; i < 7; ++i) leafIfPresent(g, kSystemNames[i], first + i);
-    };
+// The total and the seven per-system ids of a family.
+bool TreeBuilder::family(i32 total, i32 gpsId) const {
+    return p(total) || anyIn(gpsId, DataType::systemId(gpsId, kSysIrnss));
+}
 
-    // The total and the seven per-system ids of a family.
-    auto family = [this](i32 total, i32 gpsId) { return p(total) || anyIn(gpsId, systemId(gpsId, kSysIrnss)); };
-
+void TreeBuilder::buildSatCounts(DataTypeNode& pvt) const {
+    using namespace DataType;
     if (family(kNumSatUsed, kNumGpsUsed)) systemCounts(group(pvt, "SV Used"), kNumSatUsed, kNumGpsUsed);
-
-    if (family(kNumSatUsedInRtk, kNumGpsUsedInRtk)) {
-        DataTypeNode& rtk = group(pvt, "Sat Used in RTK");
-        systemCounts(rtk, kNumSatUsedInRtk, kNumGpsUsedInRtk);
-        DataTypeNode& byFreq = group(rtk, "By Freq");
-        leaves(byFreq, {{"SNG Only", kSvUsedInRtkSngFreq},
-                        {"DUAL Only", kSvUsedInRtkDualFreq},
-                        {"TRIPPLE Only", kSvUsedInRtkTripleFreq},
-                        {"DUAL or TRIPPLE", kSvUsedInRtkDualTripleFreq}});
-        for (i32 i = 0; i < 7; ++i) {
-            if (!p(kNumGpsUsedInRtk + i)) continue;
-            const i32 first = kGpsUsedInRtkSngFreq + 4 * i;
-            leaves(group(byFreq, kSystemNames[i]),
-                   {{"SNG", first}, {"DUAL", first + 1}, {"TRIPPLE", first + 2}, {"DUAL + TRIPPLE", first + 3}});
-        }
-    }
-
+    buildRtkCounts(pvt);
     if (family(kNumSatUsedInPpp, kNumGpsUsedInPpp))
         systemCounts(group(pvt, "Sat Used in PPP"), kNumSatUsedInPpp, kNumGpsUsedInPpp);
     if (family(kNumSatUsedInPppFix, kNumGpsUsedInPppFix))
         systemCounts(group(pvt, "Sat Used in PPP_FIX"), kNumSatUsedInPppFix, kNumGpsUsedInPppFix);
     if (family(kNumSatTracked, kNumGpsTracked)) systemCounts(group(pvt, "SV Tracked"), kNumSatTracked, kNumGpsTracked);
+}
 
-    leafIfPresent(pvt, "Latency", kMessageLatency);
-    leafIfPresent(pvt, "Epoch Offset", kEpochOffset);
+void TreeBuilder::buildRtkCounts(DataTypeNode& pvt) const {
+    using namespace DataType;
+    if (!family(kNumSatUsedInRtk, kNumGpsUsedInRtk)) return;
+    DataTypeNode& rtk = group(pvt, "Sat Used in RTK");
+    systemCounts(rtk, kNumSatUsedInRtk, kNumGpsUsedInRtk);
+    DataTypeNode& byFreq = group(rtk, "By Freq");
+    leaves(byFreq, {{"SNG Only", kSvUsedInRtkSngFreq},
+                    {"DUAL Only", kSvUsedInRtkDualFreq},
+                    {"TRIPPLE Only", kSvUsedInRtkTripleFreq},
+                    {"DUAL or TRIPPLE", kSvUsedInRtkDualTripleFreq}});
+    for (i32 i = 0; i < 7; ++i) {
+        if (!p(kNumGpsUsedInRtk + i)) continue;
+        const i32 first = kGpsUsedInRtkSngFreq + 4 * i;
+        leaves(group(byFreq, kSystemNames[i]),
+               {{"SNG", first}, {"DUAL", first + 1}, {"TRIPPLE", first + 2}, {"DUAL + TRIPPLE", first + 3}});
+    }
+}
 
+// Receiver RMS, velocity and DOPs.
+void TreeBuilder::buildSolutionQuality(DataTypeNode& pvt) const {
+    using namespace DataType;
     if (anyOf({kVerticalRms, kHorizontalRms, kPosition3dRms})) {
         presentLeaves(group(pvt, "Rcv RMS"),
                       {{"HRMS", kHorizontalRms}, {"VRMS", kVerticalRms}, {"3D RMS", kPosition3dRms}});
     }
-
     if (anyOf({kVelocityX, kVelocityY, kVelocityZ, kVelocityHorizontal, kVelocityVertical})) {
         presentLeaves(group(pvt, "Velocity"), {{"Horizontal", kVelocityHorizontal},
                                                {"Vertical", kVelocityVertical},
@@ -195,32 +227,32 @@ void TreeBuilder::buildPvt(DataTypeNode& pvt) const {
                                                {"Z", kVelocityZ},
                                                {"3D", kVelocity3d}});
     }
-
     if (anyIn(kHdop, kGdop)) {
         presentLeaves(group(pvt, "DOPs"),
                       {{"HDOP", kHdop}, {"VDOP", kVdop}, {"TDOP", kTdop}, {"PDOP", kPdop}, {"GDOP", kGdop}});
     }
+}
 
+void TreeBuilder::buildHeading(DataTypeNode& pvt) const {
+    using namespace DataType;
     // The attitude block starts at 61, an id without a catalogue row.
     constexpr i32 kAttitudeFirst = 61;
-    if (anyIn(kAttitudeFirst, kHeadingSvUsedTotal)) {
-        presentLeaves(group(pvt, "Heading"),
-                      {{"Heading Available", kHeadingAvailable},
-                       {"Time", kHeadingTime},
-                       {"Heading", kHeading},
-                       {"Pitch", kPitch},
-                       {"Roll", kRoll},
-                       {"Heading RMS", kHeadingRms},
-                       {"Pitch RMS", kPitchRms},
-                       {"Roll RMS", kRollRms},
-                       {"Master pos type", kMasterPosType},
-                       {"Total Used", kHeadingSvUsedTotal},
-                       {"GPS Used", kHeadingGpsUsed},
-                       {"GLO Used", kHeadingGloUsed},
-                       {"SBS Used", kHeadingSbasUsed},
-                       {"GAL Used", kHeadingGalUsed},
-                       {"BDS Used", kHeadingBdsUsed}});
-    }
+    if (!anyIn(kAttitudeFirst, kHeadingSvUsedTotal)) return;
+    presentLeaves(group(pvt, "Heading"), {{"Heading Available", kHeadingAvailable},
+                                          {"Time", kHeadingTime},
+                                          {"Heading", kHeading},
+                                          {"Pitch", kPitch},
+                                          {"Roll", kRoll},
+                                          {"Heading RMS", kHeadingRms},
+                                          {"Pitch RMS", kPitchRms},
+                                          {"Roll RMS", kRollRms},
+                                          {"Master pos type", kMasterPosType},
+                                          {"Total Used", kHeadingSvUsedTotal},
+                                          {"GPS Used", kHeadingGpsUsed},
+                                          {"GLO Used", kHeadingGloUsed},
+                                          {"SBS Used", kHeadingSbasUsed},
+                                          {"GAL Used", kHeadingGalUsed},
+                                          {"BDS Used", kHeadingBdsUsed}});
 }
 
 void TreeBuilder::buildSatelliteData(DataTypeNode& common) const {
@@ -232,8 +264,16 @@ void TreeBuilder::buildSatelliteData(DataTypeNode& common) const {
     if (!any) return;
 
     DataTypeNode& sv = group(common, "SV Data");
-    presentLeaves(sv, {{"FCN", kFcn}, {"Elevation", kElevation}, {"Azimuth", kAzimuth}, {"Status", kSatStatus},
-                       {"SNR", kSnr}});
+    buildObservables(sv);
+    buildCombinations(sv);
+    buildFunctions(sv);
+    if (p(kSp3X)) leaves(group(sv, "SP3"), {{"X", kSp3X}, {"Y", kSp3Y}, {"Z", kSp3Z}, {"CLK", kSp3Clock}});
+}
+
+void TreeBuilder::buildObservables(DataTypeNode& sv) const {
+    using namespace DataType;
+    presentLeaves(
+        sv, {{"FCN", kFcn}, {"Elevation", kElevation}, {"Azimuth", kAzimuth}, {"Status", kSatStatus}, {"SNR", kSnr}});
     // Clock-steered series follow their raw series; they need the receiver
     // clock offset (code, phase) or its drift (Doppler).
     if (p(kDoppler)) {
@@ -248,56 +288,56 @@ void TreeBuilder::buildSatelliteData(DataTypeNode& common) const {
         leaf(sv, "Phase", kPhase);
         if (p(kClockOffset)) leaf(sv, "Phase Steered", kPhaseClockSteered);
     }
+}
 
-    if (p(kCode) || p(kPhase)) {
-        DataTypeNode& comb = group(sv, "Combinations");
-        DataTypeNode& single = group(comb, "Single RCV");
-        leaves(single, {{"Code-Phase", kCodeMinusPhase},
-                        {"Code-Code", kCodeMinusCode},
-                        {"Phase-Phase", kPhaseMinusPhase},
-                        {"IonoFree Phase", kPhaseIonoFree},
-                        {"IonoFree Range", kRangeIonoFree},
-                        {"Range(IF) - Phase(IF)", kRangeMinusPhaseIonoFree},
-                        {"MP1", kMp1},
-                        {"MP2", kMp2},
-                        {"MP Iono Slips", kMpIonoSlips},
-                        {"MP MWB Slips", kMpMwbSlips},
-                        {"Melbourne-Wubbena", kMelbourneWubbena}});
-        if (p(kSnr20)) leaf(single, "SNR - SNR20", kSnrMinusSnr20);
-        if (p(222)) {
-            leaves(group(comb, "Dual RCV"),
-                   {{"Raw Code Single DIF", kRawCodeSingleDiff}, {"Raw Phase Single DIF", kRawPhaseSingleDiff}});
-        }
+void TreeBuilder::buildCombinations(DataTypeNode& sv) const {
+    using namespace DataType;
+    if (!p(kCode) && !p(kPhase)) return;
+    DataTypeNode& comb = group(sv, "Combinations");
+    DataTypeNode& single = group(comb, "Single RCV");
+    leaves(single, {{"Code-Phase", kCodeMinusPhase},
+                    {"Code-Code", kCodeMinusCode},
+                    {"Phase-Phase", kPhaseMinusPhase},
+                    {"IonoFree Phase", kPhaseIonoFree},
+                    {"IonoFree Range", kRangeIonoFree},
+                    {"Range(IF) - Phase(IF)", kRangeMinusPhaseIonoFree},
+                    {"MP1", kMp1},
+                    {"MP2", kMp2},
+                    {"MP Iono Slips", kMpIonoSlips},
+                    {"MP MWB Slips", kMpMwbSlips},
+                    {"Melbourne-Wubbena", kMelbourneWubbena}});
+    if (p(kSnr20)) leaf(single, "SNR - SNR20", kSnrMinusSnr20);
+    if (p(222)) {
+        leaves(group(comb, "Dual RCV"),
+               {{"Raw Code Single DIF", kRawCodeSingleDiff}, {"Raw Phase Single DIF", kRawPhaseSingleDiff}});
     }
+}
 
-    if (p(kSnr)) {
-        DataTypeNode& fn = group(sv, "Functions");
-        leaf(fn, "Mean SNR", kAverageSnr);
-        if (p(kCode)) leaf(fn, "Code meas Cnt", kNumCodeMeasurements);
-        if (p(kPhase)) leaf(fn, "Phase meas Cnt", kNumPhaseMeasurements);
-        if (p(kDoppler)) leaf(fn, "Doppler meas Cnt", kNumDopplerMeasurements);
-        leaf(fn, "SNR meas Cnt", kNumSnrMeasurements);
-        if (p(kOrbitsReckoned) || p(kElevation)) {
-            const bool multipath = p(kCode) && p(kPhase);
-            DataTypeNode& byElev = group(fn, "By Elev");
-            leaf(byElev, "SNR", kSnrVsElevation);
-            if (multipath) {
-                leaves(byElev, {{"MP1", kMp1RmsVsElevation},
-                                {"MP2", kMp2RmsVsElevation},
-                                {"MP Iono Slips", kMpIonoSlipsVsElevation},
-                                {"MP MWB Slips", kMpMwbSlipsVsElevation}});
-            }
-            leaf(group(fn, "By Azim"), "SNR", kSnrVsAzimuth);
-            DataTypeNode& sky = group(fn, "By Azim/Elev");
-            leaves(sky, {{"SV Path", kSvPath}, {"SNR", kSnrVsElevAzim}});
-            if (multipath) {
-                leaves(sky,
-                       {{"MP1", kMp1RmsVsElevAzim}, {"MP2", kMp2RmsVsElevAzim}, {"MP MWB Slips", kMpMwbSlipsVsElevAzim}});
-            }
-        }
+void TreeBuilder::buildFunctions(DataTypeNode& sv) const {
+    using namespace DataType;
+    if (!p(kSnr)) return;
+    DataTypeNode& fn = group(sv, "Functions");
+    leaf(fn, "Mean SNR", kAverageSnr);
+    if (p(kCode)) leaf(fn, "Code meas Cnt", kNumCodeMeasurements);
+    if (p(kPhase)) leaf(fn, "Phase meas Cnt", kNumPhaseMeasurements);
+    if (p(kDoppler)) leaf(fn, "Doppler meas Cnt", kNumDopplerMeasurements);
+    leaf(fn, "SNR meas Cnt", kNumSnrMeasurements);
+    if (!p(kOrbitsReckoned) && !p(kElevation)) return;
+    const bool multipath = p(kCode) && p(kPhase);
+    DataTypeNode& byElev = group(fn, "By Elev");
+    leaf(byElev, "SNR", kSnrVsElevation);
+    if (multipath) {
+        leaves(byElev, {{"MP1", kMp1RmsVsElevation},
+                        {"MP2", kMp2RmsVsElevation},
+                        {"MP Iono Slips", kMpIonoSlipsVsElevation},
+                        {"MP MWB Slips", kMpMwbSlipsVsElevation}});
     }
-
-    if (p(kSp3X)) leaves(group(sv, "SP3"), {{"X", kSp3X}, {"Y", kSp3Y}, {"Z", kSp3Z}, {"CLK", kSp3Clock}});
+    leaf(group(fn, "By Azim"), "SNR", kSnrVsAzimuth);
+    DataTypeNode& sky = group(fn, "By Azim/Elev");
+    leaves(sky, {{"SV Path", kSvPath}, {"SNR", kSnrVsElevAzim}});
+    if (multipath) {
+        leaves(sky, {{"MP1", kMp1RmsVsElevAzim}, {"MP2", kMp2RmsVsElevAzim}, {"MP MWB Slips", kMpMwbSlipsVsElevAzim}});
+    }
 }
 
 void TreeBuilder::build(DataTypeNode& root) const {
@@ -314,8 +354,14 @@ void TreeBuilder::build(DataTypeNode& root) const {
         presentLeaves(group(common, "Misc"),
                       {{"Age of Corrections", kAgeOfCorrections}, {"BaseStation ID", kBaseStationId}});
     }
+    buildMessages(receiver);
+    buildComputed(root);
+    buildStatistic(root);
+}
 
-    // A message's fields run from its mark + 1 to the end given here, excluded.
+// A message's fields run from its mark + 1 to the end given here, excluded.
+void TreeBuilder::buildMessages(DataTypeNode& receiver) const {
+    using namespace DataType;
     if (anyIn(kRtcm3Messages, 484)) {
         messageRuns(group(receiver, "RTCM3 Messages"), {{"1005", kRtcm1005, 322},
                                                         {"1006", kRtcm1006, 337},
@@ -343,27 +389,34 @@ void TreeBuilder::build(DataTypeNode& root) const {
                                                        {"GST", kNmeaGst, 781},
                                                        {"RMC", kNmeaRmc, 793}});
     }
+}
 
+void TreeBuilder::buildComputed(DataTypeNode& root) const {
+    using namespace DataTypeGroupBits;
+    using namespace DataType;
     DataTypeNode& computed = group(root, "Computed", kBold);
     if (p(kHorizontalView)) {
         DataTypeNode& accuracy = group(computed, "Accuracy");
         if (p(kLatitude) && p(kLongitude)) leaf(accuracy, "Horizontal", kHorizontalAccuracy);
         if (p(kAltitude)) leaf(accuracy, "Vertical", kVerticalAccuracy);
     }
-    if (p(kOrbitsReckoned)) {
-        DataTypeNode& orbit = group(computed, "SV Elev/Azim");
-        leaves(orbit, {{"IODE", kUsedIodeComputed},
-                       {"Elevation", kElevationComputed},
-                       {"Azimuth", kAzimuthComputed},
-                       {"X", kSvPosXComputed},
-                       {"Y", kSvPosYComputed},
-                       {"Z", kSvPosZComputed},
-                       {"Clock", kSvClockComputed},
-                       {"Clock dx/dt", kSvClockDriftComputed}});
-        if (p(kElevation))
-            leaves(orbit, {{"Elevation: RCV-CALC", kElevationRcvCalc}, {"Azimuth: RCV-CALC", kAzimuthRcvCalc}});
-    }
+    if (!p(kOrbitsReckoned)) return;
+    DataTypeNode& orbit = group(computed, "SV Elev/Azim");
+    leaves(orbit, {{"IODE", kUsedIodeComputed},
+                   {"Elevation", kElevationComputed},
+                   {"Azimuth", kAzimuthComputed},
+                   {"X", kSvPosXComputed},
+                   {"Y", kSvPosYComputed},
+                   {"Z", kSvPosZComputed},
+                   {"Clock", kSvClockComputed},
+                   {"Clock dx/dt", kSvClockDriftComputed}});
+    if (p(kElevation))
+        leaves(orbit, {{"Elevation: RCV-CALC", kElevationRcvCalc}, {"Azimuth: RCV-CALC", kAzimuthRcvCalc}});
+}
 
+void TreeBuilder::buildStatistic(DataTypeNode& root) const {
+    using namespace DataTypeGroupBits;
+    using namespace DataType;
     DataTypeNode& statistic = group(root, "Statistic", kBold);
     if (p(kCode) || p(kPhase) || p(kSnr)) {
         DataTypeNode& meas = group(statistic, "Measurements");
