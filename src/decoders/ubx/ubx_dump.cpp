@@ -2,6 +2,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <span>
 
 #include "decoders/ubx/ubx_conversion.h"
 #include "model/ubx_messages.h"
@@ -124,7 +125,7 @@ struct ZeroLine {
     const char* unit;  // null: none; "hex", "x", "dop" and "deg" choose the form
 };
 
-void zeroLines(std::string& t, std::initializer_list<ZeroLine> lines) {
+void zeroLines(std::string& t, std::span<const ZeroLine> lines) {
     for (const ZeroLine& l : lines) {
         const std::string_view unit = l.unit ? l.unit : "";
         if (unit.empty()) append(t, "%-10s: %d\n", l.label, 0);
@@ -136,104 +137,75 @@ void zeroLines(std::string& t, std::initializer_list<ZeroLine> lines) {
     }
 }
 
+// NAV messages by id, with their zero lines.
+constexpr ZeroLine kNavPosEcefZero[] = {
+    {"iTOW", "ms"}, {"ecefX", "cm"}, {"ecefY", "cm"}, {"ecefZ", "cm"}, {"pAcc", "cm"}};
+constexpr ZeroLine kNavPosLlhZero[] = {{"iTOW", "ms"}, {"lon", "deg"}, {"lat", "deg"}, {"height", "mm"},
+                                       {"hMSL", "mm"}, {"hAcc", "mm"}, {"vAcc", "mm"}};
+constexpr ZeroLine kNavStatusZero[] = {
+    {"iTOW", "ms"},         {"gpsFix", nullptr},    {"flags", "hex"},     {" gpsFixOk", nullptr},
+    {" diffSoln", nullptr}, {" wknSet", nullptr},   {" towSet", nullptr}, {"fixStat", "hex"},
+    {" diffCorr", nullptr}, {" carSlVld", nullptr}, {" rsrvd", nullptr},  {" mapMatch", nullptr},
+    {"flags2", "hex"},      {" psmState", nullptr}, {" rsrvd1", nullptr}, {" spfDetSt", nullptr},
+    {" rsrvd2", nullptr},   {" carrSoln", nullptr}, {"ttff", "ms"},       {"msss", "ms"}};
+constexpr ZeroLine kNavDopZero[] = {{"iTOW", "ms"},  {"gDOP", "dop"}, {"pDOP", "dop"}, {"tDOP", "dop"},
+                                    {"vDOP", "dop"}, {"hDOP", "dop"}, {"nDOP", "dop"}, {"eDOP", "dop"}};
+constexpr ZeroLine kNavVelEcefZero[] = {
+    {"iTOW", "ms"}, {"ecefVX", "cm/s"}, {"ecefVY", "cm/s"}, {"ecefVZ", "cm/s"}, {"sAcc", "cm/s"}};
+constexpr ZeroLine kNavVelNedZero[] = {{"iTOW", "ms"},     {"velN", "cm/s"},  {"velE", "cm/s"},
+                                       {"velD", "cm/s"},   {"speed", "cm/s"}, {"gSpeed", "cm/s"},
+                                       {"heading", "deg"}, {"sAcc", "cm/s"},  {"cAcc", "deg"}};
+constexpr ZeroLine kNavHpPosLlhZero[] = {
+    {"version", nullptr},  {"flags", "x"},      {" invalidLlh", nullptr}, {"iTOW", "ms"},     {"lon", "deg"},
+    {"lat", "deg"},        {"height", "mm"},    {"hMSL", "mm"},           {"lonHp", nullptr}, {"latHp", nullptr},
+    {"heightHp", nullptr}, {"hMSLHp", nullptr}, {"hAcc", nullptr},        {"vAcc", nullptr}};
+constexpr ZeroLine kNavSatZero[] = {{"iTOW", "ms"}, {"version", nullptr}, {"numSvs", nullptr}};
+constexpr ZeroLine kNavSvinZero[] = {{"version", nullptr},
+                                     {"iTOW", "ms"},
+                                     {"dur", "s"},
+                                     {"meanX [cm]", nullptr},
+                                     {"meanY [cm]", nullptr},
+                                     {"meanZ [cm]", nullptr},
+                                     {"meanXHP [mm]", nullptr},
+                                     {"meanYHP [mm]", nullptr},
+                                     {"meanZHP [mm]", nullptr},
+                                     {"meanAcc [mm]", nullptr},
+                                     {"obs", nullptr},
+                                     {"valid", nullptr},
+                                     {"active", nullptr}};
+constexpr ZeroLine kNavRelPosNedZero[] = {
+    {"version", nullptr},    {"refStId", nullptr},     {"iTOW", "ms"},          {"relPosN", "cm"},
+    {"relPosE", "cm"},       {"relPosD", "cm"},        {"relPosLength", "cm"},  {"relPosHeading", "deg"},
+    {"relPosHPN", nullptr},  {"relPosHPE", nullptr},   {"relPosHPD", nullptr},  {"relPosHPL", nullptr},
+    {"accN", nullptr},       {"accE", nullptr},        {"accD", nullptr},       {"accLen", nullptr},
+    {"accHead", nullptr},    {"flags", "hex"},         {" gnssFixOK", nullptr}, {" diffSoln", nullptr},
+    {" relPosVld", nullptr}, {" carrSoln", nullptr},   {" isMoving", nullptr},  {" refPosMis", nullptr},
+    {" refObsMis", nullptr}, {" relPosHVld", nullptr}, {" relPosNorm", nullptr}};
+
+struct ZeroBody {
+    u8 id;
+    std::span<const ZeroLine> lines;
+};
+
+constexpr ZeroBody kZeroBodies[] = {
+    {0x01, kNavPosEcefZero}, {0x02, kNavPosLlhZero},    {0x03, kNavStatusZero},   {0x04, kNavDopZero},
+    {0x11, kNavVelEcefZero}, {0x12, kNavVelNedZero},    {0x14, kNavHpPosLlhZero}, {0x35, kNavSatZero},
+    {0x3B, kNavSvinZero},    {0x3C, kNavRelPosNedZero},
+};
+
 void zeroBody(std::string& t, u8 cls, u8 id) {
     if (cls != 0x01) return;
-    switch (id) {
-        case 0x01:
-            zeroLines(t, {{"iTOW", "ms"}, {"ecefX", "cm"}, {"ecefY", "cm"}, {"ecefZ", "cm"}, {"pAcc", "cm"}});
-            break;
-        case 0x02:
-            zeroLines(t, {{"iTOW", "ms"},
-                          {"lon", "deg"},
-                          {"lat", "deg"},
-                          {"height", "mm"},
-                          {"hMSL", "mm"},
-                          {"hAcc", "mm"},
-                          {"vAcc", "mm"}});
-            break;
-        case 0x03:
-            zeroLines(t, {{"iTOW", "ms"},         {"gpsFix", nullptr},    {"flags", "hex"},     {" gpsFixOk", nullptr},
-                          {" diffSoln", nullptr}, {" wknSet", nullptr},   {" towSet", nullptr}, {"fixStat", "hex"},
-                          {" diffCorr", nullptr}, {" carSlVld", nullptr}, {" rsrvd", nullptr},  {" mapMatch", nullptr},
-                          {"flags2", "hex"},      {" psmState", nullptr}, {" rsrvd1", nullptr}, {" spfDetSt", nullptr},
-                          {" rsrvd2", nullptr},   {" carrSoln", nullptr}, {"ttff", "ms"},       {"msss", "ms"}});
-            break;
-        case 0x04:
-            zeroLines(t, {{"iTOW", "ms"},
-                          {"gDOP", "dop"},
-                          {"pDOP", "dop"},
-                          {"tDOP", "dop"},
-                          {"vDOP", "dop"},
-                          {"hDOP", "dop"},
-                          {"nDOP", "dop"},
-                          {"eDOP", "dop"}});
-            break;
-        case 0x11:
-            zeroLines(t,
-                      {{"iTOW", "ms"}, {"ecefVX", "cm/s"}, {"ecefVY", "cm/s"}, {"ecefVZ", "cm/s"}, {"sAcc", "cm/s"}});
-            break;
-        case 0x12:
-            zeroLines(t, {{"iTOW", "ms"},
-                          {"velN", "cm/s"},
-                          {"velE", "cm/s"},
-                          {"velD", "cm/s"},
-                          {"speed", "cm/s"},
-                          {"gSpeed", "cm/s"},
-                          {"heading", "deg"},
-                          {"sAcc", "cm/s"},
-                          {"cAcc", "deg"}});
-            break;
-        case 0x14:
-            zeroLines(t, {{"version", nullptr},
-                          {"flags", "x"},
-                          {" invalidLlh", nullptr},
-                          {"iTOW", "ms"},
-                          {"lon", "deg"},
-                          {"lat", "deg"},
-                          {"height", "mm"},
-                          {"hMSL", "mm"},
-                          {"lonHp", nullptr},
-                          {"latHp", nullptr},
-                          {"heightHp", nullptr},
-                          {"hMSLHp", nullptr},
-                          {"hAcc", nullptr},
-                          {"vAcc", nullptr}});
-            break;
-        case 0x35:
-            zeroLines(t, {{"iTOW", "ms"}, {"version", nullptr}, {"numSvs", nullptr}});
+    for (const ZeroBody& body : kZeroBodies) {
+        if (body.id != id) continue;
+        zeroLines(t, body.lines);
+        if (id == 0x35) {
             append(t,
                    "%4s %4s %4s %4s %4s %-6s %4s %4s %4s %4s %4s %4s %4s %4s %4s %4s %4s %4s %4s %4s %4s %4s %4s "
                    "%4s\n",
                    "gnss", "svId", "cno", "elev", "azim", "prR", "qual", "svU", "hlth", "difC", "smth", "orbS", "ephA",
                    "almA", "anoA", "aopA", "sbas", "rtcm", "slas", "sprn", "pr", "cr", "do", "clas");
-            break;
-        case 0x3B:
-            zeroLines(t, {{"version", nullptr},
-                          {"iTOW", "ms"},
-                          {"dur", "s"},
-                          {"meanX [cm]", nullptr},
-                          {"meanY [cm]", nullptr},
-                          {"meanZ [cm]", nullptr},
-                          {"meanXHP [mm]", nullptr},
-                          {"meanYHP [mm]", nullptr},
-                          {"meanZHP [mm]", nullptr},
-                          {"meanAcc [mm]", nullptr},
-                          {"obs", nullptr},
-                          {"valid", nullptr},
-                          {"active", nullptr}});
-            break;
-        case 0x3C:
-            zeroLines(
-                t,
-                {{"version", nullptr},    {"refStId", nullptr},     {"iTOW", "ms"},          {"relPosN", "cm"},
-                 {"relPosE", "cm"},       {"relPosD", "cm"},        {"relPosLength", "cm"},  {"relPosHeading", "deg"},
-                 {"relPosHPN", nullptr},  {"relPosHPE", nullptr},   {"relPosHPD", nullptr},  {"relPosHPL", nullptr},
-                 {"accN", nullptr},       {"accE", nullptr},        {"accD", nullptr},       {"accLen", nullptr},
-                 {"accHead", nullptr},    {"flags", "hex"},         {" gnssFixOK", nullptr}, {" diffSoln", nullptr},
-                 {" relPosVld", nullptr}, {" carrSoln", nullptr},   {" isMoving", nullptr},  {" refPosMis", nullptr},
-                 {" refObsMis", nullptr}, {" relPosHVld", nullptr}, {" relPosNorm", nullptr}});
-            break;
-        default: break;
+        }
+        return;
     }
 }
 

@@ -170,6 +170,48 @@ SBAS;QZSS:
     }
 }
 
+// NAV messages whose records are never filled list their fields as zeros,
+// in the order of the u-blox protocol description's payload layouts; the
+// first and last field and the count tell each message's list apart.
+TEST(UbxDump, UnfilledNavMessagesListTheirFieldsInProtocolOrder) {
+    struct Case {
+        std::uint8_t id;
+        std::size_t payload;
+        const char* first;
+        const char* last;
+        std::size_t lines;
+    };
+    const Case cases[] = {
+        {0x01, 20, "iTOW      : 0 [ms]", "pAcc      : 0 [cm]", 5},           // NAV-POSECEF
+        {0x02, 28, "iTOW      : 0 [ms]", "vAcc      : 0 [mm]", 7},           // NAV-POSLLH
+        {0x03, 16, "iTOW      : 0 [ms]", "msss      : 0 [ms]", 20},          // NAV-STATUS
+        {0x04, 18, "iTOW      : 0 [ms]", "eDOP      : 0.00", 8},             // NAV-DOP
+        {0x11, 20, "iTOW      : 0 [ms]", "sAcc      : 0 [cm/s]", 5},         // NAV-VELECEF
+        {0x12, 36, "iTOW      : 0 [ms]", "cAcc      : 0.0000000 [deg]", 9},  // NAV-VELNED
+        {0x14, 36, "version   : 0", "vAcc      : 0", 14},                    // NAV-HPPOSLLH
+        {0x35, 8, "iTOW      : 0 [ms]", "gnss svId  cno elev azim prR", 4},  // NAV-SAT
+        {0x3B, 40, "version   : 0", "active    : 0", 13},                    // NAV-SVIN
+        {0x3C, 64, "version   : 0", " relPosNorm: 0", 27},                   // NAV-RELPOSNED
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "NAV 0x" << std::hex << int{c.id});
+        const auto texts = dumpTexts(ubxtest::text(ubxtest::frame(0x01, c.id, Bytes(c.payload, 0))));
+        ASSERT_EQ(texts.size(), 1u);
+        const std::string& t = texts[0];
+        const std::size_t at = t.find("CRC: OK\n");
+        ASSERT_NE(at, std::string::npos);
+        std::vector<std::string> lines;
+        for (std::size_t b = at + 8, e; b < t.size(); b = e + 1) {
+            e = t.find('\n', b);
+            ASSERT_NE(e, std::string::npos);
+            lines.push_back(t.substr(b, e - b));
+        }
+        ASSERT_EQ(lines.size(), c.lines);
+        EXPECT_EQ(lines.front(), c.first);
+        EXPECT_EQ(lines.back().rfind(c.last, 0), 0u) << lines.back();
+    }
+}
+
 TEST(UbxDump, HeadersAndSwitch) {
     Bytes badPvt = ubxtest::navPvt(ubxtest::Pvt{});
     badPvt[20] ^= 0x10;
