@@ -1,10 +1,12 @@
 #include "decoders/ubx/ubx_conversion.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "decoders/stream/channel_steps.h"
@@ -275,41 +277,28 @@ void ubxPvtToEpoch(ChannelRecord& channel, EpochRecord& e) {
     for (int id : kPvtDataTypes) channel.setDataTypePresent(id);
 }
 
-void ubxRawxToEpoch(ChannelRecord& channel, EpochRecord& e) {
-    UbxRecords& r = channelUbxRecords(channel);
-    r.holdCurrent = false;
-    if (!(channel.ubxPendingMask & UbxPending::kRawx)) return;
-    const UbxRawxRecord& x = r.rawx;
-    if (x.week == 0) {
-        channel.ubxPrevTime = -1;
+namespace {
+
+// The step of the log, from the first two RXM-RAWX, to the millisecond.
+void measureRawxStep(ChannelRecord& channel, UbxRecords& r, f64 rcvTow) {
+    if (channel.ubxEpochStep >= 0 || !std::isfinite(rcvTow)) return;
+    if (channel.ubxPrevTime < 0) {
+        channel.ubxPrevTime = rcvTow;
         return;
     }
-    // The step of the log, from the first two RXM-RAWX, to the millisecond.
-    if (channel.ubxEpochStep < 0 && std::isfinite(x.rcvTow)) {
-        if (channel.ubxPrevTime < 0) {
-            channel.ubxPrevTime = x.rcvTow;
-        } else {
-            const f64 d = x.rcvTow - channel.ubxPrevTime;
-            const model::i64 ms = std::fabs(d) < 1e6 ? std::llround(d * 1000.0) : 0;
-            if (ms < 10 || ms > 300000 || ms % 10 != 0) {
-                channel.ubxPrevTime = x.rcvTow;  // refused: measure again from here
-            } else {
-                channel.ubxEpochStep = static_cast<f64>(ms) / 1000.0;
-                releaseHeld(channel, r, channel.ubxEpochStep);
-            }
-        }
+    const f64 d = rcvTow - channel.ubxPrevTime;
+    const model::i64 ms = std::fabs(d) < 1e6 ? std::llround(d * 1000.0) : 0;
+    if (ms < 10 || ms > 300000 || ms % 10 != 0) {
+        channel.ubxPrevTime = rcvTow;  // refused: measure again from here
+    } else {
+        channel.ubxEpochStep = static_cast<f64>(ms) / 1000.0;
+        releaseHeld(channel, r, channel.ubxEpochStep);
     }
-    if (!e.time.valid && rawxTime(x.rcvTow, x.week, channel.ubxEpochStep, e.time)) {
-        channel.setDataTypePresent(DataType::kReceiverTime);
-        r.holdCurrent = channel.ubxEpochStep < 0;
-        if (r.holdCurrent) {
-            r.heldRcvTow = x.rcvTow;
-            r.heldWeek = x.week;
-        }
-    }
+}
 
-    // Accepted measurements ordered by system, number and message order.
-    std::array<u32, kUbxRawxMaxMeas> keys;
+// Accepted measurements as keys ordered by system, number and message
+// order (system << 16 | number << 8 | index); returns their count.
+std::size_t sortedRawxKeys(const UbxRawxRecord& x, std::array<u32, kUbxRawxMaxMeas>& keys) {
     std::size_t n = 0;
     for (std::size_t i = 0; i < x.numMeas; ++i) {
         const UbxRawxMeas& m = x.meas[i];
@@ -319,44 +308,80 @@ void ubxRawxToEpoch(ChannelRecord& channel, EpochRecord& e) {
         if (number == 0 || ubxSignalSlot(sys, m.sigId) == model::kSlotNone) continue;
         keys[n++] = static_cast<u32>(sys) << 16 | static_cast<u32>(number) << 8 | static_cast<u32>(i);
     }
-    if (n == 0) return;
     std::sort(keys.begin(), keys.begin() + static_cast<std::ptrdiff_t>(n));
+    return n;
+}
 
+model::SignalEntry rawxSignal(const UbxRawxMeas& m, model::SatSystemId sys) {
+    model::SignalEntry g;
+    g.slot = ubxSignalSlot(sys, m.sigId);
+    g.snr = m.cno;
+    g.code = m.prMes;
+    g.phase = m.cpMes;
+    g.doppler = m.doMes;
+    g.flags = model::SignalFlags::kDoppler | model::SignalFlags::kSnr;
+    if (m.trkStat & 0x1) g.flags |= model::SignalFlags::kCode;
+    if (m.trkStat & 0x2) g.flags |= model::SignalFlags::kPhase;
+    return g;
+}
+
+// The satellite of keys[k] with its signals (the run of keys of the same
+// satellite) into the scratch; returns the index past the run.
+std::size_t addRawxSatellite(ChannelRecord& channel, const UbxRawxRecord& x, std::span<const u32> keys, std::size_t k,
+                             EpochRecord& e, UbxRecords::Scratch& scratch) {
+    const u32 satKey = keys[k] >> 8;
+    const auto sys = static_cast<model::SatSystemId>(satKey >> 8);
+    const auto number = static_cast<u8>(satKey & 0xFF);
+    model::SatEntry s;
+    s.system = sys;
+    s.prn = number;
+    s.gloFreq = model::kGloFreqUnknown;
+    if (sys == model::kSysGlonass) {
+        const u8 freqId = x.meas[keys[k] & 0xFF].freqId;
+        s.gloFreq = freqId <= 13 ? static_cast<model::i8>(freqId - 7) : model::gloFreqNumber(number);
+    }
+    for (; k < keys.size() && keys[k] >> 8 == satKey; ++k) {
+        const model::SignalEntry g = rawxSignal(x.meas[keys[k] & 0xFF], sys);
+        scratch.signals.push_back(g);
+        ++s.signalCount;
+        channel.setSignalPresent(sys, g.slot);
+    }
+    scratch.sats.push_back(s);
+    ++e.satsTracked[sys];
+    channel.setSatPresent(sys, number);
+    channel.setDataTypePresent(DataType::systemId(DataType::kNumGpsTracked, sys));
+    return k;
+}
+
+}  // namespace
+
+void ubxRawxToEpoch(ChannelRecord& channel, EpochRecord& e) {
+    UbxRecords& r = channelUbxRecords(channel);
+    r.holdCurrent = false;
+    if (!(channel.ubxPendingMask & UbxPending::kRawx)) return;
+    const UbxRawxRecord& x = r.rawx;
+    if (x.week == 0) {
+        channel.ubxPrevTime = -1;
+        return;
+    }
+    measureRawxStep(channel, r, x.rcvTow);
+    if (!e.time.valid && rawxTime(x.rcvTow, x.week, channel.ubxEpochStep, e.time)) {
+        channel.setDataTypePresent(DataType::kReceiverTime);
+        r.holdCurrent = channel.ubxEpochStep < 0;
+        if (r.holdCurrent) {
+            r.heldRcvTow = x.rcvTow;
+            r.heldWeek = x.week;
+        }
+    }
+
+    std::array<u32, kUbxRawxMaxMeas> keys;
+    const std::size_t n = sortedRawxKeys(x, keys);
+    if (n == 0) return;
     UbxRecords::Scratch& scratch = r.scratch;
     scratch.sats.clear();
     scratch.signals.clear();
-    for (std::size_t k = 0; k < n;) {
-        const u32 satKey = keys[k] >> 8;
-        const auto sys = static_cast<model::SatSystemId>(satKey >> 8);
-        const auto number = static_cast<u8>(satKey & 0xFF);
-        model::SatEntry s;
-        s.system = sys;
-        s.prn = number;
-        s.gloFreq = model::kGloFreqUnknown;
-        if (sys == model::kSysGlonass) {
-            const u8 freqId = x.meas[keys[k] & 0xFF].freqId;
-            s.gloFreq = freqId <= 13 ? static_cast<model::i8>(freqId - 7) : model::gloFreqNumber(number);
-        }
-        for (; k < n && keys[k] >> 8 == satKey; ++k) {
-            const UbxRawxMeas& m = x.meas[keys[k] & 0xFF];
-            model::SignalEntry g;
-            g.slot = ubxSignalSlot(sys, m.sigId);
-            g.snr = m.cno;
-            g.code = m.prMes;
-            g.phase = m.cpMes;
-            g.doppler = m.doMes;
-            g.flags = model::SignalFlags::kDoppler | model::SignalFlags::kSnr;
-            if (m.trkStat & 0x1) g.flags |= model::SignalFlags::kCode;
-            if (m.trkStat & 0x2) g.flags |= model::SignalFlags::kPhase;
-            scratch.signals.push_back(g);
-            ++s.signalCount;
-            channel.setSignalPresent(sys, g.slot);
-        }
-        scratch.sats.push_back(s);
-        ++e.satsTracked[sys];
-        channel.setSatPresent(sys, number);
-        channel.setDataTypePresent(DataType::systemId(DataType::kNumGpsTracked, sys));
-    }
+    const std::span<const u32> sorted(keys.data(), n);
+    for (std::size_t k = 0; k < n;) k = addRawxSatellite(channel, x, sorted, k, e, scratch);
     e.assignSatellites(scratch.sats, scratch.signals);
     for (int id : kRawxDataTypes) channel.setDataTypePresent(id);
 }
