@@ -102,11 +102,8 @@ i32 expectedDayCounter(const ChannelRecord& channel, const model::EpochTime& t) 
     return n;
 }
 
-void onGga(ChannelRecord& channel, NmeaParser& parser, i64 filePosition, i32& result) {
-    // Close the epoch of the previous group.
-    closePendingNmeaEpoch(channel);
-
-    // Open the new group with this GGA alone.
+// Opens the channel's pending epoch with the GGA alone as its blob.
+void openGgaEpoch(ChannelRecord& channel, NmeaParser& parser) {
     EpochRecord& e = channel.pendingEpoch;
     model::clearEpoch(e);
     parser.pendingMask = NmeaPending::kGga;
@@ -115,42 +112,44 @@ void onGga(ChannelRecord& channel, NmeaParser& parser, i64 filePosition, i32& re
     e.blob[0] = static_cast<u8>(NmeaBlobKind::GGA);
     std::memcpy(e.blob.get() + 1, &g, sizeof g);
     e.blobLength = static_cast<model::u16>(kGgaItemSize);
+}
 
-    if (!(g.validMask & GgaData::kTime) || !g.timeValid || !util::isValidTimeOfDay(g.hour, g.minute, g.second)) {
-        result = 0;
-        return;
-    }
-    e.positionType = (g.validMask & GgaData::kQuality) ? ggaQualityToPosType(g.quality) : model::u8{0};
-
-    // UTC to GPS time with today's leap seconds; dated epochs are moved to
-    // their own date's count when the log is finished.
+// The GGA's valid UTC time of day as GPS time into the epoch, with today's
+// leap seconds (dated epochs are moved to their own date's count when the
+// log is finished); false when the conversion fails.
+bool ggaEpochTime(const GgaData& g, model::EpochTime& time) {
     const auto gps = util::DateTime::fromDateAndTime(util::Date(), util::TimeOfDay(g.hour, g.minute, g.second))
                          .plusSeconds(util::leapSeconds());
-    if (!gps) {
-        result = 0;
-        return;
-    }
+    if (!gps) return false;
     const util::TimeOfDay& tod = gps->time();
-    e.time.hour = static_cast<u8>(tod.hour());
-    e.time.minute = static_cast<u8>(tod.minute());
-    e.time.second = static_cast<f32>(tod.second());
-    e.time.msOfDay = static_cast<i32>((tod.hour() * 3600.0 + tod.minute() * 60.0 + tod.second()) * 1000.0 + 0.5);
-    e.time.valid = 1;
+    time.hour = static_cast<u8>(tod.hour());
+    time.minute = static_cast<u8>(tod.minute());
+    time.second = static_cast<f32>(tod.second());
+    time.msOfDay = static_cast<i32>((tod.hour() * 3600.0 + tod.minute() * 60.0 + tod.second()) * 1000.0 + 0.5);
+    time.valid = 1;
+    return true;
+}
 
+// Latitude, longitude and ellipsoidal height (altitude plus the geoid
+// separation when given), and the position in ECEF.
+void ggaPosition(ChannelRecord& channel, const GgaData& g, EpochRecord& e) {
     constexpr u32 kPos = GgaData::kLatitude | GgaData::kLongitude | GgaData::kAltitude;
-    if ((g.validMask & kPos) == kPos) {
-        e.latitude = model::degToRad(g.latitude);
-        e.longitude = model::degToRad(g.longitude);
-        const f64 height = g.altitude + ((g.validMask & GgaData::kGeoidSeparation) ? g.geoidSeparation : 0.0);
-        e.height = static_cast<f32>(height);
-        channel.scratchGeodetic.set(e.latitude, e.longitude, height);
-        model::geodeticToEcef(channel.scratchGeodetic, channel.scratchEcef);
-        e.ecef[0] = channel.scratchEcef.x;
-        e.ecef[1] = channel.scratchEcef.y;
-        e.ecef[2] = channel.scratchEcef.z;
-        e.flags |= model::EpochFlags::kPosition;
-        for (int id : kPositionDataTypes) channel.setDataTypePresent(id);
-    }
+    if ((g.validMask & kPos) != kPos) return;
+    e.latitude = model::degToRad(g.latitude);
+    e.longitude = model::degToRad(g.longitude);
+    const f64 height = g.altitude + ((g.validMask & GgaData::kGeoidSeparation) ? g.geoidSeparation : 0.0);
+    e.height = static_cast<f32>(height);
+    channel.scratchGeodetic.set(e.latitude, e.longitude, height);
+    model::geodeticToEcef(channel.scratchGeodetic, channel.scratchEcef);
+    e.ecef[0] = channel.scratchEcef.x;
+    e.ecef[1] = channel.scratchEcef.y;
+    e.ecef[2] = channel.scratchEcef.z;
+    e.flags |= model::EpochFlags::kPosition;
+    for (int id : kPositionDataTypes) channel.setDataTypePresent(id);
+}
+
+// HDOP, age of corrections, satellites used and base station, as given.
+void ggaSolutionFields(ChannelRecord& channel, const GgaData& g, EpochRecord& e) {
     if (g.validMask & GgaData::kHdop) {
         e.hdop = static_cast<f32>(g.hdop);
         e.flags |= model::EpochFlags::kHdop;
@@ -170,6 +169,28 @@ void onGga(ChannelRecord& channel, NmeaParser& parser, i64 filePosition, i32& re
         e.flags |= model::EpochFlags::kBaseStationId;
         channel.setDataTypePresent(DataType::kBaseStationId);
     }
+}
+
+void onGga(ChannelRecord& channel, NmeaParser& parser, i64 filePosition, i32& result) {
+    // Close the epoch of the previous group, open the new one.
+    closePendingNmeaEpoch(channel);
+    openGgaEpoch(channel, parser);
+    EpochRecord& e = channel.pendingEpoch;
+    const GgaData& g = parser.gga;
+
+    const bool timed =
+        (g.validMask & GgaData::kTime) && g.timeValid && util::isValidTimeOfDay(g.hour, g.minute, g.second);
+    if (!timed) {
+        result = 0;
+        return;
+    }
+    e.positionType = (g.validMask & GgaData::kQuality) ? ggaQualityToPosType(g.quality) : model::u8{0};
+    if (!ggaEpochTime(g, e.time)) {
+        result = 0;
+        return;
+    }
+    ggaPosition(channel, g, e);
+    ggaSolutionFields(channel, g, e);
     e.filePosition = filePosition;
     channel.setDataTypePresent(DataType::kReceiverTime);
     channel.setDataTypePresent(DataType::kPositionType);
