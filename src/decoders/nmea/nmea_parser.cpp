@@ -176,56 +176,66 @@ NmeaSentenceKind NmeaParser::parseByte(u8 byte) {
     }
     switch (state_) {
         case 0: return NmeaSentenceKind::None;
-        case 1:
-            if (length_ == 0 && byte != 'G' && byte != 'P' && byte != 'B') {
-                state_ = 0;
-            } else if (byte == ',') {
-                name_[length_] = '\0';
-                runningChecksum_ ^= byte;
-                length_ = 0;
-                state_ = 2;
-            } else if (byte == '*') {  // a sentence without fields
-                name_[length_] = '\0';
-                body_[0] = '\0';
-                length_ = 0;
-                state_ = 3;
-            } else if (isName(byte)) {
-                name_[length_++] = static_cast<char>(byte);
-                runningChecksum_ ^= byte;
-                if (length_ > kMaxName) state_ = 0;
-            } else {
-                state_ = 0;
-            }
-            return NmeaSentenceKind::None;
-        case 2:
-            if (byte == '*') {
-                body_[length_] = '\0';
-                state_ = 3;
-            } else if (byte == '\r' || byte == '\n') {
-                state_ = 0;  // no checksum: neither parsed nor counted
-            } else {
-                runningChecksum_ ^= byte;
-                body_[length_++] = static_cast<char>(byte);
-                if (length_ > kMaxBody) state_ = 0;
-            }
-            return NmeaSentenceKind::None;
+        case 1: nameByte(byte); return NmeaSentenceKind::None;
+        case 2: bodyByte(byte); return NmeaSentenceKind::None;
         case 3:
-        case 4: {
-            int v = -1;
-            if (byte >= '0' && byte <= '9') v = byte - '0';
-            else if ((byte >= 'A' && byte <= 'F') || (byte >= 'a' && byte <= 'f')) v = byte - 55;
-            if (v < 0) checksumMalformed_ = true;
-            if (state_ == 3) {
-                receivedChecksum_ = static_cast<u8>((v < 0 ? 0 : v) << 4);
-                if (byte == '\r' || byte == '\n') return completeSentence();
-                state_ = 4;
-                return NmeaSentenceKind::None;
-            }
-            receivedChecksum_ = static_cast<u8>(receivedChecksum_ | (v < 0 ? 0 : v));
-            return completeSentence();
-        }
+        case 4: return checksumByte(byte);
         default: state_ = 0; return NmeaSentenceKind::None;
     }
+}
+
+// Talker and sentence name up to the first ',' (or the '*' of a sentence
+// without fields); the talker starts with G, P or B.
+void NmeaParser::nameByte(u8 byte) {
+    if (length_ == 0 && byte != 'G' && byte != 'P' && byte != 'B') {
+        state_ = 0;
+    } else if (byte == ',') {
+        name_[length_] = '\0';
+        runningChecksum_ ^= byte;
+        length_ = 0;
+        state_ = 2;
+    } else if (byte == '*') {  // a sentence without fields
+        name_[length_] = '\0';
+        body_[0] = '\0';
+        length_ = 0;
+        state_ = 3;
+    } else if (isName(byte)) {
+        name_[length_++] = static_cast<char>(byte);
+        runningChecksum_ ^= byte;
+        if (length_ > kMaxName) state_ = 0;
+    } else {
+        state_ = 0;
+    }
+}
+
+void NmeaParser::bodyByte(u8 byte) {
+    if (byte == '*') {
+        body_[length_] = '\0';
+        state_ = 3;
+    } else if (byte == '\r' || byte == '\n') {
+        state_ = 0;  // no checksum: neither parsed nor counted
+    } else {
+        runningChecksum_ ^= byte;
+        body_[length_++] = static_cast<char>(byte);
+        if (length_ > kMaxBody) state_ = 0;
+    }
+}
+
+// The two hex digits behind '*'; a line end after the first completes the
+// sentence too (its checksum then malformed).
+NmeaSentenceKind NmeaParser::checksumByte(u8 byte) {
+    int v = -1;
+    if (byte >= '0' && byte <= '9') v = byte - '0';
+    else if ((byte >= 'A' && byte <= 'F') || (byte >= 'a' && byte <= 'f')) v = byte - 55;
+    if (v < 0) checksumMalformed_ = true;
+    if (state_ == 3) {
+        receivedChecksum_ = static_cast<u8>((v < 0 ? 0 : v) << 4);
+        if (byte == '\r' || byte == '\n') return completeSentence();
+        state_ = 4;
+        return NmeaSentenceKind::None;
+    }
+    receivedChecksum_ = static_cast<u8>(receivedChecksum_ | (v < 0 ? 0 : v));
+    return completeSentence();
 }
 
 NmeaSentenceStat& NmeaParser::statRow(std::string_view key) {

@@ -262,6 +262,10 @@ public:
 
 private:
     void startSentence();
+    // parseByte's steps in the name, the body and the checksum digits.
+    void nameByte(u8 byte);
+    void bodyByte(u8 byte);
+    NmeaSentenceKind checksumByte(u8 byte);
     NmeaSentenceKind completeSentence();
     NmeaSentenceStat& statRow(std::string_view key);
 
