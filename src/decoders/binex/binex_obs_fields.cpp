@@ -30,6 +30,16 @@ struct ObsFieldReader {
 
     bool observable(BinexObsFieldValue& o, double& base) {
         o = BinexObsFieldValue{};
+        if (!codeAndFlags(o)) return false;
+        const std::uint8_t g = o.flagG();
+        if (!u8(o.snrByte) || !pseudorange(o, g, base) || !phase(o, g) || !dopplerAndLock(o, g)) return false;
+        o.snr = static_cast<float>(o.snrByte * 0.4 + o.snrExtra * 0.1 - 0.2);
+        return true;
+    }
+
+    // The observation code byte and, when its top bit is set, the flag
+    // bytes (each with a top bit set announces one more).
+    bool codeAndFlags(BinexObsFieldValue& o) {
         if (!u8(o.codeByte)) return false;
         if (o.codeByte & 0x80) {
             do {
@@ -37,9 +47,12 @@ struct ObsFieldReader {
                 ++o.flagCount;
             } while ((o.flags[o.flagCount - 1] & 0x80) && o.flagCount < kBinexMaxFlagBytes);
         }
-        const std::uint8_t g = o.flagG();
-        if (!u8(o.snrByte)) return false;
+        return true;
+    }
 
+    // A full range (which becomes the base of the next ones), or a 22- or
+    // 16-bit difference to the base.
+    bool pseudorange(BinexObsFieldValue& o, std::uint8_t g, double& base) {
         if (o.codeByte & 0x40) {
             std::uint32_t p = 0;
             std::uint8_t b = 0;
@@ -59,7 +72,10 @@ struct ObsFieldReader {
             if (!i16(h)) return false;
             o.pseudorange = base + h / 1000.0;
         }
+        return true;
+    }
 
+    bool phase(BinexObsFieldValue& o, std::uint8_t g) {
         std::uint32_t ph = 0;
         if (!h24(ph)) return false;
         std::int32_t v;
@@ -73,7 +89,10 @@ struct ObsFieldReader {
             v = o.phasePresent ? signExtend(low, 22) : 0;
         }
         o.phase = v / ((g & 0x20) ? 10000.0 : 50000.0);
+        return true;
+    }
 
+    bool dopplerAndLock(BinexObsFieldValue& o, std::uint8_t g) {
         if (g & 0x04) {
             // Doppler: a signed 24-bit count of 1/256 Hz, taken with its sign
             // turned. RTKLIB reads the same field with the stored sign; the
@@ -94,7 +113,6 @@ struct ObsFieldReader {
             }
             o.lockPresent = 1;
         }
-        o.snr = static_cast<float>(o.snrByte * 0.4 + o.snrExtra * 0.1 - 0.2);
         return true;
     }
 
