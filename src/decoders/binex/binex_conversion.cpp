@@ -108,10 +108,11 @@ BinexFileEpoch& channelBinexWork(ChannelRecord& channel) {
     return w;
 }
 
-bool decodeBinexObsRecord(ChannelRecord& /*channel*/, const BinexRecordReader& reader, std::span<const u8> body,
-                          i32 cursor, BinexFileEpoch& epoch) {
-    // Cleared as a whole: the satellites of the last record are cleared,
-    // those behind them have been clear since.
+namespace {
+
+// Cleared as a whole: the satellites of the last record are cleared, those
+// behind them have been clear since.
+void clearBinexEpoch(BinexFileEpoch& epoch) {
     const std::size_t used = std::min<std::size_t>(epoch.satCount, epoch.satellites.size());
     for (std::size_t i = 0; i < used; ++i) epoch.satellites[i] = BinexFileSat{};
     epoch.minutes = 0;
@@ -121,11 +122,11 @@ bool decodeBinexObsRecord(ChannelRecord& /*channel*/, const BinexRecordReader& r
     epoch.month = epoch.day = epoch.hour = epoch.minute = 0;
     epoch.second = 0;
     epoch.satCount = 0;
-    SatScratch& sc = scratch();
-    BinexObsFields& f = sc.fields;
-    const bool complete = readBinexObsFields(reader, body, cursor, f);
-    if (!f.timeRead) return false;
+}
 
+// The record's minutes and milliseconds as date and time into the epoch;
+// false when the day count has no date.
+bool binexRecordTime(SatScratch& sc, const BinexObsFields& f, BinexFileEpoch& epoch) {
     const model::u32 hours = f.minutes / 60;
     const model::u32 minute = f.minutes % 60;
     const model::i64 days = hours / 24;
@@ -146,9 +147,10 @@ bool decodeBinexObsRecord(ChannelRecord& /*channel*/, const BinexRecordReader& r
     epoch.minute = static_cast<u8>(minute);
     epoch.msOfDay = (hour * 3600 + minute * 60) * 1000 + f.milliseconds;
     epoch.second = static_cast<model::f32>(f.milliseconds / 1000.0);
+    return true;
+}
 
-    if (!acceptFields(f) || !complete) return false;
-
+void copyBinexSats(const BinexObsFields& f, BinexFileEpoch& epoch) {
     epoch.satCount = f.satCount;
     for (int s = 0; s < f.satCount; ++s) {
         const BinexObsFieldSat& in = f.sats[static_cast<std::size_t>(s)];
@@ -168,8 +170,87 @@ bool decodeBinexObsRecord(ChannelRecord& /*channel*/, const BinexRecordReader& r
             x.dopplerPresent = o.dopplerPresent;
         }
     }
+}
+
+}  // namespace
+
+bool decodeBinexObsRecord(ChannelRecord& /*channel*/, const BinexRecordReader& reader, std::span<const u8> body,
+                          i32 cursor, BinexFileEpoch& epoch) {
+    clearBinexEpoch(epoch);
+    SatScratch& sc = scratch();
+    BinexObsFields& f = sc.fields;
+    const bool complete = readBinexObsFields(reader, body, cursor, f);
+    if (!f.timeRead) return false;
+    if (!binexRecordTime(sc, f, epoch)) return false;
+    if (!acceptFields(f) || !complete) return false;
+    copyBinexSats(f, epoch);
     return true;
 }
+
+namespace {
+
+// The satellite's entry; false for a satellite the presence arrays have no
+// row for (unknown system, number 0 or above 254, GLONASS above 32).
+bool binexSatEntry(const BinexFileSat& in, SatEntry& sat) {
+    const model::SatSystemId system = binexSystemToSatSystem(in.system);
+    if (system == model::kSysNone || in.id == 0 || in.id > 254) return false;
+    sat.system = system;
+    sat.prn = in.id;
+    sat.gloFreq = model::kGloFreqUnknown;
+    if (system == model::kSysGlonass) {
+        if (in.id > 32) return false;
+        sat.gloFreq = model::gloFreqNumber(in.id);
+    }
+    return true;
+}
+
+// The satellite's signals behind `signals`: one entry per observation, those
+// without a slot or wavelength left empty at the end. Returns whether any
+// carries a Doppler.
+bool addBinexSignals(ChannelRecord& channel, const BinexFileSat& in, SatEntry& sat, std::vector<SignalEntry>& signals) {
+    const model::SatSystemId system = sat.system;
+    const std::size_t base = signals.size();
+    signals.resize(base + in.obsCount);
+    sat.signalCount = in.obsCount;
+    std::size_t next = base;
+    bool anyDoppler = false;
+    for (int k = 0; k < in.obsCount; ++k) {
+        const BinexFileObs& o = in.obs[static_cast<std::size_t>(k)];
+        const model::SignalSlot slot = model::binexSignalSlot(o.code, system);
+        if (slot == model::kSlotNone) continue;
+        const double wavelength = model::carrierWavelength(sat, slot);
+        if (wavelength < 0) continue;
+        SignalEntry& sig = signals[next++];
+        sig.slot = slot;
+        sig.code = o.pseudorange;
+        sig.snr = o.snr;
+        sig.flags = SignalFlags::kCode | SignalFlags::kSnr;
+        if (o.phasePresent && wavelength > 0) {
+            sig.phase = (o.phase + o.pseudorange) / wavelength;
+            sig.flags |= SignalFlags::kPhase;
+        }
+        if (o.dopplerPresent) {
+            sig.doppler = o.doppler;
+            sig.flags |= SignalFlags::kDoppler;
+            anyDoppler = true;
+        }
+        channel.setSignalPresent(system, slot);
+    }
+    return anyDoppler;
+}
+
+void binexEpochTime(const BinexFileEpoch& epoch, model::EpochTime& time) {
+    time.valid = 1;
+    time.msOfDay = static_cast<i32>(epoch.msOfDay);
+    time.hour = epoch.hour;
+    time.minute = epoch.minute;
+    time.second = epoch.second;
+    time.year = epoch.year;
+    time.month = epoch.month;
+    time.day = epoch.day;
+}
+
+}  // namespace
 
 void convertBinexEpoch(ChannelRecord& channel, const BinexFileEpoch& epoch) {
     SatScratch& sc = scratch();
@@ -182,44 +263,10 @@ void convertBinexEpoch(ChannelRecord& channel, const BinexFileEpoch& epoch) {
     for (std::size_t i = 0; i < count; ++i) {
         const BinexFileSat& in = epoch.satellites[i];
         SatEntry& sat = sc.sats[i];
-        const model::SatSystemId system = binexSystemToSatSystem(in.system);
-        // Satellite numbers above 254 have no row in the presence arrays.
-        if (system == model::kSysNone || in.id == 0 || in.id > 254) continue;
-        sat.system = system;
-        sat.prn = in.id;
-        sat.gloFreq = model::kGloFreqUnknown;
-        if (system == model::kSysGlonass) {
-            if (in.id > 32) continue;
-            sat.gloFreq = model::gloFreqNumber(in.id);
-        }
+        if (!binexSatEntry(in, sat)) continue;
+        const model::SatSystemId system = sat.system;
         channel.setSatPresent(system, in.id);
-
-        const std::size_t base = sc.signals.size();
-        sc.signals.resize(base + in.obsCount);
-        sat.signalCount = in.obsCount;
-        std::size_t next = base;
-        for (int k = 0; k < in.obsCount; ++k) {
-            const BinexFileObs& o = in.obs[static_cast<std::size_t>(k)];
-            const model::SignalSlot slot = model::binexSignalSlot(o.code, system);
-            if (slot == model::kSlotNone) continue;
-            const double wavelength = model::carrierWavelength(sat, slot);
-            if (wavelength < 0) continue;
-            SignalEntry& sig = sc.signals[next++];
-            sig.slot = slot;
-            sig.code = o.pseudorange;
-            sig.snr = o.snr;
-            sig.flags = SignalFlags::kCode | SignalFlags::kSnr;
-            if (o.phasePresent && wavelength > 0) {
-                sig.phase = (o.phase + o.pseudorange) / wavelength;
-                sig.flags |= SignalFlags::kPhase;
-            }
-            if (o.dopplerPresent) {
-                sig.doppler = o.doppler;
-                sig.flags |= SignalFlags::kDoppler;
-                anyDoppler = true;
-            }
-            channel.setSignalPresent(system, slot);
-        }
+        if (addBinexSignals(channel, in, sat, sc.signals)) anyDoppler = true;
         if (e.satsTracked[system] < 255) ++e.satsTracked[system];
         channel.setDataTypePresent(DataType::systemId(DataType::kNumGpsTracked, system));
     }
@@ -229,14 +276,7 @@ void convertBinexEpoch(ChannelRecord& channel, const BinexFileEpoch& epoch) {
     if (anyDoppler) channel.setDataTypePresent(DataType::kDoppler);
 
     e.positionType = model::PositionType::kNone;
-    e.time.valid = 1;
-    e.time.msOfDay = static_cast<i32>(epoch.msOfDay);
-    e.time.hour = epoch.hour;
-    e.time.minute = epoch.minute;
-    e.time.second = epoch.second;
-    e.time.year = epoch.year;
-    e.time.month = epoch.month;
-    e.time.day = epoch.day;
+    binexEpochTime(epoch, e.time);
     if (!e.assignSatellites(sc.sats, sc.signals)) return;
     model::appendEpoch(channel, std::move(e));
 }
