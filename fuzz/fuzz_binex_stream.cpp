@@ -23,7 +23,8 @@ void readRecords(const std::uint8_t* data, std::size_t size) {
     const std::string& path = fuzzsupport::writeInput(data, size, ".bnx");
     auto reader = decoders::openBinexFile(path, "rb");
     if (!reader) __builtin_trap();
-    std::vector<std::uint8_t> body(decoders::kBinexMaxBody);
+    // Kept between inputs (each body read is checked for its own length).
+    static std::vector<std::uint8_t> body(decoders::kBinexMaxBody);
     decoders::BinexObsFields fields;
     for (;;) {
         std::uint32_t id = 0, length = 0;

@@ -123,6 +123,8 @@ int loadInputFile(const model::ProcessingJob& job, std::span<ChannelRecord> chan
     {
         FilePtr file(std::fopen(path.c_str(), "rb"));
         if (!file) return Status::kCannotOpenFile;
+        // Opened for its size only: no stdio buffer for the seeks.
+        std::setvbuf(file.get(), nullptr, _IONBF, 0);
         channel.fileSize = getFileSize(file.get());
     }
     if (channel.fileSize < kMinInputFileSize) return Status::kFileTooShort;

@@ -366,6 +366,8 @@ std::unique_ptr<BinexRecordReader> openBinexFile(const std::string& path, const 
         r->swap = 0;
         return r;
     }
+    // Reads go straight into the reader's block: no stdio buffer besides.
+    std::setvbuf(r->file, nullptr, _IONBF, 0);
     const long here = std::ftell(r->file);
     r->positionKnown = here >= 0;
     r->blockStart = here >= 0 ? here : 0;

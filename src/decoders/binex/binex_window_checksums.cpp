@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 
 #include "decoders/stream/decoder_crc.h"
 
@@ -78,10 +79,17 @@ const ZeroBytePowers& zeroBytePowers() {
 
 }  // namespace
 
+BinexWindowChecksums::~BinexWindowChecksums() { platform::leaveSpareBlock(std::move(store_)); }
+
 void BinexWindowChecksums::allocate() {
-    xor_.values.assign(kRing, 0);
-    crc16_.values.assign(kRing, 0);
-    crc32_.values.assign(kRing, 0);
+    if (!store_.data) store_ = platform::takeSpareBlock<std::byte>(kStoreBytes, kStoreBytes);
+    // A byte array's storage holds the values (each written before it is read).
+    std::byte* at = store_.data.get();
+    crc32_.values = reinterpret_cast<uint32_t*>(at);
+    crc16_.values = reinterpret_cast<std::uint16_t*>(at + kRing * sizeof(uint32_t));
+    xor_.values = reinterpret_cast<std::uint8_t*>(at + kRing * (sizeof(uint32_t) + sizeof(std::uint16_t)));
+    xor_.low = crc16_.low = crc32_.low = 0;
+    xor_.high = crc16_.high = crc32_.high = -1;
     zeroBytePowers();
 }
 

@@ -10,7 +10,8 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <vector>
+
+#include "platform/spare_block.h"
 
 namespace decoders {
 
@@ -19,10 +20,16 @@ public:
     // The longest window (covered bytes: record id, length and body).
     static constexpr std::int32_t kMaxWindow = 10240;
 
+    BinexWindowChecksums() = default;
+    ~BinexWindowChecksums();
+    BinexWindowChecksums(const BinexWindowChecksums&) = delete;
+    BinexWindowChecksums& operator=(const BinexWindowChecksums&) = delete;
+
     // Makes room for the running values (the readers of files and fed
-    // blocks; a reader over a ring needs none).
+    // blocks; a reader over a ring needs none). The room is the one the
+    // thread's last reader left, if any: a value is only read once written.
     void allocate();
-    bool allocated() const { return !xor_.values.empty(); }
+    bool allocated() const { return xor_.values != nullptr; }
 
     // The checksum BINEX writes behind the `length` bytes at stream offset
     // `start` (0 <= length <= kMaxWindow): its byte count (1, 2 or 4) and
@@ -40,7 +47,7 @@ private:
 
     template <class T>
     struct Running {
-        std::vector<T> values;
+        T* values = nullptr;     // kRing values in store_
         std::int64_t low = 0;    // first offset whose value is held
         std::int64_t high = -1;  // last offset whose value is held
         T& at(std::int64_t offset) { return values[static_cast<std::size_t>(offset) & (kRing - 1)]; }
@@ -52,6 +59,9 @@ private:
     static void reach(Running<T>& r, const std::uint8_t* bytes, std::int64_t bytesStart, std::int64_t from,
                       std::int64_t to, Step step);
 
+    // The three rings in one block: CRC-32, CRC-16, then XOR values.
+    static constexpr std::size_t kStoreBytes = kRing * (sizeof(std::uint32_t) + sizeof(std::uint16_t) + 1);
+    platform::SpareBlock<std::byte> store_;
     Running<std::uint8_t> xor_;
     Running<std::uint16_t> crc16_;
     Running<std::uint32_t> crc32_;

@@ -66,4 +66,35 @@ TEST(BinexWindowChecksums, EveryWindowAsTheDefinitionsGiveIt) {
     }
 }
 
+// Readers one after another on a thread share the room for the running
+// values: each reader's checksums come from its own bytes, never from the
+// values an earlier reader left at the same ring places.
+TEST(BinexWindowChecksums, ReaderAfterReaderOnOneThread) {
+    struct Case {
+        std::uint32_t seed;
+        std::int64_t base;
+    };
+    // The same stream offsets each time, so every ring place was written before.
+    const Case cases[] = {{11, 0}, {12, 0}, {13, 4096}, {14, 0}};
+    const Window windows[] = {{0, 100}, {40, 3000}, {40, 3001}, {100, 10002}, {9000, 127}, {9000, 5000}};
+    for (const Case& c : cases) {
+        Bytes stream(20000);
+        std::mt19937 rng(c.seed);
+        for (std::uint8_t& b : stream) b = static_cast<std::uint8_t>(rng());
+        decoders::BinexWindowChecksums sums;
+        sums.allocate();
+        for (const Window& w : windows) {
+            SCOPED_TRACE(testing::Message() << "seed " << c.seed << " start " << w.start << " length " << w.length);
+            std::uint32_t value = 0;
+            const int bytes = sums.checksum(stream.data(), c.base, c.base + w.start, w.length, value);
+            int wantBytes = 0;
+            const std::uint32_t want = reference(
+                std::span(stream).subspan(static_cast<std::size_t>(w.start), static_cast<std::size_t>(w.length)),
+                wantBytes);
+            EXPECT_EQ(bytes, wantBytes);
+            EXPECT_EQ(value, want);
+        }
+    }
+}
+
 }  // namespace
