@@ -96,14 +96,14 @@ int main(int argc, char** argv) {
     engine->channelFlags[0] = plot::ChannelShow::kShown;
     ws->epochIndex.attachChannels(ws->channels, 1);
     ws->epochIndex.buildEpochIndexByPosition();
-    engine->navEphemerides = std::make_unique<orbits::SvEphManager>(0);
-    engine->navEphemerides->setLenient(true);
-    orbits::RtkRinexEphLoader loader(engine->navEphemerides.get());
+    orbits::SvEphManager& ephemerides = ws->navigation.ephemerides.emplace<orbits::SvEphManager>(0);
+    ephemerides.setLenient(true);
+    orbits::RtkRinexEphLoader loader(&ephemerides);
     if (!rinex::readNavFile(argv[2], loader)) {
         std::fprintf(stderr, "cannot read %s\n", argv[2]);
         return 1;
     }
-    orbits::reckonOrbitsWithStore(&ws->epochIndex, engine->navEphemerides.get());
+    orbits::reckonOrbitsWithStore(&ws->epochIndex, &ephemerides);
     ws->settings.USE_CALC_ELAZ_CHECK = plot::ElevAzim::kComputedFirst;
     std::printf("load and orbits %.1f s, %zu rows\n", bench::secondsSince(tLoad), ws->epochIndex.rows().size());
     engine->plotWidth = 1900;

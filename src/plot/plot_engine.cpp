@@ -191,9 +191,6 @@ void drawPointMarker(const PlotEngine& engine, platform::Canvas* overlay, int x,
 }
 
 void resetPlotEngine(PlotEngine& engine) {
-    engine.navEphemerides.reset();
-    engine.navFileCount = 0;
-    engine.navOrbitsReckoned = false;
     if (engine.workspace) engine.workspace->resetForNewProject();
     engine.presence = {};
     engine.ready = false;

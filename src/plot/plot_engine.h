@@ -15,7 +15,6 @@
 #include "model/data_type_tree.h"
 #include "model/gnss_ids.h"
 #include "model/workspace.h"
-#include "orbits/eph_manager.h"
 #include "platform/canvas.h"
 #include "platform/view_host.h"
 #include "plot/pane_messages.h"
@@ -60,9 +59,6 @@ struct PlotEngine {
     platform::ViewHost* host = nullptr;          // the view window
     PaneMessages* panes = nullptr;               // the Data Tree and SAT Tree, through the main frame
     model::Workspace* workspace = nullptr;       // channels, epoch index, project, settings
-    std::unique_ptr<orbits::SvEphManager> navEphemerides;  // from the project's navigation files
-    u32 navFileCount = 0;
-    bool navOrbitsReckoned = false;  // the loading already reckoned the orbits from them
     ChannelFlagSet channelFlags{};
     std::array<u8, model::kDataTypeCount> presence{};
     bool ready = false;  // a project is loaded and prepared

@@ -75,15 +75,15 @@ protected:
         if (!obs) return;
         rig_ = new plottest::EngineFixture(1600, 900);
         rig_->loadRinex({*obs});
-        rig_->engine->navEphemerides = std::make_unique<orbits::SvEphManager>(0);
-        rig_->engine->navEphemerides->setLenient(true);
-        orbits::RtkRinexEphLoader loader(rig_->engine->navEphemerides.get());
+        orbits::SvEphManager& ephemerides = rig_->ws->navigation.ephemerides.emplace<orbits::SvEphManager>(0);
+        ephemerides.setLenient(true);
+        orbits::RtkRinexEphLoader loader(&ephemerides);
         for (const char* sys : {"GN", "EN", "CN"}) {
             const auto nav =
                 testsupport::dataFile(std::string("rinex-nav/NYA100NOR_S_20241240000_01D_") + sys + ".rnx");
             ASSERT_TRUE(nav && rinex::readNavFile(*nav, loader)) << sys;
         }
-        ASSERT_NE(orbits::reckonOrbitsWithStore(&rig_->ws->epochIndex, rig_->engine->navEphemerides.get()), 0);
+        ASSERT_NE(orbits::reckonOrbitsWithStore(&rig_->ws->epochIndex, &ephemerides), 0);
         rig_->ws->settings.USE_CALC_ELAZ_CHECK = ElevAzim::kComputedFirst;
     }
     static void TearDownTestSuite() {

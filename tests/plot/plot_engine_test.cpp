@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "orbits/eph_manager.h"
+
 #include "plot/plot_axes.h"
 #include "plot_test_util.h"
 
@@ -190,8 +192,9 @@ TEST(PlotOverlay, CursorLineAndPointMarker) {
 TEST(PlotReset, ProjectResetRestoresTheInitialState) {
     EngineFixture f;
     PlotEngine& e = *f.engine;
-    e.navEphemerides = std::make_unique<orbits::SvEphManager>(0);
-    e.navFileCount = 2;
+    f.ws->navigation.ephemerides.emplace<orbits::SvEphManager>(0);
+    f.ws->navigation.fileCount = 2;
+    f.ws->navigation.orbitsReckoned = true;
     e.ready = 1;
     e.areaCount = 3;
     e.activeArea = 2;
@@ -211,8 +214,9 @@ TEST(PlotReset, ProjectResetRestoresTheInitialState) {
     f.ws->job.inputCount = 1;
     f.ws->channels[0].intervalMs = 1000;
     resetPlotEngine(e);
-    EXPECT_EQ(e.navEphemerides, nullptr);
-    EXPECT_EQ(e.navFileCount, 0u);
+    EXPECT_FALSE(f.ws->navigation.ephemerides);
+    EXPECT_EQ(f.ws->navigation.fileCount, 0u);
+    EXPECT_FALSE(f.ws->navigation.orbitsReckoned);
     EXPECT_EQ(e.ready, 0);
     EXPECT_EQ(e.areaCount, 1);
     EXPECT_EQ(e.activeArea, 0);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "model/data_type_catalog.h"
+#include "orbits/eph_manager.h"
 #include "platform/message_sink.h"
 #include "support/test_data.h"
 #include "view_test_util.h"
@@ -85,8 +86,8 @@ TEST(ViewNewProject, NavigationFilesThatFailAreReportedOneByOne) {
         EXPECT_EQ(m.caption, "Info");
         EXPECT_EQ(m.icon, MessageIcon::Exclamation);
     }
-    EXPECT_EQ(v.c().engine().navFileCount, 1u);
-    EXPECT_NE(v.c().engine().navEphemerides, nullptr);
+    EXPECT_EQ(v.c().workspace().navigation.fileCount, 1u);
+    EXPECT_NE(v.c().workspace().navigation.ephemerides.get<orbits::SvEphManager>(), nullptr);
 }
 
 TEST(ViewNewProject, StartUpTimerRunsItOnce) {

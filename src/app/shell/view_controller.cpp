@@ -89,9 +89,7 @@ void ViewController::resetViewState() {
 void ViewController::setPanes(plot::PaneMessages* panes) { engine_.panes = panes; }
 
 void ViewController::releaseProjectEphemerides() {
-    engine_.navEphemerides.reset();
-    engine_.navFileCount = 0;
-    engine_.navOrbitsReckoned = false;
+    workspace_.navigation = {};
     navigation_ = {};
 }
 
@@ -146,10 +144,11 @@ int ViewController::startDecoding() {
 int ViewController::decodingComplete() {
     const RefreshCommands refresh{*this};
     if (closing_) return 0;
-    // The worker has handed the project over: its navigation is the engine's now.
-    engine_.navEphemerides = std::move(navigation_.manager);
-    engine_.navFileCount = navigation_.fileCount;
-    engine_.navOrbitsReckoned = navigation_.orbitsReckoned;
+    // The worker has handed the project over: its navigation is the project's now.
+    model::LoadedNavigation& nav = workspace_.navigation;
+    nav.ephemerides.adopt(std::move(navigation_.manager));
+    nav.fileCount = navigation_.fileCount;
+    nav.orbitsReckoned = navigation_.orbitsReckoned;
     prepareProject(engine_, preparationStepDone);
     markPresentPositionTypes();
     return 1;
