@@ -67,7 +67,7 @@ void constructPlotEngine(PlotEngine& engine, platform::ViewHost* host, model::Wo
     engine.workspace = workspace;
     for (PlotPanel& p : engine.areas) initPlotPanel(p);
     engine.zoom = {};
-    engine.band = {};
+    engine.interaction.band = {};
     engine.treeRoot.initRoot();
     engine.clearEventRows();
     engine.gdi = {};
@@ -196,13 +196,10 @@ void resetPlotEngine(PlotEngine& engine) {
     engine.ready = false;
     engine.areaCount = 1;
     engine.activeArea = 0;
-    engine.areaZoomArmed = false;
-    engine.cursorRow = -1;
+    engine.interaction.resetForNewProject();
     engine.selectionScope = SelectionScope::kGlobal;
-    engine.pickedPoints = {-1, -1, -1, -1};
     for (PlotPanel& p : engine.areas) initPlotPanel(p);
     engine.zoom = {};
-    engine.band = {};
     engine.globalSelection = {};
     engine.filters = {};
     engine.clearEventRows();

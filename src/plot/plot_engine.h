@@ -17,6 +17,7 @@
 #include "model/workspace.h"
 #include "platform/canvas.h"
 #include "platform/view_host.h"
+#include "plot/interaction_state.h"
 #include "plot/pane_messages.h"
 #include "plot/panel_stats.h"
 #include "plot/plot_filters.h"
@@ -27,7 +28,6 @@
 
 namespace plot {
 
-inline constexpr int kMaxAreas = 4;
 inline constexpr i32 kDefaultDataType = model::DataType::kAltitude;
 
 
@@ -71,14 +71,10 @@ struct PlotEngine {
     u8 activeArea = 0;
     std::array<PlotPanel, kMaxAreas> areas{};
     EpochSelection zoom{};
-    EpochSelection band{};
     model::DataTypeNode treeRoot;
-    i32 cursorRow = -1;
-    std::array<i32, kMaxAreas> pickedPoints{-1, -1, -1, -1};
-    bool areaZoomArmed = false;
     bool collectGap = true;  // the next time-series drawer collects the gap rows
     bool backBufferReady = false;
-    MouseMode mouseMode = MouseMode::kPointer;
+    InteractionState interaction;  // the mouse's and the keys'; kept here for the view
     PlotGdiObjects gdi;
     // Drawer of each plot kind (index = kind); an empty one leaves the band white.
     std::array<PanelDrawer, model::PlotKind::kCount> drawers{};

@@ -255,11 +255,11 @@ TEST(ViewCursor, ByMouseMode) {
         {plot::MouseMode::kZoomOut, shell::ViewCursor::ZoomOut},
         {plot::MouseMode::kPointer, shell::ViewCursor::Arrow}};
     for (const auto& [mode, cursor] : cases) {
-        v.c().engine().mouseMode = mode;
+        v.c().engine().interaction.mouseMode = mode;
         EXPECT_EQ(v.c().onSetCursor(), 1);
         EXPECT_EQ(v.host.cursor, cursor);
     }
-    v.c().engine().mouseMode = static_cast<plot::MouseMode>(7);  // left alone
+    v.c().engine().interaction.mouseMode = static_cast<plot::MouseMode>(7);  // left alone
     v.c().onSetCursor();
     EXPECT_EQ(v.host.cursor, shell::ViewCursor::Arrow);
 }

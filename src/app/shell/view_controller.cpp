@@ -79,7 +79,7 @@ void ViewController::close() {
 }
 
 void ViewController::resetViewState() {
-    engine_.mouseMode = plot::MouseMode::kPointer;
+    engine_.interaction.mouseMode = plot::MouseMode::kPointer;
     subZero_ = {};
     model::resetProcessingJob(workspace_.job);
     resetProject();
@@ -300,7 +300,7 @@ void ViewController::onSize(int width, int height) {
 }
 
 int ViewController::onSetCursor() {
-    switch (engine_.mouseMode) {
+    switch (engine_.interaction.mouseMode) {
         case plot::MouseMode::kPointer: host_.setCursor(ViewCursor::Arrow); break;
         case plot::MouseMode::kZoomIn: host_.setCursor(ViewCursor::ZoomIn); break;
         case plot::MouseMode::kZoomOut: host_.setCursor(ViewCursor::ZoomOut); break;
@@ -466,12 +466,12 @@ void ViewController::showWizardPage() {
 }
 
 void ViewController::cancelAreaZoom() {
-    engine_.areaZoomArmed = false;
-    engine_.band.active = 0;
+    engine_.interaction.areaZoomArmed = false;
+    engine_.interaction.band.active = 0;
 }
 
 void ViewController::resetMouseMode() {
-    engine_.mouseMode = plot::MouseMode::kPointer;
+    engine_.interaction.mouseMode = plot::MouseMode::kPointer;
     onSetCursor();
 }
 
