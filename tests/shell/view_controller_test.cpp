@@ -270,7 +270,7 @@ TEST(ViewAbout, WritesThePageOrReportsTheElement) {
     platform::RecordingMessageSink sink;
     platform::ScopedMessageSink scoped(sink);
     HeadlessView v;
-    shell::RecordingHtmlPage& about = v.host.window(shell::kShortInfoTemplate.id);
+    testsupport::RecordingHtmlPage& about = v.host.window(shell::kShortInfoTemplate.id);
     v.c().showAboutPage();
     EXPECT_TRUE(about.visible());
     EXPECT_EQ(about.title(), " About Skarvelin ");
