@@ -43,12 +43,16 @@ constexpr f64 kL2 = 299792458.0 / 1227.60e6;
 
 // The collect step of the drawer of the area's data type.
 ChannelElevationBins collectElevationBins(PlotEngine& e, int area) {
-    return e.areas[static_cast<std::size_t>(area)].dataType == DT::kSnrVsElevation ? collectSnrElevationBins(e, area)
-                                                                                   : collectMpElevationBins(e, area);
+    const AreaContext ctx = areaContext(e, area).value();
+    AreaOutput out = areaOutput(e, area);
+    return ctx.settings.dataType == DT::kSnrVsElevation ? collectSnrElevationBins(ctx, out)
+                                                        : collectMpElevationBins(ctx, out);
 }
 SkySamples collectSkySamples(PlotEngine& e, int area) {
-    return e.areas[static_cast<std::size_t>(area)].dataType >= DT::kMp1RmsVsElevAzim ? collectSkyMpSamples(e, area)
-                                                                                     : collectSkySnrSamples(e, area);
+    const AreaContext ctx = areaContext(e, area).value();
+    AreaOutput out = areaOutput(e, area);
+    return ctx.settings.dataType >= DT::kMp1RmsVsElevAzim ? collectSkyMpSamples(ctx, out)
+                                                          : collectSkySnrSamples(ctx, out);
 }
 
 std::vector<CanvasCall> ellipses(plottest::EngineFixture& f) { return f.canvas().callsOf(CanvasCall::Kind::Ellipse); }
@@ -452,12 +456,12 @@ const CanvasCase kCanvasCases[] = {
          select(*f.engine, model::kSysGps, {kSlot1C, kSlot2W});
          for (i32 type : {DT::kSnrVsElevation, DT::kSnrVsElevAzim, DT::kSvPath, DT::kMp1RmsVsElevAzim,
                           DT::kMpMwbSlipsVsElevAzim, DT::kMp1RmsVsElevation}) {
-             f.engine->clearEventRows();
-             f.engine->collectGap = true;
+             f.engine->events.clear();
+             f.engine->events.collectGap = true;
              draw(f, type);
              const bool listed = type == DT::kMp1RmsVsElevation;
-             EXPECT_EQ(f.engine->gapRows(), listed ? std::vector<u32>{5} : std::vector<u32>{}) << type;
-             EXPECT_EQ(f.engine->excludedRows(), listed ? std::vector<u32>{9} : std::vector<u32>{}) << type;
+             EXPECT_EQ(f.engine->events.gapRows(), listed ? std::vector<u32>{5} : std::vector<u32>{}) << type;
+             EXPECT_EQ(f.engine->events.excludedRows(), listed ? std::vector<u32>{9} : std::vector<u32>{}) << type;
          }
      }},
     {"the epoch filter holds for the SNR sky plots only, the pseudorange check for the multipath sky plots only", 600,

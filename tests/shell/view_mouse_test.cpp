@@ -539,7 +539,7 @@ TEST(ViewMouseRealData, SubZeroDragOverAnNmeaLog) {
         if (inBand) expected.push_back(static_cast<model::u32>(r));
     }
     EXPECT_GE(expected.size(), 5u);
-    std::vector<model::u32> excluded = e.excludedRows();
+    std::vector<model::u32> excluded = e.events.excludedRows();
     std::sort(excluded.begin(), excluded.end());
     EXPECT_EQ(excluded, expected);
 

@@ -10,7 +10,6 @@
 #include "model/epoch.h"
 #include "model/epoch_exclusion.h"
 #include "platform/message_sink.h"
-#include "plot/panel_stats.h"
 #include "plot/plot_drawers.h"
 
 namespace shell {
