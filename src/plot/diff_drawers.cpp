@@ -488,23 +488,12 @@ std::jthread registerDiffs(const DiffPass& pass, const PointMapper& pointOf) {
     });
 }
 
-// One series in its pen: each point joined to the previous one when more
-// than 5 pixels away, then its 6-pixel marker; an equal point draws nothing.
-void paintOneSeries(platform::Canvas& dc, const PanelStatRecord& rec, const PointMapper& pointOf) {
-    std::optional<ScreenPoint> prev;
-    for (const PanelSample& smp : rec.samples) {
-        if (smp.row == kRemovedRow) continue;
-        const ScreenPoint q = pointOf(smp);
-        if (prev) {
-            if (prev->x == q.x && prev->y == q.y) continue;
-            if (std::abs(q.x - prev->x) > kJoinDistance || std::abs(q.y - prev->y) > kJoinDistance) {
-                dc.moveTo(prev->x, prev->y);
-                dc.lineTo(q.x, q.y);
-            }
-        }
-        dc.ellipse(platform::Rect{q.x - kDotRadius, q.y - kDotRadius, q.x + kDotRadius, q.y + kDotRadius});
-        prev = q;
-    }
+// One series by the point-and-line rule, lines and dots in its colour.
+void paintOneSeries(platform::Canvas& dc, const PanelStatRecord& rec, const PointMapper& pointOf, platform::Rgb rgb) {
+    const platform::Pen pen{platform::PenStyle::Solid, 1, rgb};
+    PointLinePainter painter(dc, {platform::Brush{false, rgb}, pen, pen});
+    for (const PanelSample& smp : rec.samples)
+        if (smp.row != kRemovedRow) painter.add(pointOf(smp));
 }
 
 // Paint step of the series, each in its colour; every channel ends with
@@ -516,11 +505,7 @@ void paintDiffs(const DiffPass& pass, const PointMapper& pointOf, platform::Canv
             dc.selectBrush(platform::kWhiteBrush);
             return;
         }
-        if (!rec) return;
-        const platform::Rgb rgb = kDiffSeriesColours[colour];
-        dc.selectBrush(platform::Brush{false, rgb});
-        dc.selectPen(platform::Pen{platform::PenStyle::Solid, 1, rgb});
-        paintOneSeries(dc, *rec, pointOf);
+        if (rec) paintOneSeries(dc, *rec, pointOf, kDiffSeriesColours[colour]);
     });
 }
 

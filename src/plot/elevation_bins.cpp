@@ -15,9 +15,8 @@ namespace {
 
 constexpr int kMarkerRadius = 4;
 
-// One channel's markers in ascending elevation: an equal pixel draws nothing,
-// markers more than 5 pixels apart are joined with pen B, except at the
-// channel's first such jump.
+// One channel's markers in ascending elevation by the point-and-line rule,
+// in pens A and B, the walk starting on the frame's corner.
 void paintChannelBins(const ElevationPass& pass, const AxisScale& axis, std::size_t c, platform::Canvas& dc) {
     const PlotGdiObjects& gdi = pass.ctx.gdi;
     const i32 x0 = pass.frame().left;
@@ -25,28 +24,15 @@ void paintChannelBins(const ElevationPass& pass, const AxisScale& axis, std::siz
     const f64 w = pass.frame().plotWidth;
     const f64 h = pass.frame().plotHeight;
     const f64 scale = h / (axis.top - axis.bottom);
-    dc.selectBrush(gdi.channelBrushes[c]);
-    dc.selectPen(gdi.channelPensA[c]);
-    int lastX = 0;
-    int lastY = 0;
-    bool first = true;
+    PointLinePainter painter(dc, {.brush = gdi.channelBrushes[c],
+                                  .dotPen = gdi.channelPensA[c],
+                                  .linePen = gdi.channelPensB[c],
+                                  .dotRadius = kMarkerRadius});
+    painter.startAtCorner({x0, y0});
     for (const ElevationBin& b : pass.bins[c].bins()) {
         const int x = platform::clampToPixel(b.key * w / 90 - 1 + 0.5);
         const int y = platform::clampToPixel(h - std::fabs(b.sum - axis.bottom) * scale + 0.5);
-        if (x == lastX && y == lastY) continue;
-        if (std::abs(x - lastX) > kJoinDistance || std::abs(y - lastY) > kJoinDistance) {
-            if (first) {
-                first = false;
-            } else {
-                dc.selectPen(gdi.channelPensB[c]);
-                dc.moveTo(x0 + lastX, y0 + lastY);
-                dc.lineTo(x0 + x, y0 + y);
-            }
-        }
-        dc.selectPen(gdi.channelPensA[c]);
-        dc.ellipse({x0 + x - kMarkerRadius, y0 + y - kMarkerRadius, x0 + x + kMarkerRadius, y0 + y + kMarkerRadius});
-        lastX = x;
-        lastY = y;
+        painter.add({x0 + x, y0 + y});
     }
     dc.selectPen(platform::kWhitePen);
     dc.selectBrush(platform::kWhiteBrush);

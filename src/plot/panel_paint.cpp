@@ -13,6 +13,28 @@
 
 namespace plot {
 
+PointLinePainter::PointLinePainter(platform::Canvas& dc, const PointLineStyle& style, std::vector<ScreenPoint>* held)
+    : dc_(dc), style_(style), held_(held), samePens_(style.dotPen == style.linePen) {
+    dc_.selectBrush(style_.brush);
+    dc_.selectPen(style_.dotPen);
+    if (held_) held_->clear();
+}
+
+void PointLinePainter::line(ScreenPoint from, ScreenPoint to) {
+    usePen(true);
+    // A line that goes on from the last one continues its polyline.
+    const bool continues = style_.order == PointLineOrder::kLinesFirst && lineOpen_ && lineEnd_ == from;
+    if (!continues) dc_.moveTo(from.x, from.y);
+    dc_.lineTo(to.x, to.y);
+    lineEnd_ = to;
+    lineOpen_ = true;
+}
+
+void PointLinePainter::finish() {
+    if (style_.order != PointLineOrder::kLinesFirst) return;
+    for (const ScreenPoint& q : *held_) dot(q);
+}
+
 i32 paintTitleAndLegend(const AreaContext& ctx, const AreaFrame& frame, std::string_view title) {
     return paintTitleAndLegend(ctx, frame.left, frame.top, title);
 }

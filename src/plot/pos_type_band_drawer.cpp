@@ -113,18 +113,19 @@ void paintBandGrid(const BandPass& pass, platform::Canvas& dc) {
     }
 }
 
-// One channel's dots: each placed epoch is sampled and registered; a dot on
-// the last dot's pixel is not drawn again, and dots more than 5 pixels apart
-// are joined with pen B, except at the channel's first jump.
+// One channel's dots: each placed epoch is sampled and registered, then
+// painted by the point-and-line rule (the dot before its line), in pens A
+// and B, the walk starting on the frame's corner.
 void paintChannelDots(BandPass& pass, platform::Canvas& dc, int c) {
     const PlotGdiObjects& gdi = pass.ctx.gdi;
     const auto ch = static_cast<std::size_t>(c);
-    dc.selectBrush(gdi.channelBrushes[ch]);
-    dc.selectPen(gdi.channelPensA[ch]);
-    ScreenPoint last{0, 0};
-    bool first = true;
     const i32 left = pass.frame().left;
     const i32 top = pass.frame().top;
+    PointLinePainter painter(dc, {.brush = gdi.channelBrushes[ch],
+                                  .dotPen = gdi.channelPensA[ch],
+                                  .linePen = gdi.channelPensB[ch],
+                                  .order = PointLineOrder::kDotThenLine});
+    painter.startAtCorner({left, top});
     for (i32 r = pass.rows.first; r < pass.rows.last; ++r) {
         const model::EpochRecord* epoch = pass.epochAt(c, r);
         if (!epoch || !placed(pass.ctx, *epoch)) continue;
@@ -135,20 +136,7 @@ void paintChannelDots(BandPass& pass, platform::Canvas& dc, int c) {
         const int y = pass.dotY(static_cast<std::size_t>(place));
         registerPoint(pass.out.registry, pass.ctx.firstRow, static_cast<u32>(r), static_cast<u8>(c),
                       platform::clampToPixel16(left + x), platform::clampToPixel16(top + y));
-        if (x == last.x && y == last.y) continue;
-        dc.selectPen(gdi.channelPensA[ch]);
-        dc.ellipse(
-            platform::Rect{left + x - kDotRadius, top + y - kDotRadius, left + x + kDotRadius, top + y + kDotRadius});
-        if (std::abs(x - last.x) > kJoinDistance || std::abs(y - last.y) > kJoinDistance) {
-            if (first) {
-                first = false;
-            } else {
-                dc.selectPen(gdi.channelPensB[ch]);
-                dc.moveTo(left + last.x, top + last.y);
-                dc.lineTo(left + x, top + y);
-            }
-        }
-        last = {x, y};
+        painter.add({left + x, top + y});
     }
 }
 

@@ -164,35 +164,16 @@ std::jthread registerSeries(const ReceiverPass& pass, const PointMapper& pointOf
     });
 }
 
-// One channel: a point on the last point's pixel draws nothing; a point
-// more than 5 pixels from the last is joined to it with pen B, except at the
-// channel's first such jump (measured from the frame's corner); every other
-// point gets its marker in pen A.
+// One channel by the point-and-line rule, in pens A and B, its walk
+// starting on the frame's corner.
 void paintChannel(const ReceiverPass& pass, const PointMapper& pointOf, platform::Canvas& dc, int c) {
     const PlotGdiObjects& gdi = pass.ctx.gdi;
     const auto ch = static_cast<std::size_t>(c);
-    dc.selectBrush(gdi.channelBrushes[ch]);
-    dc.selectPen(gdi.channelPensA[ch]);
-    ScreenPoint last{pass.frame().left, pass.frame().top};
-    bool firstJump = true;
+    PointLinePainter painter(dc, {gdi.channelBrushes[ch], gdi.channelPensA[ch], gdi.channelPensB[ch]});
+    painter.startAtCorner({pass.frame().left, pass.frame().top});
     for (const PanelStatRecord& rec : pass.stats().records(c))
-        for (const PanelSample& smp : rec.samples) {
-            if (smp.row == kRemovedRow) continue;
-            const ScreenPoint q = pointOf(smp);
-            if (q.x == last.x && q.y == last.y) continue;
-            if (std::abs(q.x - last.x) > kJoinDistance || std::abs(q.y - last.y) > kJoinDistance) {
-                if (firstJump) {
-                    firstJump = false;
-                } else {
-                    dc.selectPen(gdi.channelPensB[ch]);
-                    dc.moveTo(last.x, last.y);
-                    dc.lineTo(q.x, q.y);
-                }
-            }
-            dc.selectPen(gdi.channelPensA[ch]);
-            dc.ellipse(platform::Rect{q.x - kDotRadius, q.y - kDotRadius, q.x + kDotRadius, q.y + kDotRadius});
-            last = q;
-        }
+        for (const PanelSample& smp : rec.samples)
+            if (smp.row != kRemovedRow) painter.add(pointOf(smp));
     dc.selectPen(platform::kBlackPen);
     dc.selectBrush(platform::kWhiteBrush);
 }

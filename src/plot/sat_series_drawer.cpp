@@ -526,49 +526,9 @@ std::jthread registerSeries(const SeriesPass& pass, const PointMapper& pointOf) 
     });
 }
 
-// The joining lines of one series: pen B is selected at the first line, and
-// a line that goes on from the last one continues its polyline.
-class JoinLines {
-public:
-    JoinLines(platform::Canvas& dc, const platform::Pen& pen) : dc_(dc), pen_(pen) {}
-    void join(ScreenPoint from, ScreenPoint to) {
-        if (!started_) dc_.selectPen(pen_);
-        if (!started_ || end_.x != from.x || end_.y != from.y) dc_.moveTo(from.x, from.y);
-        dc_.lineTo(to.x, to.y);
-        end_ = to;
-        started_ = true;
-    }
-
-private:
-    platform::Canvas& dc_;
-    const platform::Pen& pen_;
-    bool started_ = false;  // a line is drawn: pen B is selected and end_ is its end
-    ScreenPoint end_{};
-};
-
-// One series: points more than 5 pixels apart are joined with pen B (an
-// equal point draws nothing), then the markers go over the lines.
-void paintOneSeries(platform::Canvas& dc, const PlotGdiObjects& gdi, std::size_t colour, const PanelStatRecord& rec,
-                    const PointMapper& pointOf, std::vector<ScreenPoint>& points) {
-    points.clear();
-    JoinLines lines(dc, gdi.channelPensB[colour]);
-    for (const PanelSample& smp : rec.samples) {
-        if (smp.row == kRemovedRow) continue;
-        const ScreenPoint q = pointOf(smp);
-        if (!points.empty()) {
-            const ScreenPoint prev = points.back();
-            if (prev.x == q.x && prev.y == q.y) continue;
-            if (std::abs(q.x - prev.x) > kJoinDistance || std::abs(q.y - prev.y) > kJoinDistance) lines.join(prev, q);
-        }
-        points.push_back(q);
-    }
-    dc.selectPen(gdi.channelPensA[colour]);
-    for (const ScreenPoint& q : points)
-        dc.ellipse(platform::Rect{q.x - kDotRadius, q.y - kDotRadius, q.x + kDotRadius, q.y + kDotRadius});
-}
-
-// Paint step of the series, in the collecting order per shown channel, each
-// channel ending with the stock white pen and brush.
+// Paint step of the series by the point-and-line rule, each with its lines
+// in pen B under its dots in pen A, in the collecting order per shown
+// channel; each channel ends with the stock white pen and brush.
 void paintSeries(const SeriesPass& pass, const PointMapper& pointOf, platform::Canvas& dc) {
     const PlotGdiObjects& gdi = pass.ctx.gdi;
     std::vector<ScreenPoint> points;  // the drawn points of one series, reused
@@ -578,9 +538,16 @@ void paintSeries(const SeriesPass& pass, const PointMapper& pointOf, platform::C
             dc.selectBrush(platform::kWhiteBrush);
             return;
         }
-        dc.selectBrush(gdi.channelBrushes[colour]);
-        dc.selectPen(gdi.channelPensA[colour]);
-        if (rec) paintOneSeries(dc, gdi, colour, *rec, pointOf, points);
+        if (!rec) return;
+        PointLinePainter painter(dc,
+                                 {.brush = gdi.channelBrushes[colour],
+                                  .dotPen = gdi.channelPensA[colour],
+                                  .linePen = gdi.channelPensB[colour],
+                                  .order = PointLineOrder::kLinesFirst},
+                                 &points);
+        for (const PanelSample& smp : rec->samples)
+            if (smp.row != kRemovedRow) painter.add(pointOf(smp));
+        painter.finish();
     });
 }
 

@@ -14,6 +14,7 @@
 #include "model/gnss_ids.h"
 #include "platform/vector_state.h"
 #include "plot/area_context.h"
+#include "plot/panel_paint.h"
 #include "plot/plot_axes.h"
 #include "plot/point_registry.h"
 #include "plot/sat_series_values.h"
@@ -25,8 +26,6 @@ namespace plot {
 inline constexpr i32 kFrameLeft = 20;
 inline constexpr i32 kFrameTop = 30;
 inline constexpr i32 kFrameRightMargin = 140;
-inline constexpr int kJoinDistance = 5;       // pixels; points further apart are joined by a line
-inline constexpr int kDotRadius = 3;          // the 6-pixel marker
 inline constexpr i32 kMinRowsPerWalk = 4096;  // rows per walk below which more threads do not pay
 
 // Codes and phases count as measured by their magnitude: a carrier phase may
@@ -108,11 +107,6 @@ inline const PanelStatRecord* seriesRecord(std::span<const PanelStatRecord> reco
     if (recordOf.empty() || recordOf[series] < 0) return nullptr;
     return &records[static_cast<std::size_t>(recordOf[series])];
 }
-
-struct ScreenPoint {
-    int x;
-    int y;
-};
 
 // Where a sample lands on the canvas: x by its row in the range, y by its
 // distance from the axis bottom.
