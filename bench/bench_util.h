@@ -1,6 +1,6 @@
 #pragma once
-// Shared pieces of the benchmark programs: wall time, peak memory, and a
-// peer program run in a child process on the same input.
+// Shared pieces of the benchmark programs: wall time, peak memory, a peer
+// program run in a child process on the same input, and the usage text.
 
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -12,9 +12,25 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace bench {
+
+// -h or --help among the arguments.
+inline bool asksForHelp(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view a = argv[i];
+        if (a == "-h" || a == "--help") return true;
+    }
+    return false;
+}
+
+// "usage: PROGRAM " and the usage text: to the standard output when asked
+// for (exit 0), to the standard error after wrong arguments (exit 2).
+inline void printUsage(std::FILE* to, const char* program, const char* usage) {
+    std::fprintf(to, "usage: %s %s", program, usage);
+}
 
 inline double secondsSince(std::chrono::steady_clock::time_point t0) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();

@@ -30,6 +30,15 @@
 
 namespace {
 
+constexpr const char* kUsage =
+    "[--peer] [--type N] [--threads N] FILE [NAVFILE]\n"
+    "Loads FILE as channel 0 and prints its figures, as key=value pairs on the last line.\n"
+    "  --type N     source type code (14 UBX, 8 RTCM 3, 12 BINEX, 5 NMEA, 6 RINEX); without it\n"
+    "               a name ending in .nmea is an NMEA 0183 log, anything else RINEX observations\n"
+    "  --threads N  reads a RINEX 3/4 file with N threads (1: the one-pass reader)\n"
+    "  --peer       a peer reads the same file first, in a child process, for comparison\n"
+    "  NAVFILE      orbits are reckoned for every epoch from this navigation file\n";
+
 bool endsWith(std::string_view s, std::string_view tail) {
     return s.size() >= tail.size() && s.substr(s.size() - tail.size()) == tail;
 }
@@ -59,6 +68,10 @@ bench::PeerRun runConvbin(const char* format, const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (bench::asksForHelp(argc, argv)) {
+        bench::printUsage(stdout, argv[0], kUsage);
+        return 0;
+    }
     int arg = 1;
     bool peer = false;
     int typeArg = -1;
@@ -79,7 +92,7 @@ int main(int argc, char** argv) {
         }
     }
     if (arg >= argc || typeArg < -1 || typeArg > 255 || threads < 0) {
-        std::fprintf(stderr, "usage: %s [--peer] [--type N] [--threads N] FILE [NAVFILE]\n", argv[0]);
+        bench::printUsage(stderr, argv[0], kUsage);
         return 2;
     }
     const std::string path = argv[arg++];

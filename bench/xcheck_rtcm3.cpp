@@ -20,9 +20,11 @@
 #include <functional>
 #include <map>
 #include <numbers>
+#include <span>
 #include <string>
 #include <string_view>
 #include <tuple>
+#include <variant>
 #include <vector>
 
 #include "bench_util.h"
@@ -340,15 +342,16 @@ struct Ours : IMessageSink {
 
     void onMessage(const HubMessage& h) override {
         const int kind = h.kinds.rtcm;
-        const void* p = h.message;
-        if (!p || kind == RtcmKind::Header) return;
+        if (h.rtcm == nullptr || kind == RtcmKind::Header) return;
+        const RtcmRecord& p = h.rtcm->record;
+        if (std::visit([](const auto* r) { return r == nullptr; }, p)) return;
         switch (kind) {
-            case RtcmKind::Msg1002: legacy(*static_cast<const Rtcm1002Msg*>(p)); return;
-            case RtcmKind::Msg1004: legacy(*static_cast<const Rtcm1004Msg*>(p)); return;
-            case RtcmKind::Msg1010: legacy(*static_cast<const Rtcm1010Msg*>(p)); return;
-            case RtcmKind::Msg1012: legacy(*static_cast<const Rtcm1012Msg*>(p)); return;
+            case RtcmKind::Msg1002: legacy(*std::get<const Rtcm1002Msg*>(p)); return;
+            case RtcmKind::Msg1004: legacy(*std::get<const Rtcm1004Msg*>(p)); return;
+            case RtcmKind::Msg1010: legacy(*std::get<const Rtcm1010Msg*>(p)); return;
+            case RtcmKind::Msg1012: legacy(*std::get<const Rtcm1012Msg*>(p)); return;
             case RtcmKind::Msg1019: {
-                const auto& m = *static_cast<const Rtcm1019Msg*>(p);
+                const auto& m = *std::get<const Rtcm1019Msg*>(p);
                 kepler(1019, 'G', m.satId, m.toe,
                        {m.af0,
                         m.af1,
@@ -380,7 +383,7 @@ struct Ours : IMessageSink {
                 return;
             }
             case RtcmKind::Msg1044: {
-                const auto& m = *static_cast<const Rtcm1044Msg*>(p);
+                const auto& m = *std::get<const Rtcm1044Msg*>(p);
                 kepler(1044, 'J', m.satId, m.toe,
                        {m.af0,
                         m.af1,
@@ -412,7 +415,7 @@ struct Ours : IMessageSink {
                 return;
             }
             case RtcmKind::Msg1042: {
-                const auto& m = *static_cast<const Rtcm1042Msg*>(p);
+                const auto& m = *std::get<const Rtcm1042Msg*>(p);
                 kepler(1042, 'C', m.satId, m.toe,
                        {m.a0,
                         m.a1,
@@ -445,7 +448,7 @@ struct Ours : IMessageSink {
             }
             case RtcmKind::Msg1045:
             case RtcmKind::Msg1046: {
-                const auto& m = *static_cast<const RtcmGalEphMsg*>(p);
+                const auto& m = *std::get<const RtcmGalEphMsg*>(p);
                 kepler(kind == RtcmKind::Msg1045 ? 1045 : 1046, 'E', m.satId, m.toe,
                        {m.af0,
                         m.af1,
@@ -477,7 +480,7 @@ struct Ours : IMessageSink {
                 return;
             }
             case RtcmKind::Msg1020: {
-                const auto& m = *static_cast<const Rtcm1020Msg*>(p);
+                const auto& m = *std::get<const Rtcm1020Msg*>(p);
                 // UTC time of day of tb (Moscow time) to match the record's epoch.
                 const double tocUtc = std::fmod(m.tb + 86400.0 - 10800.0, 86400.0);
                 eph.emplace_back(1020,
@@ -488,7 +491,7 @@ struct Ours : IMessageSink {
             }
             default: break;
         }
-        if (kind == RtcmKind::MsmOther || (kind >= 47 && kind <= 95)) msm(*static_cast<const RtcmMsmMsg*>(p));
+        if (kind == RtcmKind::MsmOther || (kind >= 47 && kind <= 95)) msm(*std::get<const RtcmMsmMsg*>(p));
     }
 };
 
@@ -564,7 +567,7 @@ int main(int argc, char** argv) {
     const std::int32_t streams[] = {static_cast<std::int32_t>(DecoderStreamType::Rtcm3)};
     hub.open(nullptr, streams, 1);
     hub.setMessageSink(&ours);
-    hub.feed(bytes.data(), bytes.size(), nullptr);
+    hub.feed(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
     hub.close();
     // Where a stream sends legacy and MSM observations of one epoch, convbin
     // writes the MSM values: its band columns are not the legacy message's.

@@ -5,9 +5,9 @@ Each folder of src/ is one layer, in this order from the bottom:
 platform < model < rinex < orbits < decoders < plot < reports < app.
 A file may include headers of its own layer and of the layers below it;
 platform, at the bottom, may be included from every layer. Only src/app may
-include Qt headers (<Q...>, <Qt...>). In the user-interface floors (platform,
-plot, reports, app) messages are typed calls: no function there takes an
-untyped pointer (void*) parameter.
+include Qt headers (<Q...>, <Qt...>). In the decoders and the user-interface
+floors (platform, decoders, plot, reports, app) messages and byte input are
+typed: no function there takes an untyped pointer (void*) parameter.
 
 Inside decoders, each protocol has its folder (rtcm3, ubx, binex, greis, nmea,
 rinex) beside the stream framework (stream/), with the loader and format
@@ -33,7 +33,7 @@ INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
 DECODER_PROTOCOLS = ("rtcm3", "ubx", "binex", "greis", "nmea", "rinex")
 DECODER_FRAMEWORK = "stream"
 QT_HEADER = re.compile(r"^Q[A-Za-z]")  # <QString>, <QtCore>, <QtGui/QPainter>
-TYPED_MESSAGE_LAYERS = ("platform", "plot", "reports", "app")
+TYPED_MESSAGE_LAYERS = ("platform", "decoders", "plot", "reports", "app")
 # A void* parameter: after "(" or "," or at the start of a wrapped line, and
 # followed by its name (if any) and "," or ")" or the line's end.
 VOID_PARAMETER = re.compile(r"(?:^|[(,])\s*(?:const\s+)?void\s*\*\s*\w*\s*(?:[,)]|$)")
@@ -145,7 +145,12 @@ def self_test():
         ("plot/p.cpp", "// send(const void* data)\nauto* raw = static_cast<void*>(p);\n"
          "    void* block = ::operator new(64);\nvoid* allocate(int n);\n", 0),
         ("reports/r.h", "void write(int id,\n           const void* data);\nvoid f(int,\n       void*\n);\n", 2),
-        ("decoders/d.h", "void feed(const void* bytes, int n);\n", 0),
+        ("decoders/d.h", "void feed(const void* bytes, int n);\n", 1),
+        ("decoders/stream/hub.h", "    virtual void onRecord1(const void* record) = 0;\n"
+         "using Handler = void (*)(Parser& parser, void* context);\n", 2),
+        ("decoders/nmea/c.cpp", "    auto put = [&](Kind kind, const void* record, std::size_t size) {\n"
+         "    const void* hit = std::memchr(p + i, '$', n - i);\nbool feed(std::span<const std::uint8_t> bytes);\n", 1),
+        ("orbits/o.h", "void feed(const void* bytes, int n);\n", 0),
         # Rooms of decoders: protocol folders, the stream framework, the top.
         ("decoders/rtcm3/c.cpp", '#include "decoders/rtcm3/r.h"\n#include "decoders/stream/hub.h"\n'
          '#include "r.h"\n#include "model/m.h"\n', 0),

@@ -19,6 +19,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static model::ChannelRecord channel;
     channel.reset();
+    const fuzzsupport::AtRunEnd release{[] { channel.reset(); }};
     channel.keepGoing = 1;
     channel.fileSize = static_cast<model::i64>(size);
     const std::string& path = fuzzsupport::writeInput(data, size, ".bnx");

@@ -7,7 +7,8 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
+#include <span>
+#include <variant>
 #include <vector>
 
 #include "decoders/binex/binex_decoder.h"
@@ -17,11 +18,6 @@
 #include "fuzz_input_file.h"
 
 namespace {
-
-std::FILE* nullStream() {
-    static std::FILE* f = std::fopen("/dev/null", "w");
-    return f;
-}
 
 void readRecords(const std::uint8_t* data, std::size_t size) {
     const std::string& path = fuzzsupport::writeInput(data, size, ".bnx");
@@ -50,14 +46,13 @@ struct Recorder final : decoders::IMessageSink {
     void onMessage(const decoders::HubMessage& m) override {
         posts.push_back(m.kinds.binex);
         posts.push_back(m.good ? 1 : 0);
-        if (m.kinds.binex == decoders::BinexKind::kRecordHeader) {
-            const auto* h = static_cast<const decoders::BinexRecordHeader*>(m.message);
-            posts.push_back(h->recordId);
-            posts.push_back(h->subrecordId);
-        } else if (m.kinds.binex == decoders::BinexKind::kObsEpoch) {
-            const auto* e = static_cast<const decoders::BinexObsEpoch*>(m.message);
-            posts.push_back(static_cast<int>(e->minutes));
-            posts.push_back(e->satCount);
+        if (m.binex == nullptr) __builtin_trap();
+        if (const auto* h = std::get_if<const decoders::BinexRecordHeader*>(&m.binex->record)) {
+            posts.push_back((*h)->recordId);
+            posts.push_back((*h)->subrecordId);
+        } else if (const auto* e = std::get_if<const decoders::BinexObsEpoch*>(&m.binex->record)) {
+            posts.push_back(static_cast<int>((*e)->minutes));
+            posts.push_back((*e)->satCount);
         }
     }
     std::vector<int> posts;
@@ -77,13 +72,12 @@ std::vector<int> decode(const std::uint8_t* data, std::size_t size, Feeding how)
     front.restart();
     out.posts.clear();
     hub.setMessageSink(&out);
-    front.client().kernel().setDiagnosticStream(nullStream());
     std::size_t pos = 0, i = 0;
     while (pos < size) {
         std::size_t n = size - pos;
         if (how == Feeding::Bytes && pos < kBytesOneByOne) n = 1;
         if (how == Feeding::Pieces) n = std::min<std::size_t>(n, 1 + (data[i++ % size] * 7u) % 700);
-        front.decode(data + pos, n);
+        front.decode(std::span(data + pos, n));
         pos += n;
     }
     hub.setMessageSink(nullptr);
@@ -93,6 +87,9 @@ std::vector<int> decode(const std::uint8_t* data, std::size_t size, Feeding how)
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    // The decoder tells damaged data to the message sink.
+    static fuzzsupport::QuietSink sink;
+    static const platform::ScopedMessageSink quiet(sink);
     readRecords(data, size);
     const std::vector<int> block = decode(data, size, Feeding::Block);
     if (decode(data, size, Feeding::Bytes) != block) __builtin_trap();

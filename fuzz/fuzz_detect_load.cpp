@@ -23,15 +23,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static const platform::ScopedMessageSink quiet(sink);
     static const auto ws = std::make_unique<model::Workspace>();
 
-    decoders::setRinexIssueFolder(fuzzsupport::issueFolder("detect-issues"));
     std::filesystem::remove(std::filesystem::path(fuzzsupport::issueFolder("detect-issues")) /
                             decoders::kRinexIssueFileName);
 
     const std::string& path = fuzzsupport::writeInput(data, size, ".in");
     const model::SourceTypeCode type = decoders::detectInputFormat(path);
     ws->resetForNewProject();
+    ws->job.issueFolder = fuzzsupport::issueFolder("detect-issues");
     ws->job.inputCount = 1;
     model::setFixedTextTruncated(ws->job.inputs[0].path, path);
     decoders::loadInputFile(*ws, 0, type);
+    // What the input made is freed by its own run (see fuzzsupport::AtRunEnd).
+    ws->resetForNewProject();
     return 0;
 }

@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <span>
+#include <variant>
 #include <vector>
 
 #include "decoders/greis/greis_decoder.h"
@@ -16,15 +18,14 @@ namespace {
 struct Recorder final : decoders::IMessageSink {
     void onMessage(const decoders::HubMessage& m) override {
         kinds.push_back(m.kinds.greis);
-        if (m.kinds.greis == decoders::GreisKind::kReceiverTime) {
-            const auto* t = static_cast<const decoders::GreisTimeRecord*>(m.message);
-            kinds.push_back(t->receiverTime);
-            kinds.push_back(t->timeStep);
+        if (m.greis == nullptr) std::abort();
+        if (const auto* t = std::get_if<const decoders::GreisTimeRecord*>(&m.greis->record)) {
+            kinds.push_back((*t)->receiverTime);
+            kinds.push_back((*t)->timeStep);
         }
-        if (m.kinds.greis == decoders::GreisKind::kRx) {
-            const auto* r = static_cast<const decoders::GreisRxRecord*>(m.message);
-            kinds.push_back(static_cast<int>(r->satellites.size()));
-            for (const auto& s : r->satellites) kinds.push_back(static_cast<int>(s.signals.size()));
+        if (const auto* r = std::get_if<const decoders::GreisRxRecord*>(&m.greis->record)) {
+            kinds.push_back(static_cast<int>((*r)->satellites.size()));
+            for (const auto& s : (*r)->satellites) kinds.push_back(static_cast<int>(s.signals.size()));
         }
     }
     std::vector<int> kinds;
@@ -37,13 +38,13 @@ void decode(const std::uint8_t* data, std::size_t size, bool inPieces, Recorder&
     hub.open(nullptr, streams, 1);
     hub.setMessageSink(&out);
     if (!inPieces) {
-        hub.feed(data, size, nullptr);
+        hub.feed(std::span(data, size));
     } else {
         std::size_t pos = 0;
         std::size_t i = 0;
         while (pos < size) {
             const std::size_t n = std::min<std::size_t>(size - pos, 1 + data[i++ % size] % 97);
-            hub.feed(data + pos, n, nullptr);
+            hub.feed(std::span(data + pos, n));
             pos += n;
         }
     }
@@ -53,8 +54,11 @@ void decode(const std::uint8_t* data, std::size_t size, bool inPieces, Recorder&
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    Recorder whole;
-    Recorder pieces;
+    // Kept between inputs and emptied for each: their lists grow once.
+    static Recorder whole;
+    static Recorder pieces;
+    whole.kinds.clear();
+    pieces.kinds.clear();
     decode(data, size, false, whole);
     decode(data, size, true, pieces);
     if (whole.kinds != pieces.kinds) std::abort();

@@ -2,6 +2,7 @@
 // For readers that open paths: the fuzz input written to a file in shared
 // memory, one file per process, removed at exit.
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstddef>
@@ -50,13 +51,31 @@ inline const std::string& inputPath(const char* suffix) {
     return path;
 }
 
-// Writes the bytes to the process's input file and returns its path.
+// Runs `release` when the input's run ends, on every return path. Targets
+// that keep their records between inputs free what an input made before
+// returning: libFuzzer runs an input again, and looks for leaks, whenever a
+// run allocates more than it frees.
+template <class Release>
+struct AtRunEnd {
+    Release release;
+    ~AtRunEnd() { release(); }
+};
+template <class Release>
+AtRunEnd(Release) -> AtRunEnd<Release>;
+
+// Writes the bytes to the process's input file and returns its path
+// (without a stdio stream: no buffer to allocate per input). Opened afresh
+// each time: the code under test may replace the file (an atomic save).
 inline const std::string& writeInput(const std::uint8_t* data, std::size_t size, const char* suffix) {
     const std::string& path = inputPath(suffix);
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (f == nullptr) std::abort();
-    if (size > 0 && std::fwrite(data, 1, size, f) != size) std::abort();
-    if (std::fclose(f) != 0) std::abort();
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) std::abort();
+    for (std::size_t done = 0; done < size;) {
+        const ssize_t n = ::write(fd, data + done, size - done);
+        if (n <= 0) std::abort();
+        done += static_cast<std::size_t>(n);
+    }
+    if (::close(fd) != 0) std::abort();
     return path;
 }
 

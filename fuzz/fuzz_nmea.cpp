@@ -11,6 +11,7 @@
 #include "decoders/nmea/nmea_conversion.h"
 #include "decoders/nmea/nmea_parser.h"
 #include "decoders/stream/channel_steps.h"
+#include "fuzz_input_file.h"
 #include "model/channel.h"
 #include "model/message_blob.h"
 #include "model/time_scales.h"
@@ -25,7 +26,10 @@ using decoders::NmeaSentenceKind;
 
 // The block feed reports the same sentences at the same bytes as parseByte.
 void checkFeedMatchesBytes(const std::uint8_t* data, std::size_t size) {
-    std::vector<std::pair<NmeaSentenceKind, std::size_t>> byByte, byBlock;
+    // Kept between inputs and emptied for each: they grow once.
+    static std::vector<std::pair<NmeaSentenceKind, std::size_t>> byByte, byBlock;
+    byByte.clear();
+    byBlock.clear();
     CNMEAParser one;
     for (std::size_t i = 0; i < size; ++i)
         if (const NmeaSentenceKind k = one.parseByte(data[i]); k != NmeaSentenceKind::None)
@@ -54,7 +58,11 @@ void checkBlobs(const model::ChannelRecord& channel) {
 }
 
 void convert(const std::uint8_t* data, std::size_t size, bool dated) {
-    model::ChannelRecord channel;
+    // One channel for the run, reset for each input as a new project resets
+    // it: its sentence parser and satellite list are kept, not built again.
+    static model::ChannelRecord channel;
+    channel.reset();
+    const fuzzsupport::AtRunEnd release{[] { channel.reset(); }};
     channel.fileSize = static_cast<model::i64>(size);
     channel.noGapFilling = size > 0 && (data[size - 1] & 1) ? 1 : 0;
     if (dated) {

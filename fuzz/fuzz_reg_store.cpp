@@ -29,10 +29,30 @@ public:
     void show(std::string_view, std::string_view) override {}
 };
 
+// Every key and value is found, in the other letter case, at its own place.
+void checkIndex(const platform::RegDocument& doc) {
+    const auto swapped = [](std::string text) {
+        for (char& c : text) {
+            if (c >= 'a' && c <= 'z') {
+                c = static_cast<char>(c - 'a' + 'A');
+            } else if (c >= 'A' && c <= 'Z') {
+                c = static_cast<char>(c - 'A' + 'a');
+            }
+        }
+        return text;
+    };
+    for (const platform::RegKey& key : doc.keys()) {
+        if (!doc.hasKey(swapped(key.path))) __builtin_trap();
+        for (const platform::RegKey::Entry& e : key.entries)
+            if (!e.comment && doc.findValue(swapped(key.path), swapped(e.value.name)) != &e.value) __builtin_trap();
+    }
+}
+
 // Written text parses again to the same text.
 void checkRoundTrip(std::string_view bytes) {
     platform::RegParseResult first = platform::RegDocument::parse(bytes);
     if (!first.document) return;
+    checkIndex(*first.document);
     const std::string text = first.document->text();
     platform::RegParseResult second = platform::RegDocument::parse(text);
     if (!second.document || second.document->text() != text) __builtin_trap();

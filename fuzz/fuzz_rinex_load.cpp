@@ -23,14 +23,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static fuzzsupport::QuietSink sink;
     static const platform::ScopedMessageSink quiet(sink);
     static const auto ws = std::make_unique<model::Workspace>();
+    const fuzzsupport::AtRunEnd release{[] { ws->resetForNewProject(); }};
     static orbits::SvEphManager noEphemerides(0);
 
-    decoders::setRinexIssueFolder(fuzzsupport::issueFolder("issues"));
     // The log would grow without end over a fuzzing run.
     std::filesystem::remove(std::filesystem::path(fuzzsupport::issueFolder("issues")) / decoders::kRinexIssueFileName);
 
     const std::string& path = fuzzsupport::writeInput(data, size, ".rnx");
     ws->resetForNewProject();
+    ws->job.issueFolder = fuzzsupport::issueFolder("issues");
     ws->job.inputCount = 1;
     model::setFixedTextTruncated(ws->job.inputs[0].path, path);
     if (decoders::loadInputFile(*ws, 0, model::SourceType::kRinex) != 0) return 0;

@@ -17,7 +17,7 @@ namespace {
 
 struct Recorder final : decoders::IMessageSink {
     void onMessage(const decoders::HubMessage& m) override {
-        const auto* h = static_cast<const decoders::RtcmFrameHeader*>(m.header);
+        const decoders::RtcmFrameHeader* h = m.rtcm ? m.rtcm->header : nullptr;
         posts.push_back(m.kinds.rtcm);
         posts.push_back(h ? h->msgNumber : -1);
         posts.push_back(m.good ? 1 : 0);
@@ -32,9 +32,9 @@ void decode(const std::vector<std::uint8_t>& bytes, bool oneByOne, Recorder& out
     hub.open(nullptr, streams, 1);
     hub.setMessageSink(&out);
     if (oneByOne) {
-        for (std::uint8_t b : bytes) hub.feed(&b, 1, nullptr);
+        for (const std::uint8_t& b : bytes) hub.feed({&b, 1});
     } else {
-        hub.feed(bytes.data(), bytes.size(), nullptr);
+        hub.feed(bytes);
     }
     hub.close();
 }
@@ -58,7 +58,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         bytes[i + length + 5] = static_cast<std::uint8_t>(crc);
         i += length + 6;
     }
-    Recorder whole, single;
+    // Kept between inputs and emptied for each: their lists grow once.
+    static Recorder whole, single;
+    whole.posts.clear();
+    single.posts.clear();
     decode(bytes, false, whole);
     if (bytes.size() <= 4096) {
         decode(bytes, true, single);

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <span>
 #include <vector>
 
 #include "decoders/rtcm3/rtcm3_client.h"
@@ -17,7 +18,7 @@ namespace {
 
 struct Recorder final : decoders::IMessageSink {
     void onMessage(const decoders::HubMessage& m) override {
-        const auto* h = static_cast<const decoders::RtcmFrameHeader*>(m.header);
+        const decoders::RtcmFrameHeader* h = m.rtcm ? m.rtcm->header : nullptr;
         posts.push_back(m.kinds.rtcm);
         posts.push_back(h ? h->msgNumber : -1);
         posts.push_back(h ? h->stationId : -1);
@@ -43,7 +44,7 @@ void decode(const std::uint8_t* data, std::size_t size, Feeding how, Recorder& o
         // Byte by byte over the first longest frame, then the rest at once.
         if (how == Feeding::Bytes) n = pos < kBytesOneByOne ? 1 : n;
         if (how == Feeding::Pieces) n = std::min<std::size_t>(n, 1 + (data[i++ % size] * 7u) % 1500);
-        hub.feed(data + pos, n, nullptr);
+        hub.feed(std::span(data + pos, n));
         pos += n;
     }
     hub.close();
@@ -52,7 +53,9 @@ void decode(const std::uint8_t* data, std::size_t size, Feeding how, Recorder& o
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    Recorder whole, bytes, pieces;
+    // Kept between inputs and emptied for each: their lists grow once.
+    static Recorder whole, bytes, pieces;
+    for (Recorder* r : {&whole, &bytes, &pieces}) r->posts.clear();
     decode(data, size, Feeding::Block, whole);
     decode(data, size, Feeding::Bytes, bytes);
     decode(data, size, Feeding::Pieces, pieces);

@@ -55,10 +55,17 @@ bool sameEpochs(const model::ChannelRecord& a, const model::ChannelRecord& b) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const auto ws = std::make_unique<model::Workspace>();
+    // The same bytes one at a time go into this channel (one for the run: a
+    // fresh hub per input would cost more than the input).
+    static model::ChannelRecord byByte;
     const std::string& path = fuzzsupport::writeInput(data, size, ".rtcm3");
     const bool dated = size > 0 && (data[size - 1] & 1) != 0;
 
     ws->resetForNewProject();
+    const fuzzsupport::AtRunEnd release{[] {
+        ws->resetForNewProject();
+        byByte.reset();
+    }};
     ws->job.inputCount = 2;
     ws->job.syncLess = size > 1 && (data[size - 2] & 1) != 0 ? 1 : 0;
     model::setFixedTextTruncated(ws->job.inputs[1].path, path);
@@ -71,9 +78,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const model::ChannelRecord& loaded = ws->channels[1];
     checkBlobs(loaded);
 
-    // The same bytes one at a time (one channel for the run: a fresh hub per
-    // input would cost more than the input).
-    static model::ChannelRecord byByte;
     byByte.reset();
     byByte.noGapFilling = loaded.noGapFilling;
     // The loader dated the file before converting it: its first epoch's date
@@ -85,6 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     decoders::onRtcmBlock(byByte, std::span<const std::uint8_t>(data + single, size - single));
     decoders::flushRtcmEpoch(byByte);
     decoders::finishTimeOnlyLoad(byByte);
+    model::insertGapEpochs(byByte);  // as the loader does once the file is in
     if (!sameEpochs(loaded, byByte)) __builtin_trap();
 
     if (!ws->epochIndex.attachChannels(ws->channels, 2)) return 0;

@@ -23,7 +23,7 @@ const bool kVerbose = std::getenv("SKARVELIN_FUZZ_VERBOSE") != nullptr;
 void load(model::ChannelRecord& channel, const std::uint8_t* data, std::size_t size) {
     channel.fileSize = static_cast<model::i64>(size);
     auto& parser = channel.ubxReader.emplace<decoders::UbxFrameParser>();
-    parser.setHandler(decoders::kUbxKeyCatchAll, &decoders::ubxFrameCallback, &channel);
+    parser.setHandler(decoders::kUbxKeyCatchAll, decoders::ubxChannelHandler(channel));
     const std::size_t step = size == 0 ? 1 : 1 + data[0] % 97 * 41;
     for (std::size_t at = 0; at < size; at += step)
         parser.putBytes(std::span<const std::uint8_t>(data + at, std::min(step, size - at)));

@@ -3,6 +3,8 @@
 #include <QGuiApplication>
 #include <QScreen>
 
+#include <utility>
+
 #include "app/data_tree_widget.h"
 #include "app/main_frame.h"
 #include "app/sat_tree_widget.h"
@@ -63,6 +65,8 @@ void SkarvelinWindow::start() {
     frame_->showMaximized();
     view_->controller().onInitialUpdate();
 }
+
+void SkarvelinWindow::setHomeFolder(std::string folder) { view_->controller().setHomeFolder(std::move(folder)); }
 
 void SkarvelinWindow::close() {
     if (view_) view_->controller().close();

@@ -4,6 +4,7 @@
 // them. main() makes one; end-to-end tests make their own.
 
 #include <memory>
+#include <string>
 
 #include "model/workspace.h"
 
@@ -38,6 +39,9 @@ public:
     void start();
     // Stops a running loading worker before the records go.
     void close();
+    // The program's home folder: loads append their RINEX problem log there.
+    // Without it (tests) no log is written.
+    void setHomeFolder(std::string folder);
 
     model::Workspace& workspace() { return *workspace_; }
     CMainFrame& frame() { return *frame_; }

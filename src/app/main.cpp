@@ -5,6 +5,8 @@
 
 #include <unistd.h>
 
+#include <optional>
+
 #include "app/application.h"
 #include "app/home_folder.h"
 #include "app/qt_message_sink.h"
@@ -25,9 +27,11 @@ int main(int argc, char** argv) {
 
     // Without its home folder the program does not start.
     app::ResourceFileIo files;
-    if (!app::createHomeFolder(files)) return 1;
+    const std::optional<QString> home = app::createHomeFolder(files);
+    if (!home) return 1;
 
     app::SkarvelinWindow window;
+    window.setHomeFolder(home->toLocal8Bit().toStdString());
     window.start();
     const int status = application.exec();
     window.close();

@@ -49,15 +49,14 @@ std::unique_ptr<DecoderSet> createDecoderSet(DecoderHub& hub, const std::int32_t
 
 void destroyDecoderSet(std::unique_ptr<DecoderSet>& set) { set.reset(); }
 
-void feedDecoderSet(DecoderSet& set, const void* data, std::size_t length) {
+void feedDecoderSet(DecoderSet& set, std::span<const std::uint8_t> bytes) {
     if (set.count >= 3 || set.count <= 0) return;
     for (std::int32_t i = 0; i < set.count; ++i) {
         const std::int32_t type = set.streamTypes[static_cast<std::size_t>(i)];
         if (type < 0 || type > 2) continue;
         UDecoder* frontEnd = set.frontEnds[static_cast<std::size_t>(type)].get();
         if (!frontEnd) continue;
-        frontEnd->setInput(data, length);
-        frontEnd->decodeInput();
+        frontEnd->decode(bytes);
     }
 }
 

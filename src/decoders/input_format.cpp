@@ -1,5 +1,8 @@
 #include "decoders/input_format.h"
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <memory>
@@ -24,7 +27,16 @@ using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
 constexpr std::size_t kProbeBlockBytes = std::size_t{1} << 20;
 
+// The size of an open regular file, else `otherwise`.
+std::size_t fileSizeOr(std::FILE* file, std::size_t otherwise) {
+    struct stat st {};
+    if (fstat(fileno(file), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0) return otherwise;
+    return static_cast<std::size_t>(st.st_size);
+}
+
 bool isUpperHexDigit(int c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); }
+
+bool stopped(const std::atomic<bool>* stop) { return stop != nullptr && stop->load(std::memory_order_acquire); }
 
 // Reads 50 lines of at most 1022 characters each (longer lines count as
 // several) and tests for three texts anywhere among them.
@@ -51,9 +63,12 @@ constexpr std::size_t kUbxMaxPayload = 8184;
 // length digit) in the file's first bytes.
 bool probeGreis(std::FILE* file) {
     std::rewind(file);
-    // Buffers are not cleared: only what fread fills is read.
-    const auto data = std::make_unique_for_overwrite<unsigned char[]>(static_cast<std::size_t>(kGreisProbeBytes));
-    const std::size_t n = std::fread(data.get(), 1, static_cast<std::size_t>(kGreisProbeBytes), file);
+    // Buffers are not cleared: only what fread fills is read. A small file
+    // needs no more than its own size (and a byte to see its end).
+    const std::size_t probeBytes =
+        std::min(static_cast<std::size_t>(kGreisProbeBytes), fileSizeOr(file, SIZE_MAX - 1) + 1);
+    const auto data = std::make_unique_for_overwrite<unsigned char[]>(probeBytes);
+    const std::size_t n = std::fread(data.get(), 1, probeBytes, file);
     std::rewind(file);
 
     std::array<unsigned char, 128> window{};
@@ -126,14 +141,23 @@ struct ProbeResult {
 // (at most `limit` bytes in all), keeping the bytes not yet scanned.
 struct UbxWindow {
     UbxWindow(std::FILE* f, std::size_t lim)
-        : file(f), limit(lim), storage(std::make_unique_for_overwrite<unsigned char[]>(kCapacity)) {}
+        : file(f),
+          limit(lim),
+          capacity(capacityFor(f)),
+          storage(std::make_unique_for_overwrite<unsigned char[]>(capacity)) {}
+    // A small file needs a window of its own size only (one byte more, so
+    // that it reads whole at once); never less than two of the longest frame.
+    static std::size_t capacityFor(std::FILE* f) {
+        const std::size_t whole = fileSizeOr(f, kCapacity) + 1;
+        return std::clamp<std::size_t>(whole, 2 * (kUbxMaxPayload + 8), kCapacity);
+    }
     // Tops the buffer up when fewer bytes than the longest frame are left.
     void refill() {
         if (atEnd || have - pos >= kUbxMaxPayload + 8) return;
         std::memmove(storage.get(), storage.get() + pos, have - pos);
         have -= pos;
         pos = 0;
-        const std::size_t want = std::min(kCapacity - have, limit - read);
+        const std::size_t want = std::min(capacity - have, limit - read);
         const std::size_t got = want > 0 ? std::fread(storage.get() + have, 1, want, file) : 0;
         have += got;
         read += got;
@@ -142,6 +166,7 @@ struct UbxWindow {
     static constexpr std::size_t kCapacity = kProbeBlockBytes + kUbxMaxPayload + 8;
     std::FILE* file;
     std::size_t limit;
+    std::size_t capacity;
     std::unique_ptr<unsigned char[]> storage;
     std::size_t have = 0;  // bytes in the buffer
     std::size_t pos = 0;   // scan position in the buffer
@@ -150,14 +175,20 @@ struct UbxWindow {
 };
 
 // Ten good UBX frames within the first `limit` bytes, read in large blocks;
-// RXM-RAWX among them marks observations.
-ProbeResult scanUbx(std::FILE* file, std::size_t limit) {
+// RXM-RAWX among them marks observations. A raised stop flag ends the scan
+// at the next block.
+ProbeResult scanUbx(std::FILE* file, std::size_t limit, const std::atomic<bool>* stop) {
     std::rewind(file);
     UbxWindow w(file, limit);
     int counter = 0;
     ProbeResult result;
     while (counter < kUbxProbeFrames) {
+        const std::size_t readBefore = w.read;
         w.refill();
+        if (w.read != readBefore && stopped(stop)) {
+            counter = 0;
+            break;
+        }
         if (w.pos >= w.have) break;
         const void* hit = std::memchr(w.storage.get() + w.pos, 0xB5, w.have - w.pos);
         w.pos = hit ? static_cast<std::size_t>(static_cast<const unsigned char*>(hit) - w.storage.get()) : w.have;
@@ -189,7 +220,7 @@ ProbeResult scanUbx(std::FILE* file, std::size_t limit) {
 }  // namespace
 
 // Ten good UBX frames anywhere in the file.
-bool probeUbx(std::FILE* file) { return scanUbx(file, SIZE_MAX).accepted; }
+bool probeUbx(std::FILE* file, const std::atomic<bool>* stop) { return scanUbx(file, SIZE_MAX, stop).accepted; }
 
 bool probeEspecLog(std::FILE* file) { return probeTextLog(file, "DATE CONVERTED,", "CHMBR MODEL,", "LOG START TIME,"); }
 
@@ -217,8 +248,14 @@ public:
 // ends before the fifth block is no RTCM 3 file.
 ProbeResult scanRtcm3(std::FILE* file) {
     std::rewind(file);
-    DecoderHub hub;
-    CheckFlowDect flow;
+    // One hub per probing thread: its RTCM 3 front end (a client of some
+    // 117 KB) restarts in place at each open instead of being built again.
+    static thread_local struct {
+        DecoderHub hub;
+        CheckFlowDect flow;
+    } probe;
+    DecoderHub& hub = probe.hub;
+    CheckFlowDect& flow = probe.flow;
     Rtcm3FrameCounter counter;
     const std::int32_t streams[] = {static_cast<std::int32_t>(DecoderStreamType::Rtcm3)};
     hub.open(&flow, streams, 1);
@@ -234,7 +271,7 @@ ProbeResult scanRtcm3(std::FILE* file) {
         const std::size_t n = std::fread(block.data(), 1, block.size(), file);
         atEnd = n < block.size();
         // Every post reaches the counter, so a block decodes as its bytes one by one.
-        if (n > 0) hub.feed(block.data(), n, nullptr);
+        if (n > 0) hub.feed(std::span<const std::uint8_t>(block.data(), n));
     }
     hub.close();
     std::rewind(file);
@@ -246,16 +283,18 @@ ProbeResult scanRtcm3(std::FILE* file) {
 bool probeRtcm3(std::FILE* file) { return scanRtcm3(file).accepted; }
 
 // Ten records of the known ids among the first 15 whole records (at most
-// 102400 bytes of them). The record layer reads the file in large blocks and
-// never validates more than the largest body it accepts per candidate.
-bool probeBinex(const std::string& path) {
+// 102400 bytes of them) that start in the file's first megabyte. The record
+// layer reads the file in large blocks and judges a false candidate without
+// reading its announced body again.
+bool probeBinex(const std::string& path, const std::atomic<bool>* stop) {
     std::unique_ptr<BinexRecordReader> reader = openBinexFile(path, "rb");
     if (!reader) return false;
+    reader->searchEnd = kBinexProbeSearchBytes;
     std::vector<std::uint8_t> body(static_cast<std::size_t>(kBinexMaxBody));
     int records = 0;
     int known = 0;
     long total = 0;
-    while (records < kBinexProbeRecords && total <= kBinexProbeBytes) {
+    while (records < kBinexProbeRecords && total <= kBinexProbeBytes && !stopped(stop)) {
         std::uint32_t recordId = 0;
         std::uint32_t length = 0;
         std::uint8_t reversible = 0;
@@ -264,44 +303,59 @@ bool probeBinex(const std::string& path) {
         findBinexRecord(*reader, recordId, length, reversible, littleEndian, status);
         if (status == BinexStatus::kEndOfFile || status == BinexStatus::kPositionUnreadable) break;
         if (status != BinexStatus::kOk) continue;
-        const std::int64_t bodyStart = reader->blockStart + static_cast<std::int64_t>(reader->cursor);
+        const std::int64_t bodyStart = binexFilePosition(*reader);
         std::int32_t bodyLength = static_cast<std::int32_t>(length);
         readBinexBody(*reader, body, bodyLength, status);
         if (status != BinexStatus::kOk) continue;
-        const std::int64_t next = reader->blockStart + static_cast<std::int64_t>(reader->cursor);
         // Sync byte, id and length bytes, body, checksum and any trailer.
-        total += 1 + reader->headerLength + static_cast<long>(next - bodyStart);
+        total += 1 + reader->headerLength + static_cast<long>(binexFilePosition(*reader) - bodyStart);
         ++records;
         if (recordId == 0x00 || recordId == 0x01 || recordId == 0x05 || recordId == 0x7D || recordId == 0x7E ||
             recordId == 0x7F)
             ++known;
     }
     closeBinexFile(std::move(reader));
-    return known >= kBinexProbeKnownRecords;
+    return known >= kBinexProbeKnownRecords && !stopped(stop);
 }
 
-model::SourceTypeCode detectInputFormat(const std::string& path) {
+namespace {
+
+// NMEA sentences interleaved with binary observation frames: the
+// observations are the file's substance.
+model::SourceTypeCode nmeaOrObservations(std::FILE* binary, const std::atomic<bool>* stop) {
     namespace ST = model::SourceType;
+    const ProbeResult rtcm = scanRtcm3(binary);
+    if (rtcm.accepted && rtcm.observations) return ST::kRtcm3;
+    const ProbeResult ubx = scanUbx(binary, kMixedUbxProbeBytes, stop);
+    if (ubx.accepted && ubx.observations) return ST::kUblox;
+    return ST::kNmea;
+}
+
+// The probes in their order; a raised stop flag skips those not begun.
+model::SourceTypeCode probeInOrder(const std::string& path, std::FILE* binary, std::FILE* text,
+                                   const std::atomic<bool>* stop) {
+    namespace ST = model::SourceType;
+    const auto go = [stop] { return !stopped(stop); };
+    if (go() && probeGreis(binary)) return ST::kTps;
+    if (go() && probeNmea(binary)) return nmeaOrObservations(binary, stop);
+    if (go() && probeRinex(text)) return ST::kRinex;
+    if (go() && probeRtcm3(binary)) return ST::kRtcm3;
+    if (go() && probeUbx(binary, stop)) return ST::kUblox;
+    if (go() && probeEspecLog(text)) return ST::kClimateEspec;
+    if (go() && probeThermotronLog(text)) return ST::kClimateThermotron;
+    if (go() && probeBinex(path, stop)) return ST::kBinex;
+    return ST::kUnknown;
+}
+
+}  // namespace
+
+model::SourceTypeCode detectInputFormat(const std::string& path, const std::atomic<bool>* stop) {
     FilePtr binary(std::fopen(path.c_str(), "rb"));
     FilePtr text(std::fopen(path.c_str(), "r"));
-    if (!binary || !text) return ST::kUnknown;
-    if (probeGreis(binary.get())) return ST::kTps;
-    if (probeNmea(binary.get())) {
-        // NMEA sentences interleaved with binary observation frames: the
-        // observations are the file's substance.
-        const ProbeResult rtcm = scanRtcm3(binary.get());
-        if (rtcm.accepted && rtcm.observations) return ST::kRtcm3;
-        const ProbeResult ubx = scanUbx(binary.get(), kMixedUbxProbeBytes);
-        if (ubx.accepted && ubx.observations) return ST::kUblox;
-        return ST::kNmea;
-    }
-    if (probeRinex(text.get())) return ST::kRinex;
-    if (probeRtcm3(binary.get())) return ST::kRtcm3;
-    if (probeUbx(binary.get())) return ST::kUblox;
-    if (probeEspecLog(text.get())) return ST::kClimateEspec;
-    if (probeThermotronLog(text.get())) return ST::kClimateThermotron;
-    if (probeBinex(path)) return ST::kBinex;
-    return ST::kUnknown;
+    if (!binary || !text) return model::SourceType::kUnknown;
+    const model::SourceTypeCode code = probeInOrder(path, binary.get(), text.get(), stop);
+    // An answer reached while a stop came counts for nothing.
+    return stopped(stop) ? model::SourceType::kUnknown : code;
 }
 
 }  // namespace decoders

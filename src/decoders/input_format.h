@@ -3,6 +3,7 @@
 // the file's first bytes in a fixed order and the first that recognises the
 // file names its SourceType.
 
+#include <atomic>
 #include <cstddef>
 #include <cstdio>
 #include <string>
@@ -17,7 +18,9 @@ namespace decoders {
 // probe accepts is RTCM 3 or UBX when that probe accepts it too and it
 // counted observation frames (RTCM 3 observation messages, UBX RXM-RAWX)
 // among its frames: NMEA sentences mixed into a binary observation log.
-model::SourceTypeCode detectInputFormat(const std::string& path);
+// A raised stop flag ends detection before the next probe, or within the
+// one under way, with 0.
+model::SourceTypeCode detectInputFormat(const std::string& path, const std::atomic<bool>* stop = nullptr);
 
 // Bytes of the file's start that the NMEA probe reads at most.
 inline constexpr long kNmeaProbeBytes = 4001;
@@ -33,20 +36,25 @@ inline constexpr int kRtcm3ProbeFrames = 10;
 inline constexpr int kUbxProbeFrames = 10;
 // Lines of a climate-chamber log the text probes look at.
 inline constexpr int kLogProbeLines = 50;
-// BINEX: records looked at, bytes of records read, known records needed.
+// BINEX: records looked at, bytes of records read, known records needed;
+// the records are looked for in the file's first kBinexProbeSearchBytes
+// (a record that starts there is read whole).
 inline constexpr int kBinexProbeRecords = 15;
 inline constexpr long kBinexProbeBytes = 102400;
 inline constexpr int kBinexProbeKnownRecords = 10;
+inline constexpr long kBinexProbeSearchBytes = 1L << 20;
 
-// The probes, each reading from the start of the handle it is given.
+// The probes, each reading from the start of the handle it is given. The
+// two that may read far (UBX: the whole file; BINEX) give up, answering
+// no, once the stop flag is raised.
 bool probeGreis(std::FILE* binary);
 bool probeNmea(std::FILE* binary);
 bool probeRinex(std::FILE* text);
 bool probeRtcm3(std::FILE* binary);
-bool probeUbx(std::FILE* binary);
+bool probeUbx(std::FILE* binary, const std::atomic<bool>* stop = nullptr);
 bool probeEspecLog(std::FILE* text);
 bool probeThermotronLog(std::FILE* text);
-bool probeBinex(const std::string& path);
+bool probeBinex(const std::string& path, const std::atomic<bool>* stop = nullptr);
 
 // The UBX probe's frame handler: adds one to `counter` when the frame (from
 // its sync bytes to its checksum) carries a good checksum.

@@ -13,6 +13,7 @@
 #include "decoders/rtcm3/rtcm3_conversion.h"
 #include "decoders/stream/channel_steps.h"
 #include "decoders/ubx/ubx_conversion.h"
+#include "platform/load_steps.h"
 
 namespace decoders {
 
@@ -29,21 +30,46 @@ using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
 }  // namespace
 
+namespace {
+
+// Bytes that the rest of over-long lines among the first ten may take in
+// all: a RINEX header's lines are 80 columns wide.
+constexpr std::size_t kRinexVersionSkipBytes = std::size_t{1} << 20;
+
+// Reads on to the byte behind the next line end (or the end of the file), a
+// buffer at a time: a binary file may hold no line end at all. The buffer
+// is filled with a byte other than 0 first, so the last 0 in it is the one
+// fgets puts behind what it read, even when the line holds bytes of 0.
+// False when the budget of bytes runs out first.
+bool skipRestOfLine(std::FILE* file, std::size_t& budget) {
+    char rest[4096];
+    for (;;) {
+        std::memset(rest, 0x7F, sizeof rest);
+        if (std::fgets(rest, sizeof rest, file) == nullptr) return true;
+        std::size_t end = sizeof rest - 1;
+        while (end > 0 && rest[end] != 0) --end;
+        if (end > 0 && rest[end - 1] == '\n') return true;
+        if (end >= budget) return false;
+        budget -= end;
+    }
+}
+
+}  // namespace
+
 bool readRinexVersion(std::FILE* file, std::array<model::u8, 3>& version) {
     if (file == nullptr) return false;
     std::rewind(file);
     version = {0, 0, 0};
     int major = 0, minor = 0;
     char line[1024];
+    std::size_t skipBudget = kRinexVersionSkipBytes;
     for (int n = 0; n < 10; ++n) {
         std::memset(line, 0, sizeof line);
         if (std::fgets(line, 1023, file) == nullptr) break;
         const std::string_view text(line);
-        // A line longer than the buffer: skip the rest of it.
-        if (!text.empty() && text.back() != '\n') {
-            int c;
-            while ((c = std::fgetc(file)) != EOF && c != '\n') {}
-        }
+        // A line longer than the buffer: skip the rest of it; the look ends
+        // behind this line when the lines run too long.
+        const bool lastLook = !text.empty() && text.back() != '\n' && !skipRestOfLine(file, skipBudget);
         if (text.find("COMPACT RINEX FORMAT") != std::string_view::npos ||
             text.find("CRINEX VERS") != std::string_view::npos || text.find("CRINEX PROG") != std::string_view::npos)
             version[0] = 1;
@@ -57,6 +83,7 @@ bool readRinexVersion(std::FILE* file, std::array<model::u8, 3>& version) {
             }
             break;
         }
+        if (lastLook) break;
     }
     std::rewind(file);
     if (major < 2 || major > 4) return false;
@@ -77,14 +104,16 @@ int statusOfConverted(const ChannelRecord& channel) {
     return Status::kNoEpochsDecoded;
 }
 
-// Hands the file to the converter of its type.
+// Hands the file to the converter of its type; a RINEX file's problems are
+// logged in `issueFolder`.
 int convert(std::span<ChannelRecord> channels, ChannelRecord& channel, const std::string& path,
-            model::SourceTypeCode type);
+            model::SourceTypeCode type, const std::string& issueFolder);
 
 }  // namespace
 
 int loadInputFile(const model::ProcessingJob& job, std::span<ChannelRecord> channels, int index,
                   model::SourceTypeCode type) {
+    const platform::LoadStepScope step(platform::LoadStep::kInputFile);
     if (index < 0 || index >= model::kMaxInputs || static_cast<std::size_t>(index) >= channels.size())
         return Status::kCannotOpenFile;
     ChannelRecord& channel = channels[static_cast<std::size_t>(index)];
@@ -101,14 +130,16 @@ int loadInputFile(const model::ProcessingJob& job, std::span<ChannelRecord> chan
     if (type >= model::SourceType::kCount) return Status::kUnknownFormat;  // no enable flag to look at
     if (!job.isSourceTypeEnabled(type)) return Status::kSourceTypeDisabled;
 
-    const int status = convert(channels, channel, path, type);
+    const int status = convert(channels, channel, path, type, job.issueFolder);
+    // The data interval is final once the whole file is in.
+    model::insertGapEpochs(channel);
     return status == Status::kOk ? statusOfConverted(channel) : status;
 }
 
 namespace {
 
 int convert(std::span<ChannelRecord> channels, ChannelRecord& channel, const std::string& path,
-            model::SourceTypeCode type) {
+            model::SourceTypeCode type, const std::string& issueFolder) {
     switch (type) {
         case model::SourceType::kNmea:
             channel.sourceType = type;
@@ -128,7 +159,7 @@ int convert(std::span<ChannelRecord> channels, ChannelRecord& channel, const std
             channel.sourceType = type;
             // A file that cannot be converted is an error, never an empty channel.
             const bool converted =
-                channel.rinexVersion[1] == 2 ? loadRinex2Obs(channel, path) : loadRinex3Obs(channel, path);
+                channel.rinexVersion[1] == 2 ? loadRinex2Obs(channel, path) : loadRinex3Obs(channel, path, issueFolder);
             return converted ? Status::kOk : Status::kBadRinexHeader;
         }
         case model::SourceType::kUblox:

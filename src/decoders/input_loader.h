@@ -1,7 +1,7 @@
 #pragma once
 // The per-file loader: checks an input, records its size and options in its
-// channel and hands it to the converter of its format; the RINEX version
-// line. The steps the converters share are in stream/channel_steps.h.
+// channel, hands it to the converter of its format and then fills the gaps
+// in time of its epochs; the RINEX version line. The steps the converters share are in stream/channel_steps.h.
 
 #include <array>
 #include <cstdio>
@@ -21,7 +21,8 @@ namespace decoders {
 // RINEX observation file could not be converted (header refused, read
 // error); 7 a format without a converter; 8 the format is not enabled in the
 // job; 15 the file was converted but gave no epoch (16: a u-blox log whose
-// raw data are RXM-RAW frames, which are not decoded).
+// raw data are RXM-RAW frames, which are not decoded). The problems of a
+// RINEX 3/4 file are logged in the job's issueFolder (none when empty).
 int loadInputFile(const model::ProcessingJob& job, std::span<model::ChannelRecord> channels, int index,
                   model::SourceTypeCode type);
 inline int loadInputFile(model::Workspace& workspace, int index, model::SourceTypeCode type) {
@@ -30,7 +31,9 @@ inline int loadInputFile(model::Workspace& workspace, int index, model::SourceTy
 
 // Reads the Compact RINEX flag, the major and the minor version from the
 // first ten lines of a RINEX file ({flag, major, minor}; 3.04 gives minor 4).
-// The file is rewound before and after. False for a missing file or a major
+// The rest of lines longer than 1022 characters is passed over, at most a
+// megabyte of it in all: a file without line ends is not read through. The
+// file is rewound before and after. False for a missing file or a major
 // version other than 2, 3 or 4 (major and minor then 0).
 bool readRinexVersion(std::FILE* file, std::array<model::u8, 3>& version);
 

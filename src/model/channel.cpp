@@ -15,6 +15,35 @@ bool EpochList::push_back(EpochRecord&& epoch) noexcept {
     return true;
 }
 
+bool EpochList::insertRuns(std::span<const InsertRun> runs,
+                           std::vector<std::unique_ptr<EpochRecord>>&& records) noexcept {
+    const std::size_t old = items_.size();
+    std::size_t total = 0;
+    std::size_t lastBefore = 0;
+    for (const InsertRun& run : runs) {
+        if (run.before < lastBefore || run.before > old) return false;
+        lastBefore = run.before;
+        total += run.count;
+    }
+    if (total != records.size()) return false;
+    try {
+        items_.resize(old + records.size());
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    // From the back: each epoch moves once, to its place behind the runs
+    // inserted before it.
+    std::size_t to = items_.size();
+    std::size_t from = old;
+    std::size_t taken = records.size();
+    for (auto run = runs.rbegin(); run != runs.rend(); ++run) {
+        while (from > run->before) items_[--to] = std::move(items_[--from]);
+        for (std::size_t k = 0; k < run->count; ++k) items_[--to] = std::move(records[--taken]);
+    }
+    count_.store(items_.size(), std::memory_order_release);
+    return true;
+}
+
 void EpochList::clear() noexcept {
     count_.store(0, std::memory_order_release);
     items_.clear();

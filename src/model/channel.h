@@ -8,8 +8,10 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "model/epoch.h"
@@ -21,9 +23,9 @@
 
 namespace model {
 
-// The epochs of a channel in append order, each a heap record with a stable
-// address. The count is atomic: the progress dialog reads it while the
-// loading thread appends.
+// The epochs of a channel in append order (gap epochs, once filled, in their
+// places), each a heap record with a stable address. The count is atomic:
+// the progress dialog reads it while the loading thread appends.
 class EpochList {
 public:
     template <class Ptr, class Ref>
@@ -64,6 +66,18 @@ public:
     // Moves the record to the heap and appends it; false (and the record left
     // as it was) when memory runs out.
     bool push_back(EpochRecord&& epoch) noexcept;
+
+    // Records to insert before the epoch at position `before` of the list as
+    // it is now.
+    struct InsertRun {
+        std::size_t before = 0;
+        std::size_t count = 0;
+    };
+    // Inserts, for each run in ascending `before` order, its `count` records
+    // taken in order from `records` (which holds exactly their sum). All or
+    // nothing: false, and the list unchanged, when memory runs out. Linear in
+    // the list's length.
+    bool insertRuns(std::span<const InsertRun> runs, std::vector<std::unique_ptr<EpochRecord>>&& records) noexcept;
     void reserve(std::size_t n) { items_.reserve(n); }
     void clear() noexcept;
 
@@ -121,6 +135,15 @@ struct StationInfo {
 
 inline constexpr int kPositionTypeCodes = 256;
 
+// How often the interval probe settled on each step: the data interval is
+// the step it settled on most often, so that a burst of odd epochs cannot
+// set it.
+struct IntervalVotes {
+    std::unordered_map<i32, i32> settled;  // step, ms -> times settled
+    i32 leaderCount = 0;                   // times the current interval settled
+    std::size_t firstFillable = 0;         // epochs in the channel when the probe first settled
+};
+
 // Where the loading worker is with a channel's input.
 namespace LoadStage {
 inline constexpr u8 kWaiting = 0;  // not begun (or no load running)
@@ -173,12 +196,13 @@ struct ChannelState {
     std::array<f64, 3> antennaDelta{};    // H, E, N m
     f32 rateHz = 0;
     std::array<i32, 3> intervalProbe{};
+    IntervalVotes intervalVotes;
     i32 intervalMs = 0;  // data interval, ms; 0 unknown
     std::array<u8, 3> rinexVersion{};  // Compact RINEX flag, major, minor
     EpochTime lastAppendedTime;
     u8 dayRollovers = 0;
     u8 nmeaDateKnown = 0;
-    i32 noGapFilling = 0;  // 1: appendEpoch inserts no gap epochs
+    i32 noGapFilling = 0;  // 1: insertGapEpochs inserts none
 };
 
 // One input file. Six exist, owned by the Workspace; channel i holds input i.
@@ -246,18 +270,43 @@ inline void clearEpoch(EpochRecord& epoch) { epoch = EpochRecord{}; }
 
 // ---- Appending ------------------------------------------------------------
 
-// Appends an epoch: counts day changes, fills gaps in time, merges signal
+// Appends an epoch: counts day changes and steps back in time, merges signal
 // slots (XSIG_CHECK), computes UTM, counts the position type, learns the data
 // interval and remembers the last time. The record (with its satellites, blob
 // and heading) moves into the channel; the caller's record is left empty and
 // may be reused. False when memory runs out (steps before the copy stay done).
+// Gaps in time are filled once the channel's epochs are all in
+// (insertGapEpochs), when its data interval is final.
 bool appendEpoch(ChannelRecord& channel, EpochRecord&& epoch);
 
 // The steps of appendEpoch, usable on their own.
 void countDayRollover(ChannelRecord& channel, EpochTime& time);
-void insertGapEpochs(ChannelRecord& channel, const EpochTime& time);
+void countJumpBack(ChannelRecord& channel, const EpochTime& time);
 void mergeSignalSlots(ChannelRecord& channel, EpochRecord& epoch);
+// Feeds the step from the last time to the interval probe; each time three
+// equal steps settle it, that step gets a vote, and the step with the most
+// votes (of equal counts, the one that got there first) is `intervalMs`.
 void estimateDataInterval(ChannelRecord& channel, const EpochTime& time);
+
+// Most gap epochs one gap may take, and all gaps per epoch of the channel.
+// A receiver logging an hour on, nearly three (the longest gap) off, takes
+// under three gap epochs per epoch; an interval that odd epochs set takes
+// thousands.
+inline constexpr i64 kMaxGapEpochsPerGap = 10'800;
+inline constexpr i64 kMaxGapEpochsPerEpoch = 4;
+
+// Fills the gaps in time of a loaded channel at its data interval. Before
+// each epoch that follows the last timed one of its day by more than the
+// interval go placeholder epochs (position type 200) at the interval: k - 1
+// for a step of k intervals (k >= 2), one for a step of between one and one
+// and a half. Left open are a gap that would take more than
+// kMaxGapEpochsPerGap, the gaps met before the interval probe first settled
+// (no interval was known then), and all of them when together they would
+// take more than kMaxGapEpochsPerEpoch per epoch of the channel and more
+// than one longest gap: such a channel is no steady series with outages.
+// Nothing happens with noGapFilling set or without an interval. The loader
+// calls it once per input, after the converter.
+void insertGapEpochs(ChannelRecord& channel);
 
 // The combined slot of a component signal slot of a system, or 0 when the
 // slot has none.

@@ -1,5 +1,10 @@
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <limits>
+#include <memory>
+#include <new>
+#include <vector>
 
 #include "model/channel.h"
 #include "model/geodesy.h"
@@ -10,7 +15,6 @@ namespace model {
 namespace {
 
 constexpr i32 kMidday = kMsPerDay / 2;
-constexpr i64 kMaxGapEpochs = 10'800;
 constexpr int kMaxSignalsToMerge = 10;
 
 using SlotMap = std::array<std::array<SignalSlot, kSlotRows>, kSystemRows>;
@@ -58,36 +62,12 @@ void countDayRollover(ChannelRecord& channel, EpochTime& time) {
     time.dayCounter = channel.dayRollovers;
 }
 
-void insertGapEpochs(ChannelRecord& channel, const EpochTime& time) {
+void countJumpBack(ChannelRecord& channel, const EpochTime& time) {
     if (channel.noGapFilling || channel.intervalMs <= 0) return;
-    EpochTime& last = channel.lastAppendedTime;
+    const EpochTime& last = channel.lastAppendedTime;
     if (!time.valid || !last.valid) return;
-    // No filling across midnight.
     if (static_cast<u8>(time.dayCounter) != static_cast<u8>(last.dayCounter)) return;
-    const i64 d = static_cast<i64>(time.msOfDay) - last.msOfDay;
-    if (d < 1) {
-        ++channel.jumpBackEpochs;
-        return;
-    }
-    const i64 step = channel.intervalMs;
-    if (d <= step) return;
-    i64 n = (2 * d + step) / (2 * step);  // round(d / step)
-    if (n > 1) --n;
-    if (n > kMaxGapEpochs) return;
-    channel.missedEpochs += static_cast<i32>(n);
-    for (i64 k = 0; k < n; ++k) {
-        EpochRecord gap;
-        gap.positionType = PositionType::kGap;
-        gap.time = EpochTime{};
-        gap.time.msOfDay = last.msOfDay + channel.intervalMs;
-        gap.time.year = time.year;
-        gap.time.month = time.month;
-        gap.time.day = time.day;
-        gap.time.dayCounter = time.dayCounter;
-        const i32 ms = gap.time.msOfDay;
-        if (!channel.epochs.push_back(std::move(gap))) return;
-        last.msOfDay = ms;
-    }
+    if (time.msOfDay <= last.msOfDay) ++channel.jumpBackEpochs;
 }
 
 void mergeSignalSlots(ChannelRecord& channel, EpochRecord& epoch) {
@@ -103,8 +83,26 @@ void mergeSignalSlots(ChannelRecord& channel, EpochRecord& epoch) {
     }
 }
 
+namespace {
+
+// One more settling of the probe on `stepMs`; the interval follows the step
+// settled on most often, of equal counts the one that got there first.
+void voteForInterval(ChannelRecord& channel, i32 stepMs) {
+    IntervalVotes& votes = channel.intervalVotes;
+    if (votes.settled.empty()) votes.firstFillable = channel.epochs.size();
+    const i32 count = ++votes.settled[stepMs];
+    if (stepMs == channel.intervalMs) {
+        votes.leaderCount = count;
+    } else if (count > votes.leaderCount) {
+        votes.leaderCount = count;
+        channel.intervalMs = stepMs;
+        channel.rateHz = 1000.0f / static_cast<f32>(stepMs);
+    }
+}
+
+}  // namespace
+
 void estimateDataInterval(ChannelRecord& channel, const EpochTime& time) {
-    if (channel.intervalMs != 0) return;
     const EpochTime& last = channel.lastAppendedTime;
     if (!last.valid || !time.valid || last.hour != time.hour) return;
     const i64 step = static_cast<i64>(time.msOfDay) - last.msOfDay;
@@ -113,27 +111,98 @@ void estimateDataInterval(ChannelRecord& channel, const EpochTime& time) {
         probe = {};
         return;
     }
-    const i32 d = static_cast<i32>(step);
     std::size_t place = 0;
     while (place < probe.size() && probe[place] != 0) ++place;
-    if (place == probe.size()) {  // cannot happen: a full probe is always settled
-        probe = {};
-        place = 0;
-    }
-    probe[place] = d;
-    if (place == probe.size() - 1) {
-        if (probe[0] == probe[1] && probe[1] == probe[2]) {
-            channel.intervalMs = d;
-            channel.rateHz = 1000.0f / static_cast<f32>(d);
-        } else {
-            probe = {};  // learning starts again
+    if (place == probe.size()) place = 0;  // cannot happen: a full probe is always emptied
+    probe[place] = static_cast<i32>(step);
+    if (place < probe.size() - 1) return;
+    const bool settled = probe[0] == probe[1] && probe[1] == probe[2];
+    probe = {};  // learning goes on with the next three steps
+    if (settled) voteForInterval(channel, static_cast<i32>(step));
+}
+
+namespace {
+
+struct GapPlan {
+    std::vector<EpochList::InsertRun> runs;  // before which epoch, how many gap epochs
+    std::vector<i32> fromMs;                 // per run, the time of the last timed epoch before it
+    i64 total = 0;
+};
+
+// Gap epochs for a step of `d` ms at `step` ms: a step of k intervals (k >= 2)
+// misses k - 1 epochs, one of between one and one and a half intervals one.
+i64 missedAtStep(i64 d, i64 step) {
+    if (d <= step) return 0;
+    const i64 n = (2 * d + step) / (2 * step);  // round(d / step)
+    return n > 1 ? n - 1 : n;
+}
+
+// The gaps each timed epoch opens after the last timed one of its day.
+GapPlan planGaps(const ChannelRecord& channel) {
+    GapPlan plan;
+    const i64 step = channel.intervalMs;
+    const EpochTime* last = nullptr;
+    for (std::size_t i = 0; i < channel.epochs.size(); ++i) {
+        const EpochTime& t = channel.epochs[i].time;
+        if (!t.valid) continue;
+        // No filling across midnight.
+        if (last != nullptr && i >= channel.intervalVotes.firstFillable &&
+            static_cast<u8>(t.dayCounter) == static_cast<u8>(last->dayCounter)) {
+            const i64 n = missedAtStep(static_cast<i64>(t.msOfDay) - last->msOfDay, step);
+            if (n > 0 && n <= kMaxGapEpochsPerGap) {
+                plan.runs.push_back({i, static_cast<std::size_t>(n)});
+                plan.fromMs.push_back(last->msOfDay);
+                plan.total += n;
+            }
         }
+        last = &t;
+    }
+    return plan;
+}
+
+// The gap epochs of the plan in list order: each run steps on from the last
+// timed epoch before it and carries the date of the epoch after it.
+std::vector<std::unique_ptr<EpochRecord>> makeGapEpochs(const ChannelRecord& channel, const GapPlan& plan) {
+    std::vector<std::unique_ptr<EpochRecord>> gaps;
+    gaps.reserve(static_cast<std::size_t>(plan.total));
+    for (std::size_t r = 0; r < plan.runs.size(); ++r) {
+        const EpochList::InsertRun& run = plan.runs[r];
+        const EpochTime& next = channel.epochs[run.before].time;
+        i32 ms = plan.fromMs[r];
+        for (std::size_t k = 0; k < run.count; ++k) {
+            auto gap = std::make_unique<EpochRecord>();
+            gap->positionType = PositionType::kGap;
+            ms += channel.intervalMs;
+            gap->time.msOfDay = ms;
+            gap->time.year = next.year;
+            gap->time.month = next.month;
+            gap->time.day = next.day;
+            gap->time.dayCounter = next.dayCounter;
+            gaps.push_back(std::move(gap));
+        }
+    }
+    return gaps;
+}
+
+}  // namespace
+
+void insertGapEpochs(ChannelRecord& channel) {
+    if (channel.noGapFilling || channel.intervalMs <= 0) return;
+    try {
+        const GapPlan plan = planGaps(channel);
+        const i64 budget =
+            std::max(kMaxGapEpochsPerGap, kMaxGapEpochsPerEpoch * static_cast<i64>(channel.epochs.size()));
+        if (plan.total == 0 || plan.total > budget) return;
+        if (!channel.epochs.insertRuns(plan.runs, makeGapEpochs(channel, plan))) return;
+        channel.missedEpochs += static_cast<i32>(std::min<i64>(plan.total, std::numeric_limits<i32>::max()));
+    } catch (const std::bad_alloc&) {
+        // Out of memory: the gaps stay open.
     }
 }
 
 bool appendEpoch(ChannelRecord& channel, EpochRecord&& epoch) {
     countDayRollover(channel, epoch.time);
-    insertGapEpochs(channel, epoch.time);
+    countJumpBack(channel, epoch.time);
     if (channel.settings.XSIG_CHECK == 1) mergeSignalSlots(channel, epoch);
     latLonToUtm(radToDeg(epoch.latitude), radToDeg(epoch.longitude), epoch.utmNorth, epoch.utmEast);
 

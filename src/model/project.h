@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 #include "model/fixed_text.h"
@@ -41,6 +42,9 @@ struct ProcessingJob {
     std::array<f64, 3> referencePosition{};  // latitude, longitude (rad), height (m)
     // One flag per SourceType code: 1 = the code may be loaded.
     std::array<i32, SourceType::kCount> sourceTypeEnabled = allEnabled();
+    // Folder in which the RINEX problem log "rinex_issues.txt" is appended
+    // (the program's home folder); empty: no log is written.
+    std::string issueFolder;
 
     bool isSourceTypeEnabled(int code) const {
         return code >= 0 && code < SourceType::kCount && sourceTypeEnabled[static_cast<std::size_t>(code)] == 1;

@@ -15,6 +15,7 @@
 #include "model/sat_catalog.h"
 #include "model/source_type.h"
 #include "model/units.h"
+#include "platform/load_steps.h"
 #include "platform/vector_state.h"
 
 namespace orbits {
@@ -356,6 +357,7 @@ struct WorkSplit {
 };
 
 WorkSplit splitWork(std::span<const ChannelSurvey> surveys, std::size_t threads) {
+    if (threads <= 1) return WorkSplit{};  // one group: every satellite in it
     SystemMask grouped = 0;
     std::vector<u64> weight(kSatKeys, 0);
     for (const ChannelSurvey& s : surveys) {
@@ -374,12 +376,13 @@ WorkSplit splitWork(std::span<const ChannelSurvey> surveys, std::size_t threads)
     WorkSplit split;
     split.groups = std::max<std::size_t>(1, std::min(threads, units.size()));
     split.load.assign(split.groups, 0);
+    std::vector<u16> groupOfUnit(kSatKeys, 0);
     for (const auto& [w, k] : units) {
         const std::size_t t = static_cast<std::size_t>(std::ranges::min_element(split.load) - split.load.begin());
         split.load[t] += w;
-        for (std::size_t n = 0; n < kSatKeys; ++n)
-            if (unitOf(n) == k) split.owner[n] = static_cast<u16>(t);
+        groupOfUnit[k] = static_cast<u16>(t);
     }
+    for (std::size_t n = 0; n < kSatKeys; ++n) split.owner[n] = groupOfUnit[unitOf(n)];
     return split;
 }
 
@@ -590,6 +593,25 @@ bool copiesMatchOnePass(const Pass& pass, const std::vector<std::vector<const Wo
     return true;
 }
 
+// One thread reckons about a satellite-epoch a microsecond, while starting
+// the threads costs milliseconds on a busy machine: measured there, they
+// paid off only beyond some 30,000 satellite-epochs (a thousand epochs of 32
+// satellites). A smaller project is one pass on the calling thread.
+constexpr std::size_t kParallelMinSatEpochs = 32768;
+
+// The threads for the pass: one for a small project, else one per core but
+// one, left to the window, which keeps ticking while orbits are reckoned.
+std::size_t passThreads(const Pass& pass) {
+    std::size_t satEpochs = 0;
+    for (std::size_t c = 0; c < pass.channels.size() && satEpochs < kParallelMinSatEpochs; ++c) {
+        if (!pass.managers[c]) continue;
+        for (const EpochRecord& epoch : pass.channels[c].epochs) satEpochs += epoch.satCount;
+    }
+    if (satEpochs < kParallelMinSatEpochs) return 1;
+    const unsigned machine = std::thread::hardware_concurrency();
+    return machine > 1 ? machine - 1 : 1;
+}
+
 // Per channel: the results of the jobs that walked it.
 using ChannelResults = std::vector<std::vector<const WorkerChannel*>>;
 
@@ -648,20 +670,13 @@ ChannelResults runPassJobs(const Pass& pass, std::vector<Job> jobs, std::size_t 
 // to answer as one pass would (a satellite's cached state never reaches
 // from one channel into the next: the usual case of receivers over the same
 // day); otherwise the satellites are split over all channels at once.
-// Projects of fewer epochs are reckoned in one pass.
-constexpr std::size_t kParallelMinEpochs = 512;
-
+// Projects of fewer satellite-epochs are reckoned in one pass.
 template <class ManagerOf>
 void reckonChannels(EpochIndex& index, ManagerOf managerOf, unsigned threads, const std::atomic<bool>* stop) {
+    const platform::LoadStepScope step(platform::LoadStep::kOrbits);
     Pass pass{index, index.channels(), {}, {}, {}, {}, {}, stop};
     for (ChannelRecord& channel : pass.channels) pass.managers.push_back(managerOf(channel));
-    // One core is left to the window, which keeps ticking while orbits are
-    // reckoned; threads pay off only over many epochs: a short project is
-    // one pass.
-    const unsigned machine = std::thread::hardware_concurrency();
-    std::size_t epochs = 0;
-    for (const ChannelRecord& channel : pass.channels) epochs += channelEpochCount(channel);
-    const std::size_t cores = threads ? threads : epochs < kParallelMinEpochs ? 1 : machine > 1 ? machine - 1 : 1;
+    const std::size_t cores = threads ? threads : passThreads(pass);
     const std::size_t n = pass.channels.size();
     // A run starts from no cached orbit state, so that reckoning the same
     // channels twice gives the same records.

@@ -35,7 +35,8 @@ std::optional<util::DateTime> reckoningQueryTime(const model::EpochTime& time, c
 // of an epoch is its own, else the channel's last epoch position, else the
 // channel's header position, else the last position met in another channel
 // during this run. The satellites are reckoned on `threads` threads (0: one
-// per core but one); the results, in the channels and in the managers, are those of
+// per core but one, or the calling thread alone for a project of few
+// satellite-epochs); the results, in the channels and in the managers, are those of
 // one pass, bit for bit. Returns 0 when the index is null, else 1.
 int reckonOrbits(model::EpochIndex* index, unsigned threads = 0);
 

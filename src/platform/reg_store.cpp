@@ -137,20 +137,6 @@ void appendDword(std::string& out, std::uint32_t v) {
     out += buf;
 }
 
-// Replaces the value of the same name in place or appends it.
-void putValue(RegKey& key, RegValue value, std::size_t line = 0) {
-    for (RegKey::Entry& e : key.entries)
-        if (!e.comment && regNamesEqual(e.value.name, value.name)) {
-            e.value = std::move(value);
-            e.line = line;
-            return;
-        }
-    RegKey::Entry entry;
-    entry.value = std::move(value);
-    entry.line = line;
-    key.entries.push_back(std::move(entry));
-}
-
 char upperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 // The registry compares key names by their upper-case forms.
@@ -174,6 +160,7 @@ std::string_view belowKey(std::string_view path, std::string_view parent) {
 // Splits the text into lines without their LF or CR LF ends.
 std::vector<std::string_view> splitLines(std::string_view text) {
     std::vector<std::string_view> lines;
+    lines.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
     while (!text.empty()) {
         const std::size_t nl = text.find('\n');
         std::string_view line = text.substr(0, nl);
@@ -194,95 +181,164 @@ bool regNamesEqual(std::string_view a, std::string_view b) {
     return true;
 }
 
-RegParseResult RegDocument::parse(std::string_view text) {
-    RegParseResult result;
-    auto fail = [&result](std::size_t line, std::string reason) {
-        result.errorLine = line;
-        result.error = std::move(reason);
-        return std::move(result);
-    };
-    if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark) text.remove_prefix(kByteOrderMark.size());
-
-    const std::vector<std::string_view> lines = splitLines(text);
-    if (lines.empty() || trimBlanks(lines[0]) != kHeader) return fail(1, "the first line is not REGEDIT4");
-
-    RegDocument doc;
-    RegKey* key = nullptr;
-    for (std::size_t i = 1; i < lines.size(); ++i) {
-        const std::size_t lineNo = i + 1;
-        const std::string_view raw = lines[i];
-        if (raw.find('\r') != std::string_view::npos || raw.find('\0') != std::string_view::npos)
-            return fail(lineNo, "a carriage return or zero byte inside a line");
-        if (!isUtf8(raw)) return fail(lineNo, "bytes that are not UTF-8");
-        std::string_view line = trimBlanks(raw);
-        if (line.empty()) continue;
-
-        if (line.front() == ';') {
-            if (key == nullptr) {
-                doc.headerComments_.emplace_back(line);
-            } else {
-                RegKey::Entry entry;
-                entry.comment = true;
-                entry.commentText = line;
-                entry.line = lineNo;
-                key->entries.push_back(std::move(entry));
-            }
-            continue;
-        }
-
-        if (line.front() == '[') {
-            if (line.back() != ']' || line.size() < 3) return fail(lineNo, "a key line without its closing bracket");
-            const std::string_view path = line.substr(1, line.size() - 2);
-            if (!storablePath(path)) return fail(lineNo, "a key path that cannot be kept");
-            key = doc.findKeyMutable(path);
-            if (key == nullptr) {
-                doc.keys_.push_back(RegKey{std::string(path), {}, lineNo});
-                key = &doc.keys_.back();
-            }
-            continue;
-        }
-
-        if (line.front() != '"' && line.front() != '@') return fail(lineNo, "not a key, value or comment line");
-        if (key == nullptr) return fail(lineNo, "a value before the first key");
-
-        RegValue value;
-        std::string reason;
-        if (line.front() == '@') {
-            line.remove_prefix(1);
-        } else if (!readQuoted(line, value.name, reason)) {
-            return fail(lineNo, reason);
-        }
-        if (line.empty() || line.front() != '=') return fail(lineNo, "a value name without \"=\"");
-        line.remove_prefix(1);
-
-        if (!line.empty() && line.front() == '"') {
-            if (!readQuoted(line, value.data, reason)) return fail(lineNo, reason);
-            if (!line.empty()) return fail(lineNo, "text after a quoted value");
-            value.type = RegType::String;
-        } else if (startsWithNoCase(line, kDwordPrefix)) {
-            if (!parseDword(line.substr(kDwordPrefix.size()), value.dword))
-                return fail(lineNo, "a dword without one to eight hex digits");
-            value.type = RegType::Dword;
-        } else {
-            // Other types stay as they stand, with their continuation lines.
-            value.type = RegType::Other;
-            value.data = line;
-            while (!value.data.empty() && value.data.back() == '\\') {
-                if (i + 1 >= lines.size() || trimBlanks(lines[i + 1]).empty())
-                    return fail(i + 1, "a continued value without its next line");
-                const std::string_view next = lines[++i];
-                if (next.find('\r') != std::string_view::npos || next.find('\0') != std::string_view::npos ||
-                    !isUtf8(next))
-                    return fail(i + 1, "a continuation line that cannot be kept");
-                value.data += "\r\n";
-                value.data += next;
-                while (!value.data.empty() && (value.data.back() == ' ' || value.data.back() == '\t'))
-                    value.data.pop_back();
-            }
-        }
-        putValue(*key, std::move(value), lineNo);
+std::size_t RegNameHash::operator()(std::string_view name) const {
+    // FNV-1a over the lower-case forms.
+    std::uint64_t h = 0xCBF29CE484222325ULL;
+    for (const char c : name) {
+        h ^= static_cast<unsigned char>(lowerAscii(c));
+        h *= 0x100000001B3ULL;
     }
-    result.document = std::move(doc);
+    return static_cast<std::size_t>(h);
+}
+
+// Reads the lines of a REGEDIT4 text into a document; the first line that
+// cannot be kept ends it.
+struct RegTextReader {
+    std::vector<std::string_view> lines;
+    RegDocument doc;
+    std::optional<std::size_t> key;  // the section being read
+    std::size_t errorLine = 0;
+    std::string error;
+
+    bool fail(std::size_t line, std::string reason) {
+        errorLine = line;
+        error = std::move(reason);
+        return false;
+    }
+    bool readAll();
+    bool readLine(std::size_t& i);
+    void readComment(std::string_view line, std::size_t lineNo);
+    bool readSection(std::string_view line, std::size_t lineNo);
+    std::size_t linesOfSection(std::size_t i) const;
+    bool readValue(std::string_view line, std::size_t& i);
+    bool readData(std::string_view data, std::size_t& i, RegValue& value);
+    bool readContinued(std::size_t& i, RegValue& value);
+};
+
+bool RegTextReader::readAll() {
+    if (lines.empty() || trimBlanks(lines[0]) != kHeader) return fail(1, "the first line is not REGEDIT4");
+    for (std::size_t i = 1; i < lines.size(); ++i)
+        if (!readLine(i)) return false;
+    return true;
+}
+
+// Line i (0-based); a value continued over further lines moves i to its last.
+bool RegTextReader::readLine(std::size_t& i) {
+    const std::size_t lineNo = i + 1;
+    const std::string_view raw = lines[i];
+    if (raw.find('\r') != std::string_view::npos || raw.find('\0') != std::string_view::npos)
+        return fail(lineNo, "a carriage return or zero byte inside a line");
+    if (!isUtf8(raw)) return fail(lineNo, "bytes that are not UTF-8");
+    const std::string_view line = trimBlanks(raw);
+    if (line.empty()) return true;
+    if (line.front() == ';') {
+        readComment(line, lineNo);
+        return true;
+    }
+    if (line.front() == '[') return readSection(line, lineNo);
+    if (line.front() != '"' && line.front() != '@') return fail(lineNo, "not a key, value or comment line");
+    if (!key) return fail(lineNo, "a value before the first key");
+    return readValue(line, i);
+}
+
+void RegTextReader::readComment(std::string_view line, std::size_t lineNo) {
+    if (!key) {
+        doc.headerComments_.emplace_back(line);
+        return;
+    }
+    RegKey::Entry entry;
+    entry.comment = true;
+    entry.commentText = line;
+    entry.line = lineNo;
+    doc.appendEntry(*key, std::move(entry));
+}
+
+// A section of a path met before continues that key.
+bool RegTextReader::readSection(std::string_view line, std::size_t lineNo) {
+    if (line.back() != ']' || line.size() < 3) return fail(lineNo, "a key line without its closing bracket");
+    const std::string_view path = line.substr(1, line.size() - 2);
+    if (!storablePath(path)) return fail(lineNo, "a key path that cannot be kept");
+    key = doc.keyPosition(path, lineNo);
+    // A new key gets room for its values at once: a store may hold thousands of small keys.
+    std::vector<RegKey::Entry>& entries = doc.keys_[*key].entries;
+    if (entries.empty()) entries.reserve(linesOfSection(lineNo));
+    return true;
+}
+
+// The lines that are not blank from line i (0-based) up to the next section.
+std::size_t RegTextReader::linesOfSection(std::size_t i) const {
+    std::size_t count = 0;
+    for (; i < lines.size(); ++i) {
+        const std::string_view line = trimBlanks(lines[i]);
+        if (line.starts_with('[')) break;
+        if (!line.empty()) ++count;
+    }
+    return count;
+}
+
+// "name"=... or @=...
+bool RegTextReader::readValue(std::string_view line, std::size_t& i) {
+    const std::size_t lineNo = i + 1;
+    RegValue value;
+    std::string reason;
+    if (line.front() == '@') {
+        line.remove_prefix(1);
+    } else if (!readQuoted(line, value.name, reason)) {
+        return fail(lineNo, reason);
+    }
+    if (line.empty() || line.front() != '=') return fail(lineNo, "a value name without \"=\"");
+    line.remove_prefix(1);
+    if (!readData(line, i, value)) return false;
+    doc.putValue(*key, std::move(value), lineNo);
+    return true;
+}
+
+// What follows "=": a quoted string, a dword, or another type as it stands.
+bool RegTextReader::readData(std::string_view data, std::size_t& i, RegValue& value) {
+    const std::size_t lineNo = i + 1;
+    std::string reason;
+    if (!data.empty() && data.front() == '"') {
+        if (!readQuoted(data, value.data, reason)) return fail(lineNo, reason);
+        if (!data.empty()) return fail(lineNo, "text after a quoted value");
+        value.type = RegType::String;
+        return true;
+    }
+    if (startsWithNoCase(data, kDwordPrefix)) {
+        if (!parseDword(data.substr(kDwordPrefix.size()), value.dword))
+            return fail(lineNo, "a dword without one to eight hex digits");
+        value.type = RegType::Dword;
+        return true;
+    }
+    value.type = RegType::Other;
+    value.data = data;
+    return readContinued(i, value);
+}
+
+// Other types stay as they stand, with their continuation lines.
+bool RegTextReader::readContinued(std::size_t& i, RegValue& value) {
+    while (!value.data.empty() && value.data.back() == '\\') {
+        if (i + 1 >= lines.size() || trimBlanks(lines[i + 1]).empty())
+            return fail(i + 1, "a continued value without its next line");
+        const std::string_view next = lines[++i];
+        if (next.find('\r') != std::string_view::npos || next.find('\0') != std::string_view::npos || !isUtf8(next))
+            return fail(i + 1, "a continuation line that cannot be kept");
+        value.data += "\r\n";
+        value.data += next;
+        while (!value.data.empty() && (value.data.back() == ' ' || value.data.back() == '\t')) value.data.pop_back();
+    }
+    return true;
+}
+
+RegParseResult RegDocument::parse(std::string_view text) {
+    if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark) text.remove_prefix(kByteOrderMark.size());
+    RegTextReader reader{splitLines(text), {}, {}, 0, {}};
+    RegParseResult result;
+    if (reader.readAll()) {
+        result.document = std::move(reader.doc);
+    } else {
+        result.errorLine = reader.errorLine;
+        result.error = std::move(reader.error);
+    }
     return result;
 }
 
@@ -323,24 +379,81 @@ std::string RegDocument::text() const {
     return out;
 }
 
-const RegKey* RegDocument::findKey(std::string_view path) const {
-    for (const RegKey& k : keys_)
-        if (regNamesEqual(k.path, path)) return &k;
-    return nullptr;
+std::optional<std::size_t> RegDocument::keyAt(std::string_view path) const {
+    const auto hit = keyIndex_.find(path);
+    if (hit == keyIndex_.end()) return std::nullopt;
+    return hit->second;
 }
 
-RegKey* RegDocument::findKeyMutable(std::string_view path) {
-    return const_cast<RegKey*>(static_cast<const RegDocument*>(this)->findKey(path));
+std::size_t RegDocument::addKey(std::string_view path, std::size_t line) {
+    const std::size_t at = keys_.size();
+    keys_.push_back(RegKey{std::string(path), {}, line});
+    keyIndex_.emplace(std::string(path), at);
+    return at;
 }
 
-bool RegDocument::hasKey(std::string_view path) const { return findKey(path) != nullptr; }
+std::size_t RegDocument::keyPosition(std::string_view path, std::size_t line) {
+    const std::optional<std::size_t> at = keyAt(path);
+    return at ? *at : addKey(path, line);
+}
+
+std::optional<std::size_t> RegDocument::valueAt(std::size_t key, std::string_view name) const {
+    const std::vector<RegKey::Entry>& entries = keys_[key].entries;
+    if (entries.size() > kScannedEntries) {
+        const auto hit = valueIndex_.find(std::pair<std::size_t, std::string_view>(key, name));
+        if (hit == valueIndex_.end()) return std::nullopt;
+        return hit->second;
+    }
+    for (std::size_t e = 0; e < entries.size(); ++e)
+        if (!entries[e].comment && regNamesEqual(entries[e].value.name, name)) return e;
+    return std::nullopt;
+}
+
+void RegDocument::indexValue(std::size_t key, std::size_t entry) {
+    const RegKey::Entry& e = keys_[key].entries[entry];
+    if (!e.comment) valueIndex_.emplace(std::pair<std::size_t, std::string>(key, e.value.name), entry);
+}
+
+void RegDocument::appendEntry(std::size_t key, RegKey::Entry entry) {
+    std::vector<RegKey::Entry>& entries = keys_[key].entries;
+    entries.push_back(std::move(entry));
+    if (entries.size() == kScannedEntries + 1) {
+        for (std::size_t e = 0; e < entries.size(); ++e) indexValue(key, e);
+    } else if (entries.size() > kScannedEntries + 1) {
+        indexValue(key, entries.size() - 1);
+    }
+}
+
+void RegDocument::putValue(std::size_t key, RegValue value, std::size_t line) {
+    if (const std::optional<std::size_t> at = valueAt(key, value.name)) {
+        RegKey::Entry& e = keys_[key].entries[*at];
+        e.value = std::move(value);
+        e.line = line;
+        return;
+    }
+    RegKey::Entry entry;
+    entry.value = std::move(value);
+    entry.line = line;
+    appendEntry(key, std::move(entry));
+}
+
+void RegDocument::rebuildIndexes() {
+    keyIndex_.clear();
+    valueIndex_.clear();
+    for (std::size_t k = 0; k < keys_.size(); ++k) {
+        keyIndex_.emplace(keys_[k].path, k);
+        if (keys_[k].entries.size() <= kScannedEntries) continue;
+        for (std::size_t e = 0; e < keys_[k].entries.size(); ++e) indexValue(k, e);
+    }
+}
+
+bool RegDocument::hasKey(std::string_view path) const { return keyAt(path).has_value(); }
 
 const RegValue* RegDocument::findValue(std::string_view path, std::string_view name) const {
-    const RegKey* key = findKey(path);
-    if (key == nullptr) return nullptr;
-    for (const RegKey::Entry& e : key->entries)
-        if (!e.comment && regNamesEqual(e.value.name, name)) return &e.value;
-    return nullptr;
+    const std::optional<std::size_t> key = keyAt(path);
+    if (!key) return nullptr;
+    const std::optional<std::size_t> at = valueAt(*key, name);
+    return at ? &keys_[*key].entries[*at].value : nullptr;
 }
 
 RegStatus RegDocument::readDword(std::string_view path, std::string_view name, std::uint32_t& out) const {
@@ -362,7 +475,7 @@ RegStatus RegDocument::readString(std::string_view path, std::string_view name, 
 }
 
 void RegDocument::createKey(std::string_view path) {
-    if (storablePath(path) && findKey(path) == nullptr) keys_.push_back(RegKey{std::string(path), {}});
+    if (storablePath(path) && !keyAt(path)) addKey(path, 0);
 }
 
 bool RegDocument::createKeyWithParents(std::string_view path) {
@@ -373,11 +486,11 @@ bool RegDocument::createKeyWithParents(std::string_view path) {
         if (parent.find('\\') != std::string_view::npos) createKey(parent);
     }
     createKey(path);
-    return findKey(path) != nullptr;
+    return hasKey(path);
 }
 
 bool RegDocument::keyExists(std::string_view path) const {
-    if (findKey(path) != nullptr) return true;
+    if (hasKey(path)) return true;
     for (const RegKey& k : keys_)
         if (!belowKey(k.path, path).empty()) return true;
     return false;
@@ -403,23 +516,34 @@ RegStatus RegDocument::deleteKey(std::string_view path) {
     if (!keyExists(path)) return RegStatus::NotFound;
     if (!subkeyNames(path).empty()) return RegStatus::AccessDenied;
     std::erase_if(keys_, [path](const RegKey& k) { return regNamesEqual(k.path, path); });
+    rebuildIndexes();
     return RegStatus::Ok;
 }
 
-void RegDocument::merge(const RegDocument& other) {
-    for (const RegKey& key : other.keys_) {
+void RegDocument::merge(RegDocument other) {
+    for (RegKey& key : other.keys_) {
         createKeyWithParents(key.path);
-        RegKey* mine = findKeyMutable(key.path);
-        if (mine == nullptr) continue;
-        for (const RegKey::Entry& e : key.entries)
-            if (!e.comment) putValue(*mine, e.value);
+        const std::optional<std::size_t> mine = keyAt(key.path);
+        if (!mine) continue;
+        std::erase_if(key.entries, [](const RegKey::Entry& e) { return e.comment; });
+        if (keys_[*mine].entries.empty()) {
+            takeEntries(*mine, std::move(key.entries));
+            continue;
+        }
+        for (RegKey::Entry& e : key.entries) putValue(*mine, std::move(e.value), 0);
     }
+}
+
+void RegDocument::takeEntries(std::size_t key, std::vector<RegKey::Entry> entries) {
+    for (RegKey::Entry& e : entries) e.line = 0;
+    keys_[key].entries = std::move(entries);
+    if (keys_[key].entries.size() <= kScannedEntries) return;
+    for (std::size_t e = 0; e < keys_[key].entries.size(); ++e) indexValue(key, e);
 }
 
 bool RegDocument::setValue(std::string_view path, RegValue value) {
     if (!storablePath(path) || !storableText(value.name)) return false;
-    createKey(path);
-    putValue(*findKeyMutable(path), std::move(value));
+    putValue(keyPosition(path, 0), std::move(value), 0);
     return true;
 }
 

@@ -1,19 +1,52 @@
 #pragma once
 // The program's registry: a typed key/value store kept in one REGEDIT4 text
 // file. Keys are found by path ("HKEY_CURRENT_USER\Software\..."), values by
-// name, both without regard to letter case; a value is a DWORD, a string, or
-// another type kept as it stands. The file is UTF-8 and written with CR LF;
-// LF or CR LF are read.
+// name, both without regard to letter case and through hash indexes, so a
+// store of many thousand keys reads and writes in linear time; a value is a
+// DWORD, a string, or another type kept as it stands. The file is UTF-8 and
+// written with CR LF; LF or CR LF are read.
 
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
 namespace platform {
+
+// Letter case ignored (ASCII letters; other bytes compared as they are).
+bool regNamesEqual(std::string_view a, std::string_view b);
+
+// Hash and equality of key paths and value names with letter case ignored.
+// The hashes are not noexcept: the tables then keep each entry's hash
+// instead of hashing names again while they search.
+struct RegNameHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view name) const;
+};
+struct RegNameEqual {
+    using is_transparent = void;
+    bool operator()(std::string_view a, std::string_view b) const noexcept { return regNamesEqual(a, b); }
+};
+// The same for a value's place: its key's position in the document and its name.
+struct RegSlotHash {
+    using is_transparent = void;
+    template <class Name>
+    std::size_t operator()(const std::pair<std::size_t, Name>& slot) const {
+        const std::size_t h = RegNameHash{}(slot.second);
+        return h ^ (slot.first + 0x9E3779B97F4A7C15ULL + (h << 6) + (h >> 2));
+    }
+};
+struct RegSlotEqual {
+    using is_transparent = void;
+    template <class A, class B>
+    bool operator()(const std::pair<std::size_t, A>& a, const std::pair<std::size_t, B>& b) const noexcept {
+        return a.first == b.first && regNamesEqual(a.second, b.second);
+    }
+};
 
 // Answers of value reads; the numbers are the registry's own.
 enum class RegStatus : std::uint32_t {
@@ -49,6 +82,7 @@ struct RegKey {
 };
 
 struct RegParseResult;
+struct RegTextReader;
 
 // The image of a store file.
 class RegDocument {
@@ -82,7 +116,8 @@ public:
     RegStatus deleteKey(std::string_view path);
     // Every key and value of `other` enters this document (keys with their
     // parents), values replacing their namesakes; comments stay behind.
-    void merge(const RegDocument& other);
+    // A document moved in gives its values up instead of copying them.
+    void merge(RegDocument other);
     // Sets a value, creating key and value as needed; a value of the same
     // name keeps its place. False, with nothing changed, when the path, name
     // or text cannot stand in the file (a line break, a zero byte, bytes
@@ -94,12 +129,35 @@ public:
     const std::vector<RegKey>& keys() const { return keys_; }
 
 private:
-    RegKey* findKeyMutable(std::string_view path);
-    const RegKey* findKey(std::string_view path) const;
+    friend struct RegTextReader;
+
+    // The key's position in keys_; none when absent.
+    std::optional<std::size_t> keyAt(std::string_view path) const;
+    // Appends a key known to be absent; its position.
+    std::size_t addKey(std::string_view path, std::size_t line);
+    // The key's position, appended when absent.
+    std::size_t keyPosition(std::string_view path, std::size_t line);
+    // The value's position in the entries of the key at `key`; none when absent.
+    std::optional<std::size_t> valueAt(std::size_t key, std::string_view name) const;
+    // Appends a value or comment, indexing the key's values once it holds many.
+    void appendEntry(std::size_t key, RegKey::Entry entry);
+    void indexValue(std::size_t key, std::size_t entry);
+    // A key without entries takes the merged values of its namesake.
+    void takeEntries(std::size_t key, std::vector<RegKey::Entry> entries);
+    // Replaces the value of the same name in place or appends it.
+    void putValue(std::size_t key, RegValue value, std::size_t line);
     bool setValue(std::string_view path, RegValue value);
+    // After keys were removed: every position anew.
+    void rebuildIndexes();
 
     std::vector<std::string> headerComments_;  // comment lines before the first key
     std::vector<RegKey> keys_;
+    // Path -> position in keys_; (key position, value name) -> position in
+    // its entries, for keys of more than kScannedEntries entries (a few
+    // entries are scanned faster than hashed).
+    static constexpr std::size_t kScannedEntries = 8;
+    std::unordered_map<std::string, std::size_t, RegNameHash, RegNameEqual> keyIndex_;
+    std::unordered_map<std::pair<std::size_t, std::string>, std::size_t, RegSlotHash, RegSlotEqual> valueIndex_;
 };
 
 struct RegParseResult {
@@ -118,9 +176,6 @@ inline RegStatus writeRegDword(RegDocument& document, std::string_view keyPath, 
                                std::uint32_t value) {
     return document.setDword(keyPath, name, value) ? RegStatus::Ok : RegStatus::InvalidData;
 }
-
-// Letter case ignored (ASCII letters; other bytes compared as they are).
-bool regNamesEqual(std::string_view a, std::string_view b);
 
 // The store file: $XDG_CONFIG_HOME/Skarvelin/registry.reg, with $HOME/.config
 // when XDG_CONFIG_HOME is unset or not absolute; none without a usable HOME.

@@ -1,10 +1,20 @@
 #include "platform/vector_state.h"
 
+#include <atomic>
+
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
 #endif
 
 namespace platform {
+
+namespace {
+std::atomic<std::uint64_t> gStartedThreads{0};
+}
+
+std::uint64_t startedThreads() noexcept { return gStartedThreads.load(std::memory_order_relaxed); }
+
+void detail::countStartedThread() noexcept { gStartedThreads.fetch_add(1, std::memory_order_relaxed); }
 
 #if defined(__x86_64__) || defined(__i386__)
 

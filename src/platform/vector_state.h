@@ -9,6 +9,7 @@
 // thread inherits the state of the thread that starts it, so a worker started
 // from the user-interface thread carries the stall for its whole life.
 
+#include <cstdint>
 #include <thread>
 #include <utility>
 
@@ -19,9 +20,18 @@ namespace platform {
 // drawing library and at the start of every worker thread.
 void clearUpperVectorState() noexcept;
 
+// Threads started by startThread in this process so far (tests see by it
+// that a small job stays on the calling thread).
+std::uint64_t startedThreads() noexcept;
+
+namespace detail {
+void countStartedThread() noexcept;
+}
+
 // A thread whose body starts with the vector unit clear.
 template <class Body>
 std::jthread startThread(Body&& body) {
+    detail::countStartedThread();
     return std::jthread([body = std::forward<Body>(body)]() mutable {
         clearUpperVectorState();
         body();

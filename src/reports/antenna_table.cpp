@@ -38,7 +38,7 @@ void copyRow(const AntennaCalTable& table, int row, std::string_view name, Anten
     name.copy(out.name, std::min(name.size(), sizeof out.name - 1));
 }
 
-// The search without the cache: null names, the table, then the retries.
+// Null names, the table, then the retries.
 int searchAntenna(const AntennaCalTable& table, std::string_view passed, std::string name) {
     if (name == "NONE" || isNullAntennaName(passed)) return 0;
     const int row = findAntennaRecord(table, name);
@@ -51,23 +51,16 @@ int searchAntenna(const AntennaCalTable& table, std::string_view passed, std::st
 
 }  // namespace
 
-AntennaCalTable& antennaCalTable() {
-    static AntennaCalTable table;
+const AntennaCalTable& antennaCalTable() {
+    static constexpr AntennaCalTable table;
     return table;
 }
 
-int lookupAntenna(AntennaCalTable& table, std::string_view text, AntennaCalRecord& out) {
+int lookupAntenna(const AntennaCalTable& table, std::string_view text, AntennaCalRecord& out) {
     std::string name(text.substr(0, kAntennaNameLength));
     trimTrailingBlanks(name);
-    auto& cache = table.cache();
-    if (const auto hit = cache.find(name); hit != cache.end()) {
-        copyRow(table, hit->second, name, out);
-        return hit->second;
-    }
     const int row = searchAntenna(table, text, name);
     if (row < 0) return -1;
-    if (cache.size() >= kAntennaCacheSize) cache.erase(cache.begin());
-    cache.emplace(name, row);
     copyRow(table, row, name, out);
     return row;
 }

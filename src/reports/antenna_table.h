@@ -2,11 +2,11 @@
 // The antenna calibration table built into the program: published L1 and L2
 // phase-centre offsets and variations per IGS antenna and radome code, and
 // the lookup of a RINEX header's antenna type in it (aliases, null antennas,
-// a retry with radome "NONE", and a small cache of recent names).
+// a retry with radome "NONE"). The table is constant data and the lookup
+// keeps no state, so any thread may look up at any time.
 
 #include <array>
 #include <cstddef>
-#include <map>
 #include <span>
 #include <string>
 #include <string_view>
@@ -36,30 +36,24 @@ extern const std::array<AntennaCalRecord, kAntennaCalRowCount> kAntennaCalRows;
 
 // Names of at most 20 characters, the width of a row's name.
 inline constexpr std::size_t kAntennaNameLength = 20;
-// The cache keeps at most this many names.
-inline constexpr std::size_t kAntennaCacheSize = 11;
 
-// The rows and a cache of the names looked up (name -> row, in key order).
-// The cache has no lock: user-interface thread only.
+// The rows, read only. A lookup scans 228 short names, too few to be worth
+// remembering answers.
 class AntennaCalTable {
 public:
-    AntennaCalTable() = default;
+    constexpr AntennaCalTable() = default;
     std::span<const AntennaCalRecord> rows() const { return kAntennaCalRows; }
     std::size_t count() const { return kAntennaCalRows.size(); }
-    std::map<std::string, int, std::less<>>& cache() { return cache_; }
-    const std::map<std::string, int, std::less<>>& cache() const { return cache_; }
-
-private:
-    std::map<std::string, int, std::less<>> cache_;
 };
 
-// The program's table, made on first use (safe against concurrent first calls).
-AntennaCalTable& antennaCalTable();
+// The program's table.
+const AntennaCalTable& antennaCalTable();
 
 // Looks up an antenna type text. On success copies the row into `out`, puts
 // the searched name (at most 20 characters, trailing blanks removed) into its
-// name and returns the row; -1 when nothing is found.
-int lookupAntenna(AntennaCalTable& table, std::string_view text, AntennaCalRecord& out);
+// name and returns the row; -1 when nothing is found. The answer depends on
+// the text alone.
+int lookupAntenna(const AntennaCalTable& table, std::string_view text, AntennaCalRecord& out);
 
 // The first row whose name equals `name`, after an alias; -1 when none.
 int findAntennaRecord(const AntennaCalTable& table, std::string_view name);

@@ -146,7 +146,7 @@ void writeTime(std::string& text, const EpochTime& t) {
     text += "</pre></td>";
 }
 
-CellWriter antennaOffset(AntennaCalTable& antennas) {
+CellWriter antennaOffset(const AntennaCalTable& antennas) {
     return [&antennas](std::string& text, const Column& c) {
         AntennaCalRecord row{};
         if (lookupAntenna(antennas, model::fixedText(c.channel.antennaType), row) < 0) {
@@ -191,7 +191,7 @@ void writeEpochRows(std::string& text, const Columns& columns) {
              [](std::string& t, const Column& c) { writeTime(t, c.channel.lastEpochTime); });
 }
 
-void writeHeaderRows(std::string& text, const Columns& columns, bool rinex, AntennaCalTable& antennas) {
+void writeHeaderRows(std::string& text, const Columns& columns, bool rinex, const AntennaCalTable& antennas) {
     using model::fixedText;
     writeRow(text, "Receiver Type", columns,
              escaped(kValueCell, [](const Column& c) { return fixedText(c.channel.receiverType); }));
@@ -213,7 +213,7 @@ void writeHeaderRows(std::string& text, const Columns& columns, bool rinex, Ante
 
 }  // namespace
 
-void writeGeneralStatistic(const model::Workspace& workspace, AntennaCalTable& antennas, std::string& text) {
+void writeGeneralStatistic(const model::Workspace& workspace, const AntennaCalTable& antennas, std::string& text) {
     text.clear();
     Columns columns;
     const std::size_t inputs = std::min<std::size_t>(workspace.job.inputCount, model::kMaxInputs);

@@ -11,6 +11,6 @@ namespace reports {
 
 // Replaces `text` with the page of the workspace's inputs (input i read
 // from channel i), the antenna offsets looked up in `antennas`.
-void writeGeneralStatistic(const model::Workspace& workspace, AntennaCalTable& antennas, std::string& text);
+void writeGeneralStatistic(const model::Workspace& workspace, const AntennaCalTable& antennas, std::string& text);
 
 }  // namespace reports

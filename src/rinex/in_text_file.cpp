@@ -4,6 +4,9 @@
 #include <cerrno>
 #include <cstring>
 #include <system_error>
+#include <utility>
+
+#include "platform/spare_block.h"
 
 namespace fs = std::filesystem;
 
@@ -13,9 +16,9 @@ namespace {
 constexpr char kCtrlZ = 26;
 }
 
-InTextFile::InTextFile(std::size_t blockSize) : capacity_(std::max<std::size_t>(blockSize, 16)) {}
+InTextFile::InTextFile(std::size_t blockSize) : maxBlock_(std::max<std::size_t>(blockSize, 16)) {}
 
-InTextFile::~InTextFile() = default;
+InTextFile::~InTextFile() { platform::leaveSpareBlock(std::move(block_)); }
 
 bool InTextFile::open(const fs::path& path) {
     close();
@@ -49,7 +52,7 @@ bool InTextFile::open(const fs::path& path) {
             close();
             return false;
         }
-        if (!block_) block_ = std::make_unique_for_overwrite<char[]>(capacity_);
+        holdBlock(size);
         file_ = f;
         size_ = size;
         path_ = path.string();
@@ -62,6 +65,13 @@ bool InTextFile::open(const fs::path& path) {
         openError_ = "Unknown error";
     }
     return false;
+}
+
+void InTextFile::holdBlock(std::uintmax_t fileSize) {
+    // No more than the file: a few KB need no block of a quarter megabyte.
+    const std::size_t want = static_cast<std::size_t>(std::clamp<std::uintmax_t>(fileSize, 16, maxBlock_));
+    if (block_.size >= want) return;
+    platform::leaveSpareBlock(std::exchange(block_, platform::takeSpareBlock<char>(want, maxBlock_)));
 }
 
 void InTextFile::close() {
@@ -102,12 +112,12 @@ double InTextFile::progressPercent() const {
 
 bool InTextFile::refill() {
     if (file_ == nullptr || fileRead_ >= size_) return false;
-    char* base = block_.get();
+    char* base = block_.data.get();
     const std::size_t keep = end_ - cursor_;
     if (keep > 0 && cursor_ > 0) std::memmove(base, base + cursor_, keep);
     cursor_ = 0;
     end_ = keep;
-    const std::size_t room = capacity_ - keep;
+    const std::size_t room = block_.size - keep;
     if (room == 0) return false;
     const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(room, size_ - fileRead_));
     const std::size_t got = std::fread(base + keep, 1, want, file_);
@@ -140,7 +150,7 @@ std::string_view InTextFile::readLine() {
     scratch_.clear();
     std::size_t scanFrom = cursor_;
     for (;;) {
-        char* base = block_.get();
+        char* base = block_.data.get();
         const void* hit = end_ > scanFrom ? std::memchr(base + scanFrom, '\n', end_ - scanFrom) : nullptr;
         if (hit != nullptr) {
             const std::size_t nl = static_cast<std::size_t>(static_cast<const char*>(hit) - base);
@@ -155,7 +165,7 @@ std::string_view InTextFile::readLine() {
             return finishLine(raw, spilled);
         }
         if (fileRead_ < size_) {
-            if (cursor_ == 0 && end_ == capacity_) {
+            if (cursor_ == 0 && end_ == block_.size) {
                 // A line longer than the block: keep what we have aside.
                 scratch_.append(base, end_);
                 consumed_ += end_;
@@ -169,7 +179,7 @@ std::string_view InTextFile::readLine() {
             }
         }
         // End of the file: the rest is the last line, without a line feed.
-        std::string_view raw(block_.get() + cursor_, end_ - cursor_);
+        std::string_view raw(block_.data.get() + cursor_, end_ - cursor_);
         consumed_ += end_ - cursor_;
         cursor_ = end_;
         if (spilled) {

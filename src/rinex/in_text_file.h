@@ -10,13 +10,18 @@
 #include <string>
 #include <string_view>
 
+#include "platform/spare_block.h"
+
 namespace rinex {
 
 class InTextFile {
 public:
     static constexpr std::size_t kDefaultBlockSize = 256 * 1024;
 
-    // `blockSize` is the size of one file read (at least 16 bytes).
+    // `blockSize` is the size of one file read (at least 16 bytes). A smaller
+    // file takes a block of its own size; the block is kept for the next
+    // open and grows only when a larger file needs it. A reader gone leaves
+    // its block to the next one made on the same thread.
     explicit InTextFile(std::size_t blockSize = kDefaultBlockSize);
     ~InTextFile();
     InTextFile(const InTextFile&) = delete;
@@ -60,11 +65,17 @@ public:
     bool endedEarly() const { return endedEarly_; }
     // Why the last open failed; empty after a successful open.
     const std::string& openError() const { return openError_; }
+    // Bytes of the read block held (0 before the first open): at least the
+    // size of the file opened last, up to blockSize; more when a larger one
+    // was read before, or a block was taken over from a reader gone.
+    std::size_t blockBytes() const { return block_.size; }
 
 private:
     // Moves the unread bytes to the front of the block and reads more after
     // them. False when nothing more can be read (a short read ends the file).
     bool refill();
+    // Makes the block at least as large as the file, up to maxBlock_.
+    void holdBlock(std::uintmax_t fileSize);
     std::string_view finishLine(std::string_view raw, bool spilled);
 
     struct FileCloser {
@@ -76,8 +87,9 @@ private:
     std::uint64_t fileRead_ = 0;  // bytes taken from the file into the block
     std::uint64_t consumed_ = 0;  // bytes handed out, line ends included
     std::uint64_t lines_ = 0;
-    std::size_t capacity_;
-    std::unique_ptr<char[]> block_;
+    std::size_t maxBlock_;              // the largest block a file is read in
+    platform::SpareBlock<char> block_;  // a small file's size, up to maxBlock_
+
     std::size_t cursor_ = 0;
     std::size_t end_ = 0;
     bool blockHasCtrlZ_ = false;

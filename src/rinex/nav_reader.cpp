@@ -4,6 +4,7 @@
 #include <cctype>
 #include <exception>
 
+#include "platform/load_steps.h"
 #include "rinex/field_cursor.h"
 #include "rinex/text_file.h"
 
@@ -414,6 +415,7 @@ void NavFileParser::skipToNextRecord(TextFile& file) {
 }
 
 bool readNavFile(const std::filesystem::path& path, EphLoader& loader) {
+    const platform::LoadStepScope step(platform::LoadStep::kNavigationFile);
     TextFile file;
     if (!file.open(path)) {
         if (file.isOpen()) {

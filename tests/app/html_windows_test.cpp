@@ -5,6 +5,7 @@
 // Pictures of the frame, the chart and the About page are written under
 // build/pictures.
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 
 #include <memory>
@@ -35,7 +36,7 @@ QSize templateSize(const shell::HtmlDialogTemplate& dialog) {
 }
 
 // Runs the event loop until the page's own script says `condition`.
-bool waitInPage(WebPageHost& host, const QString& condition, int timeoutMs = 5000) {
+bool waitInPage(WebPageHost& host, const QString& condition, int timeoutMs = kTimeoutMs) {
     QElapsedTimer clock;
     clock.start();
     while (!evaluateInPage(host, condition).toBool()) {
@@ -114,7 +115,7 @@ TEST(SpectrumChartWindow, DrawsTheJsonPairsOfDdd) {
 
     // Texts that draw nothing: too short to be read, not JSON, not an array.
     host.setInnerHtml("DDD", "[]");
-    pause(1300);
+    evaluateInPage(host, QStringLiteral("pollSpectrum(), 0"));
     EXPECT_EQ(readText(host, "DDD"), "[]");  // fewer than three characters: left to wait
     for (const char* text : {"xyz", "[[1,2],[3", "{\"x\": [[1, 2]]}", "   "}) {
         host.setInnerHtml("DDD", text);
@@ -127,7 +128,7 @@ TEST(SpectrumChartWindow, DrawsTheJsonPairsOfDdd) {
     // page's own polling.
     host.setInnerHtml("STAT_LABEL", "[rF] Spectrum");
     host.setInnerHtml("DDD", "[[1,2],[3,4],[5,1]]");
-    ASSERT_TRUE(waitInPage(host, QStringLiteral("SPECTRUM.chart.data.datasets[0].data.length == 3"), 3000));
+    ASSERT_TRUE(waitInPage(host, QStringLiteral("SPECTRUM.chart.data.datasets[0].data.length == 3")));
     EXPECT_EQ(readText(host, "DDD"), "");
     EXPECT_EQ(evaluateInPage(host, QStringLiteral("JSON.stringify(SPECTRUM.chart.data.datasets[0].data)")),
               "[{\"x\":1,\"y\":2},{\"x\":3,\"y\":4},{\"x\":5,\"y\":1}]");
@@ -258,17 +259,19 @@ TEST(ViewHtmlWindows, MadeHiddenWithTheirCaptionsSizesAndBoxes) {
         EXPECT_NE(other.htmlWindow(shell::kPlotStatTemplate.id), nullptr);
     }
 
-    // A statistic page shows its window by the view's timer, 200 ms later.
+    // A statistic page shows its window by the view's timer (200 ms, the
+    // page calculators' own test says), not at once nor by a queued call.
     platform::RecordingMessageSink sink;
     platform::ScopedMessageSink scope(sink);
-    QElapsedTimer clock;  // started before the timer is armed
-    clock.start();
     view.controller().treeSelection({841});
     WebPageHost& report = *view.htmlWindow(shell::kStatisticReportTemplate.id);
     EXPECT_FALSE(report.isVisible());
-    while (!report.isVisible() && clock.elapsed() < 5000) pause(10);
+    QCoreApplication::sendPostedEvents();
+    EXPECT_FALSE(report.isVisible());
+    QElapsedTimer clock;
+    clock.start();
+    while (!report.isVisible() && clock.elapsed() < kTimeoutMs) pause(10);
     EXPECT_TRUE(report.isVisible());
-    EXPECT_GE(clock.elapsed(), 150);
     EXPECT_EQ(readText(report, "STAT_LABEL"), "Measurements Statistic");
     EXPECT_NE(readText(report, "DDD").value_or("").find("FIXME!"), std::string::npos);
 }

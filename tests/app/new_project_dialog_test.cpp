@@ -202,7 +202,7 @@ TEST(NewProjectDialog, NavigationFilterMatchesEitherCase) {
     model.setNameFilters(patterns.split(' ', Qt::SkipEmptyParts));
     QEventLoop loop;
     QObject::connect(&model, &QFileSystemModel::directoryLoaded, &loop, &QEventLoop::quit);
-    QTimer::singleShot(5000, &loop, &QEventLoop::quit);
+    QTimer::singleShot(60000, &loop, &QEventLoop::quit);  // a hang, not a slow machine
     const QModelIndex root = model.setRootPath(dir.path());
     loop.exec();
     QStringList shown;

@@ -2,12 +2,12 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QEventLoop>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTimer>
 
 #include <vector>
@@ -62,9 +62,8 @@ TEST(ProgressDialog, ShowsTheLogAndPollsProgress) {
     f.ws.channels[1].progressPercent = 42.5f;
 
     // One poll of the timer: the mean of input 0 done and input 1 at 42.5 %.
-    QEventLoop loop;
-    QTimer::singleShot(400, &loop, &QEventLoop::quit);
-    loop.exec();
+    QSignalSpy polled(&dialog.pollTimer(), &QTimer::timeout);
+    ASSERT_TRUE(polled.wait(60000));
     EXPECT_EQ(dialog.progressBar()->value(), 71);
     EXPECT_EQ(dialog.percentLabel()->text(), "71.25 %");
     EXPECT_EQ(dialog.logBox()->toPlainText(), "New Chan. ID = 0\nChan END\nNew Chan. ID = 1");

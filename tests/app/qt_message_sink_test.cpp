@@ -94,7 +94,7 @@ TEST(QtMessageSink, QuestionFromAnotherThreadWaitsForTheAnswer) {
         answer = static_cast<int>(platform::askOkCancel("Go on?", "Info"));
         QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
     });
-    QTimer::singleShot(5000, &loop, &QEventLoop::quit);
+    QTimer::singleShot(60000, &loop, &QEventLoop::quit);  // a hang, not a slow machine
     loop.exec();
     worker.join();
     EXPECT_EQ(answer.load(), static_cast<int>(platform::MessageAnswer::Ok));

@@ -11,16 +11,19 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <functional>
 #include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
 
 #include "app/new_project_dialog.h"
 #include "app/progress_dialog.h"
+#include "platform/load_steps.h"
 #include "platform/message_sink.h"
 #include "support/test_data.h"
 #include "view_project_util.h"
@@ -114,26 +117,64 @@ TEST_F(LoadingView, OkPressedEarlyStillPrepares) {
         EXPECT_TRUE(c.workerRunning());
     }
     ASSERT_TRUE(runUntil([&] { return c.engine().ready != 0; }, 60000)) << "running " << c.workerRunning() << " epochs " << ws.channels[0].epochs.size() << "/" << ws.channels[1].epochs.size() << " progress " << ws.channels[0].progressPercent.load() << " rows " << ws.epochIndex.rows().size();
-    EXPECT_TRUE(runUntil([&] { return !c.workerRunning(); }, 10000));
+    EXPECT_TRUE(runUntil([&] { return !c.workerRunning(); }, 60000));
     EXPECT_EQ(ws.epochIndex.rows().size(), kDays * kRowsPerDay);
     EXPECT_EQ(ws.channels[1].epochs.size(), kDays * kRowsPerDay);
 }
 
-// Closing the view while the worker reads ends the worker at once, without
-// completion.
+// Holds each input's reading at its start until a close has cleared the
+// channels' keep-going flags (seen once: a stopped task resets its channel),
+// then records how many epochs the reading left when it ended.
+class ReadingGate : public platform::LoadStepListener {
+public:
+    explicit ReadingGate(model::Workspace& ws) : ws_(ws) {}
+    void stepBegins(platform::LoadStep step) override {
+        if (step != platform::LoadStep::kInputFile) return;
+        ++readings;
+        // Bounded only so that a close that never stops the reading fails instead of hanging.
+        for (int i = 0; i < 120'000 && !stopSeen(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    void stepEnds(platform::LoadStep step) override {
+        if (step != platform::LoadStep::kInputFile) return;
+        std::size_t epochs = 0;
+        for (const model::ChannelRecord& c : ws_.channels) epochs += c.epochs.size();
+        std::size_t seen = mostEpochs.load();
+        while (epochs > seen && !mostEpochs.compare_exchange_weak(seen, epochs)) {}
+    }
+    std::atomic<int> readings{0};
+    std::atomic<std::size_t> mostEpochs{0};  // in all channels when a reading ended
+
+private:
+    bool stopSeen() {
+        if (stopped_.load()) return true;
+        for (const model::ChannelRecord& c : ws_.channels)
+            if (c.keepGoing.load() != 0) return false;
+        stopped_.store(true);
+        return true;
+    }
+    model::Workspace& ws_;
+    std::atomic<bool> stopped_{false};
+};
+
+// Closing the view while the worker is in its reading step ends the worker
+// without completion: the readers stop at their next look at the keep-going
+// flag, not at the end of their files, and the close returns with the
+// worker joined.
 TEST_F(LoadingView, ClosingWhileLoadingEndsTheWorker) {
+    ReadingGate gate(ws);
+    platform::ScopedLoadStepListener listening(gate);
     shell::ViewController& c = view->controller();
     apptest::scriptDialogs({large.string(), large.string()}, [&](ProgressDialog& progress) { progress.accept(); });
     c.onNewProject();
     ASSERT_TRUE(c.workerRunning());
-    // Let the worker get into its first input and wait there for a call now and then.
-    runUntil([&] { return ws.channels[0].progressPercent.load() > 1.0f; }, 10000);
-    QElapsedTimer clock;
-    clock.start();
+    // The worker is in its reading step once a reading has begun.
+    ASSERT_TRUE(runUntil([&] { return gate.readings.load() > 0; }, 60000));
     c.close();
-    EXPECT_LT(clock.elapsed(), 1000);
     EXPECT_FALSE(c.workerRunning());
     EXPECT_EQ(c.engine().ready, 0);
+    EXPECT_LT(gate.mostEpochs.load(), kDays * kRowsPerDay);
+    for (const model::ChannelRecord& channel : ws.channels) EXPECT_TRUE(channel.epochs.empty());
+    EXPECT_TRUE(ws.epochIndex.rows().empty());
     view.reset();
 }
 

@@ -113,7 +113,7 @@ TEST(StatisticPagePictures, PositionsPageWithAHiddenChannel) {
                                   " i.onload = function () { window.eye = i.naturalWidth + 'x' + i.naturalHeight; };"
                                   " i.onerror = function () { window.eye = 'error'; }; i.src = 'RED_EYE.gif'; 0"));
     QString eye;
-    for (int wait = 0; wait < 100 && eye.isEmpty(); ++wait) {
+    for (int wait = 0; wait < 1200 && eye.isEmpty(); ++wait) {
         pause(50);
         eye = evaluate(host, QStringLiteral("window.eye")).toString();
     }

@@ -72,7 +72,7 @@ TEST(ViewCommandsWindow, ThreePlotAreasAfterLoadingARealFile) {
     ASSERT_TRUE(runUntil(
         [&] { return progressClosed && controller.engine().ready == 1 && !controller.workerRunning(); }, step, 120000));
     // The polling shows the worker's end: New Project again.
-    ASSERT_TRUE(runUntil([&] { return enabled(C::kNewProject); }, [] {}, 2000));
+    ASSERT_TRUE(runUntil([&] { return enabled(C::kNewProject); }, [] {}, 60000));
     EXPECT_TRUE(enabled(C::kOnePlot));
     EXPECT_TRUE(checked(C::kActivePlot1));
     EXPECT_FALSE(enabled(C::kActivePlot2));

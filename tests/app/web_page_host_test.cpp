@@ -128,7 +128,8 @@ TEST(WebPageHost, OnlyResourcesAndInlineDataLoad) {
                                                 .arg(server.serverPort()));
     ASSERT_TRUE(started.toBool());
     QVariantMap probe;
-    for (int i = 0; i < 500 && probe.size() < 4; ++i) {
+    // Bounded only to catch a hang: a busy machine loads slowly.
+    for (int i = 0; i < 6000 && probe.size() < 4; ++i) {
         QEventLoop pause;
         QTimer::singleShot(10, &pause, &QEventLoop::quit);
         pause.exec();

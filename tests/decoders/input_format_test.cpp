@@ -1,18 +1,22 @@
 #include "decoders/input_format.h"
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "support/binex_writer.h"
 #include "support/bit_writer.h"
+#include "support/test_data.h"
 #include "support/ubx_payloads.h"
 #include "ubx/ubx_test_util.h"
-#include "support/test_data.h"
 
 namespace {
 
@@ -186,9 +190,8 @@ std::vector<std::string> rtcmFrames(const std::string& bytes, bool observations)
     for (std::size_t i = 0; i + 6 <= bytes.size();) {
         const std::size_t length = d[i] == 0xD3 ? ((d[i + 1] & 3u) << 8 | d[i + 2]) : 0;
         const bool whole = d[i] == 0xD3 && i + length + 6 <= bytes.size();
-        const std::uint32_t sent = whole ? (std::uint32_t{d[i + length + 3]} << 16 | d[i + length + 4] << 8 |
-                                            d[i + length + 5])
-                                         : 0;
+        const std::uint32_t sent =
+            whole ? (std::uint32_t{d[i + length + 3]} << 16 | d[i + length + 4] << 8 | d[i + length + 5]) : 0;
         if (!whole || testsupport::crc24qBitwise(d + i, length + 3) != sent) {
             ++i;
             continue;
@@ -271,8 +274,12 @@ TEST(DetectInputFormat, BinexByItsKnownRecords) {
     epoch.sats.push_back({5, 0, false, {testsupport::BinexObsWrite{}}});
     const Bytes obsBody = testsupport::binexObsBody(epoch);
     const Bytes siteBody(200, 0x20);  // a CRC-16 record
-    auto records = [&](int unknownFirst, int known) {
+    // Behind `lead` bytes of false candidates ('E2 00 CE 0F': each announces
+    // a 9,999-byte body under a CRC-32).
+    auto records = [&](int unknownFirst, int known, std::size_t lead = 0) {
         Bytes out = {'n', 'o', 'i', 's', 'e', 0xE2, 0x7F};  // a false sync in front
+        for (std::size_t i = 0; i < lead; ++i)
+            out.push_back(std::array<std::uint8_t, 4>{0xE2, 0x00, 0xCE, 0x0F}[i % 4]);
         for (int i = 0; i < unknownFirst; ++i) testsupport::appendBytes(out, testsupport::binexRecord(0x10, siteBody));
         for (int i = 0; i < known; ++i) {
             // Both byte orders, forward and reversible, ids 0x7F and 0x00.
@@ -292,11 +299,62 @@ TEST(DetectInputFormat, BinexByItsKnownRecords) {
         {"ten-known", records(0, 10), Src::kBinex},
         {"five-unknown-then-ten", records(5, 10), Src::kBinex},
         {"six-unknown-then-ten", records(6, 10), Src::kUnknown},  // the tenth known would be record 16
+        // The records are looked for in the file's first megabyte only.
+        {"ten-behind-false-candidates", records(0, 10, decoders::kBinexProbeSearchBytes - 8192), Src::kBinex},
+        {"ten-behind-a-megabyte-of-them", records(0, 10, decoders::kBinexProbeSearchBytes), Src::kUnknown},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(decoders::detectInputFormat(dir.write(c.name, c.bytes).string()), c.expected);
     }
+}
+
+// A raised stop flag: detection answers 0 for files it would recognise.
+TEST(DetectInputFormat, StoppedDetectionRecognisesNothing) {
+    const DetectCase cases[] = {
+        {"greis/greis-test.log", Src::kTps},     {"nmea/mt3339.log", Src::kNmea},
+        {"rinex-obs/AJAC3550.21O", Src::kRinex}, {"rtcm3/rtcm3.2.log", Src::kRtcm3},
+        {"ubx/pygpsdata-NAV.log", Src::kUblox},
+    };
+    for (const DetectCase& c : cases) {
+        SCOPED_TRACE(c.file);
+        SKARVELIN_DATA_FILE(path, c.file);
+        std::atomic<bool> stop{false};
+        EXPECT_EQ(decoders::detectInputFormat(path.string(), &stop), c.expected);
+        stop = true;
+        EXPECT_EQ(decoders::detectInputFormat(path.string(), &stop), Src::kUnknown);
+    }
+}
+
+namespace {
+
+// Bytes this process has read so far (rchar of /proc/self/io), -1 when unknown.
+long long bytesReadByProcess() {
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    long long value = -1;
+    while (io >> key >> value)
+        if (key == "rchar:") return value;
+    return -1;
+}
+
+}  // namespace
+
+// An endless input (/dev/zero: no probe recognises it, and the UBX probe,
+// which has no byte limit, would read it for ever): detection returns once
+// the stop comes, raised after it has read far into the input.
+TEST(DetectInputFormat, StopEndsDetectionOfAnEndlessInput) {
+    if (!std::filesystem::exists("/dev/zero")) GTEST_SKIP() << "no /dev/zero";
+    std::atomic<bool> stop{false};
+    const long long before = bytesReadByProcess();
+    std::jthread stopper([&](std::stop_token done) {
+        // Past the bounded probes (well under 2 MB in all) into the UBX probe.
+        while (!done.stop_requested() && before >= 0 && bytesReadByProcess() < before + (64LL << 20))
+            std::this_thread::yield();
+        stop = true;
+    });
+    EXPECT_EQ(decoders::detectInputFormat("/dev/zero", &stop), Src::kUnknown);
+    EXPECT_TRUE(stop.load());
 }
 
 }  // namespace

@@ -1,9 +1,11 @@
 #include "decoders/input_loader.h"
 #include "decoders/stream/channel_steps.h"
 
+#include <array>
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -212,6 +214,45 @@ TEST(InputLoader, FillEpochDatesAdvancesTheCalendar) {
     storeEpochSpan(one);
     EXPECT_EQ(one.firstEpochTime.valid, 0);
     EXPECT_EQ(one.lastEpochTime.msOfDay, 0);
+}
+
+// Day counters that step back (even before the seed's day) and forth date
+// each epoch by its own counter; the seed ends on the highest day.
+TEST(InputLoader, FillEpochDatesStepsBackAndForth) {
+    struct Case {
+        EpochTime seed;
+        std::vector<int> counters;
+        std::vector<std::array<int, 3>> dates;  // year, month, day of each epoch
+        std::array<int, 3> seedAfter;
+    };
+    const Case cases[] = {
+        {dated(2021, 3, 1),
+         {0, -1, 0, -1, 1, 0},
+         {{{2021, 3, 1}}, {{2021, 2, 28}}, {{2021, 3, 1}}, {{2021, 2, 28}}, {{2021, 3, 2}}, {{2021, 3, 1}}},
+         {2021, 3, 2}},
+        {dated(2021, 1, 1),
+         {0, -1, -2, -1},
+         {{{2021, 1, 1}}, {{2020, 12, 31}}, {{2020, 12, 30}}, {{2020, 12, 31}}},
+         {2021, 1, 1}},
+        {dated(2020, 2, 28), {1, 0, 2}, {{{2020, 2, 29}}, {{2020, 2, 28}}, {{2020, 3, 1}}}, {2020, 3, 1}},
+    };
+    for (const Case& c : cases) {
+        ChannelRecord ch;
+        for (int counter : c.counters) {
+            model::EpochRecord e;
+            e.time.valid = 1;
+            e.time.dayCounter = counter;
+            ASSERT_TRUE(ch.epochs.push_back(std::move(e)));
+        }
+        ch.dateSeed = c.seed;
+        fillEpochDates(ch);
+        for (std::size_t i = 0; i < c.dates.size(); ++i) {
+            SCOPED_TRACE(i);
+            const EpochTime& t = ch.epochs[i].time;
+            EXPECT_EQ((std::array<int, 3>{t.year, t.month, t.day}), c.dates[i]);
+        }
+        EXPECT_EQ((std::array<int, 3>{ch.dateSeed.year, ch.dateSeed.month, ch.dateSeed.day}), c.seedAfter);
+    }
 }
 
 TEST(InputLoader, ReadRinexVersionAndFileSize) {

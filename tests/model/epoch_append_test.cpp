@@ -76,6 +76,7 @@ TEST(AppendEpoch, FillsGapsByStepWithinLimit) {
         const std::size_t before = c.epochs.size();
         EpochTime t = timeAt(last + k.step);
         ASSERT_TRUE(appendAt(c, t));
+        insertGapEpochs(c);
         EXPECT_EQ(c.missedEpochs, k.gaps);
         EXPECT_EQ(c.jumpBackEpochs, k.jumpBacks);
         ASSERT_EQ(c.epochs.size(), before + static_cast<std::size_t>(k.gaps) + 1);
@@ -100,6 +101,7 @@ TEST(AppendEpoch, FillsGapsByStepWithinLimit) {
     appendAt(untimed, EpochTime{});
     EXPECT_EQ(untimed.jumpBackEpochs, 0);
     appendAt(untimed, timeAt(kHour + 5000));
+    insertGapEpochs(untimed);
     EXPECT_EQ(untimed.missedEpochs, 1);
     EXPECT_EQ(untimed.epochs[5].time.msOfDay, kHour + 4000);
 
@@ -107,6 +109,7 @@ TEST(AppendEpoch, FillsGapsByStepWithinLimit) {
     off.noGapFilling = 1;
     learn1Hz(off, kHour + 3000);
     appendAt(off, timeAt(kHour + 8000));
+    insertGapEpochs(off);
     EXPECT_EQ(off.epochs.size(), 5u);
     EXPECT_EQ(off.missedEpochs, 0);
 }
@@ -123,6 +126,7 @@ TEST(AppendEpoch, CountsDayChangesAndFillsNoGapAcrossMidnight) {
 
     // Gap epochs of the new day carry its day counter.
     appendAt(c, timeAt(3500, 2024, 5, 4));
+    insertGapEpochs(c);
     EXPECT_EQ(c.missedEpochs, 2);
     const std::size_t n = c.epochs.size();
     EXPECT_EQ(c.epochs[n - 2].time.dayCounter, 1);
@@ -207,4 +211,99 @@ TEST(AppendEpoch, HandsTheRecordOverWithUtmAndHistogram) {
     EXPECT_EQ(walked, 1);
     EXPECT_EQ(c.epochs[0].satsUsedTotal, 1);
     EXPECT_EQ(c.lastAppendedTime.msOfDay, 1000);
+}
+
+namespace {
+
+// A channel of epochs from 01:00:00 on at the given steps (ms), its gaps
+// filled as the loader fills them.
+void appendSteps(ChannelRecord& c, const std::vector<int>& stepsMs) {
+    int ms = kHour;
+    appendAt(c, timeAt(ms));
+    for (int step : stepsMs) appendAt(c, timeAt(ms += step));
+    insertGapEpochs(c);
+}
+
+std::vector<int> repeat(int stepMs, int times) { return std::vector<int>(static_cast<std::size_t>(times), stepMs); }
+
+std::vector<int> joined(std::initializer_list<std::vector<int>> parts) {
+    std::vector<int> out;
+    for (const std::vector<int>& p : parts) out.insert(out.end(), p.begin(), p.end());
+    return out;
+}
+
+}  // namespace
+
+TEST(AppendEpoch, IntervalIsTheStepTheProbeSettlesOnMostOften) {
+    struct Case {
+        const char* what;
+        std::vector<int> steps;
+        int intervalMs;
+        int missed;
+    };
+    const Case cases[] = {
+        {"a burst 1 ms apart at switch-on", joined({repeat(1, 3), repeat(10'800, 30)}), 10'800, 0},
+        {"steady from the first epoch", repeat(1000, 9), 1000, 0},
+        // Each 1 s step then misses one epoch at 500 ms.
+        {"equal counts: the first to get there", joined({repeat(500, 3), repeat(1000, 3)}), 500, 3},
+        {"a later rate that settles more often", joined({repeat(500, 3), repeat(1000, 6)}), 1000, 0},
+        {"every time twice: never three equal steps", {1000, 0, 1000, 0, 1000, 0, 1000, 0, 1000}, 0, 0},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        ChannelRecord c;
+        appendSteps(c, k.steps);
+        EXPECT_EQ(c.intervalMs, k.intervalMs);
+        if (k.intervalMs > 0) {
+            EXPECT_FLOAT_EQ(c.rateHz, 1000.0f / static_cast<float>(k.intervalMs));
+        }
+        EXPECT_EQ(c.missedEpochs, k.missed);
+        EXPECT_EQ(c.epochs.size(), k.steps.size() + 1 + static_cast<std::size_t>(k.missed));
+    }
+}
+
+TEST(InsertGapEpochs, FillsOutagesUpToFourPerEpochOfTheChannel) {
+    constexpr int kOneHour = 3'600'000;
+    constexpr int kLongest = 10'801'000;  // 10,800 gap epochs at 1 Hz, the most one gap takes
+    struct Case {
+        const char* what;
+        std::vector<int> steps;
+        int missed;
+    };
+    const Case cases[] = {
+        {"ten minutes, an hour off, ten minutes", joined({repeat(1000, 600), {kOneHour}, repeat(1000, 600)}), 3599},
+        {"one longest gap in a short log", joined({repeat(1000, 10), {kLongest}, repeat(1000, 10)}), 10'800},
+        // 5400 epochs may take 21,600 gap epochs; 5399 may not.
+        {"two longest gaps, four per epoch", joined({repeat(1000, 3000), {kLongest, kLongest}, repeat(1000, 2397)}),
+         21'600},
+        {"two longest gaps, past four per epoch",
+         joined({repeat(1000, 3000), {kLongest, kLongest}, repeat(1000, 2396)}), 0},
+        // Bursts 1 ms apart settle the probe; 10.8 s steps never do: each
+        // would open a gap of 10,796 epochs at 1 ms.
+        {"bursts every 10.8 s",
+         [] {
+             std::vector<int> s;
+             for (int b = 0; b < 50; ++b) s = joined({s, repeat(1, 3), {10'797}});
+             return s;
+         }(),
+         0},
+        // Before the probe first settles no interval is known.
+        {"a gap before the interval is known", joined({{30'000, 30'000, 120'000}, repeat(30'000, 3), {60'000}}), 1},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        ChannelRecord c;
+        appendSteps(c, k.steps);
+        EXPECT_EQ(c.missedEpochs, k.missed);
+        ASSERT_EQ(c.epochs.size(), k.steps.size() + 1 + static_cast<std::size_t>(k.missed));
+        EXPECT_EQ(c.positionTypeCount(PositionType::kGap), 0);
+        // Gap epochs sit at the interval after the last timed epoch before them.
+        i32 lastMs = 0;
+        for (const EpochRecord& e : c.epochs) {
+            if (e.positionType == PositionType::kGap) {
+                EXPECT_EQ(e.time.msOfDay, lastMs + c.intervalMs);
+            }
+            lastMs = e.time.msOfDay;
+        }
+    }
 }

@@ -27,9 +27,11 @@ inline bool appendAt(model::ChannelRecord& channel, const model::EpochTime& t) {
     return model::appendEpoch(channel, std::move(e));
 }
 
-// Appends the times and records the first and last as the loader does.
+// Appends the times, fills the gaps and records the first and last as the
+// loader does.
 inline void fillChannel(model::ChannelRecord& channel, const std::vector<model::EpochTime>& times) {
     for (const auto& t : times) appendAt(channel, t);
+    model::insertGapEpochs(channel);
     if (channel.epochs.size() >= 2) {
         channel.firstEpochTime = channel.epochs.front().time;
         channel.lastEpochTime = channel.epochs.back().time;

@@ -1,6 +1,7 @@
 // The antenna calibration table: every committed row against its entry in
 // NGS's published table (read here with a reader of its own), and the
-// lookups of RINEX antenna texts: retries, aliases, null antennas, cache.
+// lookups of RINEX antenna texts: retries, aliases, null antennas, and
+// answers that do not depend on the lookups before.
 
 #include "reports/antenna_table.h"
 
@@ -113,14 +114,13 @@ TEST(AntennaTable, LookupsOfRinexAntennaTexts) {
         // 16 to 19 characters: no retry.
         {"TRM29659.00     N", nullptr, {}},
     };
+    const AntennaCalTable& table = reports::antennaCalTable();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
-        AntennaCalTable table;
         AntennaCalRecord out{};
         const int row = reports::lookupAntenna(table, c.text, out);
         if (c.row == nullptr) {
             EXPECT_EQ(row, -1);
-            EXPECT_TRUE(table.cache().empty());
             continue;
         }
         ASSERT_GE(row, 0);
@@ -132,32 +132,50 @@ TEST(AntennaTable, LookupsOfRinexAntennaTexts) {
         std::string searched = std::string(c.text).substr(0, 20);
         searched.erase(searched.find_last_not_of(' ') + 1);
         EXPECT_EQ(std::string(out.name), searched);
-        // A second lookup comes from the cache with the same row.
-        EXPECT_EQ(table.cache().count(searched), 1u);
         AntennaCalRecord again{};
         EXPECT_EQ(reports::lookupAntenna(table, c.text, again), row);
         EXPECT_EQ(std::string(again.name), searched);
     }
 }
 
-TEST(AntennaTable, TheTwelfthNameEvictsTheFirstInKeyOrder) {
+TEST(AntennaTable, ALookupDoesNotDependOnTheOnesBefore) {
+    // A null-antenna name counts as passed, not as cut and trimmed: the
+    // second texts find nothing of their own, after their namesake or not.
+    const struct {
+        const char* before;
+        const char* text;
+        int row;
+    } cases[] = {
+        {"NULLANTENNA", "NULLANTENNA ", -1},
+        {"GPPNULLANTENNA", "GPPNULLANTENNA      IGNORED", -1},
+        {"NONE", "NONE                X", 0},
+        {"TRM29659.00", "TRM29659.00          ",
+         reports::findAntennaRecord(reports::antennaCalTable(), "TRM29659.00     NONE")},
+    };
+    const AntennaCalTable& table = reports::antennaCalTable();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        AntennaCalRecord out{};
+        EXPECT_EQ(reports::lookupAntenna(table, c.text, out), c.row) << "alone";
+        ASSERT_GE(reports::lookupAntenna(table, c.before, out), 0);
+        EXPECT_EQ(reports::lookupAntenna(table, c.text, out), c.row) << "after " << c.before;
+    }
+    // Many names in turn, each answered as alone.
     const std::vector<std::string> names = {
         "TRM29659.00", "AOAD/M_T",     "ASH700936D_M", "LEIAT504",       "TRM41249.00", "NULLANTENNA",
         "TPSGR_3",     "ASH701945C_M", "LEIAX1202",    "TRM33429.00+GP", "TOP700337",   "NOV501",
     };
-    AntennaCalTable table;
-    AntennaCalRecord out{};
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        ASSERT_GE(reports::lookupAntenna(table, names[i], out), 0) << names[i];
-        EXPECT_EQ(table.cache().size(), std::min<std::size_t>(i + 1, 11));
+    std::vector<int> alone;
+    for (const std::string& name : names) {
+        AntennaCalRecord out{};
+        alone.push_back(reports::lookupAntenna(table, name, out));
+        ASSERT_GE(alone.back(), 0) << name;
     }
-    // "AOAD/M_T" was the first in key order when the twelfth came.
-    EXPECT_EQ(table.cache().count("AOAD/M_T"), 0u);
-    EXPECT_EQ(table.cache().count("ASH700936D_M"), 1u);
-    EXPECT_EQ(table.cache().count("NOV501"), 1u);
-    // A name not found is never cached, and evicts nothing.
-    EXPECT_EQ(reports::lookupAntenna(table, "TRM29659.00     N", out), -1);
-    EXPECT_EQ(table.cache().size(), 11u);
+    for (std::size_t i = names.size(); i-- > 0;) {
+        AntennaCalRecord out{};
+        EXPECT_EQ(reports::lookupAntenna(table, names[i], out), alone[i]) << names[i];
+        EXPECT_EQ(std::string(out.name), names[i]);
+    }
 }
 
 TEST(AntennaTable, NameOperations) {

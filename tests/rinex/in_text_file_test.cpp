@@ -1,6 +1,7 @@
 #include "rinex/in_text_file.h"
 
 #include <filesystem>
+#include <future>
 #include <random>
 #include <string>
 #include <vector>
@@ -107,6 +108,47 @@ TEST(InTextFile, CarriageReturnAtBlockEdgeAndLongLinesMatchTheByteRule) {
             EXPECT_EQ(readAllLines(g), referenceLines(data)) << "round " << round << " block " << block;
         }
     }
+}
+
+// A file smaller than the block size is read through a block of its own
+// size (16 bytes at least); the block is kept for the next file and grows
+// only for a larger one, never past the block size; every file reads whole.
+// A reader gone leaves its block to the next reader on its thread that may
+// read in blocks that large.
+TEST(InTextFile, HoldsABlockNoLargerThanItsFilesAndHandsItOn) {
+    testsupport::TempDir dir;
+    const auto write = [&](std::size_t size) {
+        std::string bytes;
+        for (std::size_t i = 0; i < size; ++i) bytes += i % 23 == 22 ? '\n' : static_cast<char>('a' + i % 7);
+        return std::pair(dir.write("f" + std::to_string(size) + ".txt", bytes), bytes);
+    };
+    // A thread of its own: no block left there by another test's readers.
+    std::async(std::launch::async, [&] {
+        struct Step {
+            std::size_t fileBytes;
+            std::size_t blockBytes;
+        };
+        const Step steps[] = {{0, 16}, {100, 100}, {40, 100}, {3000, 3000}, {10000, 4096}, {5, 4096}};
+        {
+            InTextFile f(4096);
+            EXPECT_EQ(f.blockBytes(), 0u);
+            for (const Step& step : steps) {
+                SCOPED_TRACE(step.fileBytes);
+                const auto [path, bytes] = write(step.fileBytes);
+                ASSERT_TRUE(f.open(path));
+                EXPECT_EQ(f.blockBytes(), step.blockBytes);
+                EXPECT_EQ(readAllLines(f), referenceLines(bytes));
+                EXPECT_EQ(f.consumed(), bytes.size());
+            }
+        }
+        InTextFile smaller(1024);
+        ASSERT_TRUE(smaller.open(write(5).first));
+        EXPECT_EQ(smaller.blockBytes(), 16u);
+        InTextFile next(4096);
+        ASSERT_TRUE(next.open(write(5).first));
+        EXPECT_EQ(next.blockBytes(), 4096u);
+        EXPECT_EQ(readAllLines(next), referenceLines(write(5).second));
+    }).get();
 }
 
 TEST(InTextFile, EmptyFileIsAtItsEndAtOnce) {

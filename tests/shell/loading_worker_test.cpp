@@ -3,6 +3,8 @@
 // for the window.
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <fstream>
 #include <mutex>
@@ -288,7 +290,11 @@ TEST(LoadingWorker, InputsAreReportedInInputOrder) {
         shell::NavigationLoad navigation;
         WorkerCalls calls;
         std::atomic<bool> stop{false};
-        shell::runLoading(jobOf(ws, c.inputs), navigation, calls.routes(), stop);
+        jobOf(ws, c.inputs);
+        // By position: a time grid over inputs twenty years apart has millions
+        // of rows, and this test looks only at the inputs' lines.
+        ws.job.syncLess = 1;
+        shell::runLoading(ws, navigation, calls.routes(), stop);
         auto got = callsOf(calls.progress);
         ASSERT_GE(got.size(), 9u);
         got.resize(9);
@@ -325,8 +331,18 @@ TEST(LoadingWorker, StoppedWorkerSendsNoCompletion) {
 class QueuedDispatcher : public shell::Dispatcher {
 public:
     void post(std::function<void()> call) override {
-        const std::lock_guard lock(mutex_);
-        calls_.push_back(std::move(call));
+        {
+            const std::lock_guard lock(mutex_);
+            calls_.push_back(std::move(call));
+            ++posted_;
+        }
+        postedMore_.notify_all();
+    }
+    // Waits until `count` calls have been posted in all; false when they
+    // have not after minutes (a hang).
+    bool waitForPosts(std::size_t count) {
+        std::unique_lock lock(mutex_);
+        return postedMore_.wait_for(lock, std::chrono::minutes(5), [&] { return posted_ >= count; });
     }
     std::size_t drain() {
         std::vector<std::function<void()>> calls;
@@ -340,7 +356,9 @@ public:
 
 private:
     std::mutex mutex_;
+    std::condition_variable postedMore_;
     std::vector<std::function<void()>> calls_;
+    std::size_t posted_ = 0;
 };
 
 // The worker never waits for the window: it runs to its end while nobody
@@ -361,11 +379,11 @@ TEST(LoadingWorker, RunsAndStopsWithoutTheWindow) {
         ASSERT_TRUE(worker.start(ws, navigation, dispatcher,
                                  {[&] { return &progress; }, [&] { return &view; }, [&] { ++ended; }}));
         EXPECT_TRUE(worker.running());
+        // The whole load with nobody serving: the worker posts and goes on to
+        // its last post, its end (per input its begin, type and end; all done,
+        // sync begin, completion to the dialog and to the view; the end).
         if (!stopEarly) {
-            // The whole load with nobody serving: the worker posts and goes on.
-            while (ws.epochIndex.rows().empty() && ws.channels[2].progressPercent.load() < 100.0f)
-                std::this_thread::yield();
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            ASSERT_TRUE(dispatcher.waitForPosts(3 * 3 + 5));
         }
         worker.stop();
         EXPECT_FALSE(worker.running());

@@ -155,6 +155,113 @@ TEST_F(RefPoints, RoundTripThroughAnExportedFile) {
     EXPECT_EQ(testsupport::readAll(file), kExported);
 }
 
+// The whole list: rows as stored, records, and the key of each.
+void expectSameList(const shell::RefPointList& got, const shell::RefPointList& want) {
+    ASSERT_EQ(got.rows.size(), want.rows.size());
+    ASSERT_EQ(got.points.size(), want.points.size());
+    EXPECT_EQ(got.keyNames, want.keyNames);
+    for (std::size_t i = 0; i < want.rows.size(); ++i) {
+        SCOPED_TRACE(want.rows[i].columns[0]);
+        EXPECT_EQ(got.rows[i].columns, want.rows[i].columns);
+        EXPECT_EQ(got.rows[i].point, want.rows[i].point);
+        const shell::RefPointRecord &a = got.points[i], &b = want.points[i];
+        EXPECT_EQ(model::fixedText(a.name), model::fixedText(b.name));
+        EXPECT_EQ(model::fixedText(a.comment), model::fixedText(b.comment));
+        EXPECT_EQ(a.x, b.x);
+        EXPECT_EQ(a.y, b.y);
+        EXPECT_EQ(a.z, b.z);
+    }
+}
+
+// Points whose names no key could carry, as a store may hold them after an
+// import from another computer: each under a key of its own.
+struct StoredPoint {
+    std::string key, name, comment;
+};
+const StoredPoint kAwkwardPoints[] = {
+    {"P01", "a[b", "["},
+    {"P02", "x]y", "]"},
+    {"P03", "[HKEY_CURRENT_USER]", "a key line as a name"},
+    {"P04", "  blanks around  ", " and here "},
+    {"P05", "", ""},
+    {"Case", "Case", "first"},
+    {"P06", "CASE", "equal but for letter case"},
+    {"dup1", "dup", "one name"},
+    {"dup2", "dup", "two keys"},
+    {"P07", "C:\\dir\\", "ends in a backslash\\"},
+    {"P08", "say \"hi\"", "\"quoted\""},
+    {"Z\xC3\xBCrich", "Z\xC3\xBCrich HB", "a key not in ASCII"},
+    {"P09", "\xE6\x9D\xB1\xE4\xBA\xAC", "\xE6\x9D\xB1"},
+    {"P10", std::string(31, 'n'), std::string(63, 'c')},
+    {"P11", ";no comment", "=not a value="},
+    {"P12", "@", "-"},
+};
+
+TEST_F(RefPoints, ExportThenImportGivesBackTheSameList) {
+    platform::RegDocument doc;
+    int k = 0;
+    for (const StoredPoint& p : kAwkwardPoints) {
+        const std::string key = kDb + "\\" + p.key;
+        ASSERT_TRUE(doc.setString(key, "name", p.name)) << p.key;
+        ASSERT_TRUE(doc.setString(key, "x", std::to_string(4027000 + k) + ".250000"));
+        ASSERT_TRUE(doc.setString(key, "y", "-" + std::to_string(k) + ".500000"));
+        ASSERT_TRUE(doc.setString(key, "z", "0.000001"));
+        ASSERT_TRUE(doc.setString(key, "txt", p.comment));
+        ++k;
+    }
+    ASSERT_FALSE(platform::RegStore(storePath).save(doc));
+    const shell::RefPointList stored = shell::readRefPoints(platform::RegStore(storePath));
+    ASSERT_EQ(stored.points.size(), std::size(kAwkwardPoints));
+
+    db.OnInitDialog();
+    const std::string file = (dir.path() / "points.reg").string();
+    ui.files = {file};
+    db.OnExport(ui);
+    const std::string exported = testsupport::readAll(file);
+
+    // Into an empty store, and back into the one it came from.
+    const std::string otherPath = (dir.path() / "other" / "registry.reg").string();
+    CDialogRefPoints other{platform::RegStore(otherPath)};
+    ui.files = {file, file};
+    other.OnImport(ui);
+    db.OnImport(ui);
+    EXPECT_TRUE(sink.messages().empty()) << lastMessage();
+    expectSameList(shell::readRefPoints(platform::RegStore(otherPath)), stored);
+    expectSameList(shell::readRefPoints(platform::RegStore(storePath)), stored);
+
+    // The imported list exports the same file.
+    const std::string again = (dir.path() / "again.reg").string();
+    ui.files = {again};
+    other.OnExport(ui);
+    EXPECT_EQ(testsupport::readAll(again), exported);
+}
+
+TEST_F(RefPoints, AFileOfTheEarlierExportStillImports) {
+    // Each point under its name, as the earlier export wrote it.
+    const std::string earlier =
+        "REGEDIT4\r\n\r\n"
+        "[HKEY_CURRENT_USER\\Software\\Skarvelin\\RefPointsDB2\\Pillar 7]\r\n"
+        "\"name\"=\"Pillar 7\"\r\n\"x\"=\"4027894.123457\"\r\n\"y\"=\"307045.600000\"\r\n"
+        "\"z\"=\"4919474.900000\"\r\n\"txt\"=\"roof \\\"north\\\" C:\\\\survey\"\r\n\r\n\r\n"
+        "[HKEY_CURRENT_USER\\Software\\Skarvelin\\RefPointsDB2\\BASE]\r\n"
+        "\"name\"=\"BASE\"\r\n\"x\"=\"-2.000000\"\r\n\"y\"=\"0.000000\"\r\n"
+        "\"z\"=\"6356752.314245\"\r\n\"txt\"=\"\"\r\n\r\n\r\n";
+    ui.files = {dir.write("earlier.reg", earlier).string()};
+    db.OnImport(ui);
+    EXPECT_TRUE(sink.messages().empty()) << lastMessage();
+    ASSERT_EQ(names(), (std::vector<std::string>{"BASE", "Pillar 7"}));
+    EXPECT_EQ(db.rows()[1].columns[4], "roof \"north\" C:\\survey");
+    EXPECT_EQ(db.points()[0].z, 6356752.314245);
+    // Written again in the same shape, the points in the registry's order.
+    const std::string file = (dir.path() / "out.reg").string();
+    ui.files = {file};
+    db.OnExport(ui);
+    const std::string base =
+        earlier.substr(0, earlier.find("[HKEY_CURRENT_USER\\Software\\Skarvelin\\RefPointsDB2\\BASE]"));
+    const std::string pillar = base.substr(std::string("REGEDIT4\r\n\r\n").size());
+    EXPECT_EQ(testsupport::readAll(file), "REGEDIT4\r\n\r\n" + earlier.substr(base.size()) + pillar);
+}
+
 TEST_F(RefPoints, NewPointRefusalsInTheirOrder) {
     const std::string n31(31, 'n'), c63(63, 'c');
     const struct Case {
@@ -319,6 +426,11 @@ TEST_F(RefPoints, ImportRefusalsLeaveTheStoreAsItWas) {
          shell::importRefusedText(4, "a point name of more than 31 bytes")},
         {"long comment", importedFile("[" + kDb + "\\Q]\n\"txt\"=\"" + std::string(64, 't') + "\"\n"),
          shell::importRefusedText(4, "a comment of more than 63 bytes")},
+        // The earlier export of a name with a backslash: the name cut the key in two.
+        {"name below a point", importedFile("[" + kDb + "\\a\\b]\n\"name\"=\"a\\\\b\"\n"),
+         shell::importRefusedText(4, "a point name with a backslash")},
+        {"long key", importedFile("[" + kDb + "\\" + std::string(255, 'k') + "]\n" + point),
+         shell::importRefusedText(3, "a point key of more than 254 bytes")},
         {"value deletion", importedFile("[" + kDb + "\\Alpha]\n\"txt\"=-\n"),
          shell::importRefusedText(4, "a value deletion, which the import does not apply")},
         {"no header", "[" + kDb + "\\Q]\n" + point, shell::importRefusedText(1, "the first line is not REGEDIT4")},

@@ -55,6 +55,40 @@ TEST(ViewNewProject, AsksOnlyWithAProjectAndACancelledDialogLeavesTheJob) {
     EXPECT_EQ(calls.back(), Msg::DataTreeClear);
 }
 
+// A load appends the problems of a RINEX 3 input to "rinex_issues.txt" in
+// the home folder the program gives the view; without one no log is written.
+TEST(ViewNewProject, RinexProblemsAreLoggedInTheHomeFolder) {
+    std::string text =
+        "     3.04           OBSERVATION DATA    M                   RINEX VERSION / TYPE\n"
+        "TEST                                                        MARKER NAME\n"
+        "123                 RCVTYPE             1.0                 REC # / TYPE / VERS\n"
+        "456                 ANTTYPE                                 ANT # / TYPE\n"
+        "  1122459.2250 -4763243.0070  4076945.5470                  APPROX POSITION XYZ\n"
+        "G    1 C1C                                                  SYS / # / OBS TYPES\n"
+        "                                                            END OF HEADER\n"
+        "> 2024 13 01 10 00 00.0000000  0  1\n"  // month 13
+        "G05  20000000.000\n";
+    for (int s = 1; s < 60; ++s)
+        text += "> 2024 03 01 10 00 " + std::string(s < 10 ? "0" : "") + std::to_string(s) +
+                ".0000000  0  1\nG05  20000000.000\n";
+    testsupport::TempDir files;
+    const std::string obs = files.write("bad.rnx", text).string();
+    for (const bool withHome : {true, false}) {
+        SCOPED_TRACE(withHome ? "home folder" : "none");
+        testsupport::TempDir home;
+        HeadlessView v;
+        if (withHome) v.c().setHomeFolder(home.path().string());
+        ASSERT_TRUE(v.load({obs})) << v.c().progressLog().logText();
+        const std::string& issues = v.workspace.channels[0].issueText;
+        EXPECT_NE(issues.find("Ln:8 "), std::string::npos) << issues;
+        const auto log = home.path() / "rinex_issues.txt";
+        EXPECT_EQ(std::filesystem::exists(log), withHome);
+        if (withHome) {
+            EXPECT_EQ(testsupport::readAll(log), issues);
+        }
+    }
+}
+
 TEST(ViewNewProject, AcceptedRowsBecomeConsecutiveInputs) {
     SKARVELIN_DATA_FILE(obs, "rinex-obs/york0440.15o");
     SKARVELIN_DATA_FILE(crx, "rinex-obs/york0440.15d");

@@ -14,6 +14,7 @@
 #include "model/processing_status.h"
 #include "orbits/orbit_reckoning.h"
 #include "orbits/rinex_eph_loader.h"
+#include "platform/load_steps.h"
 #include "platform/message_sink.h"
 #include "platform/vector_state.h"
 #include "rinex/nav_reader.h"
@@ -92,7 +93,7 @@ private:
         const model::InputEntry& input = workspace_.job.inputs[static_cast<std::size_t>(index)];
         InputOutcome outcome{input.sourceType, 0, true};
         if (outcome.type == model::SourceType::kAuto)
-            outcome.type = decoders::detectInputFormat(std::string(input.pathText()));
+            outcome.type = decoders::detectInputFormat(std::string(input.pathText()), &stopRequest_);
         const bool datedByFirst = outcome.type == model::SourceType::kNmea || outcome.type == model::SourceType::kRtcm3;
         if (index > 0 && datedByFirst) wait(0);
         channel(index).loadStage.store(model::LoadStage::kReading, std::memory_order_release);
@@ -131,6 +132,17 @@ void loadInputs(model::Workspace& workspace, const LoadingRoutes& routes, const 
     }
 }
 
+// The common epoch index of the loaded channels: by position with SyncLess,
+// else on the time grid; the build's status.
+int buildIndex(model::Workspace& workspace) {
+    const platform::LoadStepScope step(platform::LoadStep::kEpochIndex);
+    // A count the index refuses leaves it without channels: the build says 9.
+    const int count = std::min<int>(workspace.job.inputCount, model::kMaxInputs);
+    workspace.epochIndex.attachChannels(workspace.channelSpan(), count);
+    return workspace.job.syncLess != 0 ? workspace.epochIndex.buildEpochIndexByPosition()
+                                       : workspace.epochIndex.buildEpochIndexByTime();
+}
+
 }  // namespace
 
 void runLoading(model::Workspace& workspace, NavigationLoad& navigation, const LoadingRoutes& routes,
@@ -147,11 +159,7 @@ void runLoading(model::Workspace& workspace, NavigationLoad& navigation, const L
     routes.toProgress([](ProgressMessages& p) { p.onSyncBegin(); });
     if (stopped()) return;
 
-    // A count the index refuses leaves it without channels: the build says 9.
-    const int count = std::min<int>(workspace.job.inputCount, model::kMaxInputs);
-    workspace.epochIndex.attachChannels(workspace.channelSpan(), count);
-    const int status = workspace.job.syncLess != 0 ? workspace.epochIndex.buildEpochIndexByPosition()
-                                                   : workspace.epochIndex.buildEpochIndexByTime();
+    const int status = buildIndex(workspace);
     if (status != model::ProcessingStatus::kOk) {
         routes.toProgress([status](ProgressMessages& p) { p.onDecodeError(status); });
         return;

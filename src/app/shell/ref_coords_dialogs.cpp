@@ -154,7 +154,7 @@ void CDialogRefPoints::OnExport(FileChooser& files) const {
         platform::showMessage(RefText::kNoFileExport, "");
         return;
     }
-    if (!writeRefPointsFile(*path, refPointsFileText(list_.points))) fail(RefText::kExportError);
+    if (!writeRefPointsFile(*path, refPointsFileText(list_))) fail(RefText::kExportError);
 }
 
 // ---- Reference Coordinates ---------------------------------------------------------

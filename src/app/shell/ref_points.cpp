@@ -108,14 +108,15 @@ RefPointDelete deleteRefPoint(const RegStore& store, std::string_view keyName) {
     return RefPointDelete::Deleted;
 }
 
-std::string refPointsFileText(const std::vector<RefPointRecord>& points) {
+std::string refPointsFileText(const RefPointList& list) {
     std::string out = "REGEDIT4\r\n\r\n";
-    for (const RefPointRecord& p : points) {
-        const std::string_view name = model::fixedText(p.name);
+    const std::size_t count = std::min(list.points.size(), list.keyNames.size());
+    for (std::size_t i = 0; i < count; ++i) {
+        const RefPointRecord& p = list.points[i];
         out += '[';
-        out += pointKey(name);
+        out += pointKey(list.keyNames[i]);
         out += "]\r\n\"name\"=\"";
-        appendEscaped(out, name);
+        appendEscaped(out, model::fixedText(p.name));
         reports::appendf(out, "\"\r\n\"x\"=\"%.6f\"\r\n\"y\"=\"%.6f\"\r\n\"z\"=\"%.6f\"\r\n\"txt\"=\"", p.x, p.y, p.z);
         appendEscaped(out, model::fixedText(p.comment));
         out += "\"\r\n\r\n\r\n";
@@ -145,8 +146,10 @@ void refuse(std::optional<Refusal>& first, std::size_t line, std::string_view re
     if (!first || line < first->line) first = Refusal{line, std::string(reason)};
 }
 
-// The values of a point's key that a record must hold.
-void checkPointValues(const platform::RegKey& key, std::optional<Refusal>& first) {
+// The values of a point's key that a record must hold. A name with a
+// backslash in a key below a point is a point that an export of its name as
+// the key cut in two: it would not come back.
+void checkPointValues(const platform::RegKey& key, bool belowAPoint, std::optional<Refusal>& first) {
     for (const platform::RegKey::Entry& e : key.entries) {
         if (e.comment) continue;
         const platform::RegValue& v = e.value;
@@ -155,7 +158,8 @@ void checkPointValues(const platform::RegKey& key, std::optional<Refusal>& first
         if (v.type != platform::RegType::String) continue;
         if (platform::regNamesEqual(v.name, "name")) {
             if (v.data.size() > kRefPointNameMax) refuse(first, e.line, "a point name of more than 31 bytes");
-            if (v.data.find('\\') != std::string::npos) refuse(first, e.line, "a point name with a backslash");
+            if (belowAPoint && v.data.find('\\') != std::string::npos)
+                refuse(first, e.line, "a point name with a backslash");
         } else if (platform::regNamesEqual(v.name, "txt") && v.data.size() > kRefPointCommentMax) {
             refuse(first, e.line, "a comment of more than 63 bytes");
         }
@@ -176,9 +180,11 @@ std::optional<Refusal> checkImport(const RegDocument& file) {
         }
         if (atDatabase) continue;
         const std::string_view keyName = std::string_view(key.path).substr(below.size());
-        if (keyName.find('\\') == std::string_view::npos && keyName.size() > kRefPointNameMax)
-            refuse(first, key.line, "a point name of more than 31 bytes");
-        checkPointValues(key, first);
+        // The key only places the point; a reload reads keys of up to 254 bytes.
+        const bool belowAPoint = keyName.find('\\') != std::string_view::npos;
+        if (!belowAPoint && keyName.size() > kRefPointTextReadMax)
+            refuse(first, key.line, "a point key of more than 254 bytes");
+        checkPointValues(key, belowAPoint, first);
     }
     return first;
 }
@@ -208,7 +214,7 @@ std::optional<RefPointsImportError> importRefPointsFile(const RegStore& store, c
         return RefPointsImportError{Kind::LineRefused, refusal->line, std::move(refusal->reason)};
     RegStore::Load load = store.load();
     if (!storeUsable(load)) return RefPointsImportError{Kind::StoreFailed, 0, load.error};
-    load.document.merge(*parsed.document);
+    load.document.merge(std::move(*parsed.document));
     if (std::optional<std::string> failure = store.save(load.document))
         return RefPointsImportError{Kind::StoreFailed, 0, std::move(*failure)};
     return std::nullopt;

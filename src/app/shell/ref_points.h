@@ -72,10 +72,13 @@ enum class RefPointDelete : u8 { Deleted, KeyMissing, DeleteFailed };
 // Deletes the database's subkey of that name (the one a row was read from).
 RefPointDelete deleteRefPoint(const platform::RegStore& store, std::string_view keyName);
 
-// The REGEDIT4 text of the points (CR LF lines): the header and an empty
-// line, then per point its key line, the five values and two empty lines.
-// Backslashes and double quotes in names and comments are escaped.
-std::string refPointsFileText(const std::vector<RefPointRecord>& points);
+// The REGEDIT4 text of the list's points (CR LF lines): the header and an
+// empty line, then per point the line of the key it was read from, the five
+// values and two empty lines. Backslashes and double quotes in names and
+// comments are escaped. The key, not the name, places a point, so an import
+// gives back every point in its order whatever its name (blanks, brackets,
+// letter case, names given twice); for a point added here the key is its name.
+std::string refPointsFileText(const RefPointList& list);
 
 // Writes the text to the file; on failure the partial file is removed.
 bool writeRefPointsFile(const std::string& path, std::string_view text);
@@ -93,8 +96,8 @@ struct RefPointsImportError {
 };
 // Reads a REGEDIT4 file whole and merges it into the store in one save.
 // Applied only when every line parses, every section lies at or below the
-// database key and every point's name and comment fit a record; otherwise
-// the store is unchanged.
+// database key, every point's key can be read back and its name and comment
+// fit a record; otherwise the store is unchanged.
 std::optional<RefPointsImportError> importRefPointsFile(const platform::RegStore& store, const std::string& path);
 
 }  // namespace shell

@@ -348,6 +348,7 @@ void ViewController::onNewProject() {
 
     if (!host_.runNewProject(newProject_) || newProject_.acceptedCount() == 0) return;
     const int count = fillProcessingJob(newProject_, workspace_.job);
+    workspace_.job.issueFolder = homeFolder_;
     for (int i = 0; i < count && i < model::kChannelCount; ++i)
         engine_.channelFlags[static_cast<std::size_t>(i)] = plot::ChannelShow::kShown;
     navigation_.files = newProject_.navigationFiles();

@@ -160,6 +160,9 @@ public:
 
     // New Project (commands, Ctrl+N, timer 3). Refused while a worker loads.
     void onNewProject();
+    // The program's home folder, where every load appends its RINEX problem
+    // log; empty (the default): loads write no log.
+    void setHomeFolder(std::string folder) { homeFolder_ = std::move(folder); }
 
     // Commands with their bodies here.
     void showChannelSelection();
@@ -315,6 +318,7 @@ private:
     std::unique_ptr<CX_UA_CompatibleDlg> chart_;
     std::unique_ptr<CDLG_WizardGNSS> wizard_;
     MissingPageWindow missingWindow_;
+    std::string homeFolder_;
     bool closing_ = false;
     LoadingWorker worker_;  // last: it goes first
 };

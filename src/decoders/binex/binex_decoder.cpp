@@ -1,6 +1,7 @@
 #include "decoders/binex/binex_decoder.h"
 
 #include "decoders/stream/decoder_hub.h"
+#include "platform/message_sink.h"
 
 namespace decoders {
 
@@ -38,6 +39,14 @@ void BINEX_Decoder::restart() {
     inputRing.clear();
     frameRing.clear();
     header = {};
+    told = 0;
+}
+
+void BINEX_Decoder::tell(Damage kind, std::string_view text) {
+    const unsigned bit = 1u << static_cast<unsigned>(kind);
+    if (told & bit) return;
+    told |= bit;
+    platform::showMessage(text, "BINEX", platform::MessageIcon::Exclamation);
 }
 
 KernelStatus BINEX_Decoder::findSync() {
@@ -121,7 +130,7 @@ KernelStatus BINEX_Decoder::decodeFrame() {
     std::int32_t n = bodyLength;
     readBinexBodyFromRing(*reader, bodyBuffer, n, status);
     if (status != BinexStatus::kOk) {
-        if (diagnosticStream) std::fputs("Error reading body\n", diagnosticStream);
+        tell(Damage::kBodyUnreadable, "Error reading body");
         return KernelStatus::Seek;
     }
     const std::span<const std::uint8_t> body(bodyBuffer.data(), static_cast<std::size_t>(n));
@@ -130,7 +139,6 @@ KernelStatus BINEX_Decoder::decodeFrame() {
     header = {recordId, subrecordId, 1};
     if (client) client->onRecordHeader(&header, true);
     if (recordId == 0x7F && subrecordId == 0x05) decodeObsEpoch(body);
-    else if (recordId == 0x01 && subrecordId == 0x07) dumpIrnssEphemeris(body);
     return KernelStatus::Seek;
 }
 
@@ -156,7 +164,6 @@ void BINEX_Decoder::decodeObsEpoch(std::span<const std::uint8_t> body) {
 
     std::array<std::int16_t, 32> glonass{};
     int glonassCount = 0;
-    std::FILE* out = diagnosticStream;
     for (int s = 0; s < fields.satCount; ++s) {
         const BinexObsFieldSat& in = fields.sats[static_cast<std::size_t>(s)];
         BinexObsSat& sat = epoch.satellites[static_cast<std::size_t>(s)];
@@ -164,8 +171,8 @@ void BINEX_Decoder::decodeObsEpoch(std::span<const std::uint8_t> body) {
         sat.system = in.system();
         sat.obsCount = in.obsCount;
         sat.flag = (in.systemByte & 0x80) == 0;
-        if (out && in.id == 0) std::fputs("\n  Error: xId out of RANGE [1..255] !", out);
-        if (out && sat.system >= 8) std::fputs("\n  Error: sysId out of RANGE [1..6] !", out);
+        if (in.id == 0) tell(Damage::kSatelliteIdZero, "Error: xId out of RANGE [1..255] !");
+        if (sat.system >= 8) tell(Damage::kSystemOutOfRange, "Error: sysId out of RANGE [1..6] !");
         if (sat.system == 1 && glonassCount < 32) glonass[static_cast<std::size_t>(glonassCount++)] = sat.id;
         for (int k = 0; k < in.obsCount; ++k) {
             const BinexObsFieldValue& o = in.obs[static_cast<std::size_t>(k)];
@@ -178,75 +185,36 @@ void BINEX_Decoder::decodeObsEpoch(std::span<const std::uint8_t> body) {
                 v.flags[static_cast<std::size_t>(i)] = o.flags[static_cast<std::size_t>(i)];
             v.snr = o.snr;
             v.lock = o.lock;
-            if (out && sat.system == 4) {
-                std::fprintf(out, "\n xId=%i  Sys=%i  obsID=%i code=<%i> ", in.id, sat.system, o.codeByte & 0x1F,
-                             o.codeByte);
-                if (o.flagCount > 0) {
-                    std::fprintf(out, "flags:<%i> ", o.flags[0]);
-                    for (int i = 1; i < o.flagCount; ++i)
-                        std::fprintf(out, "<%i>", o.flags[static_cast<std::size_t>(i)]);
-                }
-            }
         }
     }
-    for (int i = 0; i < glonassCount; ++i)
-        for (int j = 0; j < glonassCount; ++j)
-            if (i != j && glonass[static_cast<std::size_t>(i)] == glonass[static_cast<std::size_t>(j)] && out)
-                std::fprintf(out, "\n ALARM Double GLN =%i ", glonass[static_cast<std::size_t>(i)]);
+    tellGlonassTwice(std::span(glonass.data(), static_cast<std::size_t>(glonassCount)));
     if (client) client->onObsEpoch(&epoch);
 }
 
-void BINEX_Decoder::dumpIrnssEphemeris(std::span<const std::uint8_t> body) {
-    const BinexRecordReader& r = *reader;
-    std::int32_t c = 1;
-    std::uint8_t sat = 0, flags1 = 0;
-    std::int16_t week = 0, iodec = 0;
-    std::int32_t tow = 0, toc = 0, toe = 0;
-    float af2 = 0, af1 = 0, af0 = 0, deltaN = 0, cic = 0, crc = 0, cis = 0, crs = 0, cuc = 0, cus = 0, omegaDot = 0;
-    double m0 = 0, e = 0, sqrtA = 0, omega0 = 0, omega = 0, i0 = 0;
-    // Every field inside the body, or no dump.
-    const bool whole =
-        binexReadU8(r, body, c, sat) && binexReadI16(r, body, c, week) && binexRead32(r, body, c, tow) &&
-        binexRead32(r, body, c, toc) && binexRead32(r, body, c, toe) && binexRead32(r, body, c, af2) &&
-        binexRead32(r, body, c, af1) && binexRead32(r, body, c, af0) && binexRead32(r, body, c, deltaN) &&
-        binexRead64(r, body, c, m0) && binexRead64(r, body, c, e) && binexRead64(r, body, c, sqrtA) &&
-        binexRead32(r, body, c, cic) && binexRead32(r, body, c, crc) && binexRead32(r, body, c, cis) &&
-        binexRead32(r, body, c, crs) && binexRead32(r, body, c, cuc) && binexRead32(r, body, c, cus) &&
-        binexRead64(r, body, c, omega0) && binexRead64(r, body, c, omega) && binexRead64(r, body, c, i0) &&
-        binexRead32(r, body, c, omegaDot) && binexReadU8(r, body, c, flags1) && binexReadI16(r, body, c, iodec);
-    std::FILE* out = diagnosticStream;
-    if (!whole || !out) return;
-    std::fputs("\nIRNSS EPHEMERIS\r\n", out);
-    std::fputs("\n", out);
-    std::fprintf(
-        out, " SAT_ID: %i\n Week: %i\n ToW: %i\n ToC: %i\n ToE: %i\n af2: %20.13e\n af1: %20.13e\n af0: %20.13e\n ",
-        sat, week, tow, toc, toe, static_cast<double>(af2), static_cast<double>(af1), static_cast<double>(af0));
-    std::fprintf(out, "del_n: %12e\n M0: %12e\n e: %12e\n sqrt_a: %12e\n ", static_cast<double>(deltaN), m0, e, sqrtA);
-    std::fprintf(out, "Cic: %12e\n Crc: %12e\n Cis: %12e\n ", static_cast<double>(cic), static_cast<double>(crc),
-                 static_cast<double>(cis));
-    std::fprintf(out, "Crs: %12e\n Cuc: %12e\n Cus: %12e\n ", static_cast<double>(crs), static_cast<double>(cuc),
-                 static_cast<double>(cus));
-    std::fprintf(out, "OMEGA0_lon: %12e\n omega_arg: %12e\n i0: %12e\n OMEGA_dot: %12e\n ", omega0, omega, i0,
-                 static_cast<double>(omegaDot));
-    std::fprintf(out, "bit_flags1: <%x> \n IODEC&TGD_flags <%x>\n ", static_cast<unsigned>(flags1),
-                 static_cast<unsigned>(static_cast<std::uint16_t>(iodec)));
+// A GLONASS satellite listed twice in one epoch.
+void BINEX_Decoder::tellGlonassTwice(std::span<const std::int16_t> ids) {
+    for (std::size_t i = 0; i < ids.size(); ++i)
+        for (std::size_t j = i + 1; j < ids.size(); ++j)
+            if (ids[i] == ids[j]) {
+                tell(Damage::kGlonassTwice, "ALARM Double GLN =" + std::to_string(ids[i]));
+                return;
+            }
 }
 
 Convert_Binex::Convert_Binex(DecoderHub* hub) : hub_(hub), kernel_(this) {}
 
 void Convert_Binex::onRecordHeader(const BinexRecordHeader* header, bool good) {
-    if (!hub_) return;
-    MessageKindTriple kinds;
-    kinds.binex = BinexKind::kRecordHeader;
-    hub_->setHeader(header, kinds);
-    hub_->post(header, kinds, good);
+    // Kept for the epoch of the same record.
+    header_ = header;
+    forward(header, BinexKind::kRecordHeader, good);
 }
 
-void Convert_Binex::forward(const void* record, std::int32_t kind) {
+void Convert_Binex::onObsEpoch(const BinexObsEpoch* epoch) { forward(epoch, BinexKind::kObsEpoch, true); }
+
+void Convert_Binex::forward(const BinexRecord& record, std::int32_t kind, bool good) {
     if (!hub_) return;
-    MessageKindTriple kinds;
-    kinds.binex = kind;
-    hub_->post(record, kinds, true);
+    const BinexPost typed{header_, record, kind};
+    hub_->post({.kinds = {.binex = kind}, .good = good, .binex = &typed});
 }
 
 }  // namespace decoders

@@ -1,19 +1,21 @@
 #pragma once
 // BINEX stream decoder: the kernel that finds BINEX records in a byte
-// stream, checks them with the record layer over a byte ring, decodes GNSS
-// observation epochs (record 0x7F, subrecord 0x05) and dumps IRNSS
-// ephemerides (0x01-07); its client posts record headers and epochs to the
-// decoder hub under the BINEX message kinds.
+// stream, checks them with the record layer over a byte ring and decodes
+// GNSS observation epochs (record 0x7F, subrecord 0x05); its client posts
+// record headers and epochs to the decoder hub under the BINEX message kinds.
 //
 // Every decoder set holds one; BINEX files themselves are read by the file
-// conversion. Diagnostic texts go to the standard output unless a test
-// gives the kernel another stream.
+// conversion. Damaged data (a satellite id of 0, a system code of 8 or
+// more, a GLONASS satellite twice in an epoch, a checked body that cannot be
+// read again) is told to the message sink once per stream and kind.
 
 #include <array>
 #include <cstdint>
-#include <cstdio>
 #include <memory>
+#include <span>
 #include <string>
+#include <string_view>
+#include <variant>
 #include <vector>
 
 #include "decoders/binex/binex_obs_fields.h"
@@ -69,22 +71,25 @@ struct BinexObsEpoch {
     std::array<BinexObsSat, kBinexMaxSats> satellites{};
 };
 
-// Eleven handlers; the kernel calls positions 0 and 10 only. Records are
-// valid during the call.
+// One record as the client posts it; a header post's record is the header.
+using BinexRecord = std::variant<const BinexRecordHeader*, const BinexObsEpoch*>;
+
+// A post of the BINEX client, typed (HubMessage::binex): the header of its
+// record, the record and its kind (BinexKind). Valid during the post only.
+struct BinexPost {
+    const BinexRecordHeader* header = nullptr;
+    BinexRecord record;
+    std::int32_t kind = BinexKind::kNone;
+};
+
+// The kernel's handlers: every checked record's header (good false when its
+// body failed), then the epoch of an observation record. Records are valid
+// during the call.
 class BINEX_Decoder_Client {
 public:
     virtual ~BINEX_Decoder_Client() = default;
-    virtual void onRecordHeader(const BinexRecordHeader* header, bool good) = 0;  // position 0
-    virtual void onRecord1(const void* record) = 0;
-    virtual void onRecord2(const void* record) = 0;
-    virtual void onRecord3(const void* record) = 0;
-    virtual void onRecord4(const void* record) = 0;
-    virtual void onRecord5(const void* record) = 0;
-    virtual void onRecord6(const void* record) = 0;
-    virtual void onRecord7(const void* record) = 0;
-    virtual void onRecord8(const void* record) = 0;
-    virtual void onRecord9(const void* record) = 0;
-    virtual void onObsEpoch(const BinexObsEpoch* epoch) = 0;  // position 10
+    virtual void onRecordHeader(const BinexRecordHeader* header, bool good) = 0;
+    virtual void onObsEpoch(const BinexObsEpoch* epoch) = 0;
 };
 
 class BINEX_Decoder : public NAV_Decoder_Kernel {
@@ -100,21 +105,22 @@ public:
 
     void reset() override {}
     int freeSpace() override { return inputRing.freeSpace(); }
-    int put(const char* data, int length) override { return length > 0 ? inputRing.write(data, length) : 0; }
+    int put(const std::uint8_t* data, int length) override { return length > 0 ? inputRing.write(data, length) : 0; }
     bool extraStep() override { return false; }
     KernelStatus findSync() override;
     KernelStatus checkFrame() override;
     KernelStatus decodeFrame() override;
 
     void setClient(BINEX_Decoder_Client* c) { client = c; }
-    // Where the diagnostic texts go (standard output unless set).
-    void setDiagnosticStream(std::FILE* stream) { diagnosticStream = stream; }
-    // Empty rings, no record, a cleared header.
+    // Empty rings, no record, a cleared header; damaged data is told anew.
     void restart();
 
 private:
+    // The kinds of damaged data told once per stream.
+    enum class Damage : unsigned { kBodyUnreadable, kSatelliteIdZero, kSystemOutOfRange, kGlonassTwice };
+    void tell(Damage kind, std::string_view text);
     void decodeObsEpoch(std::span<const std::uint8_t> body);
-    void dumpIrnssEphemeris(std::span<const std::uint8_t> body);
+    void tellGlonassTwice(std::span<const std::int16_t> glonassIds);
 
     BINEX_Decoder_Client* client = nullptr;
     RingBuffer<unsigned char> frameRing{kRingBytes};
@@ -122,7 +128,7 @@ private:
     std::vector<std::uint8_t> scratch;  // bytes copied from inputRing into frameRing
     std::vector<std::uint8_t> bodyBuffer;
     std::unique_ptr<BinexRecordReader> reader;
-    std::FILE* diagnosticStream = stdout;
+    unsigned told = 0;  // bits of the Damage kinds told in this stream
     std::uint8_t machineOrder = 0;
     std::int32_t recordId = 0;
     std::int32_t bodyLength = 0;
@@ -136,31 +142,23 @@ private:
     BinexObsEpoch epoch;
 };
 
-// Posts headers (kind 0) and epochs (kind 10) to its hub; positions 2 to 7
-// post their record under their own position as kind.
+// Posts headers (kind 0, with the good flag given) and epochs (kind 10,
+// good, with the header of their record) to its hub.
 class Convert_Binex final : public BINEX_Decoder_Client {
 public:
     explicit Convert_Binex(DecoderHub* hub);
 
     void onRecordHeader(const BinexRecordHeader* header, bool good) override;
-    void onRecord1(const void*) override {}
-    void onRecord2(const void* r) override { forward(r, 2); }
-    void onRecord3(const void* r) override { forward(r, 3); }
-    void onRecord4(const void* r) override { forward(r, 4); }
-    void onRecord5(const void* r) override { forward(r, 5); }
-    void onRecord6(const void* r) override { forward(r, 6); }
-    void onRecord7(const void* r) override { forward(r, 7); }
-    void onRecord8(const void*) override {}
-    void onRecord9(const void*) override {}
-    void onObsEpoch(const BinexObsEpoch* epoch) override { forward(epoch, BinexKind::kObsEpoch); }
+    void onObsEpoch(const BinexObsEpoch* epoch) override;
 
     DecoderDriver& driver() { return driver_; }
     BINEX_Decoder& kernel() { return kernel_; }
 
 private:
-    void forward(const void* record, std::int32_t kind);
+    void forward(const BinexRecord& record, std::int32_t kind, bool good);
 
     DecoderHub* hub_;
+    const BinexRecordHeader* header_ = nullptr;  // of the record being posted
     DecoderDriver driver_;
     BINEX_Decoder kernel_;
 };

@@ -75,6 +75,10 @@ struct ObsFieldReader {
         o.phase = v / ((g & 0x20) ? 10000.0 : 50000.0);
 
         if (g & 0x04) {
+            // Doppler: a signed 24-bit count of 1/256 Hz, taken with its sign
+            // turned. RTKLIB reads the same field with the stored sign; the
+            // public description of record 0x7F-05 that we could consult
+            // does not settle which is meant, so the sign stays as it was.
             std::uint32_t d = 0;
             if (!h24(d)) return false;
             o.doppler = signExtend(d, 24) / -256.0;

@@ -26,6 +26,10 @@ std::atomic<int> gMachineOrder{0};
 constexpr std::size_t kBlockBytes = 1 << 20;
 constexpr std::size_t kKeepBehind = 64 * 1024;
 static_assert(kKeepBehind > kBinexMaxBody + 64);
+// The longest candidate's covered bytes (id and length ubnxi, body).
+static_assert(kBinexMaxBody + 8 <= BinexWindowChecksums::kMaxWindow);
+// A fed reader's buffer before its first block.
+constexpr std::size_t kFeedStartBytes = 4096;
 
 // ---- File source -----------------------------------------------------------
 
@@ -75,6 +79,7 @@ bool fileSeek(BinexRecordReader& r, int64_t offset) {
         return true;
     }
     if (r.file == nullptr || offset < 0 || std::fseek(r.file, static_cast<long>(offset), SEEK_SET) != 0) return false;
+    r.fileEnded = false;
     r.blockStart = offset;
     r.blockEnd = 0;
     r.cursor = 0;
@@ -124,9 +129,10 @@ uint32_t crc32Update(uint32_t crc, const uint8_t* p, std::size_t n) {
     return crc;
 }
 
-void storeValue(uint8_t* dest, const void* value, int n, bool swap) {
-    std::memcpy(dest, value, static_cast<std::size_t>(n));
-    if (swap) reverse_bytes(dest, n);
+template <class T>
+void storeValue(uint8_t* dest, T value, bool swap) {
+    std::memcpy(dest, &value, sizeof value);
+    if (swap) reverse_bytes(dest, static_cast<int>(sizeof value));
 }
 
 // Reads body, checksum and trailer from a source standing at the body.
@@ -184,6 +190,138 @@ void readBody(BinexRecordReader& r, Source& src, std::span<uint8_t> body, int32_
     status = BinexStatus::kOk;
 }
 
+// ---- Candidates ----------------------------------------------------------------
+
+// Makes the block hold the bytes up to stream offset `end`, reading on from
+// the file (the bytes from the cursor on, and some behind it, stay); false
+// when the file or the bytes fed so far end before.
+bool holdUpTo(BinexRecordReader& r, int64_t end) {
+    while (r.blockStart + static_cast<int64_t>(r.blockEnd) < end) {
+        if (r.fed || r.file == nullptr || r.fileEnded) return false;
+        const std::size_t keep = std::min(r.cursor, kKeepBehind);
+        const std::size_t from = r.cursor - keep;
+        if (from > 0) std::memmove(r.block.data(), r.block.data() + from, r.blockEnd - from);
+        r.blockStart += static_cast<int64_t>(from);
+        r.blockEnd -= from;
+        r.cursor = keep;
+        if (r.blockEnd == r.block.size()) return false;  // no room: never for the lengths accepted
+        const std::size_t n = std::fread(r.block.data() + r.blockEnd, 1, r.block.size() - r.blockEnd, r.file);
+        if (n == 0) r.fileEnded = true;
+        r.blockEnd += n;
+    }
+    return true;
+}
+
+// Moves the cursor behind the next sync byte; false (with the status) when
+// the bytes end first: the end of the file, or a fed reader's next block.
+bool nextSyncByte(BinexRecordReader& r, uint8_t& sync, int& statusOut) {
+    static constexpr auto kIsSync = [] {
+        std::array<bool, 256> t{};
+        for (int b = 0; b < 256; ++b) t[static_cast<std::size_t>(b)] = isBinexSync(static_cast<uint8_t>(b));
+        return t;
+    }();
+    r.starved = false;
+    for (;;) {
+        if (!fileFill(r)) {
+            statusOut = r.starved ? BinexStatus::kNeedMore : BinexStatus::kEndOfFile;
+            return false;
+        }
+        const int64_t searchLeft = r.searchEnd - fileTell(r);
+        if (searchLeft <= 0) {
+            statusOut = BinexStatus::kEndOfFile;
+            return false;
+        }
+        const uint8_t* p = r.block.data() + r.cursor;
+        const uint8_t* end = r.block.data() + r.blockEnd;
+        if (searchLeft < end - p) end = p + searchLeft;
+        while (p < end && !kIsSync[*p]) ++p;
+        r.cursor = static_cast<std::size_t>(p - r.block.data());
+        if (p < end) {
+            sync = *p;
+            ++r.cursor;
+            return true;
+        }
+    }
+}
+
+enum class Verdict { kGood, kBad, kWait };
+
+// A fed reader whose input goes on can wait for the bytes it lacks.
+Verdict lacking(const BinexRecordReader& r) { return r.fed && !r.fileEnded ? Verdict::kWait : Verdict::kBad; }
+
+// Bytes of the ubnxi at p, 0 when it runs past the `held` bytes.
+int ubnxiBytes(const uint8_t* p, int64_t held) {
+    for (int i = 0; i < 4 && i < held; ++i)
+        if (i == 3 || (p[i] & 0x80) == 0) return i + 1;
+    return 0;
+}
+
+// The record id and length ubnxi behind the sync byte, into the reader's
+// header bytes.
+Verdict readHeader(BinexRecordReader& r, int64_t afterSync, uint32_t& recordId, uint32_t& length) {
+    holdUpTo(r, afterSync + 8);
+    const int64_t held = r.blockStart + static_cast<int64_t>(r.blockEnd) - afterSync;
+    const uint8_t* p = r.block.data() + (afterSync - r.blockStart);
+    const int idBytes = ubnxiBytes(p, held);
+    const int lengthBytes = idBytes > 0 ? ubnxiBytes(p + idBytes, held - idBytes) : 0;
+    if (lengthBytes == 0) return lacking(r);
+    std::memcpy(r.headerBytes.data(), p, static_cast<std::size_t>(idBytes + lengthBytes));
+    r.headerLength = idBytes + lengthBytes;
+    r.lengthFieldBytes = lengthBytes;
+    recordId = decodeUbnxi(p, idBytes, r.littleEndian != 0);
+    length = decodeUbnxi(p + idBytes, lengthBytes, r.littleEndian != 0);
+    return Verdict::kGood;
+}
+
+int checksumBytes(int64_t covered) {
+    if (covered <= 127) return 1;
+    if (covered <= 4095) return 2;
+    if (covered <= 1048575) return 4;
+    return 16;
+}
+
+// A checksum of 1, 2 or 4 bytes as it stands in the record's byte order.
+uint32_t storedChecksum(const uint8_t* p, int n, bool littleEndian) {
+    uint32_t v = 0;
+    for (int i = 0; i < n; ++i) v |= static_cast<uint32_t>(p[i]) << (8 * (littleEndian ? i : n - 1 - i));
+    return v;
+}
+
+// The trailer of a reversible record: its total (sync byte through
+// checksum) as a ubnxi written back to front, then the terminator.
+bool trailerMatches(const uint8_t* p, int k, uint32_t total, bool littleEndian) {
+    uint8_t reversed[4];
+    std::memcpy(reversed, p, static_cast<std::size_t>(k));
+    reverse_bytes(reversed, k);
+    return decodeUbnxi(reversed, k, littleEndian) == total &&
+           p[k] == (littleEndian ? kBinexTerminatorLittle : kBinexTerminatorBig);
+}
+
+// Judges the candidate behind a sync byte in the bytes held, without
+// copying them: its length, then a reversible record's trailer, then the
+// checksum from the running values. Good leaves the checksum and trailer
+// lengths in the reader.
+Verdict judgeCandidate(BinexRecordReader& r, int64_t afterSync, uint32_t& recordId, uint32_t& length) {
+    const Verdict header = readHeader(r, afterSync, recordId, length);
+    if (header != Verdict::kGood) return header;
+    if (length > static_cast<uint32_t>(kBinexMaxBody)) return Verdict::kBad;
+    const int64_t covered = r.headerLength + static_cast<int64_t>(length);
+    const int cs = checksumBytes(covered);
+    const auto total = static_cast<uint32_t>(1 + covered + cs);
+    const int k = r.reversible ? ubnxiSize(total) : 0;
+    const int trailer = r.reversible ? k + 1 : 0;
+    if (!holdUpTo(r, afterSync + covered + cs + trailer)) return lacking(r);
+    const uint8_t* p = r.block.data() + (afterSync - r.blockStart);
+    const bool little = r.littleEndian != 0;
+    if (r.reversible && !trailerMatches(p + covered + cs, k, total, little)) return Verdict::kBad;
+    uint32_t expected = 0;
+    r.sums.checksum(r.block.data(), r.blockStart, afterSync, static_cast<int32_t>(covered), expected);
+    if (storedChecksum(p + covered, cs, little) != expected) return Verdict::kBad;
+    r.checksumLength = cs;
+    r.validatedTail = cs + trailer;
+    return Verdict::kGood;
+}
+
 std::unique_ptr<BinexRecordReader> newReader(int& flag) {
     flag = machineByteOrder();
     gMachineOrder.store(flag, std::memory_order_relaxed);
@@ -237,7 +375,7 @@ std::unique_ptr<BinexRecordReader> openBinexFile(const std::string& path, const 
     if (fstat(fileno(r->file), &st) == 0 && st.st_size >= 0 && static_cast<std::uint64_t>(st.st_size) < kBlockBytes)
         blockBytes = std::max<std::size_t>(static_cast<std::size_t>(st.st_size) + 1, 4096);
     r->block.resize(blockBytes);
-    r->scratch.resize(kBinexMaxBody);
+    r->sums.allocate();
     return r;
 }
 
@@ -246,8 +384,9 @@ std::unique_ptr<BinexRecordReader> openBinexFeed() {
     auto r = newReader(flag);
     if (!r) return nullptr;
     r->fed = true;
-    r->block.resize(kBlockBytes + kKeepBehind);
-    r->scratch.resize(kBinexMaxBody);
+    // Grown by the first block to that block's size (a small file's own).
+    r->block.resize(kFeedStartBytes);
+    r->sums.allocate();
     return r;
 }
 
@@ -259,7 +398,9 @@ void feedBinex(BinexRecordReader& r, std::span<const uint8_t> bytes) {
     r.blockStart += static_cast<int64_t>(from);
     r.blockEnd -= from;
     r.cursor -= from;
-    if (r.block.size() < r.blockEnd + bytes.size()) r.block.resize(r.blockEnd + bytes.size());
+    // Room for a waiting candidate besides the next block of the same size,
+    // so that a file read in equal blocks grows the buffer once.
+    if (r.block.size() < r.blockEnd + bytes.size()) r.block.resize(r.blockEnd + bytes.size() + kKeepBehind);
     if (!bytes.empty()) std::memcpy(r.block.data() + r.blockEnd, bytes.data(), bytes.size());
     r.blockEnd += bytes.size();
 }
@@ -330,72 +471,37 @@ uint32_t readUbnxi(BinexRecordReader& reader, uint8_t* buffer, int& byteCountOut
 void findBinexRecord(BinexRecordReader& r, uint32_t& recordIdOut, uint32_t& lengthOut, uint8_t& reversibleOut,
                      uint8_t& littleEndianOut, int& statusOut) {
     r.validatedBody = -1;
-    if ((r.file == nullptr && !r.fed) || !r.positionKnown || r.block.empty()) {
+    if ((r.file == nullptr && !r.fed) || !r.positionKnown || r.block.empty() || !r.sums.allocated()) {
         statusOut = BinexStatus::kPositionUnreadable;
         return;
     }
     const int machine = binexMachineOrderFlag();
     for (;;) {
         uint8_t sync = 0;
-        r.starved = false;
-        for (;;) {
-            if (!fileFill(r)) {
-                statusOut = r.starved ? BinexStatus::kNeedMore : BinexStatus::kEndOfFile;
-                return;
-            }
-            const uint8_t* p = r.block.data() + r.cursor;
-            const uint8_t* end = r.block.data() + r.blockEnd;
-            while (p < end && !isBinexSync(*p)) ++p;
-            r.cursor = static_cast<std::size_t>(p - r.block.data());
-            if (p < end) {
-                sync = *p;
-                ++r.cursor;
-                break;
-            }
-        }
+        if (!nextSyncByte(r, sync, statusOut)) return;
         r.littleEndian = sync == kBinexSyncForwardLittle || sync == kBinexSyncReversibleLittle;
         r.reversible = sync == kBinexSyncReversibleLittle || sync == kBinexSyncReversibleBig;
-        const int64_t afterSync = fileTell(r);
+        r.swap = (r.littleEndian != 0) != (machine == 1);
         reversibleOut = r.reversible;
         littleEndianOut = r.littleEndian;
-        r.swap = (r.littleEndian != 0) != (machine == 1);
-
-        int idBytes = 0, lengthBytes = 0;
-        recordIdOut = readUbnxi(r, r.headerBytes.data(), idBytes);
-        r.headerLength = idBytes;
-        lengthOut = readUbnxi(r, r.headerBytes.data() + idBytes, lengthBytes);
-        if (lengthOut < kBinexSkipLength) {
-            r.lengthFieldBytes = lengthBytes;
-            r.headerLength += lengthBytes;
-            const int64_t bodyStart = fileTell(r);
-            int32_t length = static_cast<int32_t>(lengthOut);
-            int status = 0;
-            FileSource src{r};
-            readBody(r, src, r.scratch, length, status);
-            if (status == BinexStatus::kOk) {
-                r.validatedTail = static_cast<int32_t>(fileTell(r) - bodyStart - length);
-                if (!fileSeek(r, bodyStart)) {
-                    statusOut = BinexStatus::kPositionUnreadable;
-                    return;
-                }
-                r.validatedBody = bodyStart;
-                r.validatedLength = length;
-                statusOut = BinexStatus::kOk;
-                return;
-            }
-        }
-        // A candidate that runs past the bytes held is judged again, from
-        // its sync byte, when the next block has come; a false or damaged
-        // one costs its sync byte only.
-        const bool wait = r.starved;
-        if (!fileSeek(r, wait ? afterSync - 1 : afterSync)) {
+        const int64_t afterSync = fileTell(r);
+        const Verdict verdict = judgeCandidate(r, afterSync, recordIdOut, lengthOut);
+        if (verdict == Verdict::kBad) continue;  // a false or damaged candidate costs its sync byte only
+        // A good record is left at its body; a candidate that runs past the
+        // bytes held is judged again, from its sync byte, with the next block.
+        const int64_t bodyStart = afterSync + r.headerLength;
+        if (!fileSeek(r, verdict == Verdict::kGood ? bodyStart : afterSync - 1)) {
             statusOut = BinexStatus::kPositionUnreadable;
             return;
         }
-        if (wait) {
+        if (verdict == Verdict::kWait) {
             statusOut = BinexStatus::kNeedMore;
             return;
         }
+        r.validatedBody = bodyStart;
+        r.validatedLength = static_cast<int32_t>(lengthOut);
+        statusOut = BinexStatus::kOk;
+        return;
     }
 }
 
@@ -450,7 +556,7 @@ int binexChecksum(uint8_t* dest, const uint8_t* headerBytes, const uint8_t* body
         n = 1;
     } else if (covered <= 4095) {
         const auto crc = static_cast<std::uint16_t>(crc16Update(crc16Update(0, headerBytes, h), body, b));
-        storeValue(out, &crc, 2, swap);
+        storeValue(out, crc, swap);
         n = 2;
     } else if (covered <= 1048575) {
         // POSIX cksum: the covered bytes, then their count least significant
@@ -461,7 +567,7 @@ int binexChecksum(uint8_t* dest, const uint8_t* headerBytes, const uint8_t* body
             crc = crc32Update(crc, &byte, 1);
         }
         crc = ~crc;
-        storeValue(out, &crc, 4, swap);
+        storeValue(out, crc, swap);
         n = 4;
     } else {
         Md5 md5;

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "decoders/binex/binex_window_checksums.h"
 #include "decoders/stream/uninit_buffer.h"
 
 namespace decoders {
@@ -86,14 +87,18 @@ struct BinexRecordReader {
     std::size_t blockEnd = 0;     // valid bytes in block
     std::size_t cursor = 0;       // next byte
     bool positionKnown = true;
-    bool fileEnded = false;  // a fed reader's input has ended
+    // findBinexRecord looks for sync bytes before this file offset only
+    // (a record that starts before it may run past it).
+    std::int64_t searchEnd = INT64_MAX;
+    bool fileEnded = false;  // a fed reader's input has ended, or a file reader met the file's end
     // The record that findBinexRecord validated last: its body offset, body
     // length and the bytes behind the body (checksum, trailer), so that the
     // caller's read need not check it again.
     std::int64_t validatedBody = -1;
     std::int32_t validatedLength = 0;
     std::int32_t validatedTail = 0;
-    std::vector<std::uint8_t> scratch;  // trial reads of findBinexRecord
+    // Checksums of the candidates that findBinexRecord judges in the block.
+    BinexWindowChecksums sums;
 };
 
 // 1 little-endian, 0 big-endian, -999 neither (from the storage of the
@@ -126,8 +131,11 @@ int releaseBinexRing(std::unique_ptr<BinexRecordReader> reader);
 
 // Finds the next record whose checksum and trailer are good and leaves the
 // file at its first body byte (status 0); -4 position unreadable, -5 end of
-// file, -11 (fed reader) the next block is needed. A false sync byte costs
-// one byte.
+// file (or of the reader's search), -11 (fed reader) the next block is
+// needed. A false sync byte costs one byte: the candidate's length, a
+// reversible record's trailer and the checksum are judged in the bytes held,
+// the checksum from running values, so that candidates whose announced
+// bodies overlap do not read the same bytes again.
 void findBinexRecord(BinexRecordReader& reader, std::uint32_t& recordIdOut, std::uint32_t& lengthOut,
                      std::uint8_t& reversibleOut, std::uint8_t& littleEndianOut, int& statusOut);
 

@@ -175,11 +175,10 @@ KernelStatus TPS_Decoder::decodeFrame() {
 
 Convert_TPS::Convert_TPS(DecoderHub* hub) : hub_(hub), kernel_(this) {}
 
-void Convert_TPS::forward(const void* record, std::int32_t kind) {
+void Convert_TPS::forward(const GreisRecord& record, std::int32_t kind) {
     if (!hub_) return;
-    MessageKindTriple kinds;
-    kinds.greis = kind;
-    hub_->post(record, kinds, true);
+    const GreisPost typed{record, kind};
+    hub_->post({.kinds = {.greis = kind}, .good = true, .greis = &typed});
 }
 
 }  // namespace decoders

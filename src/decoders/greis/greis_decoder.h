@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <variant>
 
 #include "decoders/greis/greis_messages.h"
 #include "decoders/stream/byte_ring.h"
@@ -32,6 +33,19 @@ inline constexpr std::int32_t kPv = 13;
 inline constexpr std::int32_t kReceiverTime = 14;  // "~~"
 inline constexpr std::int32_t kNone = 15;
 }  // namespace GreisKind
+
+// One record as the client posts it (PG and PV share the position record).
+using GreisRecord =
+    std::variant<const GreisGpsEphRecord*, const GreisGloEphRecord*, const GreisGloEphExtRecord*, const GreisDeRecord*,
+                 const GreisGpsAlmRecord*, const GreisGloAlmRecord*, const GreisPositionRecord*, const GreisTimeRecord*,
+                 const GreisRxRecord*, const GreisPxRecord*>;
+
+// A post of the GREIS client, typed (HubMessage::greis): the record and its
+// kind (GreisKind). Valid during the post only.
+struct GreisPost {
+    GreisRecord record;
+    std::int32_t kind = GreisKind::kNone;
+};
 
 // One handler per decoded message; the record is valid during the call.
 class TPS_Decoder_Client {
@@ -65,7 +79,7 @@ public:
     // No effect on framing or decoding.
     void reset() override {}
     int freeSpace() override { return ring.freeSpace(); }
-    int put(const char* data, int length) override { return ring.write(data, length); }
+    int put(const std::uint8_t* data, int length) override { return ring.write(data, length); }
     // Decodes the current body once more as a receiver-time message.
     bool extraStep() override;
     KernelStatus findSync() override;
@@ -122,7 +136,7 @@ public:
     TPS_Decoder& kernel() { return kernel_; }
 
 private:
-    void forward(const void* record, std::int32_t kind);
+    void forward(const GreisRecord& record, std::int32_t kind);
 
     DecoderHub* hub_;
     DecoderDriver driver_;
@@ -135,12 +149,7 @@ public:
     explicit TpsUDecoder(DecoderHub& hub) : ClientUDecoder("TPSUDecoder", hub) {}
 
     std::string getName() const override { return "TPS decoder"; }
-    const void* getResult() const override { return nullptr; }
-    void reset() override { word_ = 0; }
     void restart() override { restartKernel(); }
-
-private:
-    std::uint64_t word_ = 0;
 };
 
 }  // namespace decoders

@@ -320,21 +320,21 @@ void packNmeaBlob(ChannelRecord& channel, EpochRecord& epoch) {
                          epoch.blob[0] == static_cast<u8>(NmeaBlobKind::GGA);
     std::array<u8, 512> buf{};
     std::size_t len = 0;
-    auto put = [&](NmeaBlobKind kind, const void* record, std::size_t size) {
+    auto put = [&](NmeaBlobKind kind, const auto& record) {
         buf[len++] = static_cast<u8>(kind);
-        std::memcpy(buf.data() + len, record, size);
-        len += size;
+        std::memcpy(buf.data() + len, &record, sizeof record);
+        len += sizeof record;
     };
     if (haveGga) {
         std::memcpy(buf.data(), epoch.blob.get(), kGgaItemSize);
         len = kGgaItemSize;
     }
-    if (mask & NmeaPending::kVtg) put(NmeaBlobKind::VTG, &p.vtg, sizeof p.vtg);
-    if (mask & NmeaPending::kGsa) put(NmeaBlobKind::GSA, &p.gsa, sizeof p.gsa);
-    if (mask & NmeaPending::kGst) put(NmeaBlobKind::GST, &p.gst, sizeof p.gst);
-    if (mask & NmeaPending::kZda) put(NmeaBlobKind::ZDA, &p.zda, sizeof p.zda);
-    if (mask & NmeaPending::kHdt) put(NmeaBlobKind::HDT, &p.hdt, sizeof p.hdt);
-    if (mask & NmeaPending::kRmc) put(NmeaBlobKind::RMC, &p.rmc, sizeof p.rmc);
+    if (mask & NmeaPending::kVtg) put(NmeaBlobKind::VTG, p.vtg);
+    if (mask & NmeaPending::kGsa) put(NmeaBlobKind::GSA, p.gsa);
+    if (mask & NmeaPending::kGst) put(NmeaBlobKind::GST, p.gst);
+    if (mask & NmeaPending::kZda) put(NmeaBlobKind::ZDA, p.zda);
+    if (mask & NmeaPending::kHdt) put(NmeaBlobKind::HDT, p.hdt);
+    if (mask & NmeaPending::kRmc) put(NmeaBlobKind::RMC, p.rmc);
     epoch.blob.reset();
     epoch.blobLength = 0;
     if (len == 0 || len >= kBlobCapacity) return;

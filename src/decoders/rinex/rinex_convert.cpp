@@ -2,11 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <filesystem>
-#include <memory>
-#include <mutex>
-#include <string_view>
 #include <utility>
 
 #include "decoders/rinex/rinex_epoch_steps.h"
@@ -26,50 +21,6 @@ using namespace model;
 namespace {
 
 constexpr i32 kMaxSatsPerEpoch = 255;
-
-std::mutex& issueFolderMutex() {
-    static std::mutex m;
-    return m;
-}
-std::string& issueFolderValue() {
-    static std::string folder;
-    return folder;
-}
-
-// "rinex_issues.txt", opened for appending at the first entry and kept open
-// until the file's conversion ends. A log that cannot be opened is skipped.
-class IssueLog {
-public:
-    explicit IssueLog(std::string folder) : folder_(std::move(folder)) {}
-    ~IssueLog() {
-        if (file_) std::fclose(file_);
-    }
-    IssueLog(const IssueLog&) = delete;
-    IssueLog& operator=(const IssueLog&) = delete;
-
-    void write(std::string_view text) {
-        if (!tried_) {
-            tried_ = true;
-            const std::filesystem::path path = folder_.empty() ? std::filesystem::path(kRinexIssueFileName)
-                                                               : std::filesystem::path(folder_) / kRinexIssueFileName;
-            file_ = std::fopen(path.c_str(), "ab");
-        }
-        if (!file_) return;
-        std::fwrite(text.data(), 1, text.size(), file_);
-        if (text.empty() || text.back() != '\n') std::fputc('\n', file_);
-        std::fflush(file_);
-    }
-
-private:
-    std::string folder_;
-    std::FILE* file_ = nullptr;
-    bool tried_ = false;
-};
-
-void appendLine(std::string& text, std::string_view line) {
-    text.append(line);
-    if (line.empty() || line.back() != '\n') text.push_back('\n');
-}
 
 void markMeasurement(ChannelRecord& channel, u8 flags) {
     if (flags & SignalFlags::kCode) channel.setDataTypePresent(DataType::kCode);
@@ -158,16 +109,6 @@ void progress(ChannelRecord& channel, const rinex::TextFile& file, int& lastRoun
 }
 
 }  // namespace
-
-void setRinexIssueFolder(std::string folder) {
-    std::lock_guard<std::mutex> lock(issueFolderMutex());
-    issueFolderValue() = std::move(folder);
-}
-
-std::string rinexIssueFolder() {
-    std::lock_guard<std::mutex> lock(issueFolderMutex());
-    return issueFolderValue();
-}
 
 void RinexEpochContext::takeHeader(const rinex::ObsHeader& header) {
     for (int slot = 0; slot < static_cast<int>(gloFreq.size()); ++slot) {
@@ -335,15 +276,15 @@ bool loadRinex2Obs(ChannelRecord& channel, const std::string& path) {
     return !file.endedEarly();
 }
 
-bool loadRinex3Obs(ChannelRecord& channel, const std::string& path) {
-    return loadRinex3Obs(channel, path, RinexPieceOptions{});
+bool loadRinex3Obs(ChannelRecord& channel, const std::string& path, const std::string& issueFolder) {
+    return loadRinex3Obs(channel, path, RinexPieceOptions{}, issueFolder);
 }
 
 namespace {
 
 // Epochs from the file's position to its end, one after another.
 void readObsSequentially(ChannelRecord& channel, rinex::TextFile& file, rinex::ObsFileParser& parser,
-                         rinex::ObsHeader& header, const rinex::RinexObsTypeMap& map, IssueLog& log) {
+                         rinex::ObsHeader& header, const rinex::RinexObsTypeMap& map, RinexIssueLog& issues) {
     RinexEpochContext context;
     context.takeHeader(header);
     rinex::ObsData data;
@@ -352,9 +293,8 @@ void readObsSequentially(ChannelRecord& channel, rinex::TextFile& file, rinex::O
         const bool read = rinex::readObsEpoch(parser, file, data, header);
         if (file.hasErrors()) {
             // Each problem once, with the line number of the read that met it.
-            const std::string report = file.errorReport();
-            log.write(report);
-            appendLine(channel.issueText, report);
+            if (issues.listing()) issues.add(file.errorReport());
+            else issues.skip();
             file.clearErrors();
         }
         // A failed or partial read appends nothing.
@@ -398,9 +338,10 @@ bool readInPieces(const rinex::TextFile& file, const RinexPieceOptions& options)
 
 }  // namespace
 
-bool loadRinex3Obs(ChannelRecord& channel, const std::string& path, const RinexPieceOptions& options) {
+bool loadRinex3Obs(ChannelRecord& channel, const std::string& path, const RinexPieceOptions& options,
+                   const std::string& issueFolder) {
     readCompanionNavFile(channel, path);
-    IssueLog log(rinexIssueFolder());
+    RinexIssueLog issues(channel.issueText, issueFolder);
     rinex::TextFile file;
     if (!file.open(path)) return false;
     rinex::ObsFileParser parser;
@@ -408,9 +349,7 @@ bool loadRinex3Obs(ChannelRecord& channel, const std::string& path, const RinexP
     const bool headerRead = rinex::readObsHeader(parser, file, header);
     if (!headerRead || file.hasErrors()) {
         if (!file.hasErrors()) file.errorStream() << "Header ends without END OF HEADER";
-        const std::string report = file.errorReport();
-        appendLine(channel.issueText, report);
-        log.write(std::string("FATAL ALARM! Can't parse RINEX header\n") + report);
+        issues.add(file.errorReport(), "FATAL ALARM! Can't parse RINEX header\n");
         return false;
     }
     if (file.version() < rinex::Version(3, 0)) return false;
@@ -424,13 +363,12 @@ bool loadRinex3Obs(ChannelRecord& channel, const std::string& path, const RinexP
     // The pieces leave the file at the first byte they did not take.
     const PiecesRead pieces = readInPieces(file, options) ? readObsPieces(channel, file, header, map, options)
                                                           : PiecesRead::kRest;
-    if (pieces == PiecesRead::kRest) readObsSequentially(channel, file, parser, header, map, log);
+    if (pieces == PiecesRead::kRest) readObsSequentially(channel, file, parser, header, map, issues);
     storeEpochSpan(channel);
+    issues.closeList();
     if (pieces == PiecesRead::kFailed || file.endedEarly()) {
         file.errorStream() << "Read error: the file ended before its last byte";
-        const std::string report = file.errorReport();
-        log.write(report);
-        appendLine(channel.issueText, report);
+        issues.add(file.errorReport());
         return false;
     }
     return true;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "decoders/rinex/rinex_epoch_steps.h"
+#include "decoders/rinex/rinex_issue_log.h"
 #include "model/channel.h"
 #include "model/epoch.h"
 #include "rinex/obs_reader.h"
@@ -17,26 +18,10 @@
 
 namespace decoders {
 
-// Name of the RINEX problem log.
-inline constexpr const char* kRinexIssueFileName = "rinex_issues.txt";
-
-// Folder in which "rinex_issues.txt" is appended to; empty (the default) is
-// the process's current folder. Taken by each load at its start.
-void setRinexIssueFolder(std::string folder);
-std::string rinexIssueFolder();
-
 // Converts a RINEX 2 observation file into the channel. False when the file
 // cannot be opened, its header is refused or cut off, its version is not 2,
 // or it cannot be read to its end (the epochs read before stay).
 bool loadRinex2Obs(model::ChannelRecord& channel, const std::string& path);
-
-// Converts a RINEX 3 or 4 observation file into the channel, after reading
-// its companion navigation file (if any) into the channel's ephemeris
-// manager. Header and epoch problems go to the channel's issueText and to
-// "rinex_issues.txt". False when the file cannot be opened, its header is
-// refused or cut off, its version is below 3, its observation codes cannot
-// be mapped, or it cannot be read to its end (the epochs read before stay).
-bool loadRinex3Obs(model::ChannelRecord& channel, const std::string& path);
 
 // How a large plain RINEX 3/4 observation file is read: cut at epoch lines
 // into pieces that several threads read, the epochs appended in file order.
@@ -46,7 +31,18 @@ struct RinexPieceOptions {
     std::uint64_t pieceSize = std::uint64_t{2} << 20;     // bytes, up to the next epoch line
     int threads = 0;                                      // 0: one per core but one; 1: one pass
 };
-bool loadRinex3Obs(model::ChannelRecord& channel, const std::string& path, const RinexPieceOptions& options);
+
+// Converts a RINEX 3 or 4 observation file into the channel, after reading
+// its companion navigation file (if any) into the channel's ephemeris
+// manager. Header and epoch problems go to the channel's issueText and to
+// "rinex_issues.txt" in `issueFolder` (none when it is empty), the epochs'
+// problems past the first kListedRinexIssues as a count. False when the
+// file cannot be opened, its header is refused or cut off, its version is
+// below 3, its observation codes cannot be mapped, or it cannot be read to
+// its end (the epochs read before stay).
+bool loadRinex3Obs(model::ChannelRecord& channel, const std::string& path, const std::string& issueFolder = {});
+bool loadRinex3Obs(model::ChannelRecord& channel, const std::string& path, const RinexPieceOptions& options,
+                   const std::string& issueFolder = {});
 
 // Receiver, antenna, approximate position and antenna delta of the header.
 void copyRinexHeader(model::ChannelRecord& channel, const rinex::ObsHeader& header);

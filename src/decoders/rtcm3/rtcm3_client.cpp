@@ -17,13 +17,9 @@ RTC3_pureClient::RTC3_pureClient(DecoderHub* hub) : hub_(hub), kernel_(this) { d
 
 void RTC3_pureClient::onHeader(const RtcmFrameHeader* header, bool good) {
     if (!hub_) return;
+    // Kept for the messages of the same frame.
     header_ = header;
-    MessageKindTriple kinds;
-    kinds.rtcm = RtcmKind::Header;
-    // The header first, so that the post carries its own frame's header.
-    hub_->setHeader(header, kinds);
-    const RtcmPost typed{header, RtcmRecord(header), RtcmKind::Header};
-    hub_->post(header, kinds, good, &typed);
+    forward(header, RtcmKind::Header, good);
 }
 
 void RTC3_pureClient::onMsm(const RtcmMsmMsg* msg, bool good) {

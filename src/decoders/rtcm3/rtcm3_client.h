@@ -7,13 +7,11 @@
 //   takes the kernel's record (valid until the next message of its type)
 //   and the good flag (false only for a header whose CRC failed).
 // - RTC3_pureClient posts each header and message to its DecoderHub under
-//   {11, kind, 15} with the kinds of RtcmKind below: the header post is
-//   preceded by DecoderHub::setHeader, so a message sink sees the header of
-//   the same frame beside every post.
+//   {11, kind, 15} with the kinds of RtcmKind below, typed (HubMessage::rtcm):
+//   an RtcmPost with the frame's header and the record as an RtcmRecord, so
+//   a message sink sees the header of the same frame beside every post.
 // - RtcmDecoder is the front end the decoder set feeds for stream type 1.
 // - rtcmMsmKind gives the kind of an MSM message number (2 outside the table).
-// - Each post also reaches the hub's message sink typed (HubMessage::rtcm):
-//   an RtcmPost with the frame's header and the record as an RtcmRecord.
 
 #include <cstddef>
 #include <cstdint>
@@ -252,10 +250,8 @@ private:
     template <class Record>
     void forward(const Record* record, std::int32_t kind, bool good) {
         if (!hub_) return;
-        MessageKindTriple kinds;
-        kinds.rtcm = kind;
         const RtcmPost typed{header_, RtcmRecord(record), kind};
-        hub_->post(record, kinds, good, &typed);
+        hub_->post({.kinds = {.rtcm = kind}, .good = good, .rtcm = &typed});
     }
 
     DecoderHub* hub_;
@@ -270,7 +266,7 @@ public:
     explicit RtcmDecoder(DecoderHub& hub) : ClientUDecoder("Rtcm3PureDecoder", hub) {}
 
     std::string getName() const override { return "RTCM_3 decoder"; }
-    // The same client: empty ring, seeking driver, counters at 0, and SSR
+    // The same client: empty input, seeking driver, counters at 0, and SSR
     // records that start their next epoch afresh (they accumulate satellites
     // across messages); every other record is rewritten by its next message.
     // No new client: its 117 KB of records would be cleared again.

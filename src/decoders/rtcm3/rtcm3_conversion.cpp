@@ -85,13 +85,47 @@ void addLegacyGroup(LegacyGroups& groups, const Msg& msg) {
 
 bool isGlonassMessage(int msgNumber) { return (msgNumber >= 1009 && msgNumber <= 1012) || msgNumber / 10 == 108; }
 
-// GPS - UTC for GLONASS times of day: that of the epoch's date when the
+// GPS - UTC for GLONASS times of day: that of the last epoch's date when the
 // channel is dated, today's otherwise.
 i32 channelLeapSeconds(const ChannelRecord& channel) {
     const model::EpochTime& seed = channel.dateSeed;
     if (seed.year == 0 || !util::isValidDate(seed.year, seed.month, seed.day)) return util::leapSeconds();
-    const util::Date date = util::Date(seed.year, seed.month, seed.day).plusDays(channel.dayRollovers);
+    const model::EpochTime& last = channel.lastAppendedTime;
+    const util::Date date = util::Date(seed.year, seed.month, seed.day).plusDays(last.valid ? last.dayCounter : 0);
     return util::leapSeconds(date);
+}
+
+// ---- Dating epochs ----------------------------------------------------------
+
+// The day counter that puts an epoch at `msOfDay` nearest the epoch before
+// it (within half a day either way; half a day exactly counts forward); 0
+// for the first. Epoch times are GPS times of day whatever system gave
+// them (GPS, Galileo, QZSS and SBAS carry GPS time, BeiDou and GLONASS
+// times are brought to it), so a stream whose systems step back and forth
+// across midnight keeps every epoch on its own day.
+i32 nearestDayCounter(const ChannelRecord& channel, i32 msOfDay) {
+    const model::EpochTime& last = channel.lastAppendedTime;
+    if (!last.valid) return 0;
+    const i64 lastMs = i64{last.dayCounter} * model::kMsPerDay + last.msOfDay;
+    return static_cast<i32>(util::floorDiv(lastMs - msOfDay + model::kMsPerDay / 2, model::kMsPerDay));
+}
+
+// Appends the epoch on the day nearest the epoch before it. The model counts
+// a day at each step from the afternoon into the morning: the channel's
+// count is set so that the model's lands on that day, and the epochs of
+// this append (any gap epochs and the epoch) take the full counter, which
+// may lie before the first epoch's day.
+bool appendOnNearestDay(ChannelRecord& channel, EpochRecord&& epoch) {
+    const i32 day = nearestDayCounter(channel, epoch.time.msOfDay);
+    model::EpochTime probe = epoch.time;
+    channel.dayRollovers = 0;
+    model::countDayRollover(channel, probe);  // 1 where the model counts a day
+    channel.dayRollovers = static_cast<u8>(day - probe.dayCounter);
+    const std::size_t first = channel.epochs.size();
+    const bool appended = model::appendEpoch(channel, std::move(epoch));
+    for (std::size_t i = first; i < channel.epochs.size(); ++i) channel.epochs[i].time.dayCounter = day;
+    if (appended) channel.lastAppendedTime.dayCounter = day;
+    return appended;
 }
 
 // ---- Building an epoch --------------------------------------------------------
@@ -194,7 +228,7 @@ public:
             if (carried_ & SignalFlags::kSnr) channel_.setDataTypePresent(DataType::kSnr);
             if (carried_ & SignalFlags::kDoppler) channel_.setDataTypePresent(DataType::kDoppler);
         }
-        return model::appendEpoch(channel_, std::move(epoch_));
+        return appendOnNearestDay(channel_, std::move(epoch_));
     }
 
 private:
@@ -592,7 +626,7 @@ i32 feedChannelHub(ChannelRecord& channel, const u8* data, std::size_t length) {
     DecoderHub& hub = channel.hubOpen ? channelDecoderHub(channel) : openChannelRtcmHub(channel);
     ChannelSink sink(channel);
     hub.setMessageSink(&sink);
-    hub.feed(data, length, nullptr);
+    hub.feed(std::span<const u8>(data, length));
     hub.setMessageSink(nullptr);
     channelCheckFlow(channel).messageReady = 0;
     return sink.goodFrames;

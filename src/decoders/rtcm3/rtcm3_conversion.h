@@ -3,8 +3,9 @@
 // per message number; legacy (1001-1004, 1009-1012) and MSM3-MSM7
 // observations of one time become one epoch; reference-station messages
 // (1005, 1006, 1007, 1008, 1032, 1033) fill the channel's StationInfo and
-// the message blob of the next epoch. Epochs carry the GPS time of day only;
-// the loader dates them afterwards.
+// the message blob of the next epoch. Epochs carry the GPS time of day and
+// the day that puts them nearest the epoch before (within half a day either
+// way); the loader dates them afterwards.
 
 #include <array>
 #include <cstddef>

@@ -9,7 +9,6 @@
 #include "decoders/rtcm3/rtcm3_client.h"
 #include "decoders/rtcm3/rtcm3_decoder.h"
 #include "decoders/rtcm3/rtcm3_records.h"
-#include "decoders/stream/decoder_crc.h"
 #include "decoders/stream/decoder_hub.h"
 
 namespace decoders {
@@ -119,38 +118,30 @@ std::size_t nextFrameStart(const u8* p, std::size_t i, std::size_t n) {
     return i < n && p[i] == 0xD3 ? i : n;
 }
 
-bool crcMatches(const u8* frame, std::size_t length) {
-    const u8* crc = frame + length + 3;
-    const std::uint32_t sent = (std::uint32_t{crc[0]} << 16) | (std::uint32_t{crc[1]} << 8) | crc[2];
-    return crc24q(0, frame, (length + 3) * 8) == sent;
-}
-
 }  // namespace
 
-// Frames follow each other: a candidate whose end meets the next frame
-// start is taken as a frame without its CRC, except the dating messages;
-// a lone candidate of an observation or dating message is checked by its
-// CRC, any other lone one is passed over by its preamble. Returns where
-// the scan stopped: a frame start whose frame is not yet whole, the end,
-// or the first frame start at or past `stopAt`.
+// Frames by the kernel's rule, so that the dating sees the frames the
+// conversion will: a candidate whose CRC matches is a frame and is passed
+// over whole, any other costs one byte (a frame may start inside it); runs
+// of false starts are checked from running CRC prefixes. Returns where the
+// scan stopped: a frame start whose frame is not yet whole, the end, or the
+// first frame start at or past `stopAt`.
 std::size_t RtcmDateScanner::scan(const u8* p, std::size_t n, std::size_t stopAt) {
     std::size_t i = 0;
+    check_.restart();  // offsets in these bytes
     while (!dating_) {
         i = nextFrameStart(p, i, n);
         if (i >= stopAt || i + 5 > n) break;
         const std::size_t length = ((p[i + 1] & 3u) << 8) | p[i + 2];
-        const std::size_t next = i + length + 6;
-        if (next + 2 > n) break;  // the rest of the frame, and the next start, come with the next bytes
-        const int number = (p[i + 3] << 4) | (p[i + 4] >> 4);
-        const bool wanted = isLegacyObservation(number) || isRtcmMsmNumber(number) || isAnchor(number);
-        const bool chained = p[next] == 0xD3 && (p[next + 1] >> 2) == 0;
-        const bool frame = (isAnchor(number) || (wanted && !chained)) ? crcMatches(p + i, length) : chained;
-        if (!frame) {
+        if (i + length + 6 > n) break;  // the rest of the frame comes with the next bytes
+        if (!check_.matches(i, p + i, static_cast<int>(length + 6), static_cast<int>(n - i))) {
             ++i;
             continue;
         }
-        if (wanted) onFrame(std::span<const u8>(p + i, length + 6));
-        i = next;
+        const int number = (p[i + 3] << 4) | (p[i + 4] >> 4);
+        if (isLegacyObservation(number) || isRtcmMsmNumber(number) || isAnchor(number))
+            onFrame(std::span<const u8>(p + i, length + 6));
+        i += length + 6;
     }
     return std::min(i, n);
 }
@@ -182,7 +173,7 @@ void RtcmDateScanner::onFrame(std::span<const u8> frame) {
     const int number = static_cast<int>(frameBits(frame, 24, 12));
     if (isAnchor(number)) {
         if (!decoder_) decoder_ = std::make_unique<Decoder>(*this);
-        decoder_->hub.feed(frame.data(), frame.size(), nullptr);
+        decoder_->hub.feed(frame);
         return;
     }
     const bool glonass = (number >= 1009 && number <= 1012) || number / 10 == 108;

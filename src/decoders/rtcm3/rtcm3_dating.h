@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "decoders/rtcm3/rtcm3_frame_check.h"
 #include "model/gnss_ids.h"
 #include "model/time_scales.h"
 
@@ -46,7 +47,8 @@ struct RtcmFileDating {
     i32 leapSeconds = 0;        // GPS - UTC then
 };
 
-// Reads frames from the start of a file until it is dated: observation
+// Reads frames from the start of a file until it is dated, framed by the
+// kernel's rule (CRC-24Q, a failed candidate costs one byte): observation
 // times are followed from the first observation message up to the last one
 // before the first 1013 or ephemeris (or the first after it), which takes
 // the day nearest that message's time; the first lies the followed time
@@ -88,6 +90,7 @@ private:
     Track gps_, glonass_;
     std::optional<Anchor> anchor_;  // waits for the first observation
     std::optional<RtcmFileDating> dating_;
+    RtcmFrameCheck check_;  // the CRCs of lone candidates
     struct Decoder;
     std::unique_ptr<Decoder> decoder_;  // the ephemeris and 1013 bodies
 };

@@ -4,58 +4,19 @@
 #include <cstring>
 
 #include "decoders/rtcm3/rtcm3_client.h"
-#include "decoders/stream/decoder_crc.h"
+#include "decoders/rtcm3/rtcm3_frame_check.h"
 
 namespace decoders {
 
 namespace {
 constexpr std::uint8_t kPreamble = 0xD3;
-constexpr int kSyncPeekBytes = 64;
 constexpr int kHeaderBytes = 5;  // preamble, reserved bits and length, message number
-constexpr int kNearBytes = 4;    // frame starts looked for in place before a peek
 
 // The frame counters wrap from 9999 to 1.
 void countFrame(std::int16_t& counter) {
     counter = counter >= 9999 ? std::int16_t{1} : static_cast<std::int16_t>(counter + 1);
 }
 
-// One byte into a CRC-24Q register (no reflection, initial 0): crc * x^8 +
-// byte * x^24, modulo the polynomial.
-constexpr std::uint32_t crcStep(std::uint32_t crc, std::uint8_t byte) {
-    return ((crc << 8) & 0xFFFFFFu) ^ kCrc24qTable[((crc >> 16) ^ byte) & 0xFFu];
-}
-
-// x^(8n) modulo the CRC-24Q polynomial, for n bytes up to the longest frame.
-using PowerTable = std::array<std::uint32_t, kRtcmMaxFrame + 1>;
-constexpr PowerTable makePowers() {
-    PowerTable t{};
-    t[0] = 1;
-    for (std::size_t n = 1; n < t.size(); ++n) t[n] = crcStep(t[n - 1], 0);
-    return t;
-}
-constexpr PowerTable kBytePowers = makePowers();
-
-// Multiples of x^(8n) by the sixteen 4-bit polynomials, for the carry-less
-// product of a CRC register and x^(8n).
-void fillNibbleProducts(std::array<std::uint32_t, 16>& t, int n) {
-    const std::uint32_t b = kBytePowers[static_cast<std::size_t>(n)];
-    t[0] = 0;
-    t[1] = b;
-    for (std::size_t k = 2; k < 16; ++k) t[k] = (k & 1u) ? t[k - 1] ^ b : t[k / 2] << 1;
-}
-
-// a * x^(8n) modulo the polynomial (the register `a` run over n zero bytes),
-// from the products of x^(8n) with a's six nibbles.
-std::uint32_t shiftCrc(std::uint32_t a, const std::array<std::uint32_t, 16>& t) {
-    std::uint64_t product = 0;  // 47 bits
-    for (int i = 20; i >= 0; i -= 4) product = (product << 4) ^ t[(a >> i) & 15u];
-    // The top 24 bits times x^24 is their CRC as three message bytes.
-    const auto high = static_cast<std::uint32_t>(product >> 24);
-    std::uint32_t r = crcStep(0, static_cast<std::uint8_t>(high >> 16));
-    r = crcStep(r, static_cast<std::uint8_t>(high >> 8));
-    r = crcStep(r, static_cast<std::uint8_t>(high));
-    return r ^ static_cast<std::uint32_t>(product & 0xFFFFFFu);
-}
 }  // namespace
 
 bool isRtcmMsmNumber(int number) {
@@ -68,14 +29,35 @@ bool rtcmCarriesStationId(int number) {
     return (number >= 1001 && number <= 1013) || number == 1033 || number == 4091 || isRtcmMsmNumber(number);
 }
 
-RTC3_Decoder::RTC3_Decoder(RTC3_Decoder_Client* c) : client(c), ring(kRtcmRingBytes) {}
+RtcmInput::RtcmInput(int capacity)
+    : bytes_(std::make_unique_for_overwrite<std::uint8_t[]>(static_cast<std::size_t>(capacity))), capacity_(capacity) {}
+
+int RtcmInput::write(const std::uint8_t* data, int length) {
+    const int n = std::min(length, freeSpace());
+    if (n <= 0) return 0;
+    if (tail_ + n > capacity_) {
+        std::memmove(bytes_.get(), bytes_.get() + head_, static_cast<std::size_t>(size()));
+        tail_ -= head_;
+        head_ = 0;
+    }
+    std::memcpy(bytes_.get() + tail_, data, static_cast<std::size_t>(n));
+    tail_ += n;
+    return n;
+}
+
+void RtcmInput::drop(int n) {
+    if (n >= size()) clear();
+    else if (n > 0) head_ += n;
+}
+
+RTC3_Decoder::RTC3_Decoder(RTC3_Decoder_Client* c) : client(c), input(kRtcmInputBytes) {}
 
 RTC3_Decoder::~RTC3_Decoder() = default;
 
 void RTC3_Decoder::reset() {
-    ring.clear();
+    input.clear();
     headOffset = 0;
-    hunting = false;
+    check.restart();
     badFrameCount = 0;
     goodFrameCount = 0;
     if (client) client->reset();
@@ -96,6 +78,18 @@ int firstFrameStart(const std::uint8_t* bytes, int candidates) {
     }
     return -1;
 }
+
+// The first frame start among the first `candidates` positions of `bytes`,
+// the next few looked at in place (behind a false start the next one is
+// often there); -1 when none.
+int nextFrameStart(const std::uint8_t* bytes, int candidates) {
+    const int near = std::min(candidates, 4);
+    for (int i = 0; i < near; ++i)
+        if (bytes[i] == kPreamble && (bytes[i + 1] >> 2) == 0) return i;
+    if (candidates <= near) return -1;
+    const int i = firstFrameStart(bytes + near, candidates - near);
+    return i < 0 ? -1 : near + i;
+}
 }  // namespace
 
 void RTC3_Decoder::restart() {
@@ -103,38 +97,27 @@ void RTC3_Decoder::restart() {
     header = {};
     headerCopy = {};
     frameLength = 0;
-    shiftLength = -1;
     // A message number of 0 makes the next SSR message start its record.
     for (RtcmSsrClockMsg& m : msgRecords.ssrClock) m.msgNumber = 0;
     for (RtcmSsrCombinedMsg& m : msgRecords.ssrCombined) m.msgNumber = 0;
 }
 
-KernelStatus RTC3_Decoder::findSync() {
-    std::uint8_t local[kSyncPeekBytes];
-    while (ring.size() >= kHeaderBytes) {
-        // A frame start in the first few bytes (behind a frame, or one byte
-        // past a false start) is read in place.
-        const int near = std::min(kNearBytes, ring.size() - (kHeaderBytes - 1));
-        int i = 0;
-        while (i < near && !(ring.at(i) == kPreamble && (ring.at(i + 1) >> 2) == 0)) ++i;
-        if (i < near) {
-            for (int k = 0; k < kHeaderBytes; ++k) local[k] = ring.at(i + k);
-            takeHeader(local);
-            dropBytes(i);
-            return KernelStatus::SyncFound;
-        }
-        const int n = ring.peek(local, kSyncPeekBytes);
-        const int candidates = n - (kHeaderBytes - 1);  // positions with four bytes behind them
-        i = firstFrameStart(local, candidates);
-        if (i >= 0) {
-            takeHeader(local + i);
-            dropBytes(i);
-            return KernelStatus::SyncFound;
-        }
+bool RTC3_Decoder::nextCandidate() {
+    // Positions with four bytes behind them; a 0xD3 among the last four
+    // waits for the bytes that decide it.
+    const int candidates = input.size() - (kHeaderBytes - 1);
+    if (candidates <= 0) return false;
+    const int i = nextFrameStart(input.data(), candidates);
+    if (i < 0) {
         dropBytes(candidates);
+        return false;
     }
-    return KernelStatus::NeedBytes;
+    takeHeader(input.data() + i);
+    dropBytes(i);
+    return true;
 }
+
+KernelStatus RTC3_Decoder::findSync() { return nextCandidate() ? KernelStatus::SyncFound : KernelStatus::NeedBytes; }
 
 void RTC3_Decoder::takeHeader(const std::uint8_t* p) {
     header = RtcmFrameHeader{static_cast<std::uint16_t>(((p[1] & 3u) << 8) | p[2]),
@@ -145,62 +128,53 @@ void RTC3_Decoder::takeHeader(const std::uint8_t* p) {
 
 void RTC3_Decoder::dropBytes(int n) {
     if (n <= 0) return;
-    ring.drop(n);
+    input.drop(n);
     headOffset += static_cast<std::uint64_t>(n);
 }
 
-std::uint32_t RTC3_Decoder::candidateCrc() {
-    const int covered = frameLength - 3;
-    if (!hunting) return crc24q(0, frameBytes.data(), static_cast<std::size_t>(covered) * 8);
-    // crc[a, e) = prefix(e) + prefix(a) * x^(8 (e - a)), both from the same base.
-    const std::uint64_t end = headOffset + static_cast<std::uint64_t>(covered);
-    if (headOffset < prefixBase || headOffset > prefixBase + prefixCount || end - prefixBase >= prefixCrc.size()) {
-        prefixBase = headOffset;  // start again at the head: the bytes before it are gone
-        prefixCount = 0;
-        prefixCrc[0] = 0;
-    }
-    while (prefixBase + prefixCount < end) {
-        const auto at = static_cast<int>(prefixBase + prefixCount - headOffset);
-        prefixCrc[prefixCount + 1] = crcStep(prefixCrc[prefixCount], ring.at(at));
-        ++prefixCount;
-    }
-    if (covered != shiftLength) {  // runs of false starts often repeat one length
-        fillNibbleProducts(shiftProducts, covered);
-        shiftLength = covered;
-    }
-    const std::uint32_t atHead = prefixCrc[static_cast<std::size_t>(headOffset - prefixBase)];
-    return prefixCrc[static_cast<std::size_t>(end - prefixBase)] ^ shiftCrc(atHead, shiftProducts);
+void RTC3_Decoder::reportRejected() {
+    countFrame(badFrameCount);
+    // Whole-record stores: a field-wise update read back at once stalls
+    // the copy, which runs once per false start.
+    const RtcmFrameHeader rejected{header.payloadLength, header.msgNumber, 0, header.reservedBits, 0};
+    header = rejected;
+    headerCopy = rejected;
+    if (client) client->onHeader(&headerCopy, false);
 }
 
+// The candidates are checked in place one after the other, without a
+// driver step each; the input is dropped up to the last one at the end.
 KernelStatus RTC3_Decoder::checkFrame() {
-    if (ring.size() < frameLength) return KernelStatus::NeedBytes;
-    const std::size_t crcAt = static_cast<std::size_t>(frameLength - 3);
-    // While frames pass, the candidate's bytes are copied for the CRC and the
-    // decoding; after a failure only its CRC bytes are read until one passes.
-    if (!hunting) ring.peek(frameBytes.data(), frameLength);
-    else ring.peekAt(frameBytes.data() + crcAt, 3, static_cast<int>(crcAt));
-    const std::uint32_t sent =
-        (std::uint32_t{frameBytes[crcAt]} << 16) | (std::uint32_t{frameBytes[crcAt + 1]} << 8) | frameBytes[crcAt + 2];
-    if (candidateCrc() != sent) {
-        if (!hunting) {
-            // The prefixes start at the byte behind this false preamble.
-            hunting = true;
-            prefixBase = headOffset + 1;
-            prefixCount = 0;
-            prefixCrc[0] = 0;
+    const std::uint8_t* const bytes = input.data();
+    const int size = input.size();
+    int at = 0;  // the candidate's place in the input
+    KernelStatus status = KernelStatus::Seek;
+    for (;;) {
+        if (size - at < frameLength) {
+            status = KernelStatus::NeedBytes;
+            break;
         }
-        dropBytes(1);  // only the false preamble: a real frame may start inside the candidate
-        countFrame(badFrameCount);
-        // Whole-record stores: a field-wise update read back at once stalls
-        // the copy, which runs once per false start.
-        const RtcmFrameHeader rejected{header.payloadLength, header.msgNumber, 0, header.reservedBits, 0};
-        header = rejected;
-        headerCopy = rejected;
-        if (client) client->onHeader(&headerCopy, false);
-        return KernelStatus::Seek;
+        if (check.matches(headOffset + static_cast<std::uint64_t>(at), bytes + at, frameLength, size - at)) {
+            status = KernelStatus::FrameGood;
+            break;
+        }
+        ++at;  // only the false preamble: a real frame may start inside the candidate
+        reportRejected();
+        const int candidates = size - at - (kHeaderBytes - 1);  // positions with four bytes behind them
+        const int i = candidates > 0 ? nextFrameStart(bytes + at, candidates) : -1;
+        if (i < 0) {
+            at += std::max(candidates, 0);
+            break;
+        }
+        at += i;
+        takeHeader(bytes + at);
     }
-    if (hunting) ring.peek(frameBytes.data(), frameLength);
-    hunting = false;
+    dropBytes(at);
+    return status == KernelStatus::FrameGood ? takeFrame() : status;
+}
+
+KernelStatus RTC3_Decoder::takeFrame() {
+    std::memcpy(frameBytes.data(), input.data(), static_cast<std::size_t>(frameLength));
     dropBytes(frameLength);
     countFrame(goodFrameCount);
     // Bytes behind the frame in its last word read as zero.

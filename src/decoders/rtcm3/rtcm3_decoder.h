@@ -8,7 +8,8 @@
 //   bad) and dispatches good frames by message number in decodeFrame
 //   (rtcm3_decoder.cpp). A failed candidate costs one byte, so a frame that
 //   starts inside it is still found; the candidates after a failure are
-//   checked from running CRC prefixes, a few table steps each.
+//   checked from running CRC prefixes (rtcm3_frame_check.h), one after the
+//   other within checkFrame while their frames are in the input whole.
 // - A body decoder is a member of RTC3_Decoder: it calls beginPayload(),
 //   which sets `bitReader` on the first bit behind the message number (bit
 //   36) with the end of the payload as its bound, reads its fields, fills
@@ -22,25 +23,48 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 
+#include "decoders/rtcm3/rtcm3_frame_check.h"
 #include "decoders/rtcm3/rtcm3_records.h"
 #include "decoders/stream/bit_reader.h"
-#include "decoders/stream/byte_ring.h"
 #include "decoders/stream/stream_kernel.h"
 
 namespace decoders {
 
 class RTC3_Decoder_Client;
 
-inline constexpr int kRtcmMaxPayload = 1023;
-inline constexpr int kRtcmMaxFrame = kRtcmMaxPayload + 6;  // 1029 bytes
-inline constexpr int kRtcmRingBytes = 1048;
+// The kernel's input buffer: room for many candidates, so that a run of
+// false starts is checked many candidates per put.
+inline constexpr int kRtcmInputBytes = 16384;
 inline constexpr int kRtcmFrameWords = 258;
 inline constexpr int kRtcmPayloadStartBit = 24;
 inline constexpr int kRtcmBodyStartBit = 36;  // first bit behind the message number
-// A frame must fit the ring whole, or checkFrame could never see it.
-static_assert(kRtcmRingBytes >= kRtcmMaxFrame, "the RTCM 3 ring holds the longest frame");
+// A frame must fit the buffer whole, or checkFrame could never see it.
+static_assert(kRtcmInputBytes >= kRtcmMaxFrame, "the RTCM 3 input holds the longest frame");
 static_assert(kRtcmFrameWords * 4 >= kRtcmMaxFrame + 3, "frameWords holds the longest frame and its last word");
+
+// The kernel's input: the unread bytes in order in one block, so that frames
+// and runs of candidates are read in place. A write that finds no room behind
+// them moves them to the front first (they are less than a frame then).
+class RtcmInput {
+public:
+    explicit RtcmInput(int capacity);
+    // Takes up to `length` bytes, as many as fit; returns the count.
+    int write(const std::uint8_t* data, int length);
+    // Drops the first n unread bytes (all when n >= size).
+    void drop(int n);
+    void clear() { head_ = tail_ = 0; }
+    const std::uint8_t* data() const { return bytes_.get() + head_; }
+    int size() const { return tail_ - head_; }
+    int freeSpace() const { return capacity_ - size(); }
+
+private:
+    std::unique_ptr<std::uint8_t[]> bytes_;
+    int capacity_ = 0;
+    int head_ = 0;
+    int tail_ = 0;
+};
 
 struct RtcmFrameHeader {
     std::uint16_t payloadLength = 0;  // L, bytes
@@ -66,13 +90,13 @@ public:
 
     void reset() override;
     int freeSpace() override { return ringFreeSpace(); }
-    int put(const char* data, int length) override { return ring.write(data, length); }
+    int put(const std::uint8_t* data, int length) override { return input.write(data, length); }
     bool extraStep() override { return extraResult(); }
     KernelStatus findSync() override;
     KernelStatus checkFrame() override;
     KernelStatus decodeFrame() override;
 
-    virtual int ringFreeSpace() { return ring.freeSpace(); }
+    virtual int ringFreeSpace() { return input.freeSpace(); }
     virtual bool extraResult() { return false; }
 
     // reset(), and the frame state and the SSR records' epoch accumulation
@@ -90,34 +114,31 @@ protected:
     void beginPayload();
 
     RTC3_Decoder_Client* client = nullptr;
-    ByteRing ring;
+    RtcmInput input;
     BitReader bitReader;
     RtcmFrameHeader header;
     RtcmFrameHeader headerCopy;
     std::int16_t badFrameCount = 0;
     std::int16_t goodFrameCount = 0;
     std::int32_t frameLength = 0;
-    std::array<std::uint8_t, kRtcmRingBytes> frameBytes{};
+    std::array<std::uint8_t, kRtcmMaxFrame + 3> frameBytes{};  // the frame, then zeros to its last word
     std::array<std::uint32_t, kRtcmFrameWords> frameWords{};
 
-    // CRC-24Q of the candidate at the head of the ring: over its bytes while
-    // frames pass, from the running prefixes after a failure.
-    std::uint32_t candidateCrc();
+    // Reports the candidate of `header` as rejected.
+    void reportRejected();
+    // The next frame start in the input taken as the candidate; false when
+    // none is there yet.
+    bool nextCandidate();
+    // Takes the candidate at the head of the input as a good frame.
+    KernelStatus takeFrame();
     // The frame header of the five bytes at p (preamble first).
     void takeHeader(const std::uint8_t* p);
     void dropBytes(int n);
 
-    // Stream offset of the ring's first byte.
+    // Stream offset of the input's first byte.
     std::uint64_t headOffset = 0;
-    // After a failed candidate: prefixCrc[k] is the CRC-24Q of the stream
-    // bytes [prefixBase, prefixBase + k), for k up to prefixCount.
-    bool hunting = false;
-    std::uint64_t prefixBase = 0;
-    std::uint32_t prefixCount = 0;
-    std::array<std::uint32_t, 2 * kRtcmRingBytes + 1> prefixCrc;
-    // x^(8 shiftLength) times each 4-bit polynomial (shiftLength -1: none).
-    int shiftLength = -1;
-    std::array<std::uint32_t, 16> shiftProducts;
+    // The candidates' CRC checks.
+    RtcmFrameCheck check;
 
     // Message records and body decoders (one record per decoded type).
     Rtcm3MessageRecords msgRecords;

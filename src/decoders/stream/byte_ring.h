@@ -2,8 +2,8 @@
 // Byte rings of the stream decoders' input buffers.
 //
 // For others to build on: RingBuffer<unsigned char> (GREIS kernel, 4150
-// bytes; BINEX kernel, 200000 bytes) and ByteRing (RTCM 3 kernel, 1048 bytes;
-// BINEX kernel) behave alike: write takes what fits (0 when full), read and
+// bytes; BINEX kernel, 200000 bytes) and ByteRing (BINEX kernel) behave
+// alike: write takes what fits (0 when full), read and
 // peek copy from the oldest byte, drop discards, peekAt copies from an offset
 // behind the read position (nothing when the offset is at or beyond the
 // count). RingBuffer adds setReadPosition / setCount, with which a kernel
@@ -35,20 +35,19 @@ public:
         full_ = false;
     }
 
-    int write(const void* data, int length) {
+    int write(const std::uint8_t* data, int length) {
         if (full_ || length <= 0 || capacity_ == 0) return 0;
         const int n = std::min(capacity_ - count_, length);
-        const auto* src = static_cast<const unsigned char*>(data);
         const int first = std::min(n, capacity_ - writePos_);
-        std::memcpy(buffer_.get() + writePos_, src, static_cast<std::size_t>(first));
-        if (n > first) std::memcpy(buffer_.get(), src + first, static_cast<std::size_t>(n - first));
+        std::memcpy(buffer_.get() + writePos_, data, static_cast<std::size_t>(first));
+        if (n > first) std::memcpy(buffer_.get(), data + first, static_cast<std::size_t>(n - first));
         writePos_ = wrap(writePos_ + n);
         count_ += n;
         full_ = count_ == capacity_;
         return n;
     }
 
-    int read(void* dest, int length) {
+    int read(std::uint8_t* dest, int length) {
         if (length <= 0) return 0;
         const int n = copyOut(dest, length, 0);
         readPos_ = wrap(readPos_ + n);
@@ -57,11 +56,11 @@ public:
         return n;
     }
 
-    int peek(void* dest, int length) const { return length <= 0 ? 0 : copyOut(dest, length, 0); }
+    int peek(std::uint8_t* dest, int length) const { return length <= 0 ? 0 : copyOut(dest, length, 0); }
 
     // Copies up to `length` bytes that start `offset` bytes behind the read
     // position; an offset at or beyond the count copies nothing.
-    int peekAt(void* dest, int length, int offset) const {
+    int peekAt(std::uint8_t* dest, int length, int offset) const {
         if (length <= 0 || offset < 0 || offset >= count_) return 0;
         return copyOut(dest, length, offset);
     }
@@ -90,13 +89,12 @@ public:
 protected:
     int wrap(int pos) const { return pos >= capacity_ ? pos - capacity_ : pos; }
 
-    int copyOut(void* dest, int length, int offset) const {
+    int copyOut(std::uint8_t* dest, int length, int offset) const {
         const int n = std::min(count_ - offset, length);
-        auto* out = static_cast<unsigned char*>(dest);
         const int start = wrap(readPos_ + offset);
         const int first = std::min(n, capacity_ - start);
-        std::memcpy(out, buffer_.get() + start, static_cast<std::size_t>(first));
-        if (n > first) std::memcpy(out + first, buffer_.get(), static_cast<std::size_t>(n - first));
+        std::memcpy(dest, buffer_.get() + start, static_cast<std::size_t>(first));
+        if (n > first) std::memcpy(dest + first, buffer_.get(), static_cast<std::size_t>(n - first));
         return n;
     }
 
@@ -110,7 +108,7 @@ protected:
 
 }  // namespace detail
 
-// The ring without virtual operations (RTCM 3 and BINEX kernels).
+// The ring without virtual operations (BINEX kernel).
 class ByteRing : public detail::RingCore {
 public:
     ByteRing() = default;

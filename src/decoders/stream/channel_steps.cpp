@@ -1,5 +1,7 @@
 #include "decoders/stream/channel_steps.h"
 
+#include <algorithm>
+
 namespace decoders {
 
 using model::ChannelRecord;
@@ -29,6 +31,32 @@ void advanceDay(EpochTime& t) {
     }
 }
 
+// One calendar day back.
+void retreatDay(EpochTime& t) {
+    if (t.day > 1) {
+        --t.day;
+        return;
+    }
+    if (--t.month < 1) {
+        t.month = 12;
+        --t.year;
+    }
+    t.day = static_cast<model::u8>(monthLength(t.year, t.month));
+}
+
+// `t` moved from day counter `at` to day counter `to`: calendar days when
+// dated, else day numbers.
+void stepDays(EpochTime& t, bool dated, model::i32 at, model::i32 to) {
+    for (; at < to; ++at) {
+        if (dated) advanceDay(t);
+        else ++t.day;
+    }
+    for (; at > to; --at) {
+        if (dated) retreatDay(t);
+        else --t.day;
+    }
+}
+
 }  // namespace
 
 model::i64 getFileSize(std::FILE* file) {
@@ -50,17 +78,20 @@ void storeEpochSpan(ChannelRecord& channel) {
 void fillEpochDates(ChannelRecord& channel) {
     EpochTime& seed = channel.dateSeed;
     const bool dated = seed.year != 0;
+    // Day counters mostly rise; a converter that dates each epoch nearest
+    // the one before may also step back, even before the seed's day.
+    EpochTime day = seed;
+    model::i32 at = 0;
     model::i32 highest = 0;
     for (model::EpochRecord& e : channel.epochs) {
-        while (e.time.dayCounter > highest) {
-            if (dated) advanceDay(seed);
-            else ++seed.day;
-            ++highest;
-        }
-        e.time.year = dated ? seed.year : model::u16{0};
-        e.time.month = seed.month;
-        e.time.day = seed.day;
+        stepDays(day, dated, at, e.time.dayCounter);
+        at = e.time.dayCounter;
+        highest = std::max(highest, at);
+        e.time.year = dated ? day.year : model::u16{0};
+        e.time.month = day.month;
+        e.time.day = day.day;
     }
+    stepDays(seed, dated, 0, highest);  // the seed ends on the highest day
 }
 
 void finishTimeOnlyLoad(ChannelRecord& channel) {

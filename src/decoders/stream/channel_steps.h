@@ -16,7 +16,8 @@ model::i64 getFileSize(std::FILE* file);
 void storeEpochSpan(model::ChannelRecord& channel);
 
 // Dates the epochs of a time-only format from dateSeed and their day
-// counters; an undated seed numbers the days in the day field (year 0).
+// counters (which may step back, even below 0); an undated seed numbers the
+// days in the day field (year 0). The seed ends on the highest day.
 void fillEpochDates(model::ChannelRecord& channel);
 
 // fillEpochDates, then storeEpochSpan: the last step of the time-only

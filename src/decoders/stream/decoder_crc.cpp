@@ -23,20 +23,18 @@ inline std::uint32_t loadBigEndian32(const unsigned char* p) {
 
 }  // namespace
 
-std::uint32_t tableCrc(int widthIndex, std::uint32_t initial, const void* data, std::size_t length) {
+std::uint32_t tableCrc(int widthIndex, std::uint32_t initial, const std::uint8_t* p, std::size_t length) {
     if (widthIndex < 0 || widthIndex > 3) return initial;
     const auto w = static_cast<std::size_t>(widthIndex);
     const int shift = kCrcWidths[w] - 8;
     const std::uint32_t mask = kCrcMasks[w];
     const auto& table = kCrcTables[w];
-    const auto* p = static_cast<const unsigned char*>(data);
     std::uint32_t crc = initial & mask;
     for (std::size_t i = 0; i < length; ++i) crc = mask & ((crc << 8) ^ table[((crc >> shift) ^ p[i]) & 0xFFu]);
     return crc;
 }
 
-std::uint32_t crc24q(std::uint32_t initial, const void* data, std::size_t bitCount) {
-    const auto* p = static_cast<const unsigned char*>(data);
+std::uint32_t crc24q(std::uint32_t initial, const std::uint8_t* p, std::size_t bitCount) {
     const std::size_t bytes = bitCount / 8;
     std::uint32_t wide = (initial & 0xFFFFFFu) << 8;
     std::size_t i = 0;

@@ -39,9 +39,9 @@ inline constexpr std::array<std::array<std::uint32_t, 256>, 4> kCrcTables{
 inline constexpr std::array<std::uint32_t, 256> kCrc24qTable = detail::makeCrcTable(24, kCrc24qPolynomial);
 
 // widthIndex outside 0..3 returns `initial` unchanged.
-std::uint32_t tableCrc(int widthIndex, std::uint32_t initial, const void* data, std::size_t length);
+std::uint32_t tableCrc(int widthIndex, std::uint32_t initial, const std::uint8_t* data, std::size_t length);
 
 // CRC-24Q over the first bitCount bits of data; the result is masked to 24 bits.
-std::uint32_t crc24q(std::uint32_t initial, const void* data, std::size_t bitCount);
+std::uint32_t crc24q(std::uint32_t initial, const std::uint8_t* data, std::size_t bitCount);
 
 }  // namespace decoders

@@ -23,10 +23,7 @@ void DecoderHub::open(IEvent* sink, const std::int32_t* streamTypes, std::int32_
         for (std::size_t t = 0; t < kept.size(); ++t)
             if (kept[t]) set_->frontEnds[t]->restart();
     }
-    pending_ = false;
-    good_ = false;
-    message_ = nullptr;
-    lastHeader_ = nullptr;
+    posted_ = false;
     kinds_ = MessageKindTriple{};
     if (sink) {
         sink_ = sink;
@@ -38,10 +35,7 @@ void DecoderHub::open(IEvent* sink, const std::int32_t* streamTypes, std::int32_
 void DecoderHub::close() {
     std::lock_guard guard(lock_);
     if (!isOpen_) return;
-    pending_ = false;
-    good_ = false;
-    message_ = nullptr;
-    lastHeader_ = nullptr;
+    posted_ = false;
     kinds_ = MessageKindTriple{};
     messageSink_ = nullptr;
     isOpen_ = false;
@@ -52,49 +46,19 @@ bool DecoderHub::isOpen() const {
     return isOpen_;
 }
 
-bool DecoderHub::feed(const void* data, std::size_t length, MessageKindTriple* kindsOut) {
+bool DecoderHub::feed(std::span<const std::uint8_t> bytes, MessageKindTriple* kindsOut) {
     std::lock_guard guard(lock_);
-    if (isOpen_ && set_ && data && length > 0) feedDecoderSet(*set_, data, length);
+    posted_ = false;
+    if (isOpen_ && set_ && !bytes.empty()) feedDecoderSet(*set_, bytes);
     if (kindsOut) *kindsOut = kinds_;
-    return pending_;
+    return posted_;
 }
 
-const void* DecoderHub::takeMessage(bool* goodOut, MessageKindTriple* kindsOut) {
+void DecoderHub::post(const HubMessage& message) {
     std::lock_guard guard(lock_);
-    if (goodOut) *goodOut = false;
-    if (pending_) {
-        if (kindsOut) *kindsOut = kinds_;
-        if (goodOut) *goodOut = good_;
-        pending_ = false;
-    }
-    return message_;
-}
-
-const void* DecoderHub::peekHeader(bool* anyOut, MessageKindTriple* kindsOut) {
-    std::lock_guard guard(lock_);
-    bool any = false;
-    if (kindsOut) {
-        kindsOut->rtcm = kinds_.rtcm == kRtcmKindNone ? kRtcmKindNone : 0;
-        kindsOut->binex = kinds_.binex == kBinexKindNone ? kBinexKindNone : 0;
-    }
-    any = kinds_.rtcm != kRtcmKindNone || kinds_.binex != kBinexKindNone;
-    if (anyOut) *anyOut = any;
-    return lastHeader_;
-}
-
-void DecoderHub::setHeader(const void* header, MessageKindTriple kinds) {
-    std::lock_guard guard(lock_);
-    lastHeader_ = header;
-    kinds_ = kinds;
-}
-
-void DecoderHub::post(const void* message, MessageKindTriple kinds, bool good, const RtcmPost* rtcm) {
-    std::lock_guard guard(lock_);
-    message_ = message;
-    pending_ = true;
-    good_ = good;
-    kinds_ = kinds;
-    if (messageSink_) messageSink_->onMessage(HubMessage{lastHeader_, message, kinds, good, rtcm});
+    posted_ = true;
+    kinds_ = message.kinds;
+    if (messageSink_) messageSink_->onMessage(message);
     if (sinkGiven_ && sink_) sink_->onEvent();
 }
 

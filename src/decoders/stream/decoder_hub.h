@@ -6,19 +6,19 @@
 // - Open a hub with the stream types to decode (DecoderStreamType) and an
 //   optional IEvent (CheckFlow, CheckFlowDect), feed it blocks of any length.
 // - Every message a client posts during a feed reaches the hub's message
-//   sink (IMessageSink, DecoderHub::setMessageSink) at once, in order, with
-//   the frame header, the message record, its MessageKindTriple and the good
-//   flag. The records belong to the decoder and are valid only during the
-//   call: copy what you keep. Two frames completed by one feed are two calls.
-// - takeMessage / peekHeader answer the last post and the last header, for
-//   callers that poll after each feed (the IEvent flag tells them to look).
+//   sink (IMessageSink, DecoderHub::setMessageSink) at once, in order, as a
+//   HubMessage: its MessageKindTriple, the good flag and the client's typed
+//   post (RtcmPost, BinexPost or GreisPost), which names the record and the
+//   header of its frame. The records belong to the decoder and are valid
+//   only during the call: copy what you keep. Two frames completed by one
+//   feed are two calls.
 // - Each hub has its own decoder set, made at its first open and kept until
 //   the hub goes; a stream's front end is built when the stream is first
 //   selected, and a later open that selects it again restarts it. Two hubs
 //   never share decoders.
-// - A client forwarder posts {11, 142, 15} with only its own member set;
-//   a header handler calls setHeader before post, so a sink sees the header
-//   of its own frame.
+// - A client forwarder posts {11, 142, 15} with only its own member set
+//   and its own typed post; a header is posted before the messages of its
+//   frame, and every post names the header of its own frame.
 // - channelDecoderHub / openChannelRtcmHub fill a channel's decoderHub and
 //   checkFlow places; a channel reset closes the hub.
 
@@ -27,6 +27,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <span>
 
 namespace model {
 struct ChannelRecord;
@@ -35,7 +36,10 @@ struct ChannelRecord;
 namespace decoders {
 
 class UDecoder;
-struct RtcmPost;  // the RTCM 3 client's typed post (rtcm3/rtcm3_client.h)
+// The clients' typed posts.
+struct RtcmPost;   // rtcm3/rtcm3_client.h
+struct BinexPost;  // binex/binex_decoder.h
+struct GreisPost;  // greis/greis_decoder.h
 
 // The "none" value of each protocol's member of a MessageKindTriple.
 inline constexpr std::int32_t kBinexKindNone = 11;
@@ -73,15 +77,14 @@ public:
     std::uint8_t messageReady = 0;
 };
 
-// One post as the message sink sees it. `header` is the hub's last frame
-// header (for a header post, the message itself); null before any header.
-// A post of the RTCM 3 client also comes typed in `rtcm`.
+// One post as the message sink sees it: exactly one of rtcm, binex and
+// greis is set, that of the client whose member of `kinds` is not "none".
 struct HubMessage {
-    const void* header = nullptr;
-    const void* message = nullptr;
     MessageKindTriple kinds;
     bool good = false;
     const RtcmPost* rtcm = nullptr;
+    const BinexPost* binex = nullptr;
+    const GreisPost* greis = nullptr;
 };
 
 // Receives every post during DecoderHub::feed, on the feeding thread and
@@ -124,7 +127,7 @@ std::array<bool, 3> selectDecoderStreams(DecoderSet& set, const std::int32_t* st
 void destroyDecoderSet(std::unique_ptr<DecoderSet>& set);
 // Feeds the bytes to each selected front end; a count of 3 or more, or a
 // stream type outside 0..2, feeds nothing.
-void feedDecoderSet(DecoderSet& set, const void* data, std::size_t length);
+void feedDecoderSet(DecoderSet& set, std::span<const std::uint8_t> bytes);
 
 class DecoderHub {
 public:
@@ -135,28 +138,22 @@ public:
     DecoderHub& operator=(const DecoderHub&) = delete;
 
     // Selects the streams and restarts the decoders (the set is made at the
-    // first open); clears the pending message and the pointers of the last
-    // message and header. A null event sink keeps the one given before.
+    // first open); the kinds of the last post are {11, 142, 15} again. A null
+    // event sink keeps the one given before.
     void open(IEvent* sink, const std::int32_t* streamTypes, std::int32_t count);
-    // Clears the pending message, the message and header pointers and the
-    // message sink; a closed hub decodes nothing. Closing twice is harmless.
+    // Clears the kinds of the last post and the message sink; a closed hub
+    // decodes nothing. Closing twice is harmless.
     void close();
     bool isOpen() const;
 
-    // Decodes the bytes (any length); returns whether a message is pending.
-    // kindsOut (may be null) gets the kinds of the last post or header.
-    bool feed(const void* data, std::size_t length, MessageKindTriple* kindsOut);
-    // The last posted message (null when none since open); goodOut / kindsOut
-    // are set when one was pending, which it no longer is.
-    const void* takeMessage(bool* goodOut, MessageKindTriple* kindsOut);
-    // The last frame header (null when none since open). kindsOut's RTCM
-    // member is 0 when RTCM posted last, else 142; its BINEX member 0 or 11;
-    // anyOut tells whether either was 0.
-    const void* peekHeader(bool* anyOut, MessageKindTriple* kindsOut);
+    // Decodes the bytes (any length); returns whether they made a client
+    // post. kindsOut (may be null) gets the kinds of the last post since the
+    // open.
+    bool feed(std::span<const std::uint8_t> bytes, MessageKindTriple* kindsOut = nullptr);
 
-    // Called by the clients during a feed.
-    void setHeader(const void* header, MessageKindTriple kinds);
-    void post(const void* message, MessageKindTriple kinds, bool good, const RtcmPost* rtcm = nullptr);
+    // Called by the clients during a feed: the message goes to the message
+    // sink, then the event sink is told.
+    void post(const HubMessage& message);
 
     // The sink that sees every post (null: none).
     void setMessageSink(IMessageSink* sink);
@@ -169,10 +166,7 @@ private:
     mutable std::recursive_mutex lock_;
     IEvent* sink_ = nullptr;
     IMessageSink* messageSink_ = nullptr;
-    bool pending_ = false;
-    bool good_ = false;
-    const void* message_ = nullptr;
-    const void* lastHeader_ = nullptr;
+    bool posted_ = false;  // during the current feed
     MessageKindTriple kinds_;
     bool sinkGiven_ = false;
     bool isOpen_ = false;

@@ -36,7 +36,9 @@ using FileBlockHandler = std::function<bool(std::span<const model::u8>)>;
 // setting channel.progressPercent after each block to the share of
 // channel.fileSize read so far (at most 100; left alone when the size is not
 // positive). One buffer (not cleared: only what is read is handed on)
-// serves the whole file, besides the blocks kept for a look-ahead.
+// serves the whole file, besides the blocks kept for a look-ahead; a file
+// smaller than blockBytes is read in one block of its own size. The buffer
+// is kept for the thread's next file.
 FileStreamResult streamFile(model::ChannelRecord& channel, const std::string& path, const FileBlockHandler& onBlock,
                             const FileStreamOptions& options = {});
 

@@ -4,14 +4,14 @@
 
 namespace decoders {
 
-bool DecoderDriver::feed(const void* data, int length) {
-    if (!kernel || !data || length <= 0) return false;
-    const auto* bytes = static_cast<const char*>(data);
-    int taken = 0;
-    while (taken < length) {
-        const int n = std::min(kernel->freeSpace(), length - taken);
-        const int put = n > 0 ? kernel->put(bytes + taken, n) : 0;
-        taken += put;
+bool DecoderDriver::feed(std::span<const std::uint8_t> bytes) {
+    if (!kernel || bytes.empty()) return false;
+    std::size_t taken = 0;
+    while (taken < bytes.size()) {
+        const std::size_t room = static_cast<std::size_t>(std::max(kernel->freeSpace(), 0));
+        const auto n = static_cast<int>(std::min(room, bytes.size() - taken));
+        const int put = n > 0 ? kernel->put(bytes.data() + taken, n) : 0;
+        taken += static_cast<std::size_t>(std::max(put, 0));
         run(false);
         if (put <= 0) break;  // the kernel can take nothing: the rest is dropped
     }

@@ -13,12 +13,15 @@
 //   kernel and driver to their starting state when a hub is opened again.
 //   ClientUDecoder is that front end for a client made from a hub pointer
 //   with driver() and kernel() accessors and a kernel with setClient().
+// - Bytes go in as std::span<const std::uint8_t> and are copied as
+//   std::uint8_t by kernels and rings alike.
 
 #include <algorithm>
 #include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 
 namespace decoders {
@@ -38,7 +41,7 @@ public:
     // Bytes put() takes now; 0 when the buffer is full.
     virtual int freeSpace() = 0;
     // Appends up to length bytes (never more than freeSpace); returns the count.
-    virtual int put(const char* data, int length) = 0;
+    virtual int put(const std::uint8_t* data, int length) = 0;
     // Kernel-specific; not part of the driving cycle.
     virtual bool extraStep() = 0;
     virtual KernelStatus findSync() = 0;
@@ -53,8 +56,9 @@ struct DecoderDriver {
     std::int32_t state = 0;
 
     // Puts the bytes in pieces that fit the kernel's buffer and runs the
-    // kernel after each; bytes the kernel cannot take are dropped.
-    bool feed(const void* data, int length);
+    // kernel after each; bytes the kernel cannot take are dropped. False
+    // without a kernel or bytes.
+    bool feed(std::span<const std::uint8_t> bytes);
     // Steps the kernel until it needs more bytes (or, with stopAfterFrame,
     // until one frame is decoded: returns true then).
     bool run(bool stopAfterFrame);
@@ -69,11 +73,8 @@ public:
     UDecoder& operator=(const UDecoder&) = delete;
 
     virtual std::string getName() const = 0;
-    virtual const void* getResult() const = 0;
-    virtual void reset() = 0;
-    virtual bool decode(const void* data, std::size_t length) = 0;
-    virtual void setInput(const void* data, std::size_t length) = 0;
-    virtual int decodeInput() = 0;
+    // Decodes the bytes; the client posts what they complete.
+    virtual void decode(std::span<const std::uint8_t> bytes) = 0;
     // Kernel and driver back to their starting state (empty buffer, seeking).
     virtual void restart() = 0;
 };
@@ -81,39 +82,20 @@ public:
 class DecoderHub;
 
 // Front end owning one client wired to its kernel and driver; the bytes of
-// decode() or setInput() go to the driver. Each front end chooses its own
-// restart from restartKernel() and makeClient().
+// decode() go to the driver. Each front end chooses its own restart from
+// restartKernel() and makeClient().
 template <class Client>
 class ClientUDecoder : public UDecoder {
 public:
     ~ClientUDecoder() override = default;
 
-    const void* getResult() const override { return result_; }
-    void reset() override {
-        resultCount_ = 0;
-        result_ = nullptr;
-        scratch_.clear();
-    }
-    bool decode(const void* data, std::size_t length) override {
-        setInput(data, length);
-        decodeInput();
-        return true;
-    }
-    void setInput(const void* data, std::size_t length) override {
-        input_ = data;
-        inputLength_ = length;
-    }
-    int decodeInput() override {
-        // The driver takes an int length: longer inputs go in pieces.
-        const auto* bytes = static_cast<const unsigned char*>(input_);
-        std::size_t left = bytes ? inputLength_ : 0;
-        while (left > 0) {
-            const std::size_t n = std::min<std::size_t>(left, INT_MAX / 2);
-            client_->driver().feed(bytes, static_cast<int>(n));
-            bytes += n;
-            left -= n;
+    void decode(std::span<const std::uint8_t> bytes) override {
+        // The driver's kernels count in int: longer inputs go in pieces.
+        while (!bytes.empty()) {
+            const std::size_t n = std::min<std::size_t>(bytes.size(), INT_MAX / 2);
+            client_->driver().feed(bytes.first(n));
+            bytes = bytes.subspan(n);
         }
-        return 0;
     }
 
     Client& client() { return *client_; }
@@ -136,11 +118,6 @@ protected:
 private:
     DecoderHub* hub_;
     std::unique_ptr<Client> client_;
-    std::uint64_t resultCount_ = 0;
-    const void* result_ = nullptr;
-    std::string scratch_;
-    const void* input_ = nullptr;
-    std::size_t inputLength_ = 0;
 };
 
 }  // namespace decoders

@@ -165,8 +165,8 @@ bool parseUbxMonVer(const UbxFrameParser& parser, UbxMonVerRecord& record) {
     return true;
 }
 
-void ubxFrameCallback(UbxFrameParser& parser, void* channel) {
-    onUbxFrame(*static_cast<ChannelRecord*>(channel), parser);
+UbxHandler ubxChannelHandler(ChannelRecord& channel) {
+    return [&channel](UbxFrameParser& parser) { onUbxFrame(channel, parser); };
 }
 
 void onUbxFrame(ChannelRecord& channel, const UbxFrameParser& parser) {
@@ -367,16 +367,17 @@ void packUbxBlob(ChannelRecord& channel, EpochRecord& epoch) {
     const UbxRecords& r = channelUbxRecords(channel);
     std::array<u8, kBlobCapacity> buf;
     std::size_t len = 0;
-    auto put = [&](UbxBlobKind kind, const void* record, std::size_t size, int groupId) {
+    // The record's first `size` bytes (RXM-RAWX: its head and measurements).
+    auto put = [&](UbxBlobKind kind, const auto& record, std::size_t size, int groupId) {
         buf[len++] = static_cast<u8>(kind);
-        std::memcpy(buf.data() + len, record, size);
-        len += size;
+        std::memcpy(buf.data() + len, &record, std::min(size, sizeof record));
+        len += std::min(size, sizeof record);
         channel.setDataTypePresent(groupId);
     };
-    if (mask & UbxPending::kPvt) put(UbxBlobKind::NavPvt, &r.pvt, sizeof r.pvt, DataType::kUbxNavPvt);
+    if (mask & UbxPending::kPvt) put(UbxBlobKind::NavPvt, r.pvt, sizeof r.pvt, DataType::kUbxNavPvt);
     if (mask & UbxPending::kRawx)
-        put(UbxBlobKind::RxmRawx, &r.rawx, 16 + sizeof(UbxRawxMeas) * r.rawx.numMeas, DataType::kUbxRxmRawx);
-    if (mask & UbxPending::kClock) put(UbxBlobKind::NavClock, &r.clock, sizeof r.clock, DataType::kUbxNavClock);
+        put(UbxBlobKind::RxmRawx, r.rawx, 16 + sizeof(UbxRawxMeas) * r.rawx.numMeas, DataType::kUbxRxmRawx);
+    if (mask & UbxPending::kClock) put(UbxBlobKind::NavClock, r.clock, sizeof r.clock, DataType::kUbxNavClock);
     epoch.blob.reset();
     epoch.blobLength = 0;
     if (len == 0 || len >= kBlobCapacity) return;
@@ -416,7 +417,7 @@ bool loadUbxFile(ChannelRecord& channel, const std::string& path) {
     if (path.empty()) return false;
     UbxFrameParser& parser = channel.ubxReader.emplace<UbxFrameParser>();
     parser.init();
-    parser.setHandler(kUbxKeyCatchAll, &ubxFrameCallback, &channel);
+    parser.setHandler(kUbxKeyCatchAll, ubxChannelHandler(channel));
     channelUbxRecords(channel);
     const FileStreamResult read = streamFile(channel, path,
                                              [&parser](std::span<const u8> block) {

@@ -152,8 +152,9 @@ UbxRecords& channelUbxRecords(model::ChannelRecord& channel);
 // cannot be opened or a read fails; the epochs read so far are kept.
 bool loadUbxFile(model::ChannelRecord& channel, const std::string& path);
 
-// The catch-all handler of the channel's frame parser (context: the channel).
-void ubxFrameCallback(UbxFrameParser& parser, void* channel);
+// The catch-all handler of the channel's frame parser: onUbxFrame on the
+// channel.
+UbxHandler ubxChannelHandler(model::ChannelRecord& channel);
 
 // Counting, record collection and epoch closing for one completed frame.
 void onUbxFrame(model::ChannelRecord& channel, const UbxFrameParser& parser);

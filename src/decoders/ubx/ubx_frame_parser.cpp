@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace decoders {
 
@@ -20,24 +21,21 @@ void UbxFrameParser::init() {
     framesCompleted_ = 0;
     frame_.fill(0);
     catchAll_ = nullptr;
-    catchAllContext_ = nullptr;
     handlers_.fill(UbxHandlerRow{});
     handlers_[0].key = kUbxKeyNavClock;
     handlers_[1].key = kUbxKeyNavPvt;
     handlers_[2].key = kUbxKeyRxmRawx;
 }
 
-void UbxFrameParser::setHandler(u16 key, UbxHandler handler, void* context) {
+void UbxFrameParser::setHandler(u16 key, UbxHandler handler) {
     if (key == kUbxKeyCatchAll) {
-        catchAll_ = handler;
-        catchAllContext_ = context;
+        catchAll_ = std::move(handler);
         return;
     }
     for (UbxHandlerRow& row : handlers_) {
         if (row.key == 0) return;
         if (row.key == key) {
-            row.handler = handler;
-            row.context = context;
+            row.handler = std::move(handler);
             return;
         }
     }
@@ -52,13 +50,13 @@ void UbxFrameParser::complete() {
     }
     checksumGood_ = a == frame_[end] && b == frame_[end + 1];
     ++framesCompleted_;
-    if (catchAll_) catchAll_(*this, catchAllContext_);
+    if (catchAll_) catchAll_(*this);
     if (checksumGood_) {
         const u16 key = messageKey();
         for (const UbxHandlerRow& row : handlers_) {
             if (row.key == 0) break;
             if (row.key == key && row.handler) {
-                row.handler(*this, row.context);
+                row.handler(*this);
                 break;
             }
         }

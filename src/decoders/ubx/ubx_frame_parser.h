@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstddef>
+#include <functional>
 #include <span>
 
 #include "model/gnss_ids.h"
@@ -19,12 +20,13 @@ using model::u16;
 using model::u8;
 
 class UbxFrameParser;
-using UbxHandler = void (*)(UbxFrameParser& parser, void* context);
+// Called with the parser that completed a frame; what it works on, it
+// captures.
+using UbxHandler = std::function<void(UbxFrameParser& parser)>;
 
 struct UbxHandlerRow {
     u16 key = 0;  // message key (class + 256 x id); 0 ends the list
-    UbxHandler handler = nullptr;
-    void* context = nullptr;
+    UbxHandler handler;
 };
 
 // Message keys.
@@ -50,7 +52,7 @@ public:
     // other key sets the handler of its row (a key without a row changes
     // nothing). The keyed handler is called only for good frames, after the
     // catch-all one.
-    void setHandler(u16 key, UbxHandler handler, void* context);
+    void setHandler(u16 key, UbxHandler handler);
 
     void putByte(u8 x) { putBytes(std::span<const u8>(&x, 1)); }
     void putBytes(std::span<const u8> bytes);
@@ -90,8 +92,7 @@ private:
     std::size_t framesCompleted_ = 0;
     std::array<u8, kFrameCapacity> frame_{};
     std::array<u8, kFrameCapacity> replay_{};
-    UbxHandler catchAll_ = nullptr;
-    void* catchAllContext_ = nullptr;
+    UbxHandler catchAll_;
     std::array<UbxHandlerRow, kHandlerRows> handlers_{};
 };
 

@@ -19,6 +19,7 @@
 #include "model/workspace.h"
 #include "platform/message_sink.h"
 #include "support/binex_writer.h"
+#include "support/stdout_capture.h"
 #include "support/test_data.h"
 
 namespace {
@@ -163,6 +164,38 @@ TEST(BinexConversion, ValuesOfTheMixedCase) {
     EXPECT_DOUBLE_EQ(r2->signalSpan()[0].doppler, -8.0);
 }
 
+// The Doppler field, a signed 24-bit count of 1/256 Hz, is taken with its
+// sign turned: worked by hand from the stored counts, both byte orders.
+TEST(BinexConversion, DopplerIsTheStoredCountOverMinus256) {
+    struct Case {
+        std::int32_t stored;
+        double hz;
+    } cases[] = {
+        {2560, -10.0}, {-2560, 10.0}, {1, -0.00390625}, {0x7FFFFF, -32767.99609375}, {-0x800000, 32768.0},
+    };
+    for (const Case& c : cases) {
+        for (bool big : {true, false}) {
+            SCOPED_TRACE(testing::Message() << c.stored << (big ? " big-endian" : " little-endian"));
+            testsupport::BinexEpochWrite w;
+            w.minutes = 22'000'000;
+            auto o = binextest::longObs(1, 20000000000ull, 0, 100);
+            o.flags = {0x04};
+            o.doppler = c.stored;
+            w.sats.push_back({9, 0, false, {o}});
+            testsupport::TempDir dir;
+            auto l = loadBytes(padTo50(testsupport::binexRecord(0x7F, testsupport::binexObsBody(w, big), {big, false})),
+                               dir);
+            ASSERT_EQ(l.channel().epochs.size(), 1u);
+            const model::SatEntry* g9 = findSat(l.channel().epochs[0], model::kSysGps, 9);
+            ASSERT_NE(g9, nullptr);
+            ASSERT_EQ(g9->signalSpan().size(), 1u);
+            const model::SignalEntry& sig = g9->signalSpan()[0];
+            EXPECT_NE(sig.flags & SignalFlags::kDoppler, 0);
+            EXPECT_EQ(sig.doppler, c.hz);
+        }
+    }
+}
+
 TEST(BinexConversion, SatellitesAndSignalsWithoutAPlace) {
     testsupport::BinexEpochWrite w;
     w.sats.push_back({0, 0, false, {binextest::longObs(1, 20000000000ull, 0, 100)}});    // id 0
@@ -254,12 +287,14 @@ TEST(BinexConversion, RefusedRecordsWithTheirMessages) {
         SCOPED_TRACE(c.what);
         testsupport::TempDir dir;
         // Twice in the file: counted twice, reported once, through the
-        // message sink.
+        // message sink, and nothing on the standard output.
         Bytes file = testsupport::binexRecord(0x7F, testsupport::binexObsBody(c.epoch));
         testsupport::appendBytes(file, Bytes(file));
         platform::RecordingMessageSink sink;
         platform::MessageSink* previous = platform::setMessageSink(&sink);
+        testsupport::StdoutCapture out;
         auto l = loadBytes(padTo50(file), dir);
+        EXPECT_EQ(out.text(), "");
         platform::setMessageSink(previous);
         const auto messages = sink.messages();
         ASSERT_EQ(messages.size(), 1u);
@@ -308,6 +343,33 @@ TEST(BinexConversion, LoaderCountsRecordsAndSpansEpochs) {
     EXPECT_FLOAT_EQ(ch.progressPercent.load(), 100.0f);
     // The working record lives in the channel.
     EXPECT_NE(ch.binexWork.get<decoders::BinexFileEpoch>(), nullptr);
+}
+
+// Observation records inside a run of false candidates ('E2 00 CE 0F':
+// each announces a 9,999-byte body) over more than two read blocks, one
+// record across the first block's end: every record becomes an epoch, and
+// the candidates count as nothing.
+TEST(BinexConversion, EpochsAmongRunsOfFalseCandidates) {
+    static constexpr std::uint8_t kCandidate[4] = {0xE2, 0x00, 0xCE, 0x0F};
+    Bytes file(2'300'000);
+    for (std::size_t i = 0; i < file.size(); ++i) file[i] = kCandidate[i % 4];
+    testsupport::BinexEpochWrite w;
+    w.minutes = 17142u * 1440u;
+    w.sats.push_back({9, 0, false, {binextest::longObs(1, 20000000000ull, 0, 100)}});
+    const std::size_t starts[] = {3, 300'001, (std::size_t{1} << 20) - 7, 1'500'002, 2'299'000};
+    for (std::size_t i = 0; i < std::size(starts); ++i) {
+        w.milliseconds = static_cast<std::uint16_t>(1000 * i);
+        const Bytes r = testsupport::binexRecord(0x7F, testsupport::binexObsBody(w));
+        std::copy(r.begin(), r.end(), file.begin() + static_cast<std::ptrdiff_t>(starts[i]));
+    }
+    testsupport::TempDir dir;
+    auto l = loadBytes(file, dir);
+    ASSERT_EQ(l.status, Status::kOk);
+    ASSERT_EQ(l.channel().epochs.size(), std::size(starts));
+    for (std::size_t i = 0; i < std::size(starts); ++i)
+        EXPECT_EQ(l.channel().epochs[i].time.msOfDay, static_cast<int>(1000 * i)) << i;
+    ASSERT_EQ(l.channel().binexCounters.size(), 1u);
+    EXPECT_EQ(l.channel().binexCounters[0].count, std::size(starts));
 }
 
 TEST(BinexConversion, MissingOrUnreadableFileIsAFailure) {
@@ -366,7 +428,8 @@ TEST(BinexFuzzSeeds, WrittenWhenAsked) {
     for (std::size_t size : {5000u, 5001u, 10000u, 10001u}) {
         Bytes padded = widestBody;
         padded.resize(std::max(size, padded.size()), 0);
-        seeds.emplace_back("epoch-64x7-body-" + std::to_string(size), testsupport::binexRecord(0x7F, padded, {false, true}));
+        seeds.emplace_back("epoch-64x7-body-" + std::to_string(size),
+                           testsupport::binexRecord(0x7F, padded, {false, true}));
     }
     for (const char* target : {"fuzz_binex_stream", "fuzz_binex_load"}) {
         const std::filesystem::path dir = std::filesystem::path(folder) / target;

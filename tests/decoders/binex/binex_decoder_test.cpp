@@ -6,11 +6,14 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "binex_test_cases.h"
 #include "decoders/stream/decoder_hub.h"
+#include "platform/message_sink.h"
 #include "support/binex_writer.h"
+#include "support/stdout_capture.h"
 
 namespace {
 
@@ -21,9 +24,22 @@ using testsupport::Bytes;
 struct Post {
     std::int32_t kind = 0;
     bool good = false;
-    BinexRecordHeader header;
+    BinexRecordHeader header;  // of the post's record
     std::optional<BinexObsEpoch> epoch;
+    // The post came as a BinexPost alone under {kind, 142, 15}, its record
+    // of the kind's type (a header post's record being its header).
+    bool typedAgrees = false;
 };
+
+bool typedAgrees(const decoders::HubMessage& m) {
+    const decoders::BinexPost* typed = m.binex;
+    if (typed == nullptr || m.rtcm != nullptr || m.greis != nullptr || typed->header == nullptr) return false;
+    if (m.kinds != decoders::MessageKindTriple{.binex = typed->kind}) return false;
+    if (const auto* header = std::get_if<const BinexRecordHeader*>(&typed->record))
+        return typed->kind == decoders::BinexKind::kRecordHeader && *header == typed->header;
+    const auto* epoch = std::get_if<const BinexObsEpoch*>(&typed->record);
+    return typed->kind == decoders::BinexKind::kObsEpoch && epoch != nullptr && *epoch != nullptr;
+}
 
 // Copies every BINEX post while it is valid.
 class Recorder : public decoders::IMessageSink {
@@ -32,39 +48,29 @@ public:
         Post p;
         p.kind = m.kinds.binex;
         p.good = m.good;
-        if (p.kind == decoders::BinexKind::kRecordHeader) p.header = *static_cast<const BinexRecordHeader*>(m.message);
-        if (p.kind == decoders::BinexKind::kObsEpoch) p.epoch = *static_cast<const BinexObsEpoch*>(m.message);
+        p.typedAgrees = typedAgrees(m);
+        if (const decoders::BinexPost* typed = m.binex) {
+            if (typed->header != nullptr) p.header = *typed->header;
+            if (const auto* epoch = std::get_if<const BinexObsEpoch*>(&typed->record); epoch && *epoch)
+                p.epoch = **epoch;
+        }
         posts.push_back(std::move(p));
     }
     std::vector<Post> posts;
 };
 
-// A BINEX front end posting to a hub, its diagnostic texts kept in memory.
+// A BINEX front end posting to a hub.
 struct Stream {
     decoders::DecoderHub hub;
     Recorder recorder;
     decoders::BinexUDecoder frontEnd{hub};
-    char* text = nullptr;
-    std::size_t textLength = 0;
-    std::FILE* diagnostics = open_memstream(&text, &textLength);
 
-    Stream() {
-        hub.setMessageSink(&recorder);
-        frontEnd.client().kernel().setDiagnosticStream(diagnostics);
-    }
-    ~Stream() {
-        std::fclose(diagnostics);
-        std::free(text);
-    }
+    Stream() { hub.setMessageSink(&recorder); }
     // Puts the bytes in pieces of `piece` bytes (0: one block).
     void feed(const Bytes& bytes, std::size_t piece = 0) {
         if (piece == 0) piece = bytes.size();
         for (std::size_t i = 0; i < bytes.size(); i += piece)
-            frontEnd.decode(bytes.data() + i, std::min(piece, bytes.size() - i));
-    }
-    std::string diagnosticText() {
-        std::fflush(diagnostics);
-        return std::string(text, textLength);
+            frontEnd.decode(std::span(bytes).subspan(i, std::min(piece, bytes.size() - i)));
     }
     std::vector<Post> epochs() const {
         std::vector<Post> out;
@@ -86,6 +92,11 @@ TEST(BinexStreamDecoder, EpochCasesGiveTheFileConversionsValues) {
                 EXPECT_TRUE(s.recorder.posts[0].good);
                 EXPECT_EQ(s.recorder.posts[0].header.recordId, 0x7F);
                 EXPECT_EQ(s.recorder.posts[0].header.subrecordId, 0x05);
+                // The epoch comes after its record's header and names it.
+                EXPECT_TRUE(s.recorder.posts[0].typedAgrees);
+                EXPECT_TRUE(s.recorder.posts[1].typedAgrees);
+                EXPECT_EQ(s.recorder.posts[1].header.recordId, 0x7F);
+                EXPECT_EQ(s.recorder.posts[1].header.subrecordId, 0x05);
                 ASSERT_TRUE(s.recorder.posts[1].epoch);
                 const BinexObsEpoch& e = *s.recorder.posts[1].epoch;
                 EXPECT_EQ(e.minutes, c.epoch.minutes);
@@ -167,6 +178,8 @@ TEST(BinexStreamDecoder, SplitRecordsAndTheLastRecordOfTheStream) {
 }
 
 TEST(BinexStreamDecoder, LongBodiesBadChecksumsAndOtherRecords) {
+    platform::RecordingMessageSink sink;
+    const platform::ScopedMessageSink scoped(sink);
     Stream s;
     Bytes stream;
     Bytes big(5000, 0x33);
@@ -195,7 +208,7 @@ TEST(BinexStreamDecoder, LongBodiesBadChecksumsAndOtherRecords) {
         EXPECT_EQ(p[i].header.recordId, ids[i - 1]);
         EXPECT_EQ(p[i].header.subrecordId, subs[i - 1]);
     }
-    EXPECT_TRUE(s.diagnosticText().empty());
+    EXPECT_TRUE(sink.messages().empty());
 }
 
 TEST(BinexStreamDecoder, CutEpochsPostTheHeaderOnly) {
@@ -209,10 +222,11 @@ TEST(BinexStreamDecoder, CutEpochsPostTheHeaderOnly) {
     for (const Post& p : s.recorder.posts) EXPECT_EQ(p.kind, 0);
 }
 
-TEST(BinexStreamDecoder, DiagnosticTexts) {
-    // Two GLONASS satellites numbered 5: the alarm line twice. A BeiDou
-    // (system 4) observable prints its code and flag bytes; ids of 0 and
-    // systems of 8 or more print their range errors.
+// Damaged data goes to the message sink, once per stream and kind, and
+// nothing to the standard output: two GLONASS satellites numbered 5, a
+// satellite id of 0, a system code of 9. A BeiDou observable and an IRNSS
+// ephemeris are no damage. A restart starts a new stream.
+TEST(BinexStreamDecoder, DamagedDataToldOncePerStreamAndKind) {
     testsupport::BinexEpochWrite w;
     w.sats.push_back({5, 1, false, {binextest::longObs(1, 20000000000ull, 0, 100)}});
     w.sats.push_back({5, 1, false, {binextest::longObs(1, 20000000000ull, 0, 100)}});
@@ -221,64 +235,61 @@ TEST(BinexStreamDecoder, DiagnosticTexts) {
     b.doppler = 256;
     w.sats.push_back({7, 4, false, {b}});
     w.sats.push_back({0, 9, false, {}});
+    const Bytes damaged = testsupport::binexRecord(0x7F, testsupport::binexObsBody(w));
+    testsupport::BinexIrnssEphWrite irnss;
+    irnss.sat = 3;
+    const Bytes ephemeris = testsupport::binexRecord(0x01, testsupport::binexIrnssEphBody(irnss, true));
+    platform::RecordingMessageSink sink;
+    const platform::ScopedMessageSink scoped(sink);
+    testsupport::StdoutCapture out;
     Stream s;
-    s.feed(testsupport::binexRecord(0x7F, testsupport::binexObsBody(w)));
-    EXPECT_EQ(s.epochs().size(), 1u);
-    EXPECT_EQ(s.diagnosticText(),
-              "\n xId=7  Sys=4  obsID=2 code=<194> flags:<132> <1>"
-              "\n  Error: xId out of RANGE [1..255] !"
-              "\n  Error: sysId out of RANGE [1..6] !"
-              "\n ALARM Double GLN =5 \n ALARM Double GLN =5 ");
+    s.feed(damaged);
+    s.feed(ephemeris);
+    s.feed(damaged);
+    EXPECT_EQ(s.epochs().size(), 2u);
+    const std::vector<std::string> told = {"Error: xId out of RANGE [1..255] !", "Error: sysId out of RANGE [1..6] !",
+                                           "ALARM Double GLN =5"};
+    auto texts = [&sink] {
+        std::vector<std::string> t;
+        for (const auto& m : sink.messages()) {
+            EXPECT_EQ(m.caption, "BINEX");
+            EXPECT_EQ(m.icon, platform::MessageIcon::Exclamation);
+            t.push_back(m.text);
+        }
+        return t;
+    };
+    EXPECT_EQ(texts(), told);
+    s.frontEnd.restart();
+    s.feed(damaged);
+    std::vector<std::string> twice = told;
+    twice.insert(twice.end(), told.begin(), told.end());
+    EXPECT_EQ(texts(), twice);
+    EXPECT_EQ(out.text(), "");
 }
 
-TEST(BinexStreamDecoder, IrnssEphemerisDump) {
+// An IRNSS ephemeris (record 0x01, subrecord 0x07), whole or cut: its
+// header is posted, nothing else.
+TEST(BinexStreamDecoder, IrnssEphemerisPostsItsHeaderOnly) {
     testsupport::BinexIrnssEphWrite x;
     x.sat = 3;
     x.week = 1234;
     x.tow = 345600;
-    x.toc = 345600;
-    x.toe = 345616;
-    x.af2 = 0.0f;
-    x.af1 = 1.5f;
-    x.af0 = -0.25f;
-    x.deltaN = 2.0f;
-    x.m0 = 1.0;
-    x.e = 0.001;
     x.sqrtA = 6493.5;
-    x.cic = 0.5f;
-    x.crc = 100.0f;
-    x.cis = -0.5f;
-    x.crs = -20.0f;
-    x.cuc = 0.125f;
-    x.cus = 0.0625f;
-    x.omega0 = -1.0;
-    x.omega = 2.5;
-    x.i0 = 0.5;
-    x.omegaDot = -4.0f;
-    x.flags1 = 0xAB;
-    x.iodecTgd = 0x1F2E;
-    const std::string expected =
-        "\nIRNSS EPHEMERIS\r\n\n"
-        " SAT_ID: 3\n Week: 1234\n ToW: 345600\n ToC: 345600\n ToE: 345616\n"
-        " af2:  0.0000000000000e+00\n af1:  1.5000000000000e+00\n af0: -2.5000000000000e-01\n "
-        "del_n: 2.000000e+00\n M0: 1.000000e+00\n e: 1.000000e-03\n sqrt_a: 6.493500e+03\n "
-        "Cic: 5.000000e-01\n Crc: 1.000000e+02\n Cis: -5.000000e-01\n "
-        "Crs: -2.000000e+01\n Cuc: 1.250000e-01\n Cus: 6.250000e-02\n "
-        "OMEGA0_lon: -1.000000e+00\n omega_arg: 2.500000e+00\n i0: 5.000000e-01\n OMEGA_dot: -4.000000e+00\n "
-        "bit_flags1: <ab> \n IODEC&TGD_flags <1f2e>\n ";
+    platform::RecordingMessageSink sink;
+    const platform::ScopedMessageSink scoped(sink);
+    testsupport::StdoutCapture out;
     for (bool big : {true, false}) {
-        Stream s;
         const Bytes body = testsupport::binexIrnssEphBody(x, big);
-        s.feed(testsupport::binexRecord(0x01, body, {big, false}));
-        EXPECT_EQ(s.diagnosticText(), expected);
-        ASSERT_EQ(s.recorder.posts.size(), 1u);
-        EXPECT_EQ(s.recorder.posts[0].header.subrecordId, 0x07);
-        // One byte short: header only, no dump.
-        Stream t;
-        t.feed(testsupport::binexRecord(0x01, Bytes(body.begin(), body.end() - 1), {big, false}));
-        EXPECT_TRUE(t.diagnosticText().empty());
-        EXPECT_EQ(t.recorder.posts.size(), 1u);
+        for (const Bytes& b : {body, Bytes(body.begin(), body.end() - 1)}) {
+            Stream s;
+            s.feed(testsupport::binexRecord(0x01, b, {big, false}));
+            ASSERT_EQ(s.recorder.posts.size(), 1u);
+            EXPECT_EQ(s.recorder.posts[0].header.recordId, 0x01);
+            EXPECT_EQ(s.recorder.posts[0].header.subrecordId, 0x07);
+        }
     }
+    EXPECT_TRUE(sink.messages().empty());
+    EXPECT_EQ(out.text(), "");
 }
 
 TEST(BinexStreamDecoder, JoinsTheHubsDecoderSet) {
@@ -290,20 +301,15 @@ TEST(BinexStreamDecoder, JoinsTheHubsDecoderSet) {
     const auto cases = binextest::epochCases();
     const Bytes rec0 = testsupport::binexRecord(0x7F, testsupport::binexObsBody(cases[0].epoch));
     decoders::MessageKindTriple kinds;
-    EXPECT_TRUE(hub.feed(rec0.data(), rec0.size(), &kinds));
+    EXPECT_TRUE(hub.feed(rec0, &kinds));
     EXPECT_EQ(kinds.binex, 10);
     EXPECT_EQ(kinds.rtcm, decoders::kRtcmKindNone);
     ASSERT_EQ(rec.posts.size(), 2u);
-    bool any = false;
-    decoders::MessageKindTriple peeked;
-    const auto* header = static_cast<const BinexRecordHeader*>(hub.peekHeader(&any, &peeked));
-    ASSERT_NE(header, nullptr);
-    EXPECT_TRUE(any);
-    EXPECT_EQ(peeked.binex, 0);
-    EXPECT_EQ(header->recordId, 0x7F);
+    EXPECT_TRUE(rec.posts[0].typedAgrees);
+    EXPECT_TRUE(rec.posts[1].typedAgrees);
+    EXPECT_EQ(rec.posts[1].header.recordId, 0x7F);
     decoders::BinexUDecoder front(hub);
     EXPECT_EQ(front.getName(), "Binex decoder");
-    EXPECT_EQ(front.getResult(), nullptr);
 }
 
 }  // namespace
@@ -311,35 +317,32 @@ TEST(BinexStreamDecoder, JoinsTheHubsDecoderSet) {
 namespace {
 
 TEST(BinexStreamDecoder, ClientPostsUnderItsKinds) {
-    // Positions 2 to 7 post under their own position, 10 the epoch; the
-    // header handler posts kind 0 with the good flag it is given and sets
-    // the hub's last header; 1, 8 and 9 post nothing.
+    // The header handler posts kind 0 with the good flag it is given; the
+    // epoch handler posts kind 10, good, naming the header posted before it.
     decoders::DecoderHub hub;
     Recorder rec;
     hub.setMessageSink(&rec);
     decoders::Convert_Binex client(&hub);
-    const int record = 0;
-    client.onRecord1(&record);
-    client.onRecord2(&record);
-    client.onRecord3(&record);
-    client.onRecord4(&record);
-    client.onRecord5(&record);
-    client.onRecord6(&record);
-    client.onRecord7(&record);
-    client.onRecord8(&record);
-    client.onRecord9(&record);
-    BinexObsEpoch epoch;
-    client.onObsEpoch(&epoch);
     const BinexRecordHeader header{0x7E, 0x01, 0};
     client.onRecordHeader(&header, false);
-    const std::int32_t kinds[] = {2, 3, 4, 5, 6, 7, 10, 0};
+    BinexObsEpoch epoch;
+    epoch.satCount = 3;
+    client.onObsEpoch(&epoch);
+    const BinexRecordHeader next{0x7F, 0x05, 1};
+    client.onRecordHeader(&next, true);
+    const std::int32_t kinds[] = {0, 10, 0};
+    const bool good[] = {false, true, true};
+    const std::int32_t recordIds[] = {0x7E, 0x7E, 0x7F};
     ASSERT_EQ(rec.posts.size(), std::size(kinds));
-    for (std::size_t i = 0; i < std::size(kinds); ++i) EXPECT_EQ(rec.posts[i].kind, kinds[i]) << i;
-    EXPECT_FALSE(rec.posts.back().good);
-    EXPECT_TRUE(rec.posts.front().good);
-    bool any = false;
-    decoders::MessageKindTriple peeked;
-    EXPECT_EQ(hub.peekHeader(&any, &peeked), &header);
+    for (std::size_t i = 0; i < std::size(kinds); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(rec.posts[i].kind, kinds[i]);
+        EXPECT_EQ(rec.posts[i].good, good[i]);
+        EXPECT_EQ(rec.posts[i].header.recordId, recordIds[i]);
+        EXPECT_TRUE(rec.posts[i].typedAgrees);
+    }
+    ASSERT_TRUE(rec.posts[1].epoch);
+    EXPECT_EQ(rec.posts[1].epoch->satCount, 3);
 }
 
 }  // namespace

@@ -518,3 +518,75 @@ TEST(BinexUbnxi, ReadsFromARingAcrossItsWrap) {
         EXPECT_EQ(count, 0);
     }
 }
+
+namespace {
+
+// 'E2 00 CE 0F' again and again: a sync candidate every four bytes, each
+// announcing a 9,999-byte body under a CRC-32.
+Bytes falseCandidates(std::size_t n) {
+    static constexpr std::uint8_t kCandidate[4] = {0xE2, 0x00, 0xCE, 0x0F};
+    Bytes b(n);
+    for (std::size_t i = 0; i < n; ++i) b[i] = kCandidate[i % 4];
+    return b;
+}
+
+// Where an embedded record goes when it follows the one before at once.
+constexpr std::size_t kRightBehind = SIZE_MAX;
+
+struct Embedded {
+    std::size_t at;  // offset in the run of false candidates, or kRightBehind
+    std::uint32_t id;
+    Bytes body;
+    testsupport::BinexRecordOptions options;
+};
+
+}  // namespace
+
+// Real records among runs of false candidates, each starting inside the
+// bodies that the candidates before it announce (and one inside a
+// candidate's header, one right behind another record): every record is
+// found, of every checksum kind, order and direction, by a file reader and
+// by a fed reader whatever its blocks; the candidates that run past the end
+// of the file end it.
+TEST(BinexFindRecord, RecordsAmongRunsOfFalseCandidates) {
+    const std::vector<Embedded> records = {
+        {1, 0x7F, patternBody(40), {true, false}},                     // XOR, inside the first candidate's header
+        {4 * 1000 + 2, 0x01, patternBody(300, 0x07), {false, false}},  // CRC-16, little-endian
+        {4 * 3000 + 3, 0x00, patternBody(5000, 0x00), {true, true}},   // CRC-32, reversible
+        {4 * 6000, 0x7E, patternBody(9990, 0x01), {false, true}},      // on a candidate's sync byte
+        {kRightBehind, 0x7D, patternBody(3, 0x00), {true, false}},     // right behind the last
+        {4 * 9000 + 1, 0x7F, patternBody(4000), {true, false}},
+    };
+    Bytes file = falseCandidates(4 * 12000);
+    std::size_t end = 0;
+    for (const Embedded& e : records) {
+        const Bytes r = testsupport::binexRecord(e.id, e.body, e.options);
+        const std::size_t at = e.at == kRightBehind ? end : e.at;
+        ASSERT_GE(at, end);
+        std::copy(r.begin(), r.end(), file.begin() + static_cast<std::ptrdiff_t>(at));
+        end = at + r.size();
+    }
+
+    int fileEnd = 0;
+    const std::vector<Found> found = scanBytes(file, fileEnd);
+    EXPECT_EQ(fileEnd, Status::kEndOfFile);
+    ASSERT_EQ(found.size(), records.size());
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        EXPECT_EQ(found[i].id, records[i].id) << i;
+        EXPECT_EQ(found[i].body, records[i].body) << i;
+        EXPECT_EQ(found[i].reversible, records[i].options.reversible ? 1 : 0) << i;
+        EXPECT_EQ(found[i].little, records[i].options.bigEndian ? 0 : 1) << i;
+    }
+    for (std::size_t block : {std::size_t{3}, std::size_t{4099}, std::size_t{65536}, file.size()}) {
+        SCOPED_TRACE(block);
+        int end = 0;
+        const std::vector<Found> fed = scanFed(file, block, end);
+        EXPECT_EQ(end, fileEnd);
+        ASSERT_EQ(fed.size(), found.size());
+        for (std::size_t i = 0; i < fed.size(); ++i) {
+            EXPECT_EQ(fed[i].id, found[i].id) << i;
+            EXPECT_EQ(fed[i].body, found[i].body) << i;
+            EXPECT_EQ(fed[i].checksumLength, found[i].checksumLength) << i;
+        }
+    }
+}

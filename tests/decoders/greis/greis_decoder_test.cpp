@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 #include "decoders/stream/decoder_crc.h"
 #include "decoders/stream/decoder_hub.h"
 #include "model/geodesy.h"
+#include "support/byte_span.h"
 #include "support/test_data.h"
 
 namespace {
@@ -47,9 +49,9 @@ public:
     }
     void onPX(const decoders::GreisPxRecord*) override { posts.push_back({Kind::kPx, {}, {}}); }
 
-    void feed(const std::string& bytes) { driver.feed(bytes.data(), static_cast<int>(bytes.size())); }
+    void feed(const std::string& bytes) { driver.feed(testsupport::byteSpan(bytes)); }
     void feedByBytes(const std::string& bytes) {
-        for (char c : bytes) driver.feed(&c, 1);
+        for (const std::uint8_t& b : testsupport::byteSpan(bytes)) driver.feed({&b, 1});
     }
     int count(int kind) const {
         int n = 0;
@@ -87,7 +89,9 @@ std::string frame(const char* id, const std::string& bodyWithoutChecksum) {
         f += "0123456789ABCDEF"[cs >> 4];
         f += "0123456789ABCDEF"[cs & 15];
     }
-    if (kind == 3) append<std::uint16_t>(f, static_cast<std::uint16_t>(decoders::tableCrc(1, 0, f.data(), f.size())));
+    if (kind == 3)
+        append<std::uint16_t>(
+            f, static_cast<std::uint16_t>(decoders::tableCrc(1, 0, testsupport::byteSpan(f).data(), f.size())));
     return f;
 }
 
@@ -131,7 +135,7 @@ TEST(GreisChecksum, MatchesTheReceiversByte) {
 // or NeedBytes when findSync finds no frame start.
 KernelStatus frameStatus(const std::string& bytes) {
     RecordingClient c;
-    c.kernel.put(bytes.data(), static_cast<int>(bytes.size()));
+    c.kernel.put(testsupport::byteSpan(bytes).data(), static_cast<int>(bytes.size()));
     if (c.kernel.findSync() != KernelStatus::SyncFound) return KernelStatus::NeedBytes;
     return c.kernel.checkFrame();
 }
@@ -393,15 +397,25 @@ TEST(TpsDecoder, RawLogStepsAndFirstPositionAsGpsdecodeReportsIt) {
     EXPECT_NEAR(geo.z, 1110.277, 1e-3);
 }
 
-// Through a hub that selects the GREIS stream: the records arrive with their kinds.
+// Through a hub that selects the GREIS stream: the records arrive with their
+// kinds, as GreisPosts alone; a position record is copied while valid.
 class KindSink final : public decoders::IMessageSink {
 public:
     void onMessage(const decoders::HubMessage& m) override {
         kinds.push_back(m.kinds);
         good.push_back(m.good);
+        const decoders::GreisPost* typed = m.greis;
+        typedAlone.push_back(typed != nullptr && m.rtcm == nullptr && m.binex == nullptr &&
+                             m.kinds == decoders::MessageKindTriple{.greis = typed->kind});
+        if (typed == nullptr) return;
+        if (const auto* t = std::get_if<const decoders::GreisTimeRecord*>(&typed->record)) times.push_back(**t);
+        if (const auto* r = std::get_if<const decoders::GreisPositionRecord*>(&typed->record)) positions.push_back(**r);
     }
     std::vector<decoders::MessageKindTriple> kinds;
     std::vector<bool> good;
+    std::vector<bool> typedAlone;
+    std::vector<decoders::GreisTimeRecord> times;
+    std::vector<decoders::GreisPositionRecord> positions;
 };
 
 TEST(TpsDecoder, HubWithTheGreisStreamPostsGreisKinds) {
@@ -415,15 +429,17 @@ TEST(TpsDecoder, HubWithTheGreisStreamPostsGreisKinds) {
     pv.resize(45, '\0');
     const std::string bytes = timeFrame(1000) + frame("PV", pv);
     decoders::MessageKindTriple kinds;
-    EXPECT_TRUE(hub.feed(bytes.data(), bytes.size(), &kinds));
+    EXPECT_TRUE(hub.feed(testsupport::byteSpan(bytes), &kinds));
     ASSERT_EQ(sink.kinds.size(), 2u);
     EXPECT_EQ(sink.kinds[0], (decoders::MessageKindTriple{11, 142, Kind::kReceiverTime}));
     EXPECT_EQ(sink.kinds[1], (decoders::MessageKindTriple{11, 142, Kind::kPv}));
     EXPECT_TRUE(sink.good[0] && sink.good[1]);
-    bool good = false;
-    EXPECT_NE(hub.takeMessage(&good, &kinds), nullptr);
-    EXPECT_TRUE(good);
-    EXPECT_EQ(kinds.greis, Kind::kPv);
+    EXPECT_EQ(sink.typedAlone, (std::vector<bool>{true, true}));
+    ASSERT_EQ(sink.times.size(), 1u);
+    EXPECT_EQ(sink.times[0].receiverTime, 1000);
+    ASSERT_EQ(sink.positions.size(), 1u);
+    EXPECT_EQ(sink.positions[0].cartesianValid, 1);
+    EXPECT_EQ(kinds.greis, Kind::kPv);  // the kinds of the last post
     hub.close();
 }
 

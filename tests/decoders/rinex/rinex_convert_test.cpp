@@ -1,5 +1,7 @@
 #include "decoders/rinex/rinex_convert.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -21,8 +23,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::unique_ptr<Workspace> workspaceWith(const std::vector<std::string>& paths) {
+std::unique_ptr<Workspace> workspaceWith(const std::vector<std::string>& paths, const std::string& issueFolder = {}) {
     auto ws = std::make_unique<Workspace>();
+    ws->job.issueFolder = issueFolder;
     ws->job.inputCount = static_cast<u8>(paths.size());
     for (std::size_t i = 0; i < paths.size(); ++i) {
         setFixedTextTruncated(ws->job.inputs[i].path, paths[i]);
@@ -31,9 +34,11 @@ std::unique_ptr<Workspace> workspaceWith(const std::vector<std::string>& paths) 
     return ws;
 }
 
-// Loads one file as channel 0 of a new workspace.
-std::unique_ptr<Workspace> load(const fs::path& path, int expectedStatus = Status::kOk) {
-    auto ws = workspaceWith({path.string()});
+// Loads one file as channel 0 of a new workspace, its problems logged in
+// `issueFolder` (none when empty).
+std::unique_ptr<Workspace> load(const fs::path& path, int expectedStatus = Status::kOk,
+                                const std::string& issueFolder = {}) {
+    auto ws = workspaceWith({path.string()}, issueFolder);
     EXPECT_EQ(loadInputFile(*ws, 0, SourceType::kRinex), expectedStatus) << path;
     return ws;
 }
@@ -100,32 +105,12 @@ std::size_t fileEpochs(const ChannelRecord& ch) {
     return n;
 }
 
-// The issue log goes to a temporary folder for the test's length.
+// The issue log in a temporary folder of the test's own.
 struct IssueFolder {
     testsupport::TempDir dir;
-    std::string previous = rinexIssueFolder();
-    IssueFolder() { setRinexIssueFolder(dir.path().string()); }
-    ~IssueFolder() { setRinexIssueFolder(previous); }
-    std::string log() const { return testsupport::readAll(dir.path() / "rinex_issues.txt"); }
+    std::string path() const { return dir.path().string(); }
+    std::string log() const { return testsupport::readAll(dir.path() / kRinexIssueFileName); }
 };
-
-// No test of this program writes "rinex_issues.txt" into the working folder.
-class IssueFolderEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override {
-        dir_ = std::make_unique<testsupport::TempDir>();
-        setRinexIssueFolder(dir_->path().string());
-    }
-    void TearDown() override {
-        setRinexIssueFolder("");
-        dir_.reset();
-    }
-
-private:
-    std::unique_ptr<testsupport::TempDir> dir_;
-};
-const ::testing::Environment* const kIssueFolderEnvironment =
-    ::testing::AddGlobalTestEnvironment(new IssueFolderEnvironment);
 
 std::string header3(const std::string& extra = "") {
     return "     3.04           OBSERVATION DATA    M                   RINEX VERSION / TYPE\n"
@@ -203,13 +188,14 @@ TEST(RinexLoad, Rinex3AndItsCompactTwinGiveIdenticalChannels) {
     SKARVELIN_DATA_FILE(rnx, "rinex-obs/ACOR00ESP_R_20213550000_01D_30S_MO.rnx");
     SKARVELIN_DATA_FILE(crx, "rinex-obs/ACOR00ESP_R_20213550000_01D_30S_MO.crx");
     IssueFolder issues;
-    auto a = load(rnx);
-    auto b = load(crx);
+    auto a = load(rnx, Status::kOk, issues.path());
+    auto b = load(crx, Status::kOk, issues.path());
     const ChannelRecord& ch = a->channels[0];
     ASSERT_EQ(fileEpochs(ch), 25u);
     EXPECT_EQ(satTotal(ch), 950u);
     EXPECT_EQ(ch.rinexVersion[1], 3);
     EXPECT_TRUE(ch.issueText.empty()) << ch.issueText;
+    EXPECT_FALSE(fs::exists(issues.dir.path() / kRinexIssueFileName));
     for (int sys : {kSysGps, kSysGlonass, kSysGalileo, kSysBeidou}) EXPECT_TRUE(ch.dataTypePresent(152 + sys));
     expectSameChannels(ch, b->channels[0]);
 }
@@ -278,7 +264,7 @@ TEST(RinexLoad, Rinex3EpochFlagsTimesAndSatelliteNumbers) {
         "G07  20000000.000\n"
         "\n";
     testsupport::TempDir dir;
-    auto ws = load(dir.write("t.rnx", text));
+    auto ws = load(dir.write("t.rnx", text), Status::kOk, issues.path());
     const ChannelRecord& ch = ws->channels[0];
     ASSERT_EQ(ch.epochs.size(), 3u);
     // 23:59:59.9996 is midnight of the next day (2024 is a leap year).
@@ -335,7 +321,7 @@ TEST(RinexLoad, EpochProblemsAreLoggedAndNeverAppendBogusEpochs) {
                              "> 2024 03 01 10 00 04.0000000  0  2\n"
                              "G05  20000000.000\n";  // cut off
     testsupport::TempDir dir;
-    auto ws = load(dir.write("t.rnx", text));
+    auto ws = load(dir.write("t.rnx", text), Status::kOk, issues.path());
     const ChannelRecord& ch = ws->channels[0];
     ASSERT_EQ(ch.epochs.size(), 2u);
     EXPECT_EQ(ch.epochs[0].time.msOfDay, 36000000);
@@ -348,6 +334,59 @@ TEST(RinexLoad, EpochProblemsAreLoggedAndNeverAppendBogusEpochs) {
     EXPECT_NE(log.find("Not found observation code for system E"), std::string::npos) << log;
     EXPECT_EQ(log.find("FATAL ALARM"), std::string::npos);
     EXPECT_EQ(ch.issueText, log);
+}
+
+// A header line where an epoch line belongs: each one is a problem.
+constexpr const char* kHeaderLookingLine =
+    "G    4 C1C L1C S1C C2W                                      SYS / # / OBS TYPES\n";
+
+// A file of many bad lines lists the first of them, in the channel's issue
+// text and in one append to the log, and counts the rest in one line after
+// them; a file of fewer lists them all.
+TEST(RinexLoad, ProblemsPastTheListedOnesAreCounted) {
+    struct Case {
+        const char* what;
+        std::uint64_t badLines;
+    } cases[] = {
+        {"one", 1},
+        {"as many as are listed", kListedRinexIssues},
+        {"seven more than are listed", kListedRinexIssues + 7},
+    };
+    const std::string epoch = "> 2024 03 01 10 00 00.0000000  0  1\nG05  20000000.000\n";
+    const std::string last = "> 2024 03 01 10 00 01.0000000  0  1\nG05  20000000.000\n";
+    const std::size_t firstBadLine = 9 + 2 + 1;  // after the header's 9 lines and the first epoch's 2
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        IssueFolder issues;
+        testsupport::TempDir dir;
+        std::string text = header3() + epoch;
+        for (std::uint64_t i = 0; i < c.badLines; ++i) text += kHeaderLookingLine;
+        auto ws = load(dir.write("t.rnx", text + last), Status::kOk, issues.path());
+        const ChannelRecord& ch = ws->channels[0];
+        EXPECT_EQ(ch.epochs.size(), 2u);
+        std::string expected;
+        const std::uint64_t listed = std::min(c.badLines, kListedRinexIssues);
+        for (std::uint64_t i = 0; i < listed; ++i)
+            expected += "Ln:" + std::to_string(firstBadLine + i) + " Not found Record identifier '>'\n";
+        if (c.badLines > listed) expected += "More issues not listed: " + std::to_string(c.badLines - listed) + "\n";
+        EXPECT_EQ(ch.issueText, expected);
+        EXPECT_EQ(issues.log(), expected);
+    }
+}
+
+// Without a folder the problems stay in the channel's issue text: no log is
+// written, not in the working folder either.
+TEST(RinexLoad, NoIssueFolderWritesNoLog) {
+    testsupport::TempDir files, working;
+    const auto path = files.write(
+        "t.rnx", header3() + kHeaderLookingLine + "> 2024 03 01 10 00 00.0000000  0  1\nG05  20000000.000\n");
+    const fs::path previous = fs::current_path();
+    fs::current_path(working.path());
+    auto ws = load(path);
+    fs::current_path(previous);
+    EXPECT_EQ(ws->channels[0].issueText, "Ln:10 Not found Record identifier '>'\n");
+    EXPECT_TRUE(fs::is_empty(working.path()));
+    EXPECT_FALSE(fs::exists(files.path() / kRinexIssueFileName));
 }
 
 TEST(RinexLoad, Rinex2BlankLetterIsGpsAndGroupsFollowTheCodeList) {
@@ -513,7 +552,7 @@ TEST(RinexLoad, StatusCodes) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        auto ws = load(dir.write("s.rnx", c.text), c.status);
+        auto ws = load(dir.write("s.rnx", c.text), c.status, issues.path());
         EXPECT_TRUE(ws->channels[0].epochs.empty() || c.status == Status::kOk);
     }
     EXPECT_NE(issues.log().find("FATAL ALARM! Can't parse RINEX header\nLn:"), std::string::npos) << issues.log();

@@ -48,9 +48,11 @@ struct Loaded {
     bool ok = false;
 };
 
+// The file read as the loader reads it, its gaps in time filled.
 Loaded load(const fs::path& path, const RinexPieceOptions& options) {
     Loaded l;
     l.ok = loadRinex3Obs(*l.channel, path.string(), options);
+    model::insertGapEpochs(*l.channel);
     return l;
 }
 

@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -21,6 +22,7 @@
 #include "model/workspace.h"
 #include "orbits/orbit_reckoning.h"
 #include "orbits/rinex_eph_loader.h"
+#include "platform/vector_state.h"
 #include "rinex/nav_reader.h"
 #include "support/test_data.h"
 
@@ -275,7 +277,10 @@ TEST(RinexReckoning, GpsDayOf2005AgreesWithIndependentOrbits) {
     orbits::SvEphManager manager(0);
     KeplerCollector kepler;
     readNav({nav}, manager, kepler);
+    const std::uint64_t threadsBefore = platform::startedThreads();
     ASSERT_EQ(orbits::reckonOrbitsWithStore(&ws->epochIndex, &manager), 1);
+    // A small project (a thousand satellite-epochs) is one pass on the calling thread.
+    EXPECT_EQ(platform::startedThreads(), threadsBefore);
     const ChannelRecord& ch = ws->channels[0];
     EXPECT_EQ(ch.orbitsComputed, 1);
     const Check c = compare(ch, kepler, 1);
@@ -295,14 +300,21 @@ struct Nya1Reckoned : ::testing::Test {
         SKARVELIN_DATA_FILE(cn, "rinex-nav/NYA100NOR_S_20241240000_01D_CN.rnx");
         ws = loadObs(obs);
         readNav({gn, en, cn}, manager, kepler);
+        const std::uint64_t threadsBefore = platform::startedThreads();
         ASSERT_EQ(orbits::reckonOrbitsWithStore(&ws->epochIndex, &manager), 1);
+        reckoningThreads = platform::startedThreads() - threadsBefore;
     }
     std::unique_ptr<Workspace> ws;
     orbits::SvEphManager manager{0};
     KeplerCollector kepler;
+    std::uint64_t reckoningThreads = 0;  // threads started by the reckoning
 };
 
 TEST_F(Nya1Reckoned, MultiGnssDayAt79NorthAgreesWithIndependentOrbits) {
+    // A day of some 35 satellites every 30 s is worth the threads.
+    if (std::thread::hardware_concurrency() > 2) {
+        EXPECT_GT(reckoningThreads, 0u);
+    }
     const ChannelRecord& ch = ws->channels[0];
     const Check c = compare(ch, kepler, 7);
     EXPECT_EQ(c.missing, 0);

@@ -1,5 +1,7 @@
 #include "decoders/rtcm3/rtcm3_conversion.h"
 
+#include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -8,6 +10,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -841,20 +844,29 @@ TEST(RtcmDating, WeeksAndDates) {
 }
 
 // The scanner dates the stream whether it comes whole or in pieces that cut
-// its frames anywhere.
+// its frames anywhere, also behind runs of false starts of observation
+// numbers (each checked by its CRC) whose announced bodies hold the 1019.
 TEST(RtcmDating, ScannerTakesPiecesAsTheWhole) {
-    const std::string bytes = stream2012(frame1019(), 0) + std::string(4, '\0');
-    for (std::size_t piece : {bytes.size(), std::size_t{1}, std::size_t{7}, std::size_t{100}}) {
-        SCOPED_TRACE(piece);
-        decoders::RtcmDateScanner scanner(decoders::gpsSecondsFromUnix(kUnix2024));
-        bool dated = false;
-        for (std::size_t at = 0; at < bytes.size() && !dated; at += piece) {
-            const auto* p = reinterpret_cast<const model::u8*>(bytes.data()) + at;
-            dated = scanner.feed(std::span<const model::u8>(p, std::min(piece, bytes.size() - at)));
+    std::string falseStarts;  // length 1023, message 1087, every 5 bytes
+    for (int k = 0; k < 1500; ++k) falseStarts += std::string("\xD3\x03\xFF\x43\xF0", 5);
+    const std::string streams[] = {
+        stream2012(frame1019(), 0),
+        falseStarts + stream2012(falseStarts + frame1019(), 0),
+    };
+    for (const std::string& stream : streams) {
+        const std::string bytes = stream + std::string(1100, '\0');  // room for the last candidates to be checked
+        for (std::size_t piece : {bytes.size(), std::size_t{1}, std::size_t{7}, std::size_t{100}, std::size_t{3000}}) {
+            SCOPED_TRACE(piece);
+            decoders::RtcmDateScanner scanner(decoders::gpsSecondsFromUnix(kUnix2024));
+            bool dated = false;
+            for (std::size_t at = 0; at < bytes.size() && !dated; at += piece) {
+                const auto* p = reinterpret_cast<const model::u8*>(bytes.data()) + at;
+                dated = scanner.feed(std::span<const model::u8>(p, std::min(piece, bytes.size() - at)));
+            }
+            ASSERT_TRUE(scanner.dating());
+            EXPECT_EQ(scanner.dating()->firstEpochDate, util::Date(2012, 10, 17));
+            EXPECT_EQ(scanner.dating()->leapSeconds, 16);
         }
-        ASSERT_TRUE(scanner.dating());
-        EXPECT_EQ(scanner.dating()->firstEpochDate, util::Date(2012, 10, 17));
-        EXPECT_EQ(scanner.dating()->leapSeconds, 16);
     }
 }
 
@@ -902,4 +914,118 @@ TEST(RtcmConversion, FileTimeDatesTheLastEpoch) {
     EXPECT_FALSE(loadRtcmFile(gone, (dir.path() / "gone.rtcm3").string()));
     EXPECT_FALSE(loadRtcmFile(gone, ""));
     EXPECT_TRUE(gone.epochs.empty());
+}
+
+// ---- Across midnight ----------------------------------------------------------
+
+namespace {
+
+// Friday 2024-05-03 00:00:00 GPS: second 5 * 86400 of GPS week 2312, MJD
+// 60433, when GPS - UTC was 18 s; Moscow time is UTC + 3 h.
+constexpr std::int64_t kMidnightTow = 5 * 86400;
+constexpr std::int64_t kUnix2024May10 = 1715299200;
+
+// An epoch the stream should make: its GPS time in s from the midnight and
+// the systems it holds.
+struct MidnightEpoch {
+    int second = 0;
+    std::vector<int> systems;
+};
+
+struct MidnightStream {
+    std::string bytes;
+    std::vector<MidnightEpoch> epochs;
+};
+
+// Every 3 s over four minutes from `from` (s from the midnight, GPS time):
+// the GPS 1077, GLONASS 1087, Galileo 1097 and BeiDou 1127 of the second.
+// The BeiDou message carries BDT (14 s behind GPS time) or, as some
+// receivers write it, GPS time, which puts it 14 s ahead in an epoch of its
+// own; `beidouFirst` sends it before the others. A 1013 of 00:00:30 GPS
+// follows the first second past it.
+MidnightStream midnightStream(int from, bool beidouGpsTime, bool beidouFirst) {
+    MidnightStream s;
+    bool dated = false;
+    for (int t = from; t < from + 240; t += 3) {
+        const auto tow = static_cast<std::uint32_t>((kMidnightTow + t) * 1000);
+        const auto moscow = static_cast<std::uint32_t>((t - 18 + 3 * 3600) * 1000);  // of Friday (day 5)
+        const std::string beidou = msmFrame({.number = 1127, .epoch = beidouGpsTime ? tow : tow - 14000, .sats = {7}});
+        if (beidouFirst) s.bytes += beidou;
+        s.bytes += msmFrame({.number = 1077, .epoch = tow, .sats = {5}});
+        s.bytes += msmFrame({.number = 1087, .epoch = 5u << 27 | moscow, .sats = {1}});
+        s.bytes += msmFrame({.number = 1097, .epoch = tow, .sats = {11}});
+        if (!beidouFirst) s.bytes += beidou;
+        const std::vector<int> others = {model::kSysGps, model::kSysGlonass, model::kSysGalileo};
+        if (!beidouGpsTime) {
+            s.epochs.push_back({t, {model::kSysGps, model::kSysGlonass, model::kSysGalileo, model::kSysBeidou}});
+        } else if (beidouFirst) {
+            s.epochs.push_back({t + 14, {model::kSysBeidou}});
+            s.epochs.push_back({t, others});
+        } else {
+            s.epochs.push_back({t, others});
+            s.epochs.push_back({t + 14, {model::kSysBeidou}});
+        }
+        if (!dated && t >= 30) {
+            BitWriter w;
+            w.u(12, 1013).u(12, 1).u(16, 60433).u(17, 30 - 18).u(5, 0).u(8, 18);
+            s.bytes += w.frame();
+            dated = true;
+        }
+    }
+    return s;
+}
+
+// Each epoch as the stream made it: time, the day of its GPS time (an
+// independent reckoning: before the midnight 2024-05-02, after it
+// 2024-05-03) and its systems; no epoch time twice.
+void expectMidnightEpochs(const ChannelRecord& ch, const std::vector<MidnightEpoch>& expected) {
+    ASSERT_EQ(ch.epochs.size(), expected.size());
+    std::set<std::array<int, 4>> times;
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        SCOPED_TRACE(i);
+        const model::EpochTime& t = ch.epochs[i].time;
+        const int second = expected[i].second;
+        EXPECT_EQ(t.msOfDay, (second + 86400) % 86400 * 1000);
+        EXPECT_EQ((std::array<int, 3>{t.year, t.month, t.day}), (std::array<int, 3>{2024, 5, second < 0 ? 2 : 3}));
+        std::vector<int> systems;
+        for (const auto& [system, count] : perSystem(ch.epochs[i])) systems.push_back(system);
+        std::vector<int> want = expected[i].systems;
+        std::sort(want.begin(), want.end());
+        EXPECT_EQ(systems, want);
+        EXPECT_TRUE(times.insert({t.year, t.month, t.day, t.msOfDay}).second);
+    }
+}
+
+}  // namespace
+
+// A stream across GPS midnight whose systems step back and forth over it
+// (BeiDou 14 s ahead when it carries GPS time) dates every epoch by the day
+// of its own time: each epoch takes the day nearest the one before it. Fed
+// to a channel dated by the first epoch, or loaded undated and dated from
+// its 1013.
+TEST(RtcmConversion, EpochsAcrossMidnightTakeTheirOwnDay) {
+    struct Case {
+        const char* what;
+        int from;
+        bool beidouGpsTime, beidouFirst;
+    };
+    const Case cases[] = {
+        {"BeiDou in BDT", -120, false, false},
+        {"BeiDou carrying GPS time", -120, true, false},
+        {"BeiDou carrying GPS time first, the first epoch past midnight", -13, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const MidnightStream s = midnightStream(c.from, c.beidouGpsTime, c.beidouFirst);
+        const int firstSecond = s.epochs.front().second;
+        auto fed = seededChannel(2024, 5, firstSecond < 0 ? 2 : 3);
+        feedBytes(*fed, s.bytes);
+        finish(*fed);
+        expectMidnightEpochs(*fed, s.epochs);
+
+        testsupport::TempDir dir;
+        auto ws = loadAsInput0(dir.write("midnight.rtcm3", s.bytes), kUnix2024May10);
+        expectMidnightEpochs(ws->channels[0], s.epochs);
+        EXPECT_EQ(ws->channels[0].missedEpochs, 0);
+    }
 }

@@ -122,7 +122,7 @@ TEST(Rtcm3Framing, StationIdIsTheFramesOwn) {
 }
 
 // A false 0xD3 whose length reads long holds the real frames behind it in
-// the ring; when its CRC fails they all complete in that one feed, and the
+// the kernel's input; when its CRC fails they all complete in that one feed, and the
 // sink sees the rejected header and every frame, in order.
 TEST(Rtcm3Framing, FramesBehindALongFalseStartAllReachTheSink) {
     testsupport::BitWriter a, b;
@@ -137,9 +137,9 @@ TEST(Rtcm3Framing, FramesBehindALongFalseStartAllReachTheSink) {
     testsupport::HubRecorder rec;
     hub.setMessageSink(&rec);
     std::vector<int> postsPerFeed;
-    for (char ch : stream) {
+    for (std::size_t at = 0; at < stream.size(); ++at) {
         const std::size_t before = rec.posts.size();
-        hub.feed(&ch, 1, nullptr);
+        hub.feed(testsupport::byteSpan(std::string_view(stream).substr(at, 1)));
         postsPerFeed.push_back(static_cast<int>(rec.posts.size() - before));
     }
     const std::vector<RecordedPost> expected = {
@@ -175,10 +175,12 @@ std::vector<std::pair<int, bool>> referenceHeaders(const std::string& s) {
     return out;
 }
 
-// Runs of false starts (short and longest lengths, reserved bits set and
-// clear, random bytes) with real frames among them: every real frame and
-// every rejected candidate comes out as the reference rule has them, whole,
-// fed in small pieces, or through a hub opened again after another stream.
+// Runs of false starts (short, longest and random lengths, reserved bits
+// set and clear, random bytes; some longer than the kernel's input) with
+// real frames among them, inside the bodies the false starts announce:
+// every real frame and every rejected candidate comes out as the reference
+// rule has them, whole, fed in small pieces, or through a hub opened again
+// after another stream.
 TEST(Rtcm3Framing, FalseStartRunsGiveTheReferenceCandidates) {
     testsupport::BitWriter a, b;
     a.u(12, 1015).u(12, 77).u(24, 0x123456);
@@ -189,9 +191,24 @@ TEST(Rtcm3Framing, FalseStartRunsGiveTheReferenceCandidates) {
         for (char& c : s) c = static_cast<char>(random() & 0xFF);
         return s;
     };
+    // 'D3 0x yy' headers back to back: every one a candidate of random length.
+    const auto randomHeaders = [&random](std::size_t n) {
+        std::string s;
+        for (std::size_t k = 0; k < n; ++k) {
+            const char header[3] = {'\xD3', static_cast<char>(random() & 3), static_cast<char>(random() & 0xFF)};
+            s.append(header, 3);
+        }
+        return s;
+    };
     const auto repeat = [](std::string_view unit, std::size_t times) {
         std::string s;
         for (std::size_t k = 0; k < times; ++k) s += unit;
+        return s;
+    };
+    // 24 runs, each followed by a real frame.
+    const auto framesAmong = [&](const auto& run) {
+        std::string s;
+        for (int k = 0; k < 24; ++k) s += run() + (k % 2 ? a : b).frame();
         return s;
     };
     const std::string cases[] = {
@@ -202,6 +219,10 @@ TEST(Rtcm3Framing, FalseStartRunsGiveTheReferenceCandidates) {
         repeat(std::string("\xD3\x00\x05", 3), 900) + a.frame() + repeat(std::string("\xD3\x01\x40", 3), 900) +
             b.frame(),
         std::string("\xD3\x00\x05\x00", 4) + a.frame() + b.frame(),  // a frame one byte past a false start
+        // Longer than the kernel's input, frames all along: runs checked
+        // across its refills.
+        framesAmong([&] { return repeat("\xD3\x03\xFF", 600); }),
+        framesAmong([&] { return randomHeaders(300) + noise(40); }),
     };
     decoders::DecoderHub shared;  // reopened for each stream: as good as a new hub
     for (std::string stream : cases) {
@@ -220,11 +241,12 @@ TEST(Rtcm3Framing, FalseStartRunsGiveTheReferenceCandidates) {
         testsupport::HubRecorder rec;
         shared.setMessageSink(&rec);
         const std::string other = repeat(std::string("\xD3\x00\x05", 3), 400) + a.frame();
-        shared.feed(other.data(), other.size() - 10, nullptr);  // false starts checked, a frame cut by the open
+        // False starts checked, a frame cut by the open.
+        shared.feed(testsupport::byteSpan(std::string_view(other).substr(0, other.size() - 10)));
         testsupport::openRtcmHub(shared);
         rec.posts.clear();
         shared.setMessageSink(&rec);
-        shared.feed(stream.data(), stream.size(), nullptr);
+        shared.feed(testsupport::byteSpan(stream));
         std::vector<std::pair<int, bool>> seen;
         for (const RecordedPost& p : rec.headers()) seen.emplace_back(p.msgNumber, p.good);
         EXPECT_EQ(seen, expected) << "reopened hub";
@@ -251,7 +273,7 @@ TEST(Rtcm3Framing, ShortPayloadReportsItsHeaderOnly) {
     EXPECT_EQ(posts[0].stationId, 0);
 }
 
-// The kernel on its own: the ring's decision point, a frame split across
+// The kernel on its own: the input's decision point, a frame split across
 // feeds, the frame counters.
 TEST(Rtcm3Kernel, SyncSplitFramesAndCounters) {
     decoders::DecoderHub hub;
@@ -262,20 +284,21 @@ TEST(Rtcm3Kernel, SyncSplitFramesAndCounters) {
     decoders::RTC3_Decoder& kernel = client.kernel();
 
     // Four bytes: too few to decide, nothing dropped.
-    kernel.put("\x01\xD3\x00\x00", 4);
+    kernel.put(testsupport::byteSpan("\x01\xD3\x00\x00").data(), 4);
     EXPECT_EQ(kernel.findSync(), decoders::KernelStatus::NeedBytes);
-    EXPECT_EQ(kernel.freeSpace(), decoders::kRtcmRingBytes - 4);
+    EXPECT_EQ(kernel.freeSpace(), decoders::kRtcmInputBytes - 4);
     kernel.reset();
-    EXPECT_EQ(kernel.freeSpace(), decoders::kRtcmRingBytes);
+    EXPECT_EQ(kernel.freeSpace(), decoders::kRtcmInputBytes);
 
     // A frame whose last byte comes in a later feed.
     testsupport::BitWriter w;
     w.u(12, 1015).u(12, 1).u(20, 0);
     const std::string frame = w.frame();
-    client.driver().feed(frame.data(), static_cast<int>(frame.size() - 1));
+    const std::span<const std::uint8_t> frameBytes = testsupport::byteSpan(frame);
+    client.driver().feed(frameBytes.first(frame.size() - 1));
     EXPECT_EQ(client.driver().state, 1);
     EXPECT_TRUE(rec.posts.empty());
-    client.driver().feed(frame.data() + frame.size() - 1, 1);
+    client.driver().feed(frameBytes.last(1));
     ASSERT_EQ(rec.posts.size(), 1u);
     EXPECT_EQ(rec.posts[0], (RecordedPost{1, 1015, true, 0}));
     EXPECT_EQ(kernel.goodFrames(), 1);
@@ -284,9 +307,9 @@ TEST(Rtcm3Kernel, SyncSplitFramesAndCounters) {
     std::string many;
     const std::string zero("\xD3\x00\x00\x47\xEA\x4B", 6);
     for (int i = 0; i < 9998; ++i) many += zero;
-    client.driver().feed(many.data(), static_cast<int>(many.size()));
+    client.driver().feed(testsupport::byteSpan(many));
     EXPECT_EQ(kernel.goodFrames(), 9999);
-    client.driver().feed(zero.data(), 6);
+    client.driver().feed(testsupport::byteSpan(zero));
     EXPECT_EQ(kernel.goodFrames(), 1);
     EXPECT_EQ(kernel.badFrames(), 0);
 }

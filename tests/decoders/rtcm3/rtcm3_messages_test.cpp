@@ -684,7 +684,7 @@ void eachFrame(const std::string& bytes, const std::function<void(const RtcmFram
     std::size_t taken = 0;
     while (taken < bytes.size()) {
         const int n = std::min<int>(kernel.freeSpace(), static_cast<int>(bytes.size() - taken));
-        kernel.put(bytes.data() + taken, n);
+        kernel.put(testsupport::byteSpan(bytes).data() + taken, n);
         taken += static_cast<std::size_t>(n);
         while (driver.run(true)) after(kernel.currentHeader(), kernel.reader());
         if (n == 0) break;
@@ -700,13 +700,13 @@ TEST(Rtcm3Messages, ReopenedHubStartsAfresh) {
     hub.open(nullptr, streams, 1);
     hub.setMessageSink(&before);
     const std::string first = ssrGps(1058, 3600, 1, 20, 1);
-    hub.feed(first.data(), first.size(), nullptr);
+    hub.feed(testsupport::byteSpan(first));
     const std::string cut = ssrGps(1058, 3600, 1, 5, 30);
-    hub.feed(cut.data(), cut.size() - 2, nullptr);
+    hub.feed(testsupport::byteSpan(cut).first(cut.size() - 2));
     hub.open(nullptr, streams, 1);
     hub.setMessageSink(&after);
     const std::string next = ssrGps(1058, 3600, 0, 3, 40);
-    hub.feed(next.data(), next.size(), nullptr);
+    hub.feed(testsupport::byteSpan(next));
     const auto m = after.ofKind(RtcmKind::SsrClockGps);
     ASSERT_EQ(m.size(), 1u);
     EXPECT_EQ(m[0].as<RtcmSsrClockMsg>().satCount, 3);
@@ -749,7 +749,7 @@ TEST(Rtcm3Messages, EveryCaptureDecodesWithinItsPayloads) {
             const std::int32_t streams[] = {static_cast<std::int32_t>(DecoderStreamType::Rtcm3)};
             hub.open(nullptr, streams, 1);
             hub.setMessageSink(&single);
-            for (char c : bytes) hub.feed(&c, 1, nullptr);
+            for (const std::uint8_t& b : testsupport::byteSpan(bytes)) hub.feed({&b, 1});
         }
         ASSERT_EQ(whole.posts.size(), single.posts.size());
         for (std::size_t i = 0; i < whole.posts.size(); ++i) {

@@ -15,6 +15,7 @@
 #include "hub_recorder.h"
 #include "model/channel.h"
 #include "support/bit_writer.h"
+#include "support/byte_span.h"
 #include "support/test_data.h"
 
 namespace {
@@ -22,6 +23,7 @@ namespace {
 using decoders::DecoderHub;
 using decoders::MessageKindTriple;
 using decoders::RtcmFrameHeader;
+using testsupport::byteSpan;
 using testsupport::HubRecorder;
 using testsupport::RecordedPost;
 
@@ -43,80 +45,73 @@ TEST(DecoderHub, BadCrcPostsOneHeaderWithGoodFalse) {
     HubRecorder rec;
     hub.setMessageSink(&rec);
     MessageKindTriple kinds{0, 0, 0};
-    EXPECT_TRUE(hub.feed(bad.data(), bad.size(), &kinds));
+    EXPECT_TRUE(hub.feed(byteSpan(bad), &kinds));
     EXPECT_EQ(rec.posts, (std::vector<RecordedPost>{{1, 1005, false, 0}}));
     EXPECT_EQ(kinds, (MessageKindTriple{11, 1, 15}));
 
-    bool good = true;
-    MessageKindTriple taken;
-    const auto* header = static_cast<const RtcmFrameHeader*>(hub.takeMessage(&good, &taken));
-    ASSERT_NE(header, nullptr);
-    EXPECT_FALSE(good);
-    EXPECT_EQ(taken.rtcm, 1);
-    EXPECT_EQ(header->crcGood, 0);
-    bool any = false;
-    EXPECT_EQ(hub.peekHeader(&any, &taken), header);  // the last header is the rejected one
-    EXPECT_TRUE(any);
+    // The post's record is the rejected header itself.
+    EXPECT_FALSE(rec.last.good);
+    ASSERT_NE(rec.last.header, nullptr);
+    EXPECT_EQ(rec.last.record, decoders::RtcmRecord(rec.last.header));
+    EXPECT_EQ(rec.last.header->crcGood, 0);
 }
 
-TEST(DecoderHub, GoodHeaderOnlyFramePollsLikeTheSink) {
+TEST(DecoderHub, GoodHeaderOnlyFramePostsItsHeaderAndTellsTheEventSink) {
     const std::string frame = frame1015(4095);
     DecoderHub hub;
     decoders::CheckFlow flow;
     testsupport::openRtcmHub(hub, &flow);
     HubRecorder rec;
     hub.setMessageSink(&rec);
-    EXPECT_TRUE(hub.feed(frame.data(), frame.size(), nullptr));
+    MessageKindTriple kinds;
+    EXPECT_TRUE(hub.feed(byteSpan(frame), &kinds));
     EXPECT_EQ(rec.posts, (std::vector<RecordedPost>{{1, 1015, true, 0}}));  // 1015 carries no station ID
     EXPECT_EQ(flow.messageReady, 1);
-    EXPECT_EQ(rec.lastMessage.header, rec.lastMessage.message);
+    EXPECT_EQ(kinds, (MessageKindTriple{11, 1, 15}));
+    EXPECT_TRUE(rec.last.good);
+    ASSERT_NE(rec.last.header, nullptr);
+    EXPECT_EQ(rec.last.record, decoders::RtcmRecord(rec.last.header));
+    EXPECT_EQ(rec.last.header->msgNumber, 1015);
 
-    bool good = false;
-    MessageKindTriple kinds;
-    const void* message = hub.takeMessage(&good, &kinds);
-    EXPECT_TRUE(good);
-    EXPECT_EQ(kinds.rtcm, 1);
-    EXPECT_EQ(static_cast<const RtcmFrameHeader*>(message)->msgNumber, 1015);
-    // Nothing pending any more: the same pointer, good false, kinds untouched.
+    // A feed that completes nothing posts nothing and answers false; the
+    // kinds stay those of the last post.
     MessageKindTriple untouched{5, 6, 7};
-    EXPECT_EQ(hub.takeMessage(&good, &untouched), message);
-    EXPECT_FALSE(good);
-    EXPECT_EQ(untouched, (MessageKindTriple{5, 6, 7}));
-    EXPECT_FALSE(hub.feed("", 0, nullptr));
+    EXPECT_FALSE(hub.feed({}, &untouched));
+    EXPECT_EQ(untouched, (MessageKindTriple{11, 1, 15}));
+    EXPECT_EQ(rec.posts.size(), 1u);
 }
 
-TEST(DecoderHub, PeekHeaderAfterAnRtcmFrame) {
+TEST(DecoderHub, EveryPostNamesTheHeaderOfItsFrame) {
     DecoderHub hub;
     testsupport::openRtcmHub(hub);
-    bool any = true;
+    HubRecorder rec;
+    hub.setMessageSink(&rec);
     MessageKindTriple kinds{3, 3, 99};
-    EXPECT_EQ(hub.peekHeader(&any, &kinds), nullptr);  // nothing delivered yet
-    EXPECT_FALSE(any);
-    EXPECT_EQ(kinds, (MessageKindTriple{11, 142, 99}));
+    EXPECT_FALSE(hub.feed({}, &kinds));
+    EXPECT_EQ(kinds, (MessageKindTriple{11, 142, 15}));  // nothing posted since the open
 
-    hub.feed(k1005Example.data(), k1005Example.size(), nullptr);
-    const auto* header = static_cast<const RtcmFrameHeader*>(hub.peekHeader(&any, &kinds));
-    EXPECT_TRUE(any);
-    EXPECT_EQ(kinds, (MessageKindTriple{11, 0, 99}));  // RTCM member 0, BINEX none, GREIS left
-    ASSERT_NE(header, nullptr);
-    EXPECT_EQ(header->msgNumber, 1005);
-    EXPECT_EQ(header->payloadLength, 19);
-    EXPECT_EQ(header->stationId, 2003);
-    EXPECT_EQ(header->crcGood, 1);
+    EXPECT_TRUE(hub.feed(byteSpan(k1005Example), &kinds));
+    EXPECT_EQ(kinds, (MessageKindTriple{11, 16, 15}));
+    EXPECT_EQ(rec.posts, (std::vector<RecordedPost>{{1, 1005, true, 2003}, {16, 1005, true, 2003}}));
+    ASSERT_NE(rec.last.header, nullptr);
+    ASSERT_TRUE(std::holds_alternative<const decoders::Rtcm1005Msg*>(rec.last.record));
+    EXPECT_EQ(rec.last.header->msgNumber, 1005);
+    EXPECT_EQ(rec.last.header->payloadLength, 19);
+    EXPECT_EQ(rec.last.header->stationId, 2003);
+    EXPECT_EQ(rec.last.header->crcGood, 1);
 }
 
-// Two frames in one feed: both reach the sink; only the second stays pending.
+// Two frames in one feed: both reach the sink, in order.
 TEST(DecoderHub, EveryPostOfAFeedReachesTheSinkInOrder) {
     const std::string two = frame1015(1) + std::string("\xD3\x00\x00\x47\xEA\x4B", 6);
     DecoderHub hub;
     testsupport::openRtcmHub(hub);
     HubRecorder rec;
     hub.setMessageSink(&rec);
-    hub.feed(two.data(), two.size(), nullptr);
+    hub.feed(byteSpan(two));
     EXPECT_EQ(rec.posts, (std::vector<RecordedPost>{{1, 1015, true, 0}, {1, 1150, true, 0}}));
-    bool good = false;
-    MessageKindTriple kinds;
-    EXPECT_EQ(static_cast<const RtcmFrameHeader*>(hub.takeMessage(&good, &kinds))->msgNumber, 1150);
+    ASSERT_NE(rec.last.header, nullptr);
+    EXPECT_EQ(rec.last.header->msgNumber, 1150);
 }
 
 // The client's handlers called directly post the kinds of the kind table.
@@ -155,7 +150,7 @@ TEST(Rtcm3Client, HandlersPostTheirKinds) {
     struct Row {
         std::function<void(C&)> call;
         std::int32_t kind;
-        const void* record;
+        decoders::RtcmRecord record;
     };
     const Row rows[] = {
         {[](C& c) { c.onHeader(&header, true); }, 1, &header},
@@ -211,15 +206,21 @@ TEST(Rtcm3Client, HandlersPostTheirKinds) {
         rec.posts.clear();
         row.call(*client);
         ASSERT_EQ(rec.posts.size(), 1u);
-        EXPECT_EQ(rec.lastMessage.kinds, (MessageKindTriple{11, row.kind, 15}));
-        EXPECT_EQ(rec.lastMessage.message, row.record);
-        EXPECT_TRUE(rec.lastMessage.good);
+        EXPECT_EQ(rec.last.kinds, (MessageKindTriple{11, row.kind, 15}));
+        EXPECT_EQ(rec.last.record, row.record);
+        EXPECT_EQ(rec.last.header, &header);
+        EXPECT_TRUE(rec.last.good);
+        EXPECT_TRUE(rec.posts[0].typedAgrees);
     }
-    // A header handler with good false passes it on and sets the last header.
-    client->onHeader(&header, false);
-    EXPECT_FALSE(rec.lastMessage.good);
-    bool any = false;
-    EXPECT_EQ(hub.peekHeader(&any, nullptr), &header);
+    // A header handler with good false passes it on, and the messages after
+    // it name that header.
+    static RtcmFrameHeader rejected;
+    client->onHeader(&rejected, false);
+    EXPECT_FALSE(rec.last.good);
+    EXPECT_EQ(rec.last.record, decoders::RtcmRecord(&rejected));
+    client->onRtcm1005(&m1005, true);
+    EXPECT_EQ(rec.last.header, &rejected);
+    EXPECT_TRUE(rec.posts.back().typedAgrees);
 }
 
 TEST(Rtcm3Client, MsmKindsByMessageNumber) {
@@ -239,7 +240,7 @@ TEST(Rtcm3Client, MsmKindsByMessageNumber) {
         msm->msgNumber16 = static_cast<std::uint16_t>(number);
         msm->msgNumber = number;
         client->onMsm(msm.get(), true);
-        EXPECT_EQ(rec.lastMessage.kinds.rtcm, kind);
+        EXPECT_EQ(rec.last.kinds.rtcm, kind);
     }
 }
 
@@ -257,14 +258,14 @@ TEST(DecoderHub, TwoHubsFedInterleavedKeepTheirOwnStreams) {
     const std::size_t piece = 997;
     const std::size_t longer = std::max(a.size(), b.size());
     for (std::size_t at = 0; at < longer; at += piece) {
-        if (at < a.size()) hubA.feed(a.data() + at, std::min(piece, a.size() - at), nullptr);
-        if (at < b.size()) hubB.feed(b.data() + at, std::min(piece, b.size() - at), nullptr);
+        if (at < a.size()) hubA.feed(byteSpan(std::string_view(a).substr(at, piece)));
+        if (at < b.size()) hubB.feed(byteSpan(std::string_view(b).substr(at, piece)));
         if (at == 10 * piece) {
             // A probe's hub made and gone in between leaves both decoding.
             DecoderHub probe;
             decoders::CheckFlowDect detected;
             testsupport::openRtcmHub(probe, &detected);
-            probe.feed(k1005Example.data(), k1005Example.size(), nullptr);
+            probe.feed(byteSpan(k1005Example));
             EXPECT_EQ(detected.messageReady, 1);
         }
     }
@@ -276,17 +277,14 @@ TEST(DecoderHub, CloseOpenAndSinks) {
     DecoderHub hub;
     decoders::CheckFlow first;
     testsupport::openRtcmHub(hub, &first);
-    hub.feed(k1005Example.data(), 10, nullptr);  // a frame begun before the close
+    const std::string_view example(k1005Example);
+    hub.feed(byteSpan(example.substr(0, 10)));  // a frame begun before the close
     hub.close();
     hub.close();  // closing twice is harmless
     EXPECT_FALSE(hub.isOpen());
-    bool good = true, any = true;
-    MessageKindTriple kinds;
-    EXPECT_EQ(hub.takeMessage(&good, &kinds), nullptr);
-    EXPECT_EQ(hub.peekHeader(&any, &kinds), nullptr);
-    EXPECT_FALSE(good);
-    EXPECT_FALSE(any);
-    EXPECT_FALSE(hub.feed(k1005Example.data(), k1005Example.size(), nullptr));  // a closed hub decodes nothing
+    MessageKindTriple kinds{0, 0, 0};
+    EXPECT_FALSE(hub.feed(byteSpan(example), &kinds));  // a closed hub decodes nothing
+    EXPECT_EQ(kinds, (MessageKindTriple{11, 142, 15}));
     EXPECT_EQ(first.messageReady, 0);
 
     // Reopened with a null event sink: the earlier sink stays; decoding
@@ -294,9 +292,9 @@ TEST(DecoderHub, CloseOpenAndSinks) {
     testsupport::openRtcmHub(hub, nullptr);
     HubRecorder rec;
     hub.setMessageSink(&rec);
-    hub.feed(k1005Example.data() + 10, k1005Example.size() - 10, nullptr);
+    hub.feed(byteSpan(example.substr(10)));
     EXPECT_TRUE(rec.posts.empty());
-    hub.feed(k1005Example.data(), k1005Example.size(), nullptr);
+    hub.feed(byteSpan(k1005Example));
     EXPECT_EQ(first.messageReady, 1);
     ASSERT_FALSE(rec.posts.empty());
     EXPECT_EQ(rec.posts[0], (RecordedPost{1, 1005, true, 2003}));
@@ -305,7 +303,7 @@ TEST(DecoderHub, CloseOpenAndSinks) {
     hub.close();
     testsupport::openRtcmHub(hub);
     rec.posts.clear();
-    hub.feed(k1005Example.data(), k1005Example.size(), nullptr);
+    hub.feed(byteSpan(k1005Example));
     EXPECT_TRUE(rec.posts.empty());
 }
 
@@ -325,7 +323,7 @@ TEST(DecoderHub, StreamSelectionsThatFeedNothing) {
         hub.open(nullptr, c.types, c.count);
         HubRecorder rec;
         hub.setMessageSink(&rec);
-        EXPECT_FALSE(hub.feed(k1005Example.data(), k1005Example.size(), nullptr));
+        EXPECT_FALSE(hub.feed(byteSpan(k1005Example)));
         EXPECT_TRUE(rec.posts.empty());
     }
 }
@@ -347,11 +345,11 @@ TEST(DecoderHub, FrontEndsAreBuiltWhenFirstSelected) {
     EXPECT_FALSE(hub.hasFrontEnd(Type::Binex));
     HubRecorder rec;
     hub.setMessageSink(&rec);
-    hub.feed(k1005Example.data(), k1005Example.size(), nullptr);
+    hub.feed(byteSpan(k1005Example));
     EXPECT_TRUE(rec.posts.empty());  // RTCM 3 is not selected now
     testsupport::openRtcmHub(hub);
     hub.setMessageSink(&rec);
-    hub.feed(k1005Example.data(), k1005Example.size(), nullptr);
+    hub.feed(byteSpan(k1005Example));
     ASSERT_FALSE(rec.posts.empty());
     EXPECT_EQ(rec.posts[0], (RecordedPost{1, 1005, true, 2003}));
 }
@@ -361,7 +359,7 @@ TEST(ChannelHub, OpenedForRtcmAndClosedByTheChannelReset) {
     DecoderHub& hub = decoders::openChannelRtcmHub(*channel);
     EXPECT_EQ(channel->hubOpen, 1);
     EXPECT_TRUE(hub.isOpen());
-    hub.feed(k1005Example.data(), k1005Example.size(), nullptr);
+    hub.feed(byteSpan(k1005Example));
     decoders::CheckFlow& flow = decoders::channelCheckFlow(*channel);
     EXPECT_EQ(flow.messageReady, 1);
 

@@ -14,6 +14,7 @@
 #include "decoders/rtcm3/rtcm3_client.h"
 #include "decoders/rtcm3/rtcm3_decoder.h"
 #include "decoders/stream/decoder_hub.h"
+#include "support/byte_span.h"
 
 namespace testsupport {
 
@@ -22,10 +23,19 @@ struct RecordedPost {
     std::uint16_t msgNumber = 0;  // of the frame header seen with the post
     bool good = false;
     std::uint16_t stationId = 0;
-    // The post came typed too, naming the same record, kind and frame header
-    // (a header post's record being the header); false when it did not.
+    // The post came as an RtcmPost alone, under the triple {11, kind, 15}
+    // of its own kind, naming a record and the header of the last header
+    // post (a header post's record being that header); false when it did not.
     bool typedAgrees = true;
     friend bool operator==(const RecordedPost&, const RecordedPost&) = default;
+};
+
+// What the last post named; the records stay the client's.
+struct LastPost {
+    decoders::MessageKindTriple kinds;
+    bool good = false;
+    decoders::RtcmRecord record;
+    const decoders::RtcmFrameHeader* header = nullptr;
 };
 
 class HubRecorder : public decoders::IMessageSink {
@@ -34,21 +44,17 @@ public:
         RecordedPost p;
         p.kind = m.kinds.rtcm;
         p.good = m.good;
+        p.typedAgrees = agrees(m);
+        last = LastPost{m.kinds, m.good, {}, nullptr};
         if (const decoders::RtcmPost* typed = m.rtcm) {
-            const bool sameRecord =
-                std::visit([&m](const auto* r) { return static_cast<const void*>(r) == m.message; }, typed->record);
-            const bool headerPost = std::holds_alternative<const decoders::RtcmFrameHeader*>(typed->record);
-            p.typedAgrees = sameRecord && typed->kind == m.kinds.rtcm && typed->header == m.header &&
-                            headerPost == (typed->kind == decoders::RtcmKind::Header);
             if (typed->header != nullptr) {
                 p.msgNumber = typed->header->msgNumber;
                 p.stationId = typed->header->stationId;
             }
-        } else {
-            p.typedAgrees = false;
+            last.record = typed->record;
+            last.header = typed->header;
         }
         posts.push_back(p);
-        lastMessage = m;
     }
     std::vector<RecordedPost> headers() const {
         std::vector<RecordedPost> out;
@@ -57,7 +63,19 @@ public:
         return out;
     }
     std::vector<RecordedPost> posts;
-    decoders::HubMessage lastMessage;
+    LastPost last;
+
+private:
+    bool agrees(const decoders::HubMessage& m) {
+        const decoders::RtcmPost* typed = m.rtcm;
+        if (typed == nullptr || m.binex != nullptr || m.greis != nullptr) return false;
+        if (std::visit([](const auto* r) { return r == nullptr; }, typed->record)) return false;
+        const auto* header = std::get_if<const decoders::RtcmFrameHeader*>(&typed->record);
+        if (header != nullptr) headerPosted_ = *header;
+        return m.kinds == decoders::MessageKindTriple{.rtcm = typed->kind} &&
+               (header != nullptr) == (typed->kind == decoders::RtcmKind::Header) && typed->header == headerPosted_;
+    }
+    const decoders::RtcmFrameHeader* headerPosted_ = nullptr;  // the record of the last header post
 };
 
 inline void openRtcmHub(decoders::DecoderHub& hub, decoders::IEvent* event = nullptr) {
@@ -73,8 +91,7 @@ inline std::vector<RecordedPost> postsInPieces(std::string_view bytes, std::size
     HubRecorder rec;
     hub.setMessageSink(&rec);
     if (piece == 0) piece = bytes.size();
-    for (std::size_t at = 0; at < bytes.size(); at += piece)
-        hub.feed(bytes.data() + at, std::min(piece, bytes.size() - at), nullptr);
+    for (std::size_t at = 0; at < bytes.size(); at += piece) hub.feed(byteSpan(bytes.substr(at, piece)));
     return rec.posts;
 }
 
@@ -88,7 +105,7 @@ inline std::vector<RecordedPost> postsInRandomPieces(std::string_view bytes, std
     std::uniform_int_distribution<std::size_t> size(1, maxPiece);
     for (std::size_t at = 0; at < bytes.size();) {
         const std::size_t n = std::min(size(gen), bytes.size() - at);
-        hub.feed(bytes.data() + at, n, nullptr);
+        hub.feed(byteSpan(bytes.substr(at, n)));
         at += n;
     }
     return rec.posts;

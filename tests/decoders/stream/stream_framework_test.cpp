@@ -11,11 +11,13 @@
 #include "decoders/stream/byte_ring.h"
 #include "decoders/stream/decoder_crc.h"
 #include "decoders/stream/stream_kernel.h"
+#include "support/byte_span.h"
 
 namespace {
 
 using decoders::crc24q;
 using decoders::tableCrc;
+using testsupport::byteSpan;
 
 std::vector<std::uint8_t> bytesOf(std::initializer_list<int> values) {
     std::vector<std::uint8_t> out;
@@ -33,7 +35,7 @@ bool frameVerifies(const std::vector<std::uint8_t>& f) {
 // Check values of the published CRC catalogue over "123456789": CRC-8/SMBUS,
 // CRC-16/XMODEM, CRC-24/LTE-A and CRC-32/CKSUM without its final inversion.
 TEST(TableCrc, CatalogueCheckValuesOfTheFourWidths) {
-    const char* digits = "123456789";
+    const std::uint8_t* digits = byteSpan("123456789").data();
     EXPECT_EQ(tableCrc(0, 0, digits, 9), 0xF4u);
     EXPECT_EQ(tableCrc(1, 0, digits, 9), 0x31C3u);
     EXPECT_EQ(tableCrc(2, 0, digits, 9), 0xCDE703u);
@@ -159,26 +161,29 @@ TEST(BitHelpers, TestAndClearBitAndDayFraction) {
     EXPECT_EQ(h, 0);
 }
 
+// The first n bytes of a ring's output as text.
+std::string textOf(const std::uint8_t* bytes, std::size_t n) { return {reinterpret_cast<const char*>(bytes), n}; }
+
 template <class Ring>
 void exerciseRing(Ring& ring) {
-    char out[16] = {};
-    EXPECT_EQ(ring.write("abcdefgh", 8), 8);
-    EXPECT_EQ(ring.write("ijk", 3), 0);  // full
+    std::uint8_t out[16] = {};
+    EXPECT_EQ(ring.write(byteSpan("abcdefgh").data(), 8), 8);
+    EXPECT_EQ(ring.write(byteSpan("ijk").data(), 3), 0);  // full
     EXPECT_TRUE(ring.full());
     EXPECT_EQ(ring.read(out, 3), 3);
-    EXPECT_EQ(std::string(out, 3), "abc");
-    EXPECT_EQ(ring.write("ijk", 3), 3);  // wraps round the end
+    EXPECT_EQ(textOf(out, 3), "abc");
+    EXPECT_EQ(ring.write(byteSpan("ijk").data(), 3), 3);  // wraps round the end
     EXPECT_EQ(ring.peek(out, 16), 8);
-    EXPECT_EQ(std::string(out, 8), "defghijk");
+    EXPECT_EQ(textOf(out, 8), "defghijk");
     EXPECT_EQ(ring.peekAt(out, 4, 6), 2);  // lowered to what is held
-    EXPECT_EQ(std::string(out, 2), "jk");
+    EXPECT_EQ(textOf(out, 2), "jk");
     EXPECT_EQ(ring.peekAt(out, 4, 8), 0);   // offset at the count
     EXPECT_EQ(ring.peekAt(out, 4, 50), 0);  // beyond it
     ring.drop(2);
     EXPECT_EQ(ring.size(), 6);
     ring.drop(6);  // as many as are held
     EXPECT_EQ(ring.size(), 0);
-    EXPECT_EQ(ring.write("xyz", 3), 3);
+    EXPECT_EQ(ring.write(byteSpan("xyz").data(), 3), 3);
     ring.drop(100);  // more
     EXPECT_EQ(ring.size(), 0);
     EXPECT_FALSE(ring.full());
@@ -192,15 +197,15 @@ TEST(Rings, WriteReadPeekDropOnBothRings) {
     exerciseRing(ringBuffer);
 
     // A trial read undone through setReadPosition and setCount.
-    ringBuffer.write("12345", 5);
+    ringBuffer.write(byteSpan("12345").data(), 5);
     const int pos = ringBuffer.readPosition();
     const int count = ringBuffer.size();
-    char out[4];
+    std::uint8_t out[4];
     ringBuffer.read(out, 4);
     ringBuffer.setReadPosition(pos);
     ringBuffer.setCount(count);
     EXPECT_EQ(ringBuffer.peek(out, 4), 4);
-    EXPECT_EQ(std::string(out, 4), "1234");
+    EXPECT_EQ(textOf(out, 4), "1234");
     ringBuffer.setCount(1000);  // clamped to the capacity
     EXPECT_EQ(ringBuffer.size(), 8);
 }
@@ -210,7 +215,7 @@ class CountingKernel : public decoders::NAV_Decoder_Kernel {
 public:
     void reset() override { held = 0; }
     int freeSpace() override { return 4 - held; }
-    int put(const char*, int length) override {
+    int put(const std::uint8_t*, int length) override {
         held += length;
         ++puts;
         return length;
@@ -236,12 +241,12 @@ public:
 TEST(DecoderDriver, FeedsInPiecesThatFitAndKeepsItsState) {
     CountingKernel k;
     decoders::DecoderDriver d{&k, 0};
-    d.feed("x", 0);  // puts nothing, steps nothing
+    EXPECT_FALSE(d.feed(byteSpan("")));  // puts nothing, steps nothing
     EXPECT_EQ(k.puts, 0);
     EXPECT_EQ(k.steps, 0);
-    d.feed("ab", 2);
+    d.feed(byteSpan("ab"));
     EXPECT_EQ(d.state, 1);  // waiting for the rest of the frame
-    d.feed("cdefghij", 8);  // more than the kernel holds at once
+    d.feed(byteSpan("cdefghij"));  // more than the kernel holds at once
     EXPECT_EQ(k.frames, 3);
     EXPECT_EQ(k.held, 1);
     EXPECT_GE(k.puts, 3);

@@ -29,20 +29,23 @@ struct Recorder {
     int navPvtHandled = 0;
 };
 
-void record(UbxFrameParser& p, void* context) {
-    auto& r = *static_cast<Recorder*>(context);
-    r.frames.push_back({p.messageClass(), p.messageId(), p.checksumGood(), p.payloadLength()});
-    if (p.checksumGood()) r.payloads.emplace_back(p.payload().begin(), p.payload().end());
+UbxHandler recordInto(Recorder& r) {
+    return [&r](UbxFrameParser& p) {
+        r.frames.push_back({p.messageClass(), p.messageId(), p.checksumGood(), p.payloadLength()});
+        if (p.checksumGood()) r.payloads.emplace_back(p.payload().begin(), p.payload().end());
+    };
 }
 
-void onPvt(UbxFrameParser&, void* context) { ++static_cast<Recorder*>(context)->navPvtHandled; }
+UbxHandler countPvtInto(Recorder& r) {
+    return [&r](UbxFrameParser&) { ++r.navPvtHandled; };
+}
 
 // Feeds `bytes` in blocks of `block` (0: all at once), then ends the input.
 Recorder feed(const Bytes& bytes, std::size_t block = 0) {
     Recorder r;
     UbxFrameParser parser;
-    parser.setHandler(kUbxKeyCatchAll, &record, &r);
-    parser.setHandler(kUbxKeyNavPvt, &onPvt, &r);
+    parser.setHandler(kUbxKeyCatchAll, recordInto(r));
+    parser.setHandler(kUbxKeyNavPvt, countPvtInto(r));
     if (block == 0) block = bytes.size() + 1;
     for (std::size_t i = 0; i < bytes.size(); i += block)
         parser.putBytes(std::span<const std::uint8_t>(bytes.data() + i, std::min(block, bytes.size() - i)));
@@ -168,8 +171,8 @@ TEST(UbxFrameParser, HandlerRows) {
     UbxFrameParser parser;
     Recorder r;
     // A key without a row changes nothing; the keyed rows are called for good frames only.
-    parser.setHandler(ubxMessageKey(0x0A, 0x04), &onPvt, &r);
-    parser.setHandler(kUbxKeyNavPvt, &onPvt, &r);
+    parser.setHandler(ubxMessageKey(0x0A, 0x04), countPvtInto(r));
+    parser.setHandler(kUbxKeyNavPvt, countPvtInto(r));
     Bytes log = ubxtest::frame(0x0A, 0x04, payloadOf(40, 1));
     Bytes bad = ubxtest::frame(0x01, 0x07, payloadOf(92, 1));
     bad[10] ^= 1;
