@@ -26,7 +26,6 @@ constexpr int kFixmeKind = 3;
 
 }  // namespace
 
-
 int measurementKind(int pageId) {
     for (const auto& [id, kind] : kMeasurementKinds)
         if (id == pageId) return kind;
