@@ -110,8 +110,8 @@ int main(int argc, char** argv) {
         const auto t0 = std::chrono::steady_clock::now();
         for (int k = 0; k < kAreas; ++k) {
             const auto ta = std::chrono::steady_clock::now();
-            plot::freePointRegistry(engine, k);
             plot::PointRegistry& reg = engine.areas[static_cast<std::size_t>(k)].registry;
+            reg.clear();
             reg.reset(static_cast<std::size_t>(epochs));
             for (int s = 0; s < sats; ++s) {
                 const Series& sr = areas[k][static_cast<std::size_t>(s)];
@@ -126,9 +126,8 @@ int main(int argc, char** argv) {
                 const auto tr = std::chrono::steady_clock::now();
                 const std::array<model::u8, 3> key{0, static_cast<model::u8>(s + 1), 0};
                 for (int i = 0; i < epochs; ++i)
-                    plot::registerLabeledPoint(engine, k, static_cast<model::u32>(i), 0,
-                                               static_cast<model::i16>(sr.x[i]), static_cast<model::i16>(sr.y[i]),
-                                               key, nullptr, 1);
+                    plot::registerLabeledPoint(reg, 0, static_cast<model::u32>(i), 0, static_cast<model::i16>(sr.x[i]),
+                                               static_cast<model::i16>(sr.y[i]), key, nullptr, 1);
                 registryTime += bench::secondsSince(tr);
             }
             back.canvas().flush();

@@ -159,7 +159,7 @@ int main(int argc, char** argv) {
     }
     // The steps start a fifth into the day.
     controller.OnLButtonDown(shell::MouseKey::kLeftButton, {20 + w / 5, y});
-    const int firstStepRow = engine.cursorRow;
+    const int firstStepRow = engine.interaction.cursorRow;
     for (int i = 0; i < steps; ++i) {
         const auto t0 = Clock::now();
         controller.OnKeyDown(shell::VirtualKey::kRight, 1, 0);
@@ -168,7 +168,7 @@ int main(int argc, char** argv) {
     }
     std::printf("%d clicks: mean %.2f ms, largest %.2f ms\n", clicks, clickTimes.mean(), clickTimes.largest());
     std::printf("%d right-arrow steps from row %d to %d: mean %.2f ms, largest %.2f ms\n", steps, firstStepRow,
-                engine.cursorRow, stepTimes.mean(), stepTimes.largest());
+                engine.interaction.cursorRow, stepTimes.mean(), stepTimes.largest());
     std::printf(
         "rows=%zu labels=%zu step_mean_ms=%.2f step_max_ms=%.2f click_mean_ms=%.2f click_max_ms=%.2f peak_mb=%.0f\n",
         rows, labels, stepTimes.mean(), stepTimes.largest(), clickTimes.mean(), clickTimes.largest(),

@@ -96,14 +96,14 @@ int main(int argc, char** argv) {
     engine->channelFlags[0] = plot::ChannelShow::kShown;
     ws->epochIndex.attachChannels(ws->channels, 1);
     ws->epochIndex.buildEpochIndexByPosition();
-    engine->navEphemerides = std::make_unique<orbits::SvEphManager>(0);
-    engine->navEphemerides->setLenient(true);
-    orbits::RtkRinexEphLoader loader(engine->navEphemerides.get());
+    orbits::SvEphManager& ephemerides = ws->navigation.ephemerides.emplace<orbits::SvEphManager>(0);
+    ephemerides.setLenient(true);
+    orbits::RtkRinexEphLoader loader(&ephemerides);
     if (!rinex::readNavFile(argv[2], loader)) {
         std::fprintf(stderr, "cannot read %s\n", argv[2]);
         return 1;
     }
-    orbits::reckonOrbitsWithStore(&ws->epochIndex, engine->navEphemerides.get());
+    orbits::reckonOrbitsWithStore(&ws->epochIndex, &ephemerides);
     ws->settings.USE_CALC_ELAZ_CHECK = plot::ElevAzim::kComputedFirst;
     std::printf("load and orbits %.1f s, %zu rows\n", bench::secondsSince(tLoad), ws->epochIndex.rows().size());
     engine->plotWidth = 1900;
@@ -113,7 +113,7 @@ int main(int argc, char** argv) {
     const struct {
         model::i32 type;
         int signals;
-        void (*draw)(plot::PlotEngine&, int);
+        void (*draw)(const plot::AreaContext&, plot::AreaOutput&);
     } runs[] = {{DT::kSnrVsElevation, 1, plot::drawSnrByElevAzim},
                 {DT::kSnrVsAzimuth, 1, plot::drawSkySnr},
                 {DT::kSvPath, 1, plot::drawSkySnr},
@@ -136,19 +136,21 @@ int main(int argc, char** argv) {
         engine->globalSelection = sel;
         engine->areas[0].dataType = run.type;
         host.canvas.start();
-        run.draw(*engine, 0);
+        plot::runAreaDrawer(*engine, 0, run.draw);
         const double seconds = bench::secondsSince(host.canvas.t0);
         long samples = 0;
         long groups = 0;
+        const plot::AreaContext ctx = plot::areaContext(*engine, 0).value();
+        plot::AreaOutput out = plot::areaOutput(*engine, 0);
         if (run.type == DT::kSnrVsElevation || run.type == DT::kMp1RmsVsElevation) {
             const plot::ChannelElevationBins bins = run.type == DT::kSnrVsElevation
-                                                        ? plot::collectSnrElevationBins(*engine, 0)
-                                                        : plot::collectMpElevationBins(*engine, 0);
+                                                        ? plot::collectSnrElevationBins(ctx, out)
+                                                        : plot::collectMpElevationBins(ctx, out);
             for (const auto& b : bins[0]) samples += b.count;
             groups = static_cast<long>(bins[0].size());
         } else {
-            const plot::SkySamples sky = run.type == DT::kMp1RmsVsElevAzim ? plot::collectSkyMpSamples(*engine, 0)
-                                                                           : plot::collectSkySnrSamples(*engine, 0);
+            const plot::SkySamples sky = run.type == DT::kMp1RmsVsElevAzim ? plot::collectSkyMpSamples(ctx, out)
+                                                                           : plot::collectSkySnrSamples(ctx, out);
             for (const auto& c : sky.cells[0]) samples += c.count;
             groups = static_cast<long>(sky.cells[0].size());
             if (!sky.points[0].empty()) samples = groups = static_cast<long>(sky.points[0].size());

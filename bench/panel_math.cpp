@@ -124,12 +124,13 @@ int main(int argc, char** argv) {
     runs.back().maths.deltaRefChannel = 1;
 
     double slowest = std::max(addSeconds, statsSeconds);
+    const plot::AreaContext ctx = plot::areaContext(*engine, 0).value();
     for (Run& r : runs) {
         area.stats = collected;
         area.maths = r.maths;
         plot::MinMax extremes{0, 0};
         const auto t0 = std::chrono::steady_clock::now();
-        plot::applyPanelMath(*engine, 0, extremes);
+        plot::applyPanelMath(ctx, area.stats, extremes);
         r.seconds = bench::secondsSince(t0);
         slowest = std::max(slowest, r.seconds);
         std::printf("%-26s %.3f s  (values %.3f .. %.3f)\n", r.what, r.seconds, extremes.minimum, extremes.maximum);

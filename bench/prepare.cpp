@@ -1,9 +1,9 @@
-// Loads FILE (RINEX observations) as channel 0 and NAVFILE into the engine's
-// navigation manager, then times the preparation after loading step by step:
-// presence and selection, mean position, offsets, orbit reckoning, data-type
-// tree. The final redraw is shown but left out of the preparation's total
-// (the redraw has its own benchmark). The load of FILE is timed in the same
-// run for comparison.
+// Loads FILE (RINEX observations) as channel 0 and NAVFILE into the
+// project's loaded navigation, then times the preparation after loading
+// step by step: presence and selection, mean position, offsets, orbit
+// reckoning, data-type tree. The final redraw is shown but left out of the
+// preparation's total (the redraw has its own benchmark). The load of FILE
+// is timed in the same run for comparison.
 //   prepare FILE NAVFILE
 
 #include <chrono>
@@ -69,17 +69,17 @@ int main(int argc, char** argv) {
 
     // The project's navigation file, read as the project hand-over reads it.
     const auto n0 = std::chrono::steady_clock::now();
-    engine->navEphemerides = std::make_unique<orbits::SvEphManager>(0);
-    engine->navEphemerides->setLenient(true);
+    orbits::SvEphManager& ephemerides = ws->navigation.ephemerides.emplace<orbits::SvEphManager>(0);
+    ephemerides.setLenient(true);
     {
-        orbits::RtkRinexEphLoader loader(engine->navEphemerides.get());
+        orbits::RtkRinexEphLoader loader(&ephemerides);
         if (!rinex::readNavFile(navPath, loader)) {
             std::fprintf(stderr, "cannot read %s\n", navPath.c_str());
             return 1;
         }
     }
-    engine->navFileCount = 1;
-    engine->navEphemerides->clearGlnChannelMap();
+    ws->navigation.fileCount = 1;
+    ephemerides.clearGlnChannelMap();
     const double navSeconds = bench::secondsSince(n0);
 
     StepTime steps[] = {

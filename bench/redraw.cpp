@@ -196,9 +196,9 @@ int main(int argc, char** argv) {
         engine->zoom = {1, 0, static_cast<model::i32>(rows), {}};
     }
     CountingCanvas& counting = host.counting();
-    engine->drawers[model::PlotKind::kSignalSeries] = [&counting](plot::PlotEngine& e, int k) {
+    engine->drawers[model::PlotKind::kSignalSeries] = [&counting](const plot::AreaContext& ctx, plot::AreaOutput& out) {
         counting.drawerStarts();
-        plot::drawSatSeries(e, k);
+        plot::drawSatSeries(ctx, out);
     };
     std::printf("file=%s rows=%ld load_seconds=%.2f rss_mb=%.1f\n", file, rows, loadSeconds, rssMb());
 

@@ -27,9 +27,9 @@
 #include "model/geodesy.h"
 #include "model/workspace.h"
 #include "plot/plot_engine.h"
-#include "plot/report_stats.h"
 #include "reports/plot_stat_page.h"
 #include "reports/report_pages.h"
+#include "reports/report_stats.h"
 #include "reports/statistic_pages.h"
 
 namespace {
@@ -219,21 +219,24 @@ int main(int argc, char** argv) {
     std::printf("loaded in %.1f s: %d channels, %zu rows\n", bench::secondsSince(tLoad), channels,
                 index->rows().size());
 
-    plot::PosTypeStats types;
-    plot::PosAccuracyStats accuracy;
-    plot::SignalStatTable signals;
-    plot::Rtcm1033List records;
+    reports::PosTypeStats types;
+    reports::PosAccuracyStats accuracy;
+    reports::SignalStatTable signals;
+    reports::Rtcm1033List records;
     const auto meas = [&](model::i32 type) {
-        return timed([&] { return plot::_vidi_STAT_meas(index, -1, -1, nullptr, nullptr, type, &signals, nullptr); });
+        return timed(
+            [&] { return reports::_vidi_STAT_meas(index, -1, -1, nullptr, nullptr, type, &signals, nullptr); });
     };
-    const double posTypes = timed([&] { return plot::computePosTypeStats(index, -1, -1, nullptr, nullptr, &types); });
+    const double posTypes =
+        timed([&] { return reports::computePosTypeStats(index, -1, -1, nullptr, nullptr, &types); });
     const double posAccuracy =
-        timed([&] { return plot::computePosAccuracy(index, -1, -1, nullptr, nullptr, &accuracy); });
+        timed([&] { return reports::computePosAccuracy(index, -1, -1, nullptr, nullptr, &accuracy); });
     const double snr = meas(model::DataType::kSnr);
     const std::size_t satellites = signals.satellites.size();
     const double code = meas(model::DataType::kCode);
     const double phase = meas(model::DataType::kPhase);
-    const double rtcm = timed([&] { return plot::collectRtcm1033Entries(index, -1, -1, nullptr, nullptr, &records); });
+    const double rtcm =
+        timed([&] { return reports::collectRtcm1033Entries(index, -1, -1, nullptr, nullptr, &records); });
     std::printf("epochs per channel %u, accuracy epochs %u, satellites %zu\n", types.channels[0].total,
                 accuracy.channels[0].epochCount, satellites);
     timeMessageAndMeasurementPages(*ws);

@@ -182,6 +182,17 @@ inline constexpr i32 kMeasCounterCode = 830;
 inline constexpr i32 kMeasCounterPhase = 831;
 inline constexpr i32 kMaxSnr = 832;
 inline constexpr i32 kMeanSnr = 833;
+// Statistic pages without a node of the tree.
+inline constexpr i32 kStatTaskLoadCl = 821;  // "Task Load Statistic [CL]"
+inline constexpr i32 kStatTaskLoadcL = 822;  // "Task Load Statistic [cL]"
+inline constexpr i32 kStatSbasMessages = 824;
+inline constexpr i32 kStatRtcm3Messages = 825;
+inline constexpr i32 kMaxSnr20 = 835;
+inline constexpr i32 kMeanSnr20 = 836;
+inline constexpr i32 kMeasNoTable = 841;  // a measurements page without a table of its own
+inline constexpr i32 kStatRtkTtff = 845;
+inline constexpr i32 kStatTtfp = 846;
+inline constexpr i32 kStatSpectrum = 847;
 
 // ---- Message fields read per satellite or signal ---------------------------
 // One id per field of the message's repeated block, in the block's order.

@@ -21,11 +21,18 @@ public:
     // Replaces the held object by a new T; any reset hook is dropped.
     template <class T, class... Args>
     T& emplace(Args&&... args) {
-        auto object = std::make_unique<T>(std::forward<Args>(args)...);
-        T& ref = *object;
+        return *adopt(std::make_unique<T>(std::forward<Args>(args)...));
+    }
+
+    // Replaces the held object by `object`, made elsewhere (none: the place
+    // is left empty); any reset hook is dropped. Returns the object held.
+    template <class T>
+    T* adopt(std::unique_ptr<T> object) {
+        release();
+        if (!object) return nullptr;
+        T* ref = object.get();
         object_ = Holder(object.release(), &destroy<T>);
         tag_ = &kTypeTag<T>;
-        resetHook_ = nullptr;
         return ref;
     }
 

@@ -9,6 +9,7 @@
 
 #include "model/fixed_text.h"
 #include "model/gnss_ids.h"
+#include "model/layer_object.h"
 #include "model/source_type.h"
 
 namespace model {
@@ -54,6 +55,16 @@ struct ProcessingJob {
         flags.fill(1);
         return flags;
     }
+};
+
+// The project's navigation files once loaded: their ephemerides (an
+// orbits::SvEphManager, held here for the orbits layer; empty without
+// files), how many of the files read, and whether the loading already
+// reckoned the orbits of every indexed epoch from them.
+struct LoadedNavigation {
+    LayerObject ephemerides;
+    u32 fileCount = 0;
+    bool orbitsReckoned = false;
 };
 
 // The project record as the view resets it: everything zero, every source

@@ -1,37 +1,32 @@
 #pragma once
-// What every step of one drawing of a plot area shares: the engine, the area
-// and its panel, the workspace, the area's data type and how many channels
-// the project has. Each drawer's pass adds its own working state.
-
-#include <algorithm>
+// What every step of one drawing of a plot area shares: the area's context
+// and output, the workspace, the area's data type and how many channels the
+// project has. Each drawer's pass adds its own working state.
 
 #include "model/workspace.h"
-#include "plot/plot_engine.h"
+#include "plot/area_context.h"
 
 namespace plot {
 
 struct AreaPass {
-    PlotEngine& engine;
-    int area;
-    PlotPanel& panel;
+    const AreaContext& ctx;
+    AreaOutput& out;
     const model::Workspace& ws;
     i32 type;
     int inputs;
 
-    AreaPass(PlotEngine& e, int k)
-        : engine(e),
-          area(k),
-          panel(e.areas[static_cast<std::size_t>(k)]),
-          ws(*e.workspace),
-          type(panel.dataType),
-          inputs(std::min<int>(ws.job.inputCount, kChannelCount)) {}
+    AreaPass(const AreaContext& c, AreaOutput& o)
+        : ctx(c), out(o), ws(c.ws), type(c.settings.dataType), inputs(c.inputs()) {}
 
-    bool shown(int c) const { return engine.channelFlags[static_cast<std::size_t>(c)] != ChannelShow::kHidden; }
+    bool shown(int c) const { return ctx.shown(c); }
     // Shown, and not the reference channel of a delta plot.
     bool shownBesideDeltaReference(int c) const {
-        return shown(c) && !(panel.maths.deltaPlot != 0 && c == panel.maths.deltaRefChannel);
+        return shown(c) && !(maths().deltaPlot != 0 && c == maths().deltaRefChannel);
     }
-    const SatSigSelection& selection() const { return engine.activeSelection(area); }
+    const SatSigSelection& selection() const { return ctx.selection; }
+    const PanelMathOptions& maths() const { return ctx.settings.maths; }
+    const AreaFrame& frame() const { return out.frame; }
+    PanelStats& stats() const { return out.stats; }
 };
 
 }  // namespace plot

@@ -216,7 +216,7 @@ struct EpochPair {
 // reference. Walks of one channel run on their own threads; their samples
 // go together in row order afterwards.
 struct DiffWalk {
-    const PlotEngine& engine;
+    const AreaContext& ctx;
     const model::Workspace& ws;
     const DiffPlan& plan;
     i32 type;
@@ -232,9 +232,9 @@ struct DiffWalk {
     bool invertRef = false;
     bool invertOther = false;
 
-    DiffWalk(const PlotEngine& e, const model::Workspace& w, const DiffPlan& p, i32 t, i32 f, i32 l,
+    DiffWalk(const AreaContext& c, const model::Workspace& w, const DiffPlan& p, i32 t, i32 f, i32 l,
              SampleBlockList&& samples)
-        : engine(e), ws(w), plan(p), type(t), first(f), last(l), list(std::move(samples)), refSats(p), otherSats(p) {
+        : ctx(c), ws(w), plan(p), type(t), first(f), last(l), list(std::move(samples)), refSats(p), otherSats(p) {
         // The combination keeps nothing from epoch to epoch: one serves every series.
         DiffFlags flags;
         combiner.init(makeDiffFlags(flags), 0, 0);
@@ -293,7 +293,7 @@ struct DiffWalk {
             for (std::size_t p = 0; p < plan.prnCount(sys); ++p) {
                 const model::SatEntry* a = refSats.get(sys, p);
                 const model::SatEntry* b = a ? otherSats.get(sys, p) : nullptr;
-                if (!b || filterSat(engine, a) || filterSat(engine, b)) continue;
+                if (!b || ctx.rejectsSat(a) || ctx.rejectsSat(b)) continue;
                 const std::vector<u8>& slots = plan.slots[static_cast<std::size_t>(sys)];
                 for (std::size_t k = 0; k < slots.size(); ++k) {
                     const model::SignalEntry* sa = signalOf(*a, slots[k]);
@@ -350,7 +350,7 @@ struct DiffWalk {
         for (std::size_t p = 0; p < plan.prnCount(sys); ++p) {
             const model::SatEntry* a = refSats.get(sys, p);
             const model::SatEntry* b = a ? otherSats.get(sys, p) : nullptr;
-            if (!b || filterSat(engine, a) || filterSat(engine, b)) continue;
+            if (!b || ctx.rejectsSat(a) || ctx.rejectsSat(b)) continue;
             // Without a known carrier (a GLONASS slot of unknown frequency
             // number) the phase has no length: no sample.
             const f64 wavelength = model::carrierWavelength(*b, slot);
@@ -365,7 +365,7 @@ struct DiffWalk {
     // The signal of one receiver's satellite, when usable.
     bool legOf(const model::SatEntry& sat, u8 slot, f64 wavelength, bool invert, Leg& out) const {
         const model::SignalEntry* sig = signalOf(sat, slot);
-        if (!sig || filterPseudorange(engine, sig) || !measured(sig->code) || !measured(sig->phase)) return false;
+        if (!sig || ctx.rejectsPseudorange(sig) || !measured(sig->code) || !measured(sig->phase)) return false;
         const std::optional<f64> doppler = dopplerFor(sat, *sig, slot);
         if (!doppler) return false;
         out = {sig->phase * wavelength / kSpeedOfLight, invert ? -*doppler : *doppler, sig->code};
@@ -397,10 +397,10 @@ struct DiffPass : AreaPass {
 
 // Empty records, the frame, the range of rows, the reference and the series.
 void startPass(DiffPass& pass, bool pairs) {
-    pass.range = startSeriesArea(pass.engine, pass.area);
+    pass.range = startSeriesArea(pass.ctx, pass.out);
     for (int c = 0; c < pass.inputs && pass.reference < 0; ++c)
         if (pass.shown(c)) pass.reference = c;
-    makePlan(pass.plan, pass.engine.activeSelection(pass.area), pairs);
+    makePlan(pass.plan, pass.selection(), pairs);
 }
 
 // The channel's records in the order of the series, each with its samples
@@ -408,7 +408,7 @@ void startPass(DiffPass& pass, bool pairs) {
 void storeRecords(DiffPass& pass, int channel, std::span<DiffWalk> walks) {
     std::vector<i32>& recordOf = pass.recordsOfChannel[static_cast<std::size_t>(channel)];
     recordOf.assign(pass.plan.count, -1);
-    PanelStats& stats = pass.panel.stats;
+    PanelStats& stats = pass.stats();
     pass.plan.forEachSeries([&](int sys, std::size_t p, std::size_t q, std::size_t k, u32 series) {
         u32 samples = 0;
         const SeriesState* firstState = nullptr;
@@ -433,21 +433,21 @@ void storeRecords(DiffPass& pass, int channel, std::span<DiffWalk> walks) {
 // Collect step: every shown channel but the reference, against it.
 void collectDiffs(DiffPass& pass) {
     if (pass.reference < 0 || pass.plan.count == 0) return;
-    std::vector<DiffWalk> walks = makeSeriesWalks<DiffWalk>(pass.engine, pass.range, seriesWalkCount(pass.range.count),
-                                                            pass.engine, pass.ws, pass.plan, pass.type);
+    std::vector<DiffWalk> walks = makeSeriesWalks<DiffWalk>(
+        pass.out.walkSamples, pass.range, seriesWalkCount(pass.range.count), pass.ctx, pass.ws, pass.plan, pass.type);
     for (int c = pass.reference + 1; c < pass.inputs; ++c) {
         if (!pass.shown(c)) continue;
         runSeriesWalks(walks, [c, ref = pass.reference](DiffWalk& w) { w.collectChannel(ref, c); });
         storeRecords(pass, c, walks);
     }
-    endSeriesWalks(pass.engine, walks, pass.extremes);
+    endSeriesWalks(pass.out.walkSamples, walks, pass.extremes);
 }
 
 // Scale step: statistics and series maths, then the extremes the axis
 // spans; a flat series gets 1 above and below.
 void scaleDiffs(DiffPass& pass) {
-    computePanelStatistics(pass.panel.stats, pass.inputs);
-    applyPanelMath(pass.engine, pass.area, pass.extremes);
+    computePanelStatistics(pass.stats(), pass.inputs);
+    applyPanelMath(pass.ctx, pass.stats(), pass.extremes);
     MinMax& e = pass.extremes;
     if (!e.empty() && std::fabs(e.maximum - e.minimum) < 5e-4) {
         e.maximum += 1;
@@ -461,13 +461,13 @@ void scaleDiffs(DiffPass& pass) {
 // delta plot's reference channel takes its colours and is not drawn.
 template <class F>
 void forEachDrawnSeries(const DiffPass& pass, F&& f) {
-    const bool delta = pass.panel.maths.deltaPlot != 0;
+    const bool delta = pass.maths().deltaPlot != 0;
     std::size_t colour = 0;
     for (int c = 0; c < pass.inputs; ++c) {
         if (!pass.shown(c)) continue;
-        const bool drawn = !(delta && c == pass.panel.maths.deltaRefChannel);
+        const bool drawn = !(delta && c == pass.maths().deltaRefChannel);
         const std::vector<i32>& recordOf = pass.recordsOfChannel[static_cast<std::size_t>(c)];
-        const std::span<const PanelStatRecord> records = pass.panel.stats.records(c);
+        const std::span<const PanelStatRecord> records = pass.stats().records(c);
         pass.plan.forEachSeries([&](int, std::size_t, std::size_t, std::size_t, u32 series) {
             const std::size_t mine = colour;
             colour = (colour + 1) % kDiffColourCount;
@@ -481,30 +481,19 @@ void forEachDrawnSeries(const DiffPass& pass, F&& f) {
 // Register step: every drawn sample into the point registry with both
 // satellites of a double difference and the slot, on the returned thread.
 std::jthread registerDiffs(const DiffPass& pass, const PointMapper& pointOf) {
-    return registerSeriesPoints(pass.engine, pass.area, pointOf, [&pass](const auto& sink) {
+    return registerSeriesPoints(pass.out.registry, pass.ctx.firstRow, pointOf, [&pass](const auto& sink) {
         forEachDrawnSeries(pass, [&](int c, std::size_t, const PanelStatRecord* rec, bool) {
             if (rec) sink(c, *rec, pass.plan.pairs ? &rec->secondSatKey : nullptr, rec->slot);
         });
     });
 }
 
-// One series in its pen: each point joined to the previous one when more
-// than 5 pixels away, then its 6-pixel marker; an equal point draws nothing.
-void paintOneSeries(platform::Canvas& dc, const PanelStatRecord& rec, const PointMapper& pointOf) {
-    std::optional<ScreenPoint> prev;
-    for (const PanelSample& smp : rec.samples) {
-        if (smp.row == kRemovedRow) continue;
-        const ScreenPoint q = pointOf(smp);
-        if (prev) {
-            if (prev->x == q.x && prev->y == q.y) continue;
-            if (std::abs(q.x - prev->x) > kJoinDistance || std::abs(q.y - prev->y) > kJoinDistance) {
-                dc.moveTo(prev->x, prev->y);
-                dc.lineTo(q.x, q.y);
-            }
-        }
-        dc.ellipse(platform::Rect{q.x - kDotRadius, q.y - kDotRadius, q.x + kDotRadius, q.y + kDotRadius});
-        prev = q;
-    }
+// One series by the point-and-line rule, lines and dots in its colour.
+void paintOneSeries(platform::Canvas& dc, const PanelStatRecord& rec, const PointMapper& pointOf, platform::Rgb rgb) {
+    const platform::Pen pen{platform::PenStyle::Solid, 1, rgb};
+    PointLinePainter painter(dc, {platform::Brush{false, rgb}, pen, pen});
+    for (const PanelSample& smp : rec.samples)
+        if (smp.row != kRemovedRow) painter.add(pointOf(smp));
 }
 
 // Paint step of the series, each in its colour; every channel ends with
@@ -516,11 +505,7 @@ void paintDiffs(const DiffPass& pass, const PointMapper& pointOf, platform::Canv
             dc.selectBrush(platform::kWhiteBrush);
             return;
         }
-        if (!rec) return;
-        const platform::Rgb rgb = kDiffSeriesColours[colour];
-        dc.selectBrush(platform::Brush{false, rgb});
-        dc.selectPen(platform::Pen{platform::PenStyle::Solid, 1, rgb});
-        paintOneSeries(dc, *rec, pointOf);
+        if (rec) paintOneSeries(dc, *rec, pointOf, kDiffSeriesColours[colour]);
     });
 }
 
@@ -536,40 +521,38 @@ std::optional<AxisScale> exactAxis(const DiffPass& pass) {
 void paintArea(DiffPass& pass, platform::Canvas& dc) {
     std::string title;
     dataTypeLabel(pass.type, title, pass.ws.settings);
-    seriesSuffix(title, &pass.panel.maths);
+    seriesSuffix(title, &pass.maths());
     const std::optional<AxisScale> axis = exactAxis(pass);
-    paintGrid(pass.engine, pass.panel);
+    paintGrid(pass.ctx, pass.frame());
     if (axis) {
-        const PointMapper pointOf(pass.panel, pass.range, *axis);
+        const PointMapper pointOf(pass.frame(), pass.range, *axis);
         const std::jthread registryWorker = registerDiffs(pass, pointOf);
         paintDiffs(pass, pointOf, dc);
     }
-    paintSeriesTexts(pass.engine, pass.area, pass.range.first, pass.range.count, axis ? &*axis : nullptr, title);
+    paintSeriesTexts(pass.ctx, pass.out, pass.range.first, pass.range.count, axis ? &*axis : nullptr, title);
 }
 
-void drawDiffs(PlotEngine& engine, int area, bool pairs) {
-    if (area < 0 || area >= kMaxAreas || !engine.workspace) return;
-    DiffPass pass(engine, area);
+void drawDiffs(const AreaContext& ctx, AreaOutput& out, bool pairs) {
+    DiffPass pass(ctx, out);
     startPass(pass, pairs);
     collectDiffs(pass);
     scaleDiffs(pass);
-    platform::Canvas* dc = engine.canvas();
-    if (dc) {
-        if (pairs && !dataTypeIsKind(engine, pass.type, model::PlotKind::kDoubleDifference)) {
+    if (platform::Canvas* dc = ctx.canvas) {
+        if (pairs && !dataTypeIsKind(pass.type, model::PlotKind::kDoubleDifference)) {
             std::string title;
             dataTypeLabel(pass.type, title, pass.ws.settings);
-            paintTitleAndLegend(engine, pass.panel, title);
+            paintTitleAndLegend(ctx, out.frame, title);
         } else {
             paintArea(pass, *dc);
         }
     }
-    engine.collectGap = false;
+    out.events.collectGap = false;
 }
 
 }  // namespace
 
-void drawSingleDiffs(PlotEngine& engine, int area) { drawDiffs(engine, area, false); }
+void drawSingleDiffs(const AreaContext& ctx, AreaOutput& out) { drawDiffs(ctx, out, false); }
 
-void drawDoubleDiffs(PlotEngine& engine, int area) { drawDiffs(engine, area, true); }
+void drawDoubleDiffs(const AreaContext& ctx, AreaOutput& out) { drawDiffs(ctx, out, true); }
 
 }  // namespace plot

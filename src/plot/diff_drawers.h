@@ -13,7 +13,7 @@
 #include <cstddef>
 
 #include "platform/canvas.h"
-#include "plot/plot_engine.h"
+#include "plot/area_context.h"
 
 namespace plot {
 
@@ -21,8 +21,8 @@ namespace plot {
 inline constexpr std::size_t kDiffColourCount = 35;
 extern const std::array<platform::Rgb, kDiffColourCount> kDiffSeriesColours;
 
-// Draw area k of the engine into its back buffer.
-void drawSingleDiffs(PlotEngine& engine, int area);
-void drawDoubleDiffs(PlotEngine& engine, int area);
+// Draw the area of the context into its canvas.
+void drawSingleDiffs(const AreaContext& ctx, AreaOutput& out);
+void drawDoubleDiffs(const AreaContext& ctx, AreaOutput& out);
 
 }  // namespace plot

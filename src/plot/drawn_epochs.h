@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "model/workspace.h"
-#include "plot/plot_engine.h"
+#include "plot/area_context.h"
 
 namespace plot {
 
@@ -19,12 +19,12 @@ struct DrawnRows {
     i32 last = 0;
 };
 
-// The engine's range clamped to the epoch index.
-inline DrawnRows drawnRows(const PlotEngine& engine, const model::Workspace& ws) {
-    const i32 indexRows = static_cast<i32>(ws.epochIndex.rows().size());
+// The context's zoom range cut to the epoch index.
+inline DrawnRows drawnRows(const AreaContext& ctx) {
+    const i32 indexRows = static_cast<i32>(ctx.ws.epochIndex.rows().size());
     DrawnRows out;
-    out.first = std::clamp(engine.rangeFirstRow(), 0, indexRows);
-    out.last = std::clamp(engine.rangeLastRow(), out.first, indexRows);
+    out.first = std::clamp(ctx.firstRow, 0, indexRows);
+    out.last = std::clamp(ctx.lastRow, out.first, indexRows);
     return out;
 }
 

@@ -15,38 +15,24 @@ namespace {
 
 constexpr int kMarkerRadius = 4;
 
-// One channel's markers in ascending elevation: an equal pixel draws nothing,
-// markers more than 5 pixels apart are joined with pen B, except at the
-// channel's first such jump.
+// One channel's markers in ascending elevation by the point-and-line rule,
+// in pens A and B, the walk starting on the frame's corner.
 void paintChannelBins(const ElevationPass& pass, const AxisScale& axis, std::size_t c, platform::Canvas& dc) {
-    const PlotGdiObjects& gdi = pass.engine.gdi;
-    const i32 x0 = pass.panel.left;
-    const i32 y0 = pass.panel.top;
-    const f64 w = pass.panel.plotWidth;
-    const f64 h = pass.panel.plotHeight;
+    const PlotGdiObjects& gdi = pass.ctx.gdi;
+    const i32 x0 = pass.frame().left;
+    const i32 y0 = pass.frame().top;
+    const f64 w = pass.frame().plotWidth;
+    const f64 h = pass.frame().plotHeight;
     const f64 scale = h / (axis.top - axis.bottom);
-    dc.selectBrush(gdi.channelBrushes[c]);
-    dc.selectPen(gdi.channelPensA[c]);
-    int lastX = 0;
-    int lastY = 0;
-    bool first = true;
+    PointLinePainter painter(dc, {.brush = gdi.channelBrushes[c],
+                                  .dotPen = gdi.channelPensA[c],
+                                  .linePen = gdi.channelPensB[c],
+                                  .dotRadius = kMarkerRadius});
+    painter.startAtCorner({x0, y0});
     for (const ElevationBin& b : pass.bins[c].bins()) {
         const int x = platform::clampToPixel(b.key * w / 90 - 1 + 0.5);
         const int y = platform::clampToPixel(h - std::fabs(b.sum - axis.bottom) * scale + 0.5);
-        if (x == lastX && y == lastY) continue;
-        if (std::abs(x - lastX) > kJoinDistance || std::abs(y - lastY) > kJoinDistance) {
-            if (first) {
-                first = false;
-            } else {
-                dc.selectPen(gdi.channelPensB[c]);
-                dc.moveTo(x0 + lastX, y0 + lastY);
-                dc.lineTo(x0 + x, y0 + y);
-            }
-        }
-        dc.selectPen(gdi.channelPensA[c]);
-        dc.ellipse({x0 + x - kMarkerRadius, y0 + y - kMarkerRadius, x0 + x + kMarkerRadius, y0 + y + kMarkerRadius});
-        lastX = x;
-        lastY = y;
+        painter.add({x0 + x, y0 + y});
     }
     dc.selectPen(platform::kWhitePen);
     dc.selectBrush(platform::kWhiteBrush);
@@ -54,8 +40,8 @@ void paintChannelBins(const ElevationPass& pass, const AxisScale& axis, std::siz
 
 // Elevation labels 0, 10, ..., 90 under the grid lines and the axis caption.
 void paintElevationAxis(const ElevationPass& pass, platform::Canvas& dc) {
-    const PlotPanel& p = pass.panel;
-    dc.selectFont(pass.engine.gdi.fonts[PlotFont::kAxis]);
+    const AreaFrame& p = pass.frame();
+    dc.selectFont(pass.ctx.gdi.fonts[PlotFont::kAxis]);
     char text[16];
     for (int i = 0; i <= 9; ++i) {
         std::snprintf(text, sizeof text, "%d", 10 * i);
@@ -85,11 +71,11 @@ ChannelElevationBins ElevationPass::finishedBins() const {
 }
 
 void startElevationPass(ElevationPass& pass) {
-    clearPanelStats(pass.panel.stats);
-    pass.panel.stats.mode = StatsMode::kByElevation;
-    PanelFrame frame{kFrameLeft, kFrameTop, static_cast<f64>(pass.engine.plotWidth - kFrameRightMargin), 0};
-    layoutPanelFrame(pass.engine, pass.area, &frame);
-    pass.rows = drawnRows(pass.engine, pass.ws);
+    clearPanelStats(pass.stats());
+    pass.stats().mode = StatsMode::kByElevation;
+    PanelFrame frame{kFrameLeft, kFrameTop, static_cast<f64>(pass.ctx.view.width - kFrameRightMargin), 0};
+    layoutPanelFrame(pass.ctx, pass.out, &frame);
+    pass.rows = drawnRows(pass.ctx);
 }
 
 std::optional<AxisScale> scaleElevationBins(ElevationPass& pass) {
@@ -102,30 +88,30 @@ std::optional<AxisScale> scaleElevationBins(ElevationPass& pass) {
         e.minimum -= 1;
     }
     AxisScale axis{e.maximum, e.minimum};
-    if (!niceAxisStep(pass.engine, &axis)) return std::nullopt;
+    if (!niceAxisStep(&axis)) return std::nullopt;
     return axis;
 }
 
 void paintElevationBins(ElevationPass& pass, const std::optional<AxisScale>& axis) {
-    platform::Canvas* dc = pass.engine.canvas();
+    platform::Canvas* dc = pass.ctx.canvas;
     if (!dc) return;
     std::string title;
     dataTypeLabel(pass.type, title, pass.ws.settings);
-    seriesSuffix(title, &pass.panel.maths);
+    seriesSuffix(title, &pass.maths());
     if (!axis && !pass.extremes.empty()) {
-        paintTitleAndLegend(pass.engine, pass.panel, title);
+        paintTitleAndLegend(pass.ctx, pass.frame(), title);
         return;
     }
-    paintGrid(pass.engine, pass.panel);
+    paintGrid(pass.ctx, pass.frame());
     if (axis)
         for (int c = 0; c < pass.inputs; ++c)
             if (pass.shown(c)) paintChannelBins(pass, *axis, static_cast<std::size_t>(c), *dc);
     paintElevationAxis(pass, *dc);
     if (axis) {
-        TickFrame ticks{pass.panel.plotHeight, pass.panel.left, pass.panel.top, model::dataTypeClass(pass.type)};
-        drawYTickLabels(pass.engine, &*axis, &ticks);
+        TickFrame ticks{pass.frame().plotHeight, pass.frame().left, pass.frame().top, model::dataTypeClass(pass.type)};
+        drawYTickLabels(pass.ctx, &*axis, &ticks);
     }
-    paintTitleAndLegend(pass.engine, pass.panel, title);
+    paintTitleAndLegend(pass.ctx, pass.frame(), title);
 }
 
 }  // namespace plot

@@ -13,7 +13,6 @@
 #include "plot/area_pass.h"
 #include "plot/drawn_epochs.h"
 #include "plot/plot_axes.h"
-#include "plot/plot_engine.h"
 
 namespace plot {
 

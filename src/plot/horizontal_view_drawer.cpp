@@ -23,12 +23,12 @@ void paintHeading(const MapPass& pass, platform::Canvas& dc) {
     const char* text = source == model::ReferenceSource::kMeanPosition ? "REF COORDS: average for EACH channel"
                        : source == model::ReferenceSource::kUserPoint  ? "REF COORDS: entered"
                                                                        : "REF COORDS: ?";
-    dc.selectFont(pass.engine.gdi.fonts[PlotFont::kAxis]);
+    dc.selectFont(pass.ctx.gdi.fonts[PlotFont::kAxis]);
     dc.textOut(kMapLeft, kMapTop - 30, text);
     const i32 headingEnd = kMapLeft + dc.textExtent(text).width;
     std::string title;
     dataTypeLabel(model::DataType::kHorizontalView, title, pass.ws.settings);
-    paintTitleAndLegend(pass.engine, kMapLeft, kMapTop, title, headingEnd);
+    paintTitleAndLegend(pass.ctx, kMapLeft, kMapTop, title, headingEnd);
 }
 
 // Collect step: the largest offset, and each epoch's horizontal distance
@@ -39,9 +39,9 @@ f64 collectOffsets(MapPass& pass) {
         if (!hasOffsets(e)) return;
         pass.any = true;
         largest = std::max({largest, std::fabs(e.offsetEast), std::fabs(e.offsetNorth)});
-        addPanelSingleSample(pass.panel.stats, c, row, std::hypot(e.offsetEast, e.offsetNorth));
+        addPanelSingleSample(pass.stats(), c, row, std::hypot(e.offsetEast, e.offsetNorth));
     });
-    computePanelStatistics(pass.panel.stats, pass.inputs);
+    computePanelStatistics(pass.stats(), pass.inputs);
     return largest;
 }
 
@@ -72,7 +72,7 @@ void paintRings(const MapPass& pass, platform::Canvas& dc, f64 radius) {
         dc.ellipse({kMapLeft + c - r, kMapTop + c - r, kMapLeft + c + r, kMapTop + c + r});
     }
     if (!pass.any) return;
-    dc.selectFont(pass.engine.gdi.fonts[PlotFont::kAxis]);
+    dc.selectFont(pass.ctx.gdi.fonts[PlotFont::kAxis]);
     char text[32];
     for (int a = 1; a <= 5; ++a) {
         std::snprintf(text, sizeof text, "%0.3f", a * radius / 5);
@@ -82,11 +82,10 @@ void paintRings(const MapPass& pass, platform::Canvas& dc, f64 radius) {
 
 }  // namespace
 
-void drawHorizontalView(PlotEngine& engine, int area) {
-    if (area < 0 || area >= kMaxAreas || !engine.workspace) return;
-    MapPass pass(engine, area);
+void drawHorizontalView(const AreaContext& ctx, AreaOutput& out) {
+    MapPass pass(ctx, out);
     startMapPass(pass);
-    platform::Canvas* dc = engine.canvas();
+    platform::Canvas* dc = ctx.canvas;
     if (dc) paintHeading(pass, *dc);
     const f64 radius = pickRadius(collectOffsets(pass));
     if (!dc) return;

@@ -4,11 +4,11 @@
 // reference, the scale picked from a fixed list of half-widths. The
 // horizontal distances go into one statistic record per channel.
 
-#include "plot/plot_engine.h"
+#include "plot/area_context.h"
 
 namespace plot {
 
-// Draws area k of the engine into its back buffer.
-void drawHorizontalView(PlotEngine& engine, int area);
+// Draws the area of the context into its canvas.
+void drawHorizontalView(const AreaContext& ctx, AreaOutput& out);
 
 }  // namespace plot

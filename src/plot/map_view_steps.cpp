@@ -26,26 +26,23 @@ void MapMarkLists::add(int c, i32 row, i16 x, i16 y) {
 }
 
 void startMapPass(MapPass& pass) {
-    clearPanelStats(pass.panel.stats);
-    preparePanelSingleStats(pass.panel.stats, pass.inputs);
-    pass.side = pass.engine.plotHeight - kMapMargin;
-    pass.panel.left = kMapLeft;
-    pass.panel.top = kMapTop;
-    pass.panel.plotWidth = static_cast<i32>(pass.side);
-    pass.panel.plotHeight = static_cast<i32>(pass.side);
-    pass.rows = drawnRows(pass.engine, pass.ws);
+    clearPanelStats(pass.stats());
+    preparePanelSingleStats(pass.stats(), pass.inputs);
+    pass.side = pass.ctx.view.height - kMapMargin;
+    pass.out.frame = {kMapLeft, kMapTop, static_cast<i32>(pass.side), static_cast<i32>(pass.side)};
+    pass.rows = drawnRows(pass.ctx);
 }
 
-bool mapEpochCounts(const PlotEngine& engine, const model::EpochRecord& epoch) {
+bool mapEpochCounts(const AreaContext& ctx, const model::EpochRecord& epoch) {
     namespace PT = model::PositionType;
     const u8 t = epoch.positionType;
     if (t == PT::kNoFix || t == PT::kNone || t == PT::kGap || t == PT::kExcluded) return false;
     if (!(epoch.flags & model::EpochFlags::kPosition)) return false;
-    return !filterEpoch(engine, &epoch);
+    return !ctx.rejectsEpoch(&epoch);
 }
 
 void paintMapMarks(const MapPass& pass, platform::Canvas& dc) {
-    const PlotGdiObjects& gdi = pass.engine.gdi;
+    const PlotGdiObjects& gdi = pass.ctx.gdi;
     for (int c = 0; c < pass.inputs; ++c) {
         if (!pass.shown(c)) continue;
         const auto ch = static_cast<std::size_t>(c);
@@ -69,7 +66,7 @@ void paintMapMarks(const MapPass& pass, platform::Canvas& dc) {
 
 void paintMapGrid(const MapPass& pass, platform::Canvas& dc) {
     const i32 end = static_cast<i32>(pass.side);
-    dc.selectPen(pass.engine.gdi.gridPen);
+    dc.selectPen(pass.ctx.gdi.gridPen);
     for (int i = 0; i <= 10; ++i) {
         if (i == 5) continue;
         const i32 g = static_cast<i32>(i * pass.side / 10);

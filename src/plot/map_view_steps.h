@@ -1,6 +1,6 @@
 #pragma once
 // What the two position maps share (the horizontal offsets around the
-// reference and the UTM scatter): the square frame sized from the engine's
+// reference and the UTM scatter): the square frame sized from the view's
 // plot height, the epochs that count, the marks of each channel (one point
 // per pixel, a line across a jump) and their painting, and the grid of
 // tenths with its centre cross. Steps of a map drawer: start, collect,
@@ -12,7 +12,6 @@
 
 #include "plot/area_pass.h"
 #include "plot/drawn_epochs.h"
-#include "plot/plot_engine.h"
 
 namespace plot {
 
@@ -69,8 +68,8 @@ struct MapPass : AreaPass {
 void startMapPass(MapPass& pass);
 
 // Whether an epoch of a shown channel counts: a position of a known type,
-// not a gap or excluded epoch, and accepted by the epoch filter.
-bool mapEpochCounts(const PlotEngine& engine, const model::EpochRecord& epoch);
+// not a gap or excluded epoch, and accepted by the context's epoch filter.
+bool mapEpochCounts(const AreaContext& ctx, const model::EpochRecord& epoch);
 
 // f(channel, row, epoch) for each counted epoch of each shown channel, in
 // channel order and row order.
@@ -85,7 +84,7 @@ void forEachMapEpoch(const MapPass& pass, F&& f) {
             const i32 e = index[static_cast<std::size_t>(r)].epoch[static_cast<std::size_t>(c)];
             if (e < 0 || static_cast<std::size_t>(e) >= epochCount) continue;
             const model::EpochRecord& epoch = ch.epochs[static_cast<std::size_t>(e)];
-            if (mapEpochCounts(pass.engine, epoch)) f(c, r, epoch);
+            if (mapEpochCounts(pass.ctx, epoch)) f(c, r, epoch);
         }
     }
 }

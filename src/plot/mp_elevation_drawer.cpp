@@ -16,13 +16,13 @@ namespace DT = model::DataType;
 // their elevation, then RMS (254, 255) or counts.
 void collectMultipathBins(ElevationPass& pass) {
     const MultipathPlan plan = makeMultipathPlan(pass.selection());
-    MultipathWalkRequest request{0, pass.rows.first, pass.rows.last, multipathOutputOf(pass.type), true};
+    MultipathWalkRequest request{0, pass.rows.first, pass.rows.last, multipathOutputOf(pass.type), &pass.out.events};
     std::vector<std::vector<MultipathSample>> samples;
     const bool rms = pass.type == DT::kMp1RmsVsElevation || pass.type == DT::kMp2RmsVsElevation;
     for (int c = 0; c < pass.inputs; ++c) {
         if (!pass.gathered(c)) continue;
         request.channel = c;
-        walkMultipath(pass.engine, plan, request, samples);
+        walkMultipath(pass.ctx, plan, request, samples);
         BinList& bins = pass.bins[static_cast<std::size_t>(c)];
         for (const std::vector<MultipathSample>& pair : samples)
             for (const MultipathSample& s : pair) bins.add(static_cast<i32>(s.elevation), s.value);
@@ -32,17 +32,15 @@ void collectMultipathBins(ElevationPass& pass) {
 
 }  // namespace
 
-ChannelElevationBins collectMpElevationBins(PlotEngine& engine, int area) {
-    if (area < 0 || area >= kMaxAreas || !engine.workspace) return {};
-    ElevationPass pass(engine, area);
+ChannelElevationBins collectMpElevationBins(const AreaContext& ctx, AreaOutput& out) {
+    ElevationPass pass(ctx, out);
     startElevationPass(pass);
     collectMultipathBins(pass);
     return pass.finishedBins();
 }
 
-void drawMpByElevation(PlotEngine& engine, int area) {
-    if (area < 0 || area >= kMaxAreas || !engine.workspace) return;
-    ElevationPass pass(engine, area);
+void drawMpByElevation(const AreaContext& ctx, AreaOutput& out) {
+    ElevationPass pass(ctx, out);
     startElevationPass(pass);
     collectMultipathBins(pass);
     const std::optional<AxisScale> axis = scaleElevationBins(pass);

@@ -35,13 +35,13 @@ struct SatAngles {
 
 class MultipathWalker {
 public:
-    MultipathWalker(PlotEngine& engine, const MultipathPlan& plan, const MultipathWalkRequest& request,
+    MultipathWalker(const AreaContext& ctx, const MultipathPlan& plan, const MultipathWalkRequest& request,
                     std::vector<std::vector<MultipathSample>>& samples)
-        : engine_(engine),
+        : ctx_(ctx),
           plan_(plan),
           request_(request),
-          ch_(engine.workspace->channels[static_cast<std::size_t>(request.channel)]),
-          preference_(engine.workspace->settings.USE_CALC_ELAZ_CHECK),
+          ch_(ctx.ws.channels[static_cast<std::size_t>(request.channel)]),
+          preference_(ctx.ws.settings.USE_CALC_ELAZ_CHECK),
           samples_(samples),
           seen_(static_cast<std::size_t>(kSystemRows) * kSatNumberRows, 0) {}
 
@@ -52,7 +52,7 @@ public:
         // MP1/MP2 would read exactly 0: such a channel gives nothing.
         if (ch_.intervalMs <= 0 || plan_.pairCount == 0) return;
         startPairs();
-        const auto& rows = engine_.workspace->epochIndex.rows();
+        const auto& rows = ctx_.ws.epochIndex.rows();
         const std::size_t epochCount = model::channelEpochCount(ch_);
         const auto c = static_cast<std::size_t>(request_.channel);
         for (i32 r = request_.first; r < request_.last; ++r) {
@@ -65,7 +65,7 @@ public:
 private:
     void startPairs() {
         pairs_.assign(plan_.pairCount, PairState{});
-        const std::optional<u64> window = mpcombWindowEpochs(engine_.workspace->settings.MP_MOVAVER, ch_.intervalMs);
+        const std::optional<u64> window = mpcombWindowEpochs(ctx_.ws.settings.MP_MOVAVER, ch_.intervalMs);
         for (PairState& p : pairs_) {
             p.mp.setGapLimit(ch_.intervalMs);
             p.mp.setIonoThreshold(1.0);
@@ -75,11 +75,11 @@ private:
 
     void walkEpoch(const model::EpochRecord& epoch, i32 row) {
         if (epoch.positionType == model::PositionType::kGap) {
-            if (request_.collectRows && engine_.collectGap) engine_.addGapRow(static_cast<u32>(row));
+            if (request_.events && request_.events->collectGap) request_.events->addGapRow(static_cast<u32>(row));
             return;
         }
         if (epoch.positionType == model::PositionType::kExcluded) {
-            if (request_.collectRows) engine_.addExcludedRow(static_cast<u32>(row));
+            if (request_.events) request_.events->addExcludedRow(static_cast<u32>(row));
             return;
         }
         ++stamp_;
@@ -92,7 +92,7 @@ private:
             u32& seen = seen_[sys * kSatNumberRows + sat.prn];
             if (seen == stamp_) continue;
             seen = stamp_;
-            if (filterSat(engine_, &sat)) continue;
+            if (ctx_.rejectsSat(&sat)) continue;
             walkSatellite(epoch, sat, sys, prnPos);
         }
     }
@@ -111,7 +111,7 @@ private:
             const f64 lambdaSig = model::carrierWavelength(sat, slots[k]);
             if (!(lambdaRef > 0) || !(lambdaSig > 0) || !setCarriers(pairs_[pair], lambdaRef, lambdaSig)) continue;
             const model::SignalEntry* sig = signalOf(sat, slots[k]);
-            if (!sig || !refSig || filterPseudorange(engine_, sig) || filterPseudorange(engine_, refSig)) continue;
+            if (!sig || !refSig || ctx_.rejectsPseudorange(sig) || ctx_.rejectsPseudorange(refSig)) continue;
             if (!measured(sig->code) || !measured(sig->phase) || !measured(refSig->code) || !measured(refSig->phase))
                 continue;
             const std::optional<MpcombResult> res = pairs_[pair].mp.addEpoch(
@@ -157,7 +157,7 @@ private:
         return 0.0;
     }
 
-    PlotEngine& engine_;
+    const AreaContext& ctx_;
     const MultipathPlan& plan_;
     const MultipathWalkRequest& request_;
     const model::ChannelRecord& ch_;
@@ -191,10 +191,10 @@ MultipathPlan makeMultipathPlan(const SatSigSelection& selection) {
     return plan;
 }
 
-void walkMultipath(PlotEngine& engine, const MultipathPlan& plan, const MultipathWalkRequest& request,
+void walkMultipath(const AreaContext& ctx, const MultipathPlan& plan, const MultipathWalkRequest& request,
                    std::vector<std::vector<MultipathSample>>& samples) {
-    if (!engine.workspace || request.channel < 0 || request.channel >= kChannelCount) return;
-    MultipathWalker(engine, plan, request, samples).run();
+    if (request.channel < 0 || request.channel >= kChannelCount) return;
+    MultipathWalker(ctx, plan, request, samples).run();
 }
 
 MultipathOutput multipathOutputOf(i32 dataType) {

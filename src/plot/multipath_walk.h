@@ -10,7 +10,8 @@
 #include <vector>
 
 #include "model/channel.h"
-#include "plot/plot_engine.h"
+#include "plot/area_context.h"
+#include "plot/event_rows.h"
 
 namespace plot {
 
@@ -49,19 +50,20 @@ struct MultipathPlan {
 MultipathPlan makeMultipathPlan(const SatSigSelection& selection);
 
 // The rows first..last-1 of one channel; the gap and excluded rows met go to
-// the engine's lists when `collectRows` is set (gap rows only while the
-// engine collects them). A channel without a known interval gives nothing.
+// `events` when given (gap rows only while the redraw collects them). A
+// channel without a known interval gives nothing.
 struct MultipathWalkRequest {
     int channel = 0;
     i32 first = 0;
     i32 last = 0;
     MultipathOutput output = MultipathOutput::kMp1Squared;
-    bool collectRows = false;
+    EventRows* events = nullptr;
 };
 
-// The samples of each pair of the plan, in row order; `samples` is resized
-// to the plan's pairs (its buffers are reused).
-void walkMultipath(PlotEngine& engine, const MultipathPlan& plan, const MultipathWalkRequest& request,
+// The samples of each pair of the plan, in row order, over the context's
+// workspace with its satellite filter; `samples` is resized to the plan's
+// pairs (its buffers are reused). Nothing for a channel outside 0..5.
+void walkMultipath(const AreaContext& ctx, const MultipathPlan& plan, const MultipathWalkRequest& request,
                    std::vector<std::vector<MultipathSample>>& samples);
 
 // Output of the data types 254..257 and 265..267.

@@ -7,7 +7,7 @@
 
 #include "model/data_type_catalog.h"
 #include "model/data_type_ids.h"
-#include "plot/plot_engine.h"
+#include "plot/area_context.h"
 
 namespace plot {
 
@@ -234,16 +234,14 @@ std::optional<ValueExtremes> applyPanelMath(PanelStats& stats, const PanelMathOp
     return ValueExtremes{extremes.maximum, extremes.minimum};
 }
 
-void applyPanelMath(PlotEngine& engine, int area, MinMax& extremes) {
-    if (area < 0 || area >= kMaxAreas || !engine.workspace) return;
-    PlotPanel& panel = engine.areas[static_cast<std::size_t>(area)];
-    const model::Workspace& ws = *engine.workspace;
-    PanelMathContext ctx;
-    ctx.channelCount = ws.job.inputCount;
-    ctx.channelFlags = engine.channelFlags;
-    for (std::size_t c = 0; c < kChannelCount; ++c) ctx.intervalMs[c] = ws.channels[c].intervalMs;
-    ctx.fullDerivatives = ws.settings.MATH_FULL_DERIVATIVES;
-    if (const std::optional<ValueExtremes> e = applyPanelMath(panel.stats, panel.maths, ctx)) {
+void applyPanelMath(const AreaContext& ctx, PanelStats& stats, MinMax& extremes) {
+    const model::Workspace& ws = ctx.ws;
+    PanelMathContext math;
+    math.channelCount = ws.job.inputCount;
+    math.channelFlags = ctx.channelFlags;
+    for (std::size_t c = 0; c < kChannelCount; ++c) math.intervalMs[c] = ws.channels[c].intervalMs;
+    math.fullDerivatives = ws.settings.MATH_FULL_DERIVATIVES;
+    if (const std::optional<ValueExtremes> e = applyPanelMath(stats, ctx.settings.maths, math)) {
         extremes.maximum = e->maximum;
         extremes.minimum = e->minimum;
     }
@@ -255,6 +253,11 @@ bool dataTypeAcceptsMath(i32 id) {
     const u8 kind = row->plotKind;
     return kind != model::PlotKind::kPositionType && kind != kSatelliteBandKind &&
            kind != model::PlotKind::kHorizontalScatter && kind != model::PlotKind::kUtmScatter;
+}
+
+bool dataTypeIsKind(i32 id, int kind) {
+    const model::DataTypePropertiesRow* row = model::findDataTypeProperties(id);
+    return row && row->plotKind == kind;
 }
 
 bool isOrbitDataType(i32 id) {

@@ -12,7 +12,7 @@
 
 namespace plot {
 
-struct PlotEngine;
+struct AreaContext;
 
 // What the maths take from the project and the engine.
 struct PanelMathContext {
@@ -36,14 +36,18 @@ struct ValueExtremes {
 std::optional<ValueExtremes> applyPanelMath(PanelStats& stats, const PanelMathOptions& maths,
                                             const PanelMathContext& context);
 
-// The same for area k of the engine; the extremes are replaced only when
-// values were produced.
-void applyPanelMath(PlotEngine& engine, int area, MinMax& extremes);
+// The same for the statistics of a drawer's area, with the area's maths and
+// the context's project and channel flags; the extremes are replaced only
+// when values were produced.
+void applyPanelMath(const AreaContext& ctx, PanelStats& stats, MinMax& extremes);
 
 // False for data types drawn as bands or position scatters (plot kinds 1, 4,
 // 9, 10), which the maths commands do not apply to; true otherwise, also for
 // ids without properties.
 bool dataTypeAcceptsMath(i32 id);
+
+// The plot kind of the id's properties row is `kind` (false without a row).
+bool dataTypeIsKind(i32 id, int kind);
 
 // Data types whose values come from the satellites' orbit records:
 // elevations, azimuths, IODE, satellite position and clock.

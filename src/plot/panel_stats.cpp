@@ -2,14 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <new>
-#include <string>
-#include <string_view>
-
-#include "model/data_type_ids.h"
-#include "platform/canvas.h"
-#include "plot/plot_engine.h"
 
 namespace plot {
 
@@ -347,114 +340,5 @@ std::optional<std::size_t> panelStatIndexSignalPair(const PanelStats& panel, int
 }
 
 std::size_t panelStatCount(const PanelStats& panel, int channel) { return panel.records(channel).size(); }
-
-// ---- Drawing --------------------------------------------------------------
-
-namespace {
-
-struct BoxRow {
-    const char* label;
-    f64 PanelStatResult::*field;
-    int percentile;     // -1: `field`
-};
-
-constexpr BoxRow kSeriesRows[] = {
-    {"Max: ", &PanelStatResult::maximum, -1},
-    {"Min: ", &PanelStatResult::minimum, -1},
-    {"Mean: ", &PanelStatResult::mean, -1},
-    {"Stdev: ", &PanelStatResult::stdev, -1},
-};
-constexpr BoxRow kHorizontalRows[] = {
-    {"RMS: ", &PanelStatResult::rms, -1},
-    {"50.0%: ", nullptr, Percentile::k50},
-    {"99.9%: ", nullptr, Percentile::k999},
-};
-
-f64 rowValue(const BoxRow& row, const PanelStatResult& r) {
-    return row.percentile >= 0 ? r.percentiles[static_cast<std::size_t>(row.percentile)] : r.*row.field;
-}
-
-std::string valueText(f64 v) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%.4f", v);
-    return text;
-}
-
-constexpr std::string_view kNoSamples = "No samples";
-
-// Any sample in the channels' records.
-bool anySample(const PanelStats& stats, int channels) {
-    for (int c = 0; c < channels; ++c)
-        for (const PanelStatRecord& r : stats.records(c))
-            if (!r.samples.empty()) return true;
-    return false;
-}
-
-// The box of an area whose records hold no sample: one line that says so.
-void drawEmptyStatisticsBox(const PlotGdiObjects& gdi, const PlotPanel& area, platform::Canvas& window) {
-    const int x = 100;
-    const int y = area.top + 15;
-    window.selectFont(gdi.fonts[PlotFont::kStatistics]);
-    window.textOut(x, y, kNoSamples);
-    const int width = window.textExtent(kNoSamples).width;
-    window.selectBrush(platform::kNullBrush);
-    window.selectPen(gdi.boxPen);
-    window.rectangle({x - 10, area.top + 8, x + width + 10, y + 15});
-}
-
-}  // namespace
-
-void drawStatisticsBox(const PlotEngine& engine, platform::Canvas& window) {
-    const int areas = std::min<int>(engine.areaCount, kMaxAreas);
-    const int inputs = engine.workspace ? std::min<int>(engine.workspace->job.inputCount, kChannelCount) : 0;
-    const PlotGdiObjects& gdi = engine.gdi;
-    std::array<int, kChannelCount> shownChannels{};
-    std::size_t shownCount = 0;
-    for (int c = 0; c < kChannelCount; ++c)
-        if (engine.channelFlags[static_cast<std::size_t>(c)] == ChannelShow::kShown) shownChannels[shownCount++] = c;
-    const std::span<const int> shown(shownChannels.data(), shownCount);
-    for (int k = 0; k < areas; ++k) {
-        const PlotPanel& area = engine.areas[static_cast<std::size_t>(k)];
-        // Leaves the back buffer with the stock pen and brush.
-        if (platform::Canvas* back = engine.canvas()) {
-            back->selectPen(platform::kBlackPen);
-            back->selectBrush(platform::kWhiteBrush);
-        }
-        if (area.stats.mode == StatsMode::kPerSignal && !anySample(area.stats, inputs))
-            drawEmptyStatisticsBox(gdi, area, window);
-        if (area.stats.mode != StatsMode::kPerChannel) continue;
-        bool anyValid = false;
-        for (int c = 0; c < inputs && !anyValid; ++c) {
-            const std::optional<PanelStatResult> r = channelPanelStat(area.stats, area.maths, c);
-            anyValid = r && r->valid;
-        }
-        if (!anyValid) continue;
-
-        window.selectFont(gdi.fonts[PlotFont::kStatistics]);
-        const int x = 100;
-        int y = area.top + 15;
-        window.selectPen(platform::kNullPen);
-        for (std::size_t j = 0; j < shown.size(); ++j) {
-            const int column = x + 52 + 70 * static_cast<int>(j);
-            window.selectBrush(gdi.channelBrushes[static_cast<std::size_t>(shown[j])]);
-            window.rectangle({column, y + 2, column + 20, y + 8});
-        }
-        // The Horizontal View shows spread rather than extremes.
-        const std::span<const BoxRow> rows =
-            area.dataType == model::DataType::kHorizontalView ? std::span<const BoxRow>(kHorizontalRows) : kSeriesRows;
-        for (const BoxRow& row : rows) {
-            y += 15;
-            window.textOut(x, y, row.label);
-            for (std::size_t j = 0; j < shown.size(); ++j) {
-                const std::optional<PanelStatResult> r = channelPanelStat(area.stats, area.maths, shown[j]);
-                if (!r || !r->valid) continue;
-                window.textOut(x + 52 + 70 * static_cast<int>(j), y, valueText(rowValue(row, *r)));
-            }
-        }
-        window.selectBrush(platform::kNullBrush);
-        window.selectPen(gdi.boxPen);
-        window.rectangle({x - 10, area.top + 8, x + 70 * static_cast<int>(shown.size()) + 40, y + 15});
-    }
-}
 
 }  // namespace plot

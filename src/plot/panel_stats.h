@@ -14,13 +14,7 @@
 
 #include "plot/plot_records.h"
 
-namespace platform {
-class Canvas;
-}
-
 namespace plot {
-
-struct PlotEngine;
 
 // Statistics mode of an area.
 enum class StatsMode : u8 {
@@ -218,13 +212,5 @@ std::optional<std::size_t> panelStatIndexSignalPair(const PanelStats& panel, int
                                                     u8 slotA, u8 slotB);
 // Records of the channel (0 outside 0..5).
 std::size_t panelStatCount(const PanelStats& panel, int channel);
-
-// ---- Drawing --------------------------------------------------------------
-
-// The statistics box of every area in mode 1 with a valid channel result:
-// a colour key per shown channel, then Max, Min, Mean and Stdev (RMS, 50 %
-// and 99.9 % for the Horizontal View), drawn over the copied back buffer;
-// an area in mode 2 without any sample gets a box that says so.
-void drawStatisticsBox(const PlotEngine& engine, platform::Canvas& window);
 
 }  // namespace plot

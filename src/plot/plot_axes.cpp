@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <optional>
 
-#include "plot/plot_engine.h"
+#include "plot/area_context.h"
 
 namespace plot {
 
@@ -119,7 +119,7 @@ void searchPass(AxisSearch& search, int pass, f64 hi, f64 lo) {
 
 }  // namespace
 
-bool niceAxisStep(const PlotEngine&, AxisScale* scale) {
+bool niceAxisStep(AxisScale* scale) {
     if (!scale) return false;
     const f64 hi = scale->dataMax;
     const f64 lo = scale->dataMin;
@@ -134,9 +134,9 @@ bool niceAxisStep(const PlotEngine&, AxisScale* scale) {
     return true;
 }
 
-bool drawYTickLabels(PlotEngine& engine, const AxisScale* scale, const TickFrame* frame) {
+bool drawYTickLabels(const AreaContext& ctx, const AxisScale* scale, const TickFrame* frame) {
     if (!scale || !frame) return false;
-    platform::Canvas* dc = engine.canvas();
+    platform::Canvas* dc = ctx.canvas;
     if (!dc) return true;
     const int decimals = frame->decimals == 255 ? 3 : frame->decimals == 0 ? 2 : frame->decimals;
     char text[64];
@@ -149,16 +149,16 @@ bool drawYTickLabels(PlotEngine& engine, const AxisScale* scale, const TickFrame
     return true;
 }
 
-void drawChannelLegend(PlotEngine& engine, i32 y, i32 x) {
-    platform::Canvas* dc = engine.canvas();
-    if (!dc || !engine.workspace) return;
-    const model::ProcessingJob& job = engine.workspace->job;
-    const int inputs = std::min<int>(job.inputCount, kChannelCount);
+void drawChannelLegend(const AreaContext& ctx, i32 y, i32 x) {
+    platform::Canvas* dc = ctx.canvas;
+    if (!dc) return;
+    const model::ProcessingJob& job = ctx.ws.job;
+    const int inputs = ctx.inputs();
     const i32 y0 = y - 15;
     for (int c = 0; c < inputs; ++c) {
         const auto ch = static_cast<std::size_t>(c);
-        dc->selectBrush(engine.gdi.channelBrushes[ch]);
-        dc->selectPen(engine.gdi.channelPensA[ch]);
+        dc->selectBrush(ctx.gdi.channelBrushes[ch]);
+        dc->selectPen(ctx.gdi.channelPensA[ch]);
         dc->rectangle(platform::Rect{x, y0, x + 15, y0 + 7});
         const std::string_view name = job.inputs[ch].channelNameText();
         const platform::Size size = dc->textExtent(name);
@@ -167,10 +167,10 @@ void drawChannelLegend(PlotEngine& engine, i32 y, i32 x) {
     }
 }
 
-void drawEventMarks(PlotEngine& engine, i32 x0, i32 y0, f64 width, u32 rows) {
-    platform::Canvas* dc = engine.canvas();
+void drawEventMarks(const AreaContext& ctx, const EventRows& events, i32 x0, i32 y0, f64 width, u32 rows) {
+    platform::Canvas* dc = ctx.canvas;
     if (!dc || rows == 0) return;
-    const i64 first = engine.rangeFirstRow();
+    const i64 first = ctx.firstRow;
     auto ticks = [&](const std::vector<u32>& list) {
         for (u32 r : list) {
             const i64 offset = static_cast<i64>(r) - first;
@@ -180,64 +180,10 @@ void drawEventMarks(PlotEngine& engine, i32 x0, i32 y0, f64 width, u32 rows) {
             dc->lineTo(x0 + x, y0 + 7);
         }
     };
-    dc->selectPen(engine.gdi.cursorPen);
-    ticks(engine.gapRows());
-    dc->selectPen(engine.gdi.eventPen);
-    ticks(engine.excludedRows());
-}
-
-void buildPointRegistry(PlotEngine& engine, int area) {
-    if (area < 0 || area >= kMaxAreas) return;
-    const i64 rows = engine.workspace ? static_cast<i64>(engine.workspace->epochIndex.rows().size()) : 0;
-    i64 count = rows;
-    if (engine.zoom.active)
-        count = std::max<i64>(0, std::min<i64>(engine.zoom.lastRow, rows) - engine.zoom.firstRow);
-    engine.areas[static_cast<std::size_t>(area)].registry.reset(static_cast<std::size_t>(count));
-}
-
-void freePointRegistry(PlotEngine& engine, int area) {
-    if (area < 0 || area >= kMaxAreas) return;
-    engine.areas[static_cast<std::size_t>(area)].registry.clear();
-}
-
-namespace {
-
-// Entry index of a row, or -1 outside the range (`spare` rows kept free at its end).
-i32 registryIndex(const PlotEngine& engine, int area, u32 row, u8 channel, i64 spare) {
-    if (area < 0 || area >= kMaxAreas || channel >= kChannelCount) return -1;
-    const i64 first = engine.rangeFirstRow();
-    const i64 i = static_cast<i64>(row) - first;
-    if (i < 0 || i >= engine.areas[static_cast<std::size_t>(area)].registry.count() - spare) return -1;
-    return static_cast<i32>(i);
-}
-
-}  // namespace
-
-void registerPoint(PlotEngine& engine, int area, u32 row, u8 channel, i16 x, i16 y) {
-    const i32 i = registryIndex(engine, area, row, channel, 0);
-    if (i < 0) return;
-    PlotPointEntry& e = engine.areas[static_cast<std::size_t>(area)].registry.entry(i);
-    e.row = static_cast<i32>(row);
-    e.x = x;
-    e.y[channel] = y;
-}
-
-void registerLabeledPoint(PlotEngine& engine, int area, u32 row, u8 channel, i16 x, i16 y,
-                          const std::array<u8, 3>& satKey, const std::array<u8, 3>* secondSatKey,
-                          u16 slotCode) {
-    const i32 i = registryIndex(engine, area, row, channel, 1);
-    if (i < 0) return;
-    PointRegistry& reg = engine.areas[static_cast<std::size_t>(area)].registry;
-    PlotPointEntry& e = reg.entry(i);
-    e.row = static_cast<i32>(row);
-    e.x = x;
-    PointLabel label;
-    label.satKey = satKey;
-    if (secondSatKey) label.secondSatKey = *secondSatKey;
-    label.y = y;
-    label.channel = channel;
-    label.slotCode = slotCode;
-    reg.appendPointLabel(i, label);
+    dc->selectPen(ctx.gdi.cursorPen);
+    ticks(events.gapRows());
+    dc->selectPen(ctx.gdi.eventPen);
+    ticks(events.excludedRows());
 }
 
 }  // namespace plot

@@ -1,9 +1,12 @@
 #include "plot/plot_engine.h"
 
+#include <algorithm>
 #include <cstddef>
 
 #include "model/data_type_catalog.h"
-#include "plot/plot_axes.h"
+#include "plot/panel_math.h"
+#include "plot/panel_paint.h"
+#include "plot/point_registry.h"
 
 namespace plot {
 
@@ -35,20 +38,6 @@ constexpr std::array<FontSpec, kPlotFontCount> kFontTable = {{
 
 }  // namespace
 
-void PlotEngine::clearEventRows() {
-    gapRows_.clear();
-    excludedRows_.clear();
-    gapSeen_.clear();
-    excludedSeen_.clear();
-}
-
-void PlotEngine::addRow(std::vector<u32>& rows, std::vector<bool>& seen, u32 row) {
-    if (row >= seen.size()) seen.resize(static_cast<std::size_t>(row) + 1 + seen.size() / 2);
-    if (seen[row]) return;
-    seen[row] = true;
-    rows.push_back(row);
-}
-
 const SatSigSelection& PlotEngine::activeSelection(int area) const {
     if (selectionScope == SelectionScope::kPerArea && area >= 0 && area < kMaxAreas)
         return areas[static_cast<std::size_t>(area)].selection;
@@ -67,9 +56,9 @@ void constructPlotEngine(PlotEngine& engine, platform::ViewHost* host, model::Wo
     engine.workspace = workspace;
     for (PlotPanel& p : engine.areas) initPlotPanel(p);
     engine.zoom = {};
-    engine.band = {};
+    engine.interaction.band = {};
     engine.treeRoot.initRoot();
-    engine.clearEventRows();
+    engine.events.clear();
     engine.gdi = {};
 }
 
@@ -106,9 +95,32 @@ void initPlotPanel(PlotPanel& panel) {
     panel.selection = {};
 }
 
-bool dataTypeIsKind(const PlotEngine&, int id, int kind) {
-    const model::DataTypePropertiesRow* row = model::findDataTypeProperties(id);
-    return row && row->plotKind == kind;
+std::optional<AreaContext> areaContext(const PlotEngine& engine, int area) {
+    if (area < 0 || area >= kMaxAreas || !engine.workspace) return std::nullopt;
+    const PlotPanel& panel = engine.areas[static_cast<std::size_t>(area)];
+    return AreaContext{*engine.workspace,
+                       area,
+                       panel,
+                       engine.activeSelection(area),
+                       engine.filters,
+                       engine.channelFlags,
+                       engine.rangeFirstRow(),
+                       engine.rangeLastRow(),
+                       ViewLayout{engine.plotWidth, engine.plotHeight, engine.areaCount},
+                       engine.gdi,
+                       engine.canvas()};
+}
+
+AreaOutput areaOutput(PlotEngine& engine, int area) {
+    PlotPanel& panel = engine.areas[static_cast<std::size_t>(area)];
+    return AreaOutput{panel, panel.stats, panel.registry, engine.events, engine.walkSamples};
+}
+
+void runAreaDrawer(PlotEngine& engine, int area, const PanelDrawer& drawer) {
+    const std::optional<AreaContext> ctx = areaContext(engine, area);
+    if (!ctx || !drawer) return;
+    AreaOutput out = areaOutput(engine, area);
+    drawer(*ctx, out);
 }
 
 PanelBand panelBand(const PlotEngine& engine, int area) {
@@ -121,28 +133,12 @@ PanelBand panelBand(const PlotEngine& engine, int area) {
     return {0, 0};
 }
 
-void layoutPanelFrame(PlotEngine& engine, int area, PanelFrame* frame) {
-    if (!frame || area < 0 || area >= kMaxAreas) return;
-    const int n = engine.areaCount;
-    f64 height = 0;
-    if (n == 1)
-        height = engine.plotHeight - 80.0;
-    else if (n >= 2 && n <= 4)
-        height = static_cast<f64>(engine.plotHeight) / n - 80.0;
-    frame->height = height;
-    frame->top += area * (static_cast<i32>(height) + 80);
-    PlotPanel& p = engine.areas[static_cast<std::size_t>(area)];
-    p.left = frame->left;
-    p.top = frame->top;
-    p.plotWidth = platform::clampToPixel(frame->width);
-    p.plotHeight = static_cast<i32>(height);
-}
-
 void drawPanel(PlotEngine& engine, int area) {
     if (area < 0 || area >= kMaxAreas) return;
     const i32 type = engine.areas[static_cast<std::size_t>(area)].dataType;
-    freePointRegistry(engine, area);
-    buildPointRegistry(engine, area);
+    const i64 indexRows = engine.workspace ? static_cast<i64>(engine.workspace->epochIndex.rows().size()) : 0;
+    resetPointRegistry(engine.areas[static_cast<std::size_t>(area)].registry, engine.rangeFirstRow(),
+                       engine.rangeLastRow(), indexRows);
 
     platform::Canvas* dc = engine.canvas();
     const PanelBand band = panelBand(engine, area);
@@ -161,19 +157,26 @@ void drawPanel(PlotEngine& engine, int area) {
     }
 
     for (u8 kind : kPlotKindOrder) {
-        if (!dataTypeIsKind(engine, type, kind)) continue;
-        const PanelDrawer& drawer = engine.drawers[kind];
-        if (drawer) drawer(engine, area);
+        if (!dataTypeIsKind(type, kind)) continue;
+        runAreaDrawer(engine, area, engine.drawers[kind]);
         return;
     }
 }
 
 void redrawAllPanels(PlotEngine& engine) {
-    engine.clearEventRows();
-    engine.collectGap = true;
+    engine.events.clear();
     if (engine.areaCount >= 1 && engine.areaCount <= kMaxAreas)
         for (int k = 0; k < engine.areaCount; ++k) drawPanel(engine, k);
     if (engine.host) engine.host->repaintNow();
+}
+
+void drawStatisticsBox(const PlotEngine& engine, platform::Canvas& window) {
+    const int areas = std::min<int>(engine.areaCount, kMaxAreas);
+    for (int k = 0; k < areas; ++k) {
+        const PlotPanel& panel = engine.areas[static_cast<std::size_t>(k)];
+        if (const std::optional<AreaContext> ctx = areaContext(engine, k))
+            paintStatisticsBox(*ctx, panel, panel.stats, window);
+    }
 }
 
 void drawCursorLine(const PlotEngine& engine, platform::Canvas* overlay, int x) {
@@ -191,25 +194,18 @@ void drawPointMarker(const PlotEngine& engine, platform::Canvas* overlay, int x,
 }
 
 void resetPlotEngine(PlotEngine& engine) {
-    engine.navEphemerides.reset();
-    engine.navFileCount = 0;
-    engine.navOrbitsReckoned = false;
     if (engine.workspace) engine.workspace->resetForNewProject();
     engine.presence = {};
     engine.ready = false;
     engine.areaCount = 1;
     engine.activeArea = 0;
-    engine.areaZoomArmed = false;
-    engine.cursorRow = -1;
+    engine.interaction.resetForNewProject();
     engine.selectionScope = SelectionScope::kGlobal;
-    engine.pickedPoints = {-1, -1, -1, -1};
     for (PlotPanel& p : engine.areas) initPlotPanel(p);
     engine.zoom = {};
-    engine.band = {};
     engine.globalSelection = {};
     engine.filters = {};
-    engine.clearEventRows();
-    engine.collectGap = true;
+    engine.events.clear();
     model::deleteDataTypeTree(&engine.treeRoot);
     engine.treeRoot.initRoot();
     engine.backBufferReady = false;

@@ -3,21 +3,22 @@
 // present, the satellite/signal selection, the filters, the zoom range, up
 // to four stacked plot areas, and the pens, brushes and fonts the drawers
 // use. Every plot area is drawn into the view's back buffer by the drawer
-// that its data type's plot kind selects. User-interface thread only.
+// that its data type's plot kind selects, from the area's context into its
+// output (area_context.h). User-interface thread only.
 
 #include <array>
-#include <functional>
-#include <memory>
-#include <vector>
+#include <optional>
 
 #include "model/data_type_catalog.h"
 #include "model/data_type_ids.h"
 #include "model/data_type_tree.h"
 #include "model/gnss_ids.h"
 #include "model/workspace.h"
-#include "orbits/eph_manager.h"
 #include "platform/canvas.h"
 #include "platform/view_host.h"
+#include "plot/area_context.h"
+#include "plot/event_rows.h"
+#include "plot/interaction_state.h"
 #include "plot/pane_messages.h"
 #include "plot/panel_stats.h"
 #include "plot/plot_filters.h"
@@ -28,41 +29,17 @@
 
 namespace plot {
 
-inline constexpr int kMaxAreas = 4;
-inline constexpr i32 kDefaultDataType = model::DataType::kAltitude;
-
-
-struct PlotPanel {
-    i32 left = 0;
-    i32 top = 0;
-    i32 plotWidth = 0;
-    i32 plotHeight = 0;
-    i32 dataType = kDefaultDataType;
-    SatSigSelection selection{};
-    PanelMathOptions maths{};
+// One plot area: what the user set for it, the frame its drawer laid out,
+// and what the drawer's pass left.
+struct PlotPanel : AreaSettings, AreaFrame {
     PanelStats stats;         // statistics mode and the per-channel records
     PointRegistry registry;   // one entry per epoch row of the zoom range
-};
-
-// A drawer draws area k of the engine.
-struct PlotEngine;
-using PanelDrawer = std::function<void(PlotEngine& engine, int area)>;
-
-// The request a drawer hands to layoutPanelFrame.
-struct PanelFrame {
-    i32 left = 0;
-    i32 top = 0;
-    f64 width = 0;
-    f64 height = 0;
 };
 
 struct PlotEngine {
     platform::ViewHost* host = nullptr;          // the view window
     PaneMessages* panes = nullptr;               // the Data Tree and SAT Tree, through the main frame
     model::Workspace* workspace = nullptr;       // channels, epoch index, project, settings
-    std::unique_ptr<orbits::SvEphManager> navEphemerides;  // from the project's navigation files
-    u32 navFileCount = 0;
-    bool navOrbitsReckoned = false;  // the loading already reckoned the orbits from them
     ChannelFlagSet channelFlags{};
     std::array<u8, model::kDataTypeCount> presence{};
     bool ready = false;  // a project is loaded and prepared
@@ -75,32 +52,19 @@ struct PlotEngine {
     u8 activeArea = 0;
     std::array<PlotPanel, kMaxAreas> areas{};
     EpochSelection zoom{};
-    EpochSelection band{};
     model::DataTypeNode treeRoot;
-    i32 cursorRow = -1;
-    std::array<i32, kMaxAreas> pickedPoints{-1, -1, -1, -1};
-    bool areaZoomArmed = false;
-    bool collectGap = true;  // the next time-series drawer collects the gap rows
     bool backBufferReady = false;
-    MouseMode mouseMode = MouseMode::kPointer;
+    InteractionState interaction;  // the mouse's and the keys'; kept here for the view
+    EventRows events;              // the gap and excluded rows of the last redraw
     PlotGdiObjects gdi;
     // Drawer of each plot kind (index = kind); an empty one leaves the band white.
     std::array<PanelDrawer, model::PlotKind::kCount> drawers{};
     // The sample lists of the drawers' row walks, reused from draw to draw.
-    std::array<SampleBlockList, kMaxSeriesWalks> walkSamples;
+    WalkSampleLists walkSamples;
 
     PlotEngine() = default;
     PlotEngine(const PlotEngine&) = delete;
     PlotEngine& operator=(const PlotEngine&) = delete;
-
-    // Rows of gap epochs and of epochs excluded by the user, collected by
-    // the time-series drawers for the ticks under the epoch axis; each row
-    // is held once however often the areas are drawn.
-    const std::vector<u32>& gapRows() const { return gapRows_; }
-    const std::vector<u32>& excludedRows() const { return excludedRows_; }
-    void addGapRow(u32 row) { addRow(gapRows_, gapSeen_, row); }
-    void addExcludedRow(u32 row) { addRow(excludedRows_, excludedSeen_, row); }
-    void clearEventRows();
 
     bool dataTypePresent(int id) const {
         return id >= 0 && id < model::kDataTypeCount && presence[static_cast<std::size_t>(id)] != 0;
@@ -117,13 +81,6 @@ struct PlotEngine {
     // Rows of the zoom range (all rows of the index when the zoom is off).
     i32 rangeFirstRow() const;
     i32 rangeLastRow() const;
-
-private:
-    static void addRow(std::vector<u32>& rows, std::vector<bool>& seen, u32 row);
-    std::vector<u32> gapRows_;
-    std::vector<u32> excludedRows_;
-    std::vector<bool> gapSeen_;
-    std::vector<bool> excludedSeen_;
 };
 
 // Builds the areas, selections, tree root, row lists and empty drawing objects.
@@ -135,10 +92,14 @@ void createPlotFonts(PlotEngine& engine, bool bigFonts);
 // Area k back to its initial state: no registry, frame 0, data type Altitude,
 // no statistics mode and no records, maths and own selection cleared.
 void initPlotPanel(PlotPanel& panel);
-// The plot kind of the id's properties row is `kind`.
-bool dataTypeIsKind(const PlotEngine& engine, int id, int kind);
-// Writes the frame of area k (margins from the drawer) into the area.
-void layoutPanelFrame(PlotEngine& engine, int area, PanelFrame* frame);
+// What a drawer of area k reads: none for an area outside 0..3 or an engine
+// without a workspace. The canvas is the back buffer as it is now.
+std::optional<AreaContext> areaContext(const PlotEngine& engine, int area);
+// What a drawer of area k (0..3) writes: the area's frame, statistics and
+// registry, the engine's event rows and walk lists.
+AreaOutput areaOutput(PlotEngine& engine, int area);
+// Runs `drawer` on area k's context and output; nothing without a context.
+void runAreaDrawer(PlotEngine& engine, int area, const PanelDrawer& drawer);
 // The band of area k: {top, height}; {0, 0} for an area count outside 1..4.
 struct PanelBand {
     i32 top = 0;
@@ -150,6 +111,9 @@ PanelBand panelBand(const PlotEngine& engine, int area);
 void drawPanel(PlotEngine& engine, int area);
 // Empties the row lists, draws every area and repaints.
 void redrawAllPanels(PlotEngine& engine);
+// The statistics box of every area over the copied back buffer (the
+// painting step paintStatisticsBox per area).
+void drawStatisticsBox(const PlotEngine& engine, platform::Canvas& window);
 // Cursor line and point marker on the window overlay (null does nothing).
 void drawCursorLine(const PlotEngine& engine, platform::Canvas* overlay, int x);
 void drawPointMarker(const PlotEngine& engine, platform::Canvas* overlay, int x, int y);

@@ -16,8 +16,6 @@
 
 namespace plot {
 
-struct PlotEngine;
-
 inline constexpr int kFilterPositionTypes = 20;   // codes 0..19 have an allowed flag
 inline constexpr int kFilterNavStatuses = 65;     // navigation-status codes 0..64
 
@@ -137,10 +135,5 @@ inline bool pseudorangeRejected(const model::SignalEntry* signal, const PlotFilt
     if (!signal || !filter.pseudorangeCheckOn) return false;
     return !(signal->code >= kMinPseudorange && signal->code <= kMaxPseudorange);
 }
-
-// The same with the engine's filters and its workspace's general settings.
-bool filterEpoch(const PlotEngine& engine, const model::EpochRecord* epoch);
-bool filterSat(const PlotEngine& engine, const model::SatEntry* sat);
-bool filterPseudorange(const PlotEngine& engine, const model::SignalEntry* signal);
 
 }  // namespace plot

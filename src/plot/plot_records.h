@@ -27,6 +27,9 @@ using model::kSlotRows;
 using model::kSystemRows;
 using model::kChannelCount;
 
+// Plot areas stacked in the view, at most.
+inline constexpr int kMaxAreas = 4;
+
 // What a left click in a plot area does.
 enum class MouseMode : u8 {
     kPointer = 0,  // cursor read-out

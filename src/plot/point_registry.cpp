@@ -2,6 +2,7 @@
 
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <new>
 
@@ -48,6 +49,49 @@ void PointRegistry::groupLabels() const {
     for (std::size_t k = 0; k < labelCount_; ++k)
         grouped_[static_cast<std::size_t>(next[static_cast<std::size_t>(labelAt(k).entry)]++)] = static_cast<i32>(k);
     groupedValid_ = true;
+}
+
+void resetPointRegistry(PointRegistry& registry, i32 firstRow, i32 lastRow, i64 indexRows) {
+    const i64 count = std::max<i64>(0, std::min<i64>(lastRow, indexRows) - firstRow);
+    registry.reset(static_cast<std::size_t>(count));
+}
+
+namespace {
+
+// Entry index of a row, or -1 outside the registry (`spare` entries kept
+// free at its end) or for a channel above 5.
+i32 registryIndex(const PointRegistry& registry, i32 firstRow, u32 row, u8 channel, i64 spare) {
+    if (channel >= kChannelCount) return -1;
+    const i64 i = static_cast<i64>(row) - firstRow;
+    if (i < 0 || i >= registry.count() - spare) return -1;
+    return static_cast<i32>(i);
+}
+
+}  // namespace
+
+void registerPoint(PointRegistry& registry, i32 firstRow, u32 row, u8 channel, i16 x, i16 y) {
+    const i32 i = registryIndex(registry, firstRow, row, channel, 0);
+    if (i < 0) return;
+    PlotPointEntry& e = registry.entry(i);
+    e.row = static_cast<i32>(row);
+    e.x = x;
+    e.y[channel] = y;
+}
+
+void registerLabeledPoint(PointRegistry& registry, i32 firstRow, u32 row, u8 channel, i16 x, i16 y,
+                          const std::array<u8, 3>& satKey, const std::array<u8, 3>* secondSatKey, u16 slotCode) {
+    const i32 i = registryIndex(registry, firstRow, row, channel, 1);
+    if (i < 0) return;
+    PlotPointEntry& e = registry.entry(i);
+    e.row = static_cast<i32>(row);
+    e.x = x;
+    PointLabel label;
+    label.satKey = satKey;
+    if (secondSatKey) label.secondSatKey = *secondSatKey;
+    label.y = y;
+    label.channel = channel;
+    label.slotCode = slotCode;
+    registry.appendPointLabel(i, label);
 }
 
 bool entryHasChannelPoint(const PlotPointEntry& e) {

@@ -87,6 +87,18 @@ private:
     mutable bool groupedValid_ = true;
 };
 
+// The registry of a drawing of the zoom range firstRow .. lastRow-1 over an
+// index of `indexRows` rows: one empty entry per row of the range that the
+// index holds, entry i standing for row firstRow + i.
+void resetPointRegistry(PointRegistry& registry, i32 firstRow, i32 lastRow, i64 indexRows);
+// x and one channel's y of a row, for a registry whose entry i stands for
+// row firstRow + i; rows outside it and channels above 5 are ignored.
+void registerPoint(PointRegistry& registry, i32 firstRow, u32 row, u8 channel, i16 x, i16 y);
+// x of a row and one more label, as registerPoint; the registry's last
+// entry takes none.
+void registerLabeledPoint(PointRegistry& registry, i32 firstRow, u32 row, u8 channel, i16 x, i16 y,
+                          const std::array<u8, 3>& satKey, const std::array<u8, 3>* secondSatKey, u16 slotCode);
+
 // The picked entry of a registry and its distance in pixels from the click.
 struct PointPick {
     i32 entry = -1;

@@ -11,7 +11,7 @@
 #include "plot/data_type_labels.h"
 #include "plot/drawn_epochs.h"
 #include "plot/panel_paint.h"
-#include "plot/plot_filters.h"
+#include "plot/point_registry.h"
 #include "plot/series_steps.h"
 
 namespace plot {
@@ -54,23 +54,23 @@ struct BandPass : AreaPass {
 
 // A data epoch that the band places: not a gap or excluded epoch, not
 // rejected by the epoch filter, of a code that has a row.
-bool placed(const PlotEngine& engine, const model::EpochRecord& epoch) {
-    return epoch.positionType < kFirstUnbandedCode && !filterEpoch(engine, &epoch);
+bool placed(const AreaContext& ctx, const model::EpochRecord& epoch) {
+    return epoch.positionType < kFirstUnbandedCode && !ctx.rejectsEpoch(&epoch);
 }
 
 // Empty per-channel records, the frame and the range of rows.
 void startBand(BandPass& pass) {
-    clearPanelStats(pass.panel.stats);
-    preparePanelSingleStats(pass.panel.stats, pass.inputs);
-    PanelFrame frame{kFrameLeft, kFrameTop, static_cast<f64>(pass.engine.plotWidth - kFrameRightMargin), 0};
-    layoutPanelFrame(pass.engine, pass.area, &frame);
+    clearPanelStats(pass.stats());
+    preparePanelSingleStats(pass.stats(), pass.inputs);
+    PanelFrame frame{kFrameLeft, kFrameTop, static_cast<f64>(pass.ctx.view.width - kFrameRightMargin), 0};
+    layoutPanelFrame(pass.ctx, pass.out, &frame);
     pass.width = frame.width;
     pass.height = frame.height;
-    pass.rows = drawnRows(pass.engine, pass.ws);
+    pass.rows = drawnRows(pass.ctx);
 }
 
 // Gather step, over every channel (hidden ones included): gap and excluded
-// rows into the engine's lists, the codes of placed epochs into the list of
+// rows into the redraw's lists, the codes of placed epochs into the list of
 // present types. Rows without an epoch of the channel are passed over.
 void gatherTypes(BandPass& pass) {
     std::array<bool, kFirstUnbandedCode> present{};
@@ -79,10 +79,10 @@ void gatherTypes(BandPass& pass) {
             const model::EpochRecord* epoch = pass.epochAt(c, r);
             if (!epoch) continue;
             if (epoch->positionType == model::PositionType::kGap) {
-                if (pass.engine.collectGap) pass.engine.addGapRow(static_cast<u32>(r));
+                if (pass.out.events.collectGap) pass.out.events.addGapRow(static_cast<u32>(r));
             } else if (epoch->positionType == model::PositionType::kExcluded) {
-                pass.engine.addExcludedRow(static_cast<u32>(r));
-            } else if (placed(pass.engine, *epoch)) {
+                pass.out.events.addExcludedRow(static_cast<u32>(r));
+            } else if (placed(pass.ctx, *epoch)) {
                 present[epoch->positionType] = true;
             }
         }
@@ -94,9 +94,9 @@ void gatherTypes(BandPass& pass) {
 // Ten vertical lines, and a horizontal line on every band row (the top,
 // middle and bottom lines with fewer than two rows).
 void paintBandGrid(const BandPass& pass, platform::Canvas& dc) {
-    const i32 left = pass.panel.left;
-    const i32 top = pass.panel.top;
-    dc.selectPen(pass.engine.gdi.gridPen);
+    const i32 left = pass.frame().left;
+    const i32 top = pass.frame().top;
+    dc.selectPen(pass.ctx.gdi.gridPen);
     for (int k = 0; k <= 9; ++k) {
         const int x = left + static_cast<int>(k * pass.width / 9);
         dc.moveTo(x, top);
@@ -113,51 +113,39 @@ void paintBandGrid(const BandPass& pass, platform::Canvas& dc) {
     }
 }
 
-// One channel's dots: each placed epoch is sampled and registered; a dot on
-// the last dot's pixel is not drawn again, and dots more than 5 pixels apart
-// are joined with pen B, except at the channel's first jump.
+// One channel's dots: each placed epoch is sampled and registered, then
+// painted by the point-and-line rule (the dot before its line), in pens A
+// and B, the walk starting on the frame's corner.
 void paintChannelDots(BandPass& pass, platform::Canvas& dc, int c) {
-    const PlotGdiObjects& gdi = pass.engine.gdi;
+    const PlotGdiObjects& gdi = pass.ctx.gdi;
     const auto ch = static_cast<std::size_t>(c);
-    dc.selectBrush(gdi.channelBrushes[ch]);
-    dc.selectPen(gdi.channelPensA[ch]);
-    ScreenPoint last{0, 0};
-    bool first = true;
-    const i32 left = pass.panel.left;
-    const i32 top = pass.panel.top;
+    const i32 left = pass.frame().left;
+    const i32 top = pass.frame().top;
+    PointLinePainter painter(dc, {.brush = gdi.channelBrushes[ch],
+                                  .dotPen = gdi.channelPensA[ch],
+                                  .linePen = gdi.channelPensB[ch],
+                                  .order = PointLineOrder::kDotThenLine});
+    painter.startAtCorner({left, top});
     for (i32 r = pass.rows.first; r < pass.rows.last; ++r) {
         const model::EpochRecord* epoch = pass.epochAt(c, r);
-        if (!epoch || !placed(pass.engine, *epoch)) continue;
+        if (!epoch || !placed(pass.ctx, *epoch)) continue;
         const u8 code = epoch->positionType;
         const int x = static_cast<int>(static_cast<f64>(r - pass.rows.first) * pass.width / pass.rowCount());
-        addPanelSingleSample(pass.panel.stats, c, r, code);
+        addPanelSingleSample(pass.stats(), c, r, code);
         const auto place = std::lower_bound(pass.types.begin(), pass.types.end(), code) - pass.types.begin();
         const int y = pass.dotY(static_cast<std::size_t>(place));
-        registerPoint(pass.engine, pass.area, static_cast<u32>(r), static_cast<u8>(c),
+        registerPoint(pass.out.registry, pass.ctx.firstRow, static_cast<u32>(r), static_cast<u8>(c),
                       platform::clampToPixel16(left + x), platform::clampToPixel16(top + y));
-        if (x == last.x && y == last.y) continue;
-        dc.selectPen(gdi.channelPensA[ch]);
-        dc.ellipse(
-            platform::Rect{left + x - kDotRadius, top + y - kDotRadius, left + x + kDotRadius, top + y + kDotRadius});
-        if (std::abs(x - last.x) > kJoinDistance || std::abs(y - last.y) > kJoinDistance) {
-            if (first) {
-                first = false;
-            } else {
-                dc.selectPen(gdi.channelPensB[ch]);
-                dc.moveTo(left + last.x, top + last.y);
-                dc.lineTo(left + x, top + y);
-            }
-        }
-        last = {x, y};
+        painter.add({left + x, top + y});
     }
 }
 
 // The name of every band row, right of the frame, in black.
 void paintRowLabels(const BandPass& pass, platform::Canvas& dc) {
-    dc.selectFont(pass.engine.gdi.fonts[PlotFont::kAxis]);
+    dc.selectFont(pass.ctx.gdi.fonts[PlotFont::kAxis]);
     dc.setTextColour(platform::kBlack);
-    const i32 x = pass.panel.left + static_cast<int>(pass.width) + kRowLabelGap;
-    const i32 bottom = pass.panel.top + static_cast<int>(pass.height);
+    const i32 x = pass.frame().left + static_cast<int>(pass.width) + kRowLabelGap;
+    const i32 bottom = pass.frame().top + static_cast<int>(pass.height);
     for (std::size_t i = 0; i < pass.types.size(); ++i) {
         dc.textOut(x, bottom - pass.rowRise(i) - 5, model::positionTypeName(pass.types[i]).value_or(""));
     }
@@ -165,27 +153,25 @@ void paintRowLabels(const BandPass& pass, platform::Canvas& dc) {
 
 }  // namespace
 
-void drawPosTypeBand(PlotEngine& engine, int area) {
-    if (area < 0 || area >= kMaxAreas || !engine.workspace) return;
-    BandPass pass(engine, area);
+void drawPosTypeBand(const AreaContext& ctx, AreaOutput& out) {
+    BandPass pass(ctx, out);
     startBand(pass);
     gatherTypes(pass);
-    platform::Canvas* dc = engine.canvas();
-    if (dc) {
+    if (platform::Canvas* dc = ctx.canvas) {
         paintBandGrid(pass, *dc);
         for (int c = 0; c < pass.inputs; ++c)
             if (pass.shown(c)) paintChannelDots(pass, *dc, c);
         dc->selectPen(platform::kWhitePen);
         dc->selectBrush(platform::kWhiteBrush);
         paintRowLabels(pass, *dc);
-        paintEpochAxis(engine, pass.panel, pass.rows.first, pass.rowCount());
-        paintEpochCaption(engine, area);
+        paintEpochAxis(ctx, out.frame, out.events, pass.rows.first, pass.rowCount());
+        paintEpochCaption(ctx, out.frame);
         // Last: the dots of the top row stay under the title.
         std::string title;
         dataTypeLabel(model::DataType::kPositionType, title, pass.ws.settings);
-        paintTitleAndLegend(engine, pass.panel, title);
+        paintTitleAndLegend(ctx, out.frame, title);
     }
-    engine.collectGap = false;
+    out.events.collectGap = false;
 }
 
 }  // namespace plot

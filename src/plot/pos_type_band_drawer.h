@@ -7,11 +7,11 @@
 // registers every dot. Steps: gather, paint (grid, dots with the registry,
 // labels through the shared epoch axis and caption).
 
-#include "plot/plot_engine.h"
+#include "plot/area_context.h"
 
 namespace plot {
 
-// Draws area k of the engine into its back buffer.
-void drawPosTypeBand(PlotEngine& engine, int area);
+// Draws the area of the context into its canvas.
+void drawPosTypeBand(const AreaContext& ctx, AreaOutput& out);
 
 }  // namespace plot

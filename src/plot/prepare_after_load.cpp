@@ -311,8 +311,9 @@ int prepareAfterLoad(PlotEngine& engine, const PrepareStepDone& stepDone) {
     updateEnuOffsets(engine);
     done(PrepareStep::kOffsets);
 
-    if (engine.navFileCount > 0 &&
-        (engine.navOrbitsReckoned || orbits::reckonOrbitsWithStore(&ws.epochIndex, engine.navEphemerides.get())))
+    const model::LoadedNavigation& nav = ws.navigation;
+    orbits::SvEphManager* ephemerides = nav.ephemerides.get<orbits::SvEphManager>();
+    if (nav.fileCount > 0 && (nav.orbitsReckoned || orbits::reckonOrbitsWithStore(&ws.epochIndex, ephemerides)))
         engine.setDataTypePresent(PreparedPresence::kOrbitsReckoned);
     done(PrepareStep::kOrbits);
 

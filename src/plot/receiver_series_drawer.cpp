@@ -16,7 +16,7 @@
 #include "plot/panel_math.h"
 #include "plot/panel_paint.h"
 #include "plot/plot_axes.h"
-#include "plot/plot_filters.h"
+#include "plot/point_registry.h"
 #include "plot/receiver_values.h"
 #include "plot/series_steps.h"
 
@@ -44,8 +44,8 @@ struct ReceiverPass : AreaPass {
 };
 
 // Collect step of one task: the channel's value on each row of its share.
-// Rows without an epoch of the channel are passed over; gap rows (when the
-// engine collects them) and excluded rows are noted; filtered epochs and
+// Rows without an epoch of the channel are passed over; gap rows (while the
+// redraw collects them) and excluded rows are noted; filtered epochs and
 // epochs without a value give no sample.
 void collectChunk(const ReceiverPass& pass, ChannelChunk& chunk) {
     const model::ChannelRecord& ch = pass.ws.channels[static_cast<std::size_t>(chunk.channel)];
@@ -56,15 +56,15 @@ void collectChunk(const ReceiverPass& pass, ChannelChunk& chunk) {
         if (e < 0 || static_cast<std::size_t>(e) >= epochCount) continue;
         const model::EpochRecord& epoch = ch.epochs[static_cast<std::size_t>(e)];
         if (epoch.positionType == model::PositionType::kGap) {
-            if (pass.engine.collectGap) chunk.gapRows.push_back(static_cast<u32>(r));
+            if (pass.out.events.collectGap) chunk.gapRows.push_back(static_cast<u32>(r));
             continue;
         }
         if (epoch.positionType == model::PositionType::kExcluded) {
             chunk.excludedRows.push_back(static_cast<u32>(r));
             continue;
         }
-        if (filterEpoch(pass.engine, &epoch)) continue;
-        const std::optional<f64> v = receiverSeriesValue(pass.engine, &epoch, pass.type, ch.sourceType, pass.area);
+        if (pass.ctx.rejectsEpoch(&epoch)) continue;
+        const std::optional<f64> v = receiverSeriesValue(pass.ctx, &epoch, pass.type, ch.sourceType);
         if (!v || !std::isfinite(*v)) continue;
         chunk.samples.push_back({r, SampleMark::kKept, *v});
         chunk.extremes.add(*v);
@@ -104,38 +104,38 @@ void runChunks(const ReceiverPass& pass, std::vector<ChannelChunk>& chunks) {
 }
 
 // Collect step: one record per channel of the project, filled in row order
-// from the chunks; the event rows into the engine's lists.
+// from the chunks; the event rows into the redraw's lists.
 void collectSeries(ReceiverPass& pass) {
     std::vector<ChannelChunk> chunks = planChunks(pass);
     if (!chunks.empty()) runChunks(pass, chunks);
-    preparePanelSingleStats(pass.panel.stats, pass.inputs);
+    preparePanelSingleStats(pass.stats(), pass.inputs);
     for (ChannelChunk& chunk : chunks) {
-        std::span<PanelStatRecord> records = pass.panel.stats.records(chunk.channel);
+        std::span<PanelStatRecord> records = pass.stats().records(chunk.channel);
         if (!records.empty()) {
             std::vector<PanelSample>& samples = records[0].samples;
             samples.insert(samples.end(), chunk.samples.begin(), chunk.samples.end());
         }
-        for (const u32 r : chunk.gapRows) pass.engine.addGapRow(r);
-        for (const u32 r : chunk.excludedRows) pass.engine.addExcludedRow(r);
+        for (const u32 r : chunk.gapRows) pass.out.events.addGapRow(r);
+        for (const u32 r : chunk.excludedRows) pass.out.events.addExcludedRow(r);
         pass.extremes.add(chunk.extremes);
     }
 }
 
 // Empty records in statistics mode 1, the frame and the range of rows.
 void startPass(ReceiverPass& pass) {
-    pass.range = startSeriesArea(pass.engine, pass.area);
-    clearPanelStats(pass.panel.stats);
+    pass.range = startSeriesArea(pass.ctx, pass.out);
+    clearPanelStats(pass.stats());
 }
 
 // Scale step: the statistics and the series maths, which leave the
 // extremes the value axis is fitted to. Without series maths the statistics
 // are not read while drawing: they are computed on the returned thread.
 std::jthread scaleSeries(ReceiverPass& pass) {
-    if (!panelHasMath(pass.panel.maths))
+    if (!panelHasMath(pass.maths()))
         return platform::startThread(
-            [&stats = pass.panel.stats, inputs = pass.inputs] { computePanelStatistics(stats, inputs); });
-    computePanelStatistics(pass.panel.stats, pass.inputs);
-    applyPanelMath(pass.engine, pass.area, pass.extremes);
+            [&stats = pass.stats(), inputs = pass.inputs] { computePanelStatistics(stats, inputs); });
+    computePanelStatistics(pass.stats(), pass.inputs);
+    applyPanelMath(pass.ctx, pass.stats(), pass.extremes);
     return {};
 }
 
@@ -143,7 +143,7 @@ std::jthread scaleSeries(ReceiverPass& pass) {
 std::optional<AxisScale> valueAxis(const ReceiverPass& pass) {
     if (pass.extremes.empty()) return std::nullopt;
     AxisScale axis{pass.extremes.maximum, pass.extremes.minimum};
-    if (!niceAxisStep(pass.engine, &axis)) return std::nullopt;
+    if (!niceAxisStep(&axis)) return std::nullopt;
     return axis;
 }
 
@@ -153,46 +153,27 @@ std::jthread registerSeries(const ReceiverPass& pass, const PointMapper& pointOf
     return platform::startThread([&pass, pointOf] {
         for (int c = 0; c < pass.inputs; ++c) {
             if (!pass.shownBesideDeltaReference(c)) continue;
-            for (const PanelStatRecord& rec : pass.panel.stats.records(c))
+            for (const PanelStatRecord& rec : pass.stats().records(c))
                 for (const PanelSample& smp : rec.samples) {
                     if (smp.row == kRemovedRow) continue;
                     const ScreenPoint q = pointOf(smp);
-                    registerPoint(pass.engine, pass.area, static_cast<u32>(smp.row), static_cast<u8>(c),
+                    registerPoint(pass.out.registry, pass.ctx.firstRow, static_cast<u32>(smp.row), static_cast<u8>(c),
                                   platform::clampToPixel16(q.x), platform::clampToPixel16(q.y));
                 }
         }
     });
 }
 
-// One channel: a point on the last point's pixel draws nothing; a point
-// more than 5 pixels from the last is joined to it with pen B, except at the
-// channel's first such jump (measured from the frame's corner); every other
-// point gets its marker in pen A.
+// One channel by the point-and-line rule, in pens A and B, its walk
+// starting on the frame's corner.
 void paintChannel(const ReceiverPass& pass, const PointMapper& pointOf, platform::Canvas& dc, int c) {
-    const PlotGdiObjects& gdi = pass.engine.gdi;
+    const PlotGdiObjects& gdi = pass.ctx.gdi;
     const auto ch = static_cast<std::size_t>(c);
-    dc.selectBrush(gdi.channelBrushes[ch]);
-    dc.selectPen(gdi.channelPensA[ch]);
-    ScreenPoint last{pass.panel.left, pass.panel.top};
-    bool firstJump = true;
-    for (const PanelStatRecord& rec : pass.panel.stats.records(c))
-        for (const PanelSample& smp : rec.samples) {
-            if (smp.row == kRemovedRow) continue;
-            const ScreenPoint q = pointOf(smp);
-            if (q.x == last.x && q.y == last.y) continue;
-            if (std::abs(q.x - last.x) > kJoinDistance || std::abs(q.y - last.y) > kJoinDistance) {
-                if (firstJump) {
-                    firstJump = false;
-                } else {
-                    dc.selectPen(gdi.channelPensB[ch]);
-                    dc.moveTo(last.x, last.y);
-                    dc.lineTo(q.x, q.y);
-                }
-            }
-            dc.selectPen(gdi.channelPensA[ch]);
-            dc.ellipse(platform::Rect{q.x - kDotRadius, q.y - kDotRadius, q.x + kDotRadius, q.y + kDotRadius});
-            last = q;
-        }
+    PointLinePainter painter(dc, {gdi.channelBrushes[ch], gdi.channelPensA[ch], gdi.channelPensB[ch]});
+    painter.startAtCorner({pass.frame().left, pass.frame().top});
+    for (const PanelStatRecord& rec : pass.stats().records(c))
+        for (const PanelSample& smp : rec.samples)
+            if (smp.row != kRemovedRow) painter.add(pointOf(smp));
     dc.selectPen(platform::kBlackPen);
     dc.selectBrush(platform::kWhiteBrush);
 }
@@ -204,8 +185,8 @@ void paintReferenceLine(const ReceiverPass& pass, platform::Canvas& dc) {
     const char* text = source == model::ReferenceSource::kMeanPosition ? "REF COORDS: average for EACH channel"
                        : source == model::ReferenceSource::kUserPoint  ? "REF COORDS: entered"
                                                                        : "REF COORDS: ?";
-    dc.selectFont(pass.engine.gdi.fonts[PlotFont::kAxis]);
-    dc.textOut(pass.panel.left, pass.panel.top - 30, text);
+    dc.selectFont(pass.ctx.gdi.fonts[PlotFont::kAxis]);
+    dc.textOut(pass.frame().left, pass.frame().top - 30, text);
 }
 
 // Paint step: grid, the drawn channels' series with the registry beside
@@ -213,34 +194,33 @@ void paintReferenceLine(const ReceiverPass& pass, platform::Canvas& dc) {
 void paintArea(ReceiverPass& pass, platform::Canvas& dc) {
     std::string title;
     const DataTypeLabelFlags flags = dataTypeLabel(pass.type, title, pass.ws.settings);
-    seriesSuffix(title, &pass.panel.maths);
+    seriesSuffix(title, &pass.maths());
     if (flags.fromReference) paintReferenceLine(pass, dc);
     const std::optional<AxisScale> axis = valueAxis(pass);
     // No axis fits: the area stays empty below its heading.
     if (!axis && !pass.extremes.empty()) {
-        paintTitleAndLegend(pass.engine, pass.panel, title);
+        paintTitleAndLegend(pass.ctx, pass.frame(), title);
         return;
     }
-    paintGrid(pass.engine, pass.panel);
+    paintGrid(pass.ctx, pass.frame());
     if (axis) {
-        const PointMapper pointOf(pass.panel, pass.range, *axis);
+        const PointMapper pointOf(pass.frame(), pass.range, *axis);
         const std::jthread registryWorker = registerSeries(pass, pointOf);
         for (int c = 0; c < pass.inputs; ++c)
             if (pass.shownBesideDeltaReference(c)) paintChannel(pass, pointOf, dc, c);
     }
-    paintSeriesTexts(pass.engine, pass.area, pass.range.first, pass.range.count, axis ? &*axis : nullptr, title);
+    paintSeriesTexts(pass.ctx, pass.out, pass.range.first, pass.range.count, axis ? &*axis : nullptr, title);
 }
 
 }  // namespace
 
-void drawReceiverSeries(PlotEngine& engine, int area) {
-    if (area < 0 || area >= kMaxAreas || !engine.workspace) return;
-    ReceiverPass pass(engine, area);
+void drawReceiverSeries(const AreaContext& ctx, AreaOutput& out) {
+    ReceiverPass pass(ctx, out);
     startPass(pass);
     collectSeries(pass);
     const std::jthread statisticsWorker = scaleSeries(pass);
-    if (platform::Canvas* dc = engine.canvas()) paintArea(pass, *dc);
-    engine.collectGap = false;
+    if (platform::Canvas* dc = ctx.canvas) paintArea(pass, *dc);
+    out.events.collectGap = false;
 }
 
 }  // namespace plot

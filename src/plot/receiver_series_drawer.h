@@ -8,11 +8,11 @@
 // worker threads), scale (statistics and series maths), paint (grid, series
 // with the registry beside it, the shared axis steps, heading).
 
-#include "plot/plot_engine.h"
+#include "plot/area_context.h"
 
 namespace plot {
 
-// Draws area k of the engine into its back buffer.
-void drawReceiverSeries(PlotEngine& engine, int area);
+// Draws the area of the context into its canvas.
+void drawReceiverSeries(const AreaContext& ctx, AreaOutput& out);
 
 }  // namespace plot

@@ -6,7 +6,7 @@
 #include "decoders/nmea/nmea_conversion.h"
 #include "decoders/ubx/ubx_maps.h"
 #include "model/data_type_ids.h"
-#include "plot/plot_engine.h"
+#include "plot/area_context.h"
 #include "plot/plot_filters.h"
 #include "plot/receiver_value_parts.h"
 #include "plot/series_steps.h"
@@ -78,14 +78,14 @@ std::optional<f64> epochBlobValue(const model::EpochRecord* epoch, i32 id, model
 
 // Every signal of a selected, unfiltered satellite whose slot is selected,
 // the first of its slot only. Id 213 (SNR20 average) has no source: none.
-std::optional<f64> measCountValue(const PlotEngine& engine, const model::EpochRecord* epoch, i32 id, int area) {
+std::optional<f64> measCountValue(const AreaContext& ctx, const model::EpochRecord* epoch, i32 id) {
     if (!epoch || !isMeasCountId(id) || id == DT::kAverageSnr20) return std::nullopt;
-    const SatSigSelection& selection = engine.activeSelection(area);
+    const SatSigSelection& selection = ctx.selection;
     const u8 flag = measuredFlag(id);
     f64 snrSum = 0;
     i32 count = 0;
     for (const model::SatEntry& sat : epoch->satellites()) {
-        if (!selection.satSelected(sat.system, sat.prn) || filterSat(engine, &sat)) continue;
+        if (!selection.satSelected(sat.system, sat.prn) || ctx.rejectsSat(&sat)) continue;
         for (const model::SignalEntry& sig : sat.signalSpan()) {
             if (!selection.signalSelected(sat.system, sig.slot) || signalOf(sat, sig.slot) != &sig) continue;
             if (id != DT::kAverageSnr) {
@@ -102,11 +102,10 @@ std::optional<f64> measCountValue(const PlotEngine& engine, const model::EpochRe
     return std::isfinite(mean) ? std::optional<f64>(mean) : std::nullopt;
 }
 
-std::optional<f64> receiverSeriesValue(const PlotEngine& engine, const model::EpochRecord* epoch, i32 id,
-                                       model::SourceTypeCode source, int area) {
-    if (isMeasCountId(id)) return measCountValue(engine, epoch, id, area);
-    static const model::GeneralSettings defaults{};
-    return epochBlobValue(epoch, id, source, engine.workspace ? engine.workspace->settings : defaults);
+std::optional<f64> receiverSeriesValue(const AreaContext& ctx, const model::EpochRecord* epoch, i32 id,
+                                       model::SourceTypeCode source) {
+    if (isMeasCountId(id)) return measCountValue(ctx, epoch, id);
+    return epochBlobValue(epoch, id, source, ctx.ws.settings);
 }
 
 bool nextNmeaBlobRecord(u8 kind, std::span<const u8>& rest, std::size_t& consumed) {

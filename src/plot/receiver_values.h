@@ -21,7 +21,7 @@
 
 namespace plot {
 
-struct PlotEngine;
+struct AreaContext;
 
 // Ids 212-217 (average SNR and measurement counts) depend on the area's
 // selection and go to measCountValue; every other receiver-level id to
@@ -33,14 +33,13 @@ constexpr bool isMeasCountId(i32 id) { return id >= 212 && id <= 217; }
 std::optional<f64> epochBlobValue(const model::EpochRecord* epoch, i32 id, model::SourceTypeCode source,
                                   const model::GeneralSettings& settings);
 
-// Ids 212-217 over the satellites and signals selected for area `area` (the
-// global selection unless the engine's scope is per area), skipping
-// satellites the satellite filter rejects.
-std::optional<f64> measCountValue(const PlotEngine& engine, const model::EpochRecord* epoch, i32 id, int area);
+// Ids 212-217 over the satellites and signals that the area of the context
+// draws, skipping satellites the satellite filter rejects.
+std::optional<f64> measCountValue(const AreaContext& ctx, const model::EpochRecord* epoch, i32 id);
 
-// One of the two above by the id.
-std::optional<f64> receiverSeriesValue(const PlotEngine& engine, const model::EpochRecord* epoch, i32 id,
-                                       model::SourceTypeCode source, int area);
+// One of the two above by the id, with the settings of the context's workspace.
+std::optional<f64> receiverSeriesValue(const AreaContext& ctx, const model::EpochRecord* epoch, i32 id,
+                                       model::SourceTypeCode source);
 
 // Steps over the record of `kind` at the start of `rest` (the bytes after the
 // kind byte): `rest` moves past it and `consumed` grows by its size + 1.

@@ -5,6 +5,7 @@
 // the lists' blocks from draw to draw: fresh memory costs a page fault per
 // page on every draw.
 
+#include <array>
 #include <cstddef>
 #include <memory>
 #include <utility>
@@ -60,5 +61,8 @@ private:
 // all walks keep between draws.
 inline constexpr unsigned kMaxSeriesWalks = 4;
 inline constexpr std::size_t kKeptSampleBlocks = 64;
+
+// The lists of the walks of one drawing, one per walk.
+using WalkSampleLists = std::array<SampleBlockList, kMaxSeriesWalks>;
 
 }  // namespace plot

@@ -175,14 +175,14 @@ bool bothMeasured(const model::SignalEntry& a, const model::SignalEntry& b) {
 // (stateless data types) run on their own threads; their samples, gap and
 // excluded rows go together in row order afterwards.
 struct Collector {
-    const PlotEngine& engine;
+    const AreaContext& ctx;
     const model::Workspace& ws;
     const SeriesPlan& plan;
     i32 type;
     ValueKind kind;
     i32 first;
     i32 last;
-    SampleBlockList list;  // the engine's blocks while the walk lives
+    SampleBlockList list;  // the kept blocks while the walk lives
     MinMax extremes;
 
     std::vector<SeriesState> state;
@@ -198,9 +198,9 @@ struct Collector {
         bool invertDoppler;
     };
 
-    Collector(const PlotEngine& e, const model::Workspace& w, const SeriesPlan& p, i32 t, ValueKind k, i32 f, i32 l,
+    Collector(const AreaContext& c, const model::Workspace& w, const SeriesPlan& p, i32 t, ValueKind k, i32 f, i32 l,
               SampleBlockList&& samples)
-        : engine(e),
+        : ctx(c),
           ws(w),
           plan(p),
           type(t),
@@ -277,7 +277,7 @@ struct Collector {
             u32& seen = seenStamp[sys * kSatNumberRows + sat.prn];
             if (seen == stamp) continue;
             seen = stamp;
-            if (filterSat(engine, &sat)) continue;
+            if (ctx.rejectsSat(&sat)) continue;
             collectSatellite(walk, epoch, sat, static_cast<int>(sys), prnPos, row);
         }
     }
@@ -329,7 +329,7 @@ struct Collector {
         if (slot == reference.slot()) return;
         const model::SignalEntry* sig = signalOf(sat, slot);
         const model::SignalEntry* b = sig ? reference.get() : nullptr;
-        if (!b || filterPseudorange(engine, sig)) return;
+        if (!b || ctx.rejectsPseudorange(sig)) return;
         if (const std::optional<f64> v =
                 combinationValue(sig, b, type, model::SatKey{sat.system, sat.prn, sat.gloFreq}, ws.settings))
             store(series, row, *v, sat);
@@ -339,7 +339,7 @@ struct Collector {
         if (slot == reference.slot()) return;
         const model::SignalEntry* sig = signalOf(sat, slot);
         const model::SignalEntry* b = sig ? reference.get() : nullptr;
-        if (!b || filterPseudorange(engine, b)) return;
+        if (!b || ctx.rejectsPseudorange(b)) return;
         const f64 la = model::carrierWavelength(sat, slot);
         const f64 lb = model::carrierWavelength(sat, reference.slot());
         if (la <= 0 || lb <= 0 || !bothMeasured(*sig, *b)) return;
@@ -362,7 +362,7 @@ struct Collector {
         const model::SignalEntry* sig = signalOf(sat, slot);
         if (!sig) return;
         const model::SignalEntry* b = reference.get();
-        if (!b || filterPseudorange(engine, b) || !bothMeasured(*sig, *b)) return;
+        if (!b || ctx.rejectsPseudorange(b) || !bothMeasured(*sig, *b)) return;
         const std::optional<MpcombResult> res = multipath[series].addEpoch(
             epoch.time.msOfDay, b->code, b->phase * lambdaRef, sig->code, sig->phase * lambdaSig);
         if (!res) return;
@@ -439,38 +439,38 @@ struct SeriesPass : AreaPass {
     std::array<std::vector<i32>, kChannelCount> recordsOfChannel;
     MinMax extremes;
 
-    SeriesPass(PlotEngine& e, int k) : AreaPass(e, k), kind(valueKindOf(type)) {}
+    SeriesPass(const AreaContext& c, AreaOutput& o) : AreaPass(c, o), kind(valueKindOf(type)) {}
 };
 
 // Empty records, the frame, the range of rows and the series plan.
 void startPass(SeriesPass& pass) {
-    pass.range = startSeriesArea(pass.engine, pass.area);
-    makePlan(pass.plan, pass.engine.activeSelection(pass.area), pass.kind);
+    pass.range = startSeriesArea(pass.ctx, pass.out);
+    makePlan(pass.plan, pass.selection(), pass.kind);
 }
 
 // The walks of the range: one, for multipath whose series need their epochs
 // in order; else the rows split between up to four threads.
 std::vector<Collector> makeWalks(SeriesPass& pass) {
     const unsigned walkCount = pass.kind == ValueKind::kMultipath ? 1 : seriesWalkCount(pass.range.count);
-    return makeSeriesWalks<Collector>(pass.engine, pass.range, walkCount, pass.engine, pass.ws, pass.plan, pass.type,
-                                      pass.kind);
+    return makeSeriesWalks<Collector>(pass.out.walkSamples, pass.range, walkCount, pass.ctx, pass.ws, pass.plan,
+                                      pass.type, pass.kind);
 }
 
 // Collect step: every shown channel's samples into the area's records, the
-// gap and excluded rows into the engine's lists, and the extremes.
+// gap and excluded rows into the redraw's lists, and the extremes.
 void collectSeries(SeriesPass& pass) {
     std::vector<Collector> walks = makeWalks(pass);
     for (int c = 0; c < pass.inputs; ++c) {
         if (!pass.shown(c) || pass.plan.count == 0) continue;
         runSeriesWalks(walks, [c](Collector& w) { w.collectChannel(c); });
         for (const Collector& w : walks) {
-            if (pass.engine.collectGap)
-                for (u32 r : w.gapRows) pass.engine.addGapRow(r);
-            for (u32 r : w.excludedRows) pass.engine.addExcludedRow(r);
+            if (pass.out.events.collectGap)
+                for (u32 r : w.gapRows) pass.out.events.addGapRow(r);
+            for (u32 r : w.excludedRows) pass.out.events.addExcludedRow(r);
         }
-        storeRecords(pass.panel.stats, c, pass.plan, walks, pass.recordsOfChannel[static_cast<std::size_t>(c)]);
+        storeRecords(pass.stats(), c, pass.plan, walks, pass.recordsOfChannel[static_cast<std::size_t>(c)]);
     }
-    endSeriesWalks(pass.engine, walks, pass.extremes);
+    endSeriesWalks(pass.out.walkSamples, walks, pass.extremes);
 }
 
 // Scale step: the statistics and the series maths, then the extremes the
@@ -478,12 +478,12 @@ void collectSeries(SeriesPass& pass) {
 // while drawing: they are computed on the returned thread beside it.
 std::jthread scaleSeries(SeriesPass& pass) {
     std::jthread statisticsWorker;
-    if (panelHasMath(pass.panel.maths)) {
-        computePanelStatistics(pass.panel.stats, pass.inputs);
-        applyPanelMath(pass.engine, pass.area, pass.extremes);
+    if (panelHasMath(pass.maths())) {
+        computePanelStatistics(pass.stats(), pass.inputs);
+        applyPanelMath(pass.ctx, pass.stats(), pass.extremes);
     } else {
-        statisticsWorker =
-            platform::startThread([&stats = pass.panel.stats, inputs = pass.inputs] { computePanelStatistics(stats, inputs); });
+        statisticsWorker = platform::startThread(
+            [&stats = pass.stats(), inputs = pass.inputs] { computePanelStatistics(stats, inputs); });
     }
     MinMax& e = pass.extremes;
     if (!e.empty() && std::fabs(e.maximum - e.minimum) <= 5e-4) {
@@ -498,12 +498,12 @@ std::jthread scaleSeries(SeriesPass& pass) {
 // with colour kChannelCount.
 template <class F>
 void forEachDrawnSeries(const SeriesPass& pass, F&& f) {
-    const bool delta = pass.panel.maths.deltaPlot != 0;
+    const bool delta = pass.maths().deltaPlot != 0;
     for (int c = 0; c < pass.inputs; ++c) {
         const auto ch = static_cast<std::size_t>(c);
-        if (!pass.shown(c) || (delta && c == pass.panel.maths.deltaRefChannel)) continue;
+        if (!pass.shown(c) || (delta && c == pass.maths().deltaRefChannel)) continue;
         const std::vector<i32>& recordOfSeries = pass.recordsOfChannel[ch];
-        const std::span<const PanelStatRecord> records = pass.panel.stats.records(c);
+        const std::span<const PanelStatRecord> records = pass.stats().records(c);
         u32 colourCounter = 0;
         pass.plan.forEachSeries([&](int sys, std::size_t, std::size_t k, u32 series) {
             // A single input gives each series the next colour.
@@ -519,58 +519,18 @@ void forEachDrawnSeries(const SeriesPass& pass, F&& f) {
 // Register step: every drawn sample into the area's point registry, on the
 // returned thread while the canvas paints.
 std::jthread registerSeries(const SeriesPass& pass, const PointMapper& pointOf) {
-    return registerSeriesPoints(pass.engine, pass.area, pointOf, [&pass](const auto& sink) {
+    return registerSeriesPoints(pass.out.registry, pass.ctx.firstRow, pointOf, [&pass](const auto& sink) {
         forEachDrawnSeries(pass, [&](int c, std::size_t, const PanelStatRecord* rec, u16 slotCode) {
             if (rec) sink(c, *rec, nullptr, slotCode);
         });
     });
 }
 
-// The joining lines of one series: pen B is selected at the first line, and
-// a line that goes on from the last one continues its polyline.
-class JoinLines {
-public:
-    JoinLines(platform::Canvas& dc, const platform::Pen& pen) : dc_(dc), pen_(pen) {}
-    void join(ScreenPoint from, ScreenPoint to) {
-        if (!started_) dc_.selectPen(pen_);
-        if (!started_ || end_.x != from.x || end_.y != from.y) dc_.moveTo(from.x, from.y);
-        dc_.lineTo(to.x, to.y);
-        end_ = to;
-        started_ = true;
-    }
-
-private:
-    platform::Canvas& dc_;
-    const platform::Pen& pen_;
-    bool started_ = false;  // a line is drawn: pen B is selected and end_ is its end
-    ScreenPoint end_{};
-};
-
-// One series: points more than 5 pixels apart are joined with pen B (an
-// equal point draws nothing), then the markers go over the lines.
-void paintOneSeries(platform::Canvas& dc, const PlotGdiObjects& gdi, std::size_t colour, const PanelStatRecord& rec,
-                    const PointMapper& pointOf, std::vector<ScreenPoint>& points) {
-    points.clear();
-    JoinLines lines(dc, gdi.channelPensB[colour]);
-    for (const PanelSample& smp : rec.samples) {
-        if (smp.row == kRemovedRow) continue;
-        const ScreenPoint q = pointOf(smp);
-        if (!points.empty()) {
-            const ScreenPoint prev = points.back();
-            if (prev.x == q.x && prev.y == q.y) continue;
-            if (std::abs(q.x - prev.x) > kJoinDistance || std::abs(q.y - prev.y) > kJoinDistance) lines.join(prev, q);
-        }
-        points.push_back(q);
-    }
-    dc.selectPen(gdi.channelPensA[colour]);
-    for (const ScreenPoint& q : points)
-        dc.ellipse(platform::Rect{q.x - kDotRadius, q.y - kDotRadius, q.x + kDotRadius, q.y + kDotRadius});
-}
-
-// Paint step of the series, in the collecting order per shown channel, each
-// channel ending with the stock white pen and brush.
+// Paint step of the series by the point-and-line rule, each with its lines
+// in pen B under its dots in pen A, in the collecting order per shown
+// channel; each channel ends with the stock white pen and brush.
 void paintSeries(const SeriesPass& pass, const PointMapper& pointOf, platform::Canvas& dc) {
-    const PlotGdiObjects& gdi = pass.engine.gdi;
+    const PlotGdiObjects& gdi = pass.ctx.gdi;
     std::vector<ScreenPoint> points;  // the drawn points of one series, reused
     forEachDrawnSeries(pass, [&](int, std::size_t colour, const PanelStatRecord* rec, u16) {
         if (colour == kChannelCount) {
@@ -578,9 +538,16 @@ void paintSeries(const SeriesPass& pass, const PointMapper& pointOf, platform::C
             dc.selectBrush(platform::kWhiteBrush);
             return;
         }
-        dc.selectBrush(gdi.channelBrushes[colour]);
-        dc.selectPen(gdi.channelPensA[colour]);
-        if (rec) paintOneSeries(dc, gdi, colour, *rec, pointOf, points);
+        if (!rec) return;
+        PointLinePainter painter(dc,
+                                 {.brush = gdi.channelBrushes[colour],
+                                  .dotPen = gdi.channelPensA[colour],
+                                  .linePen = gdi.channelPensB[colour],
+                                  .order = PointLineOrder::kLinesFirst},
+                                 &points);
+        for (const PanelSample& smp : rec->samples)
+            if (smp.row != kRemovedRow) painter.add(pointOf(smp));
+        painter.finish();
     });
 }
 
@@ -588,41 +555,40 @@ void paintSeries(const SeriesPass& pass, const PointMapper& pointOf, platform::C
 std::optional<AxisScale> valueAxis(const SeriesPass& pass) {
     if (pass.extremes.empty()) return std::nullopt;
     AxisScale axis{pass.extremes.maximum, pass.extremes.minimum};
-    if (!niceAxisStep(pass.engine, &axis)) return std::nullopt;
+    if (!niceAxisStep(&axis)) return std::nullopt;
     return axis;
 }
 
 }  // namespace
 
-void drawSatSeries(PlotEngine& engine, int area) {
-    if (area < 0 || area >= kMaxAreas || !engine.workspace) return;
-    SeriesPass pass(engine, area);
+void drawSatSeries(const AreaContext& ctx, AreaOutput& out) {
+    SeriesPass pass(ctx, out);
     startPass(pass);
     collectSeries(pass);
     const std::jthread statisticsWorker = scaleSeries(pass);
-    platform::Canvas* dc = engine.canvas();
+    platform::Canvas* dc = ctx.canvas;
     if (!dc) {
-        engine.collectGap = false;
+        out.events.collectGap = false;
         return;
     }
     std::string title;
     dataTypeLabel(pass.type, title, pass.ws.settings);
-    seriesSuffix(title, &pass.panel.maths);
+    seriesSuffix(title, &pass.maths());
     // An area without a sample keeps its frame and grid but has no value
     // axis; one whose axis does not fit draws its title and legend only.
     const std::optional<AxisScale> axis = valueAxis(pass);
     if (!axis && !pass.extremes.empty()) {
-        paintTitleAndLegend(engine, pass.panel, title);
+        paintTitleAndLegend(ctx, out.frame, title);
         return;
     }
-    paintGrid(engine, pass.panel);
+    paintGrid(ctx, out.frame);
     if (axis) {
-        const PointMapper pointOf(pass.panel, pass.range, *axis);
+        const PointMapper pointOf(out.frame, pass.range, *axis);
         const std::jthread registryWorker = registerSeries(pass, pointOf);
         paintSeries(pass, pointOf, *dc);
     }
-    paintSeriesTexts(engine, area, pass.range.first, pass.range.count, axis ? &*axis : nullptr, title);
-    engine.collectGap = false;
+    paintSeriesTexts(ctx, out, pass.range.first, pass.range.count, axis ? &*axis : nullptr, title);
+    out.events.collectGap = false;
 }
 
 }  // namespace plot

@@ -9,11 +9,11 @@
 // and the value axis), paint (through the shared steps of panel_paint) and
 // register (beside the painting, on its own thread).
 
-#include "plot/plot_engine.h"
+#include "plot/area_context.h"
 
 namespace plot {
 
-// Draws area k of the engine into its back buffer.
-void drawSatSeries(PlotEngine& engine, int area);
+// Draws the area of the context into its canvas.
+void drawSatSeries(const AreaContext& ctx, AreaOutput& out);
 
 }  // namespace plot

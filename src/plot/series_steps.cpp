@@ -2,21 +2,14 @@
 
 namespace plot {
 
-namespace {
-
-// Frame margins of the time-series drawers.
-
-}  // namespace
-
-RowRange startSeriesArea(PlotEngine& engine, int area) {
-    PlotPanel& panel = engine.areas[static_cast<std::size_t>(area)];
-    clearPanelStats(panel.stats);
-    panel.stats.mode = StatsMode::kPerSignal;
-    PanelFrame frame{kFrameLeft, kFrameTop, static_cast<f64>(engine.plotWidth - kFrameRightMargin), 0};
-    layoutPanelFrame(engine, area, &frame);
-    const i32 indexRows = static_cast<i32>(engine.workspace->epochIndex.rows().size());
-    const i32 first = std::clamp(engine.rangeFirstRow(), 0, indexRows);
-    const i32 last = std::clamp(engine.rangeLastRow(), first, indexRows);
+RowRange startSeriesArea(const AreaContext& ctx, AreaOutput& out) {
+    clearPanelStats(out.stats);
+    out.stats.mode = StatsMode::kPerSignal;
+    PanelFrame frame{kFrameLeft, kFrameTop, static_cast<f64>(ctx.view.width - kFrameRightMargin), 0};
+    layoutPanelFrame(ctx, out, &frame);
+    const i32 indexRows = static_cast<i32>(ctx.ws.epochIndex.rows().size());
+    const i32 first = std::clamp(ctx.firstRow, 0, indexRows);
+    const i32 last = std::clamp(ctx.lastRow, first, indexRows);
     return {first, last - first};
 }
 

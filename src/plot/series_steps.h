@@ -13,8 +13,10 @@
 
 #include "model/gnss_ids.h"
 #include "platform/vector_state.h"
+#include "plot/area_context.h"
+#include "plot/panel_paint.h"
 #include "plot/plot_axes.h"
-#include "plot/plot_engine.h"
+#include "plot/point_registry.h"
 #include "plot/sat_series_values.h"
 
 namespace plot {
@@ -24,8 +26,6 @@ namespace plot {
 inline constexpr i32 kFrameLeft = 20;
 inline constexpr i32 kFrameTop = 30;
 inline constexpr i32 kFrameRightMargin = 140;
-inline constexpr int kJoinDistance = 5;       // pixels; points further apart are joined by a line
-inline constexpr int kDotRadius = 3;          // the 6-pixel marker
 inline constexpr i32 kMinRowsPerWalk = 4096;  // rows per walk below which more threads do not pay
 
 // Codes and phases count as measured by their magnitude: a carrier phase may
@@ -48,23 +48,23 @@ struct RowRange {
 };
 
 // Empty records in statistics mode 2, the frame (left 20, top 30, the plot
-// width less 140) and the range of rows of area k.
-RowRange startSeriesArea(PlotEngine& engine, int area);
+// width less 140) and the range of rows of the area.
+RowRange startSeriesArea(const AreaContext& ctx, AreaOutput& out);
 
 // How many walks share `rows` rows: one per kMinRowsPerWalk rows, at most
 // one per hardware thread and kMaxSeriesWalks.
 unsigned seriesWalkCount(i32 rows);
 
 // `walkCount` walks over consecutive parts of the range, each built as
-// Walk(args..., first row, end row, the engine's sample blocks of its slot).
+// Walk(args..., first row, end row, the kept sample blocks of its slot).
 template <class Walk, class... Args>
-std::vector<Walk> makeSeriesWalks(PlotEngine& engine, RowRange range, unsigned walkCount, const Args&... args) {
+std::vector<Walk> makeSeriesWalks(WalkSampleLists& kept, RowRange range, unsigned walkCount, const Args&... args) {
     std::vector<Walk> walks;
     walks.reserve(walkCount);
     for (unsigned t = 0; t < walkCount; ++t) {
         const i32 a = range.first + static_cast<i32>(static_cast<i64>(range.count) * t / walkCount);
         const i32 b = range.first + static_cast<i32>(static_cast<i64>(range.count) * (t + 1) / walkCount);
-        walks.emplace_back(args..., a, b, std::move(engine.walkSamples[t]));
+        walks.emplace_back(args..., a, b, std::move(kept[t]));
     }
     return walks;
 }
@@ -90,14 +90,14 @@ void fillSeriesRecords(std::span<PanelStatRecord> records, const std::vector<i32
     }
 }
 
-// The walks' extremes into `extremes`; their sample blocks, trimmed, back
-// to the engine for the next drawing.
+// The walks' extremes into `extremes`; their sample blocks, trimmed, kept
+// for the next drawing.
 template <class Walk>
-void endSeriesWalks(PlotEngine& engine, std::vector<Walk>& walks, MinMax& extremes) {
+void endSeriesWalks(WalkSampleLists& kept, std::vector<Walk>& walks, MinMax& extremes) {
     for (std::size_t t = 0; t < walks.size(); ++t) {
         extremes.add(walks[t].extremes);
         walks[t].list.trim(kKeptSampleBlocks / kMaxSeriesWalks);
-        engine.walkSamples[t] = std::move(walks[t].list);
+        kept[t] = std::move(walks[t].list);
     }
 }
 
@@ -108,22 +108,17 @@ inline const PanelStatRecord* seriesRecord(std::span<const PanelStatRecord> reco
     return &records[static_cast<std::size_t>(recordOf[series])];
 }
 
-struct ScreenPoint {
-    int x;
-    int y;
-};
-
 // Where a sample lands on the canvas: x by its row in the range, y by its
 // distance from the axis bottom.
 struct PointMapper {
     i32 left, top, width, height, first, count;
     f64 bottom, scale;
 
-    PointMapper(const PlotPanel& panel, RowRange range, const AxisScale& axis)
-        : left(panel.left),
-          top(panel.top),
-          width(panel.plotWidth),
-          height(panel.plotHeight),
+    PointMapper(const AreaFrame& frame, RowRange range, const AxisScale& axis)
+        : left(frame.left),
+          top(frame.top),
+          width(frame.plotWidth),
+          height(frame.plotHeight),
           first(range.first),
           count(range.count),
           bottom(axis.bottom),
@@ -137,23 +132,24 @@ struct PointMapper {
 };
 
 // Register step: on the returned thread, while the canvas paints, every
-// drawn sample into the area's point registry, its labels then grouped by
-// entry for the cursor. forEachDrawn(sink) calls
-// sink(channel, record, second satellite key or null, slot code) per drawn
-// series with a record.
+// drawn sample into the area's point registry (entry i for the zoom range's
+// row firstRow + i), its labels then grouped by entry for the cursor.
+// forEachDrawn(sink) calls sink(channel, record, second satellite key or
+// null, slot code) per drawn series with a record.
 template <class ForEachDrawn>
-std::jthread registerSeriesPoints(PlotEngine& engine, int area, const PointMapper& pointOf, ForEachDrawn forEachDrawn) {
-    return platform::startThread([&engine, area, pointOf, forEachDrawn] {
+std::jthread registerSeriesPoints(PointRegistry& registry, i32 firstRow, const PointMapper& pointOf,
+                                  ForEachDrawn forEachDrawn) {
+    return platform::startThread([&registry, firstRow, pointOf, forEachDrawn] {
         forEachDrawn([&](int c, const PanelStatRecord& rec, const PanelSatKey* second, u16 slotCode) {
             for (const PanelSample& smp : rec.samples) {
                 if (smp.row == kRemovedRow) continue;
                 const ScreenPoint q = pointOf(smp);
-                registerLabeledPoint(engine, area, static_cast<u32>(smp.row), static_cast<u8>(c),
+                registerLabeledPoint(registry, firstRow, static_cast<u32>(smp.row), static_cast<u8>(c),
                                      platform::clampToPixel16(q.x), platform::clampToPixel16(q.y), rec.satKey, second,
                                      slotCode);
             }
         });
-        engine.areas[static_cast<std::size_t>(area)].registry.groupLabelsNow();
+        registry.groupLabelsNow();
     });
 }
 

@@ -63,12 +63,12 @@ const ClassStyles& classStylesOf(const SkyPass& pass) {
 void paintFrame(SkyPass& pass, platform::Canvas& dc) {
     std::string title;
     dataTypeLabel(pass.type, title, pass.ws.settings);
-    paintTitleAndLegend(pass.engine, kSquareLeft, kSquareTop, title);
+    paintTitleAndLegend(pass.ctx, kSquareLeft, kSquareTop, title);
     const f64 s = pass.side;
     const i32 x0 = kSquareLeft;
     const i32 y0 = kSquareTop;
     const i32 end = static_cast<i32>(s);
-    dc.selectPen(pass.engine.gdi.gridPen);
+    dc.selectPen(pass.ctx.gdi.gridPen);
     for (int h = 0; h <= 12; ++h) {
         if (h == 6) continue;
         const i32 g = static_cast<i32>(h * s / 12);
@@ -105,7 +105,7 @@ void dot(platform::Canvas& dc, platform::Point q, int half) {
 // Paint step of the samples: each shown channel in turn, later channels over
 // earlier ones; dots in the channel's colours, cells in their class's.
 void paintSamples(const SkyPass& pass, platform::Canvas& dc) {
-    const PlotGdiObjects& gdi = pass.engine.gdi;
+    const PlotGdiObjects& gdi = pass.ctx.gdi;
     const ClassStyles& styles = classStylesOf(pass);
     const bool snrCells = pass.type == DT::kSnrVsElevAzim;
     for (int c = 0; c < pass.inputs; ++c) {
@@ -125,7 +125,7 @@ void paintSamples(const SkyPass& pass, platform::Canvas& dc) {
 // Ring values along the eastward and the northward radius, then the class
 // legend (its place counted from the back buffer's corner).
 void paintLabels(const SkyPass& pass, platform::Canvas& dc) {
-    dc.selectFont(pass.engine.gdi.fonts[PlotFont::kAxis]);
+    dc.selectFont(pass.ctx.gdi.fonts[PlotFont::kAxis]);
     const i32 cx = pass.centre;
     const i32 step = static_cast<i32>(pass.radiusScale / 6);
     char text[16];
@@ -198,8 +198,8 @@ void SkyCellList::add(i32 zenithKey, i32 azimuthKey, f64 value) {
     ++c.count;
 }
 
-SkyPass::SkyPass(PlotEngine& e, int k)
-    : AreaPass(e, k), cells{SkyCellList(cellTable), SkyCellList(cellTable), SkyCellList(cellTable),
+SkyPass::SkyPass(const AreaContext& c, AreaOutput& o)
+    : AreaPass(c, o), cells{SkyCellList(cellTable), SkyCellList(cellTable), SkyCellList(cellTable),
                             SkyCellList(cellTable), SkyCellList(cellTable), SkyCellList(cellTable)} {}
 
 bool SkyPass::classed() const {
@@ -215,25 +215,23 @@ SkySamples SkyPass::samples() const {
 }
 
 void startSkyPass(SkyPass& pass) {
-    clearPanelStats(pass.panel.stats);
-    preparePanelSingleStats(pass.panel.stats, pass.inputs);
-    pass.side = pass.engine.plotHeight - kSquareMargin;
+    clearPanelStats(pass.stats());
+    preparePanelSingleStats(pass.stats(), pass.inputs);
+    pass.side = pass.ctx.view.height - kSquareMargin;
     pass.centre = static_cast<i32>(pass.side / 2);
     pass.radiusScale = pass.type == DT::kSnrVsAzimuth ? 60 : 90;
-    pass.rows = drawnRows(pass.engine, pass.ws);
+    pass.rows = drawnRows(pass.ctx);
     if (pass.classed()) pass.cellTable.assign(SkyCellList::tableSize(), -1);
 }
 
-void drawSky(PlotEngine& engine, int area, SkyDrawerSteps steps) {
-    if (area < 0 || area >= kMaxAreas || !engine.workspace) return;
-    PlotPanel& panel = engine.areas[static_cast<std::size_t>(area)];
-    if (!steps.draws(panel.dataType)) {
-        clearPanelStats(panel.stats);
+void drawSky(const AreaContext& ctx, AreaOutput& out, SkyDrawerSteps steps) {
+    if (!steps.draws(ctx.settings.dataType)) {
+        clearPanelStats(out.stats);
         return;
     }
-    SkyPass pass(engine, area);
+    SkyPass pass(ctx, out);
     startSkyPass(pass);
-    platform::Canvas* dc = engine.canvas();
+    platform::Canvas* dc = ctx.canvas;
     if (dc) paintFrame(pass, *dc);
     steps.collect(pass);
     if (!dc) return;
@@ -241,10 +239,9 @@ void drawSky(PlotEngine& engine, int area, SkyDrawerSteps steps) {
     paintLabels(pass, *dc);
 }
 
-SkySamples collectSky(PlotEngine& engine, int area, SkyDrawerSteps steps) {
-    if (area < 0 || area >= kMaxAreas || !engine.workspace) return {};
-    if (!steps.draws(engine.areas[static_cast<std::size_t>(area)].dataType)) return {};
-    SkyPass pass(engine, area);
+SkySamples collectSky(const AreaContext& ctx, AreaOutput& out, SkyDrawerSteps steps) {
+    if (!steps.draws(ctx.settings.dataType)) return {};
+    SkyPass pass(ctx, out);
     startSkyPass(pass);
     steps.collect(pass);
     return pass.samples();

@@ -2,7 +2,7 @@
 // What the polar sky plots share (north up, east right, azimuth clockwise
 // from north): dots and one-degree sky cells per channel, the SNR and
 // multipath class tables, the pass over one area (the square sized from the
-// engine's plot height, one empty statistic record per channel, the drawn
+// view's plot height, one empty statistic record per channel, the drawn
 // rows), the frame, the paint step of dots and cells, ring labels and the
 // class legend. Steps: frame, collect, paint.
 
@@ -12,7 +12,6 @@
 #include "plot/area_pass.h"
 #include "plot/colorref.h"
 #include "plot/drawn_epochs.h"
-#include "plot/plot_engine.h"
 
 namespace plot {
 
@@ -92,7 +91,7 @@ struct SkyPass : AreaPass {
     std::array<std::vector<SkyPoint>, kChannelCount> points;
     std::array<SkyCellList, kChannelCount> cells;
 
-    SkyPass(PlotEngine& e, int k);
+    SkyPass(const AreaContext& c, AreaOutput& o);
 
     // Cells coloured by class (264..267), not dots.
     bool classed() const;
@@ -108,12 +107,12 @@ struct SkyDrawerSteps {
     void (*collect)(SkyPass&);
 };
 
-// The whole drawing of area k: frame, collect step, dots or cells, labels
+// The whole drawing of the area: frame, collect step, dots or cells, labels
 // and class legend. A data type the drawer does not draw leaves the area
 // blank, its statistics cleared.
-void drawSky(PlotEngine& engine, int area, SkyDrawerSteps steps);
+void drawSky(const AreaContext& ctx, AreaOutput& out, SkyDrawerSteps steps);
 
 // The collect step alone; nothing for a data type the drawer does not draw.
-SkySamples collectSky(PlotEngine& engine, int area, SkyDrawerSteps steps);
+SkySamples collectSky(const AreaContext& ctx, AreaOutput& out, SkyDrawerSteps steps);
 
 }  // namespace plot

@@ -16,13 +16,13 @@ namespace DT = model::DataType;
 // after the other into the cells of their sky direction.
 void collectSkyMp(SkyPass& pass) {
     const MultipathPlan plan = makeMultipathPlan(pass.selection());
-    MultipathWalkRequest request{0, pass.rows.first, pass.rows.last, multipathOutputOf(pass.type), false};
+    MultipathWalkRequest request{0, pass.rows.first, pass.rows.last, multipathOutputOf(pass.type), nullptr};
     std::vector<std::vector<MultipathSample>> samples;
     const bool rms = pass.type != DT::kMpMwbSlipsVsElevAzim;
     for (int c = 0; c < pass.inputs; ++c) {
         if (!pass.shown(c)) continue;
         request.channel = c;
-        walkMultipath(pass.engine, plan, request, samples);
+        walkMultipath(pass.ctx, plan, request, samples);
         SkyCellList& cells = pass.cells[static_cast<std::size_t>(c)];
         i32 zKey = 0;
         i32 aKey = 0;
@@ -42,8 +42,8 @@ constexpr SkyDrawerSteps kSteps{drawsSkyMp, collectSkyMp};
 
 }  // namespace
 
-SkySamples collectSkyMpSamples(PlotEngine& engine, int area) { return collectSky(engine, area, kSteps); }
+SkySamples collectSkyMpSamples(const AreaContext& ctx, AreaOutput& out) { return collectSky(ctx, out, kSteps); }
 
-void drawSkyMp(PlotEngine& engine, int area) { drawSky(engine, area, kSteps); }
+void drawSkyMp(const AreaContext& ctx, AreaOutput& out) { drawSky(ctx, out, kSteps); }
 
 }  // namespace plot

@@ -7,11 +7,11 @@
 
 namespace plot {
 
-// Each channel's cells as the drawer of area k gathers them (the collect
+// Each channel's cells as the drawer of the area gathers them (the collect
 // step alone).
-SkySamples collectSkyMpSamples(PlotEngine& engine, int area);
+SkySamples collectSkyMpSamples(const AreaContext& ctx, AreaOutput& out);
 
 // Data types 265..267.
-void drawSkyMp(PlotEngine& engine, int area);
+void drawSkyMp(const AreaContext& ctx, AreaOutput& out);
 
 }  // namespace plot

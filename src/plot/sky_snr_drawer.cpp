@@ -62,9 +62,9 @@ void collectSkySnr(SkyPass& pass) {
     for (int c = 0; c < pass.inputs; ++c) {
         if (!pass.shown(c)) continue;
         forEachDataEpoch(pass.ws, c, pass.rows, [&](const model::EpochRecord& epoch) {
-            if (filterEpoch(pass.engine, &epoch)) return;
+            if (pass.ctx.rejectsEpoch(&epoch)) return;
             for (const model::SatEntry& sat : epoch.satellites())
-                if (pass.selection().satSelected(sat.system, sat.prn) && !filterSat(pass.engine, &sat))
+                if (pass.selection().satSelected(sat.system, sat.prn) && !pass.ctx.rejectsSat(&sat))
                     collectSkySatellite(pass, c, sat, slots[sat.system]);
         });
         pass.cells[static_cast<std::size_t>(c)].finish([](const SkyCell& cell) { return cell.sum / cell.count; });
@@ -78,8 +78,8 @@ constexpr SkyDrawerSteps kSteps{drawsSkySnr, collectSkySnr};
 
 }  // namespace
 
-SkySamples collectSkySnrSamples(PlotEngine& engine, int area) { return collectSky(engine, area, kSteps); }
+SkySamples collectSkySnrSamples(const AreaContext& ctx, AreaOutput& out) { return collectSky(ctx, out, kSteps); }
 
-void drawSkySnr(PlotEngine& engine, int area) { drawSky(engine, area, kSteps); }
+void drawSkySnr(const AreaContext& ctx, AreaOutput& out) { drawSky(ctx, out, kSteps); }
 
 }  // namespace plot

@@ -7,11 +7,11 @@
 
 namespace plot {
 
-// Each channel's dots and cells as the drawer of area k gathers them (the
+// Each channel's dots and cells as the drawer of the area gathers them (the
 // collect step alone).
-SkySamples collectSkySnrSamples(PlotEngine& engine, int area);
+SkySamples collectSkySnrSamples(const AreaContext& ctx, AreaOutput& out);
 
 // Data types 261, 263, 264.
-void drawSkySnr(PlotEngine& engine, int area);
+void drawSkySnr(const AreaContext& ctx, AreaOutput& out);
 
 }  // namespace plot

@@ -17,7 +17,7 @@ void collectSnrEpoch(const ElevationPass& pass, const SlotLists& slots, const mo
                      BinList& bins) {
     const ElevAzimSource preference = pass.ws.settings.USE_CALC_ELAZ_CHECK;
     for (const model::SatEntry& sat : epoch.satellites()) {
-        if (!pass.selection().satSelected(sat.system, sat.prn) || filterSat(pass.engine, &sat)) continue;
+        if (!pass.selection().satSelected(sat.system, sat.prn) || pass.ctx.rejectsSat(&sat)) continue;
         std::optional<i32> key;  // read at the satellite's first signal
         for (u8 slot : slots[sat.system]) {
             const model::SignalEntry* sig = model::findSignalEntry(&sat, slot);
@@ -48,26 +48,25 @@ void collectSnrBins(ElevationPass& pass) {
 
 // The other data types of the plot kind (253, 258..260) have no rule of
 // their own: they are not drawn.
-bool drawsSnrByElevation(PlotEngine& engine, int area) {
-    if (area < 0 || area >= kMaxAreas || !engine.workspace) return false;
-    if (engine.areas[static_cast<std::size_t>(area)].dataType == model::DataType::kSnrVsElevation) return true;
-    clearPanelStats(engine.areas[static_cast<std::size_t>(area)].stats);
+bool drawsSnrByElevation(const AreaContext& ctx, AreaOutput& out) {
+    if (ctx.settings.dataType == model::DataType::kSnrVsElevation) return true;
+    clearPanelStats(out.stats);
     return false;
 }
 
 }  // namespace
 
-ChannelElevationBins collectSnrElevationBins(PlotEngine& engine, int area) {
-    if (!drawsSnrByElevation(engine, area)) return {};
-    ElevationPass pass(engine, area);
+ChannelElevationBins collectSnrElevationBins(const AreaContext& ctx, AreaOutput& out) {
+    if (!drawsSnrByElevation(ctx, out)) return {};
+    ElevationPass pass(ctx, out);
     startElevationPass(pass);
     collectSnrBins(pass);
     return pass.finishedBins();
 }
 
-void drawSnrByElevAzim(PlotEngine& engine, int area) {
-    if (!drawsSnrByElevation(engine, area)) return;
-    ElevationPass pass(engine, area);
+void drawSnrByElevAzim(const AreaContext& ctx, AreaOutput& out) {
+    if (!drawsSnrByElevation(ctx, out)) return;
+    ElevationPass pass(ctx, out);
     startElevationPass(pass);
     collectSnrBins(pass);
     const std::optional<AxisScale> axis = scaleElevationBins(pass);

@@ -7,11 +7,11 @@
 
 namespace plot {
 
-// Each channel's bins as the drawer of area k gathers them (the collect step
-// alone; it sets the area's statistics mode and frame like the drawer).
-ChannelElevationBins collectSnrElevationBins(PlotEngine& engine, int area);
+// Each channel's bins as the drawer of the area gathers them (the collect
+// step alone; it sets the area's statistics mode and frame like the drawer).
+ChannelElevationBins collectSnrElevationBins(const AreaContext& ctx, AreaOutput& out);
 
 // Data type 252.
-void drawSnrByElevAzim(PlotEngine& engine, int area);
+void drawSnrByElevAzim(const AreaContext& ctx, AreaOutput& out);
 
 }  // namespace plot

@@ -37,7 +37,7 @@ bool scaleUtm(MapPass& pass, UtmAxes& axes) {
         axes.east.dataMax = std::max(axes.east.dataMax, e.utmEast);
         axes.east.dataMin = std::min(axes.east.dataMin, e.utmEast);
     });
-    return pass.any && niceAxisStep(pass.engine, &axes.north) && niceAxisStep(pass.engine, &axes.east);
+    return pass.any && niceAxisStep(&axes.north) && niceAxisStep(&axes.east);
 }
 
 // Mark step: northing from the left edge, easting from the top edge, each
@@ -78,7 +78,7 @@ private:
 // Eastings down the left edge, then northings along the bottom, at the grid
 // lines: label i reads bottom + i x (top - bottom) / 10.
 void paintUtmLabels(const MapPass& pass, platform::Canvas& dc, const UtmAxes& axes) {
-    dc.selectFont(pass.engine.gdi.fonts[PlotFont::kAxis]);
+    dc.selectFont(pass.ctx.gdi.fonts[PlotFont::kAxis]);
     const i32 end = static_cast<i32>(pass.side);
     LabelRow labels(dc);
     char text[48];
@@ -94,15 +94,14 @@ void paintUtmLabels(const MapPass& pass, platform::Canvas& dc, const UtmAxes& ax
 
 }  // namespace
 
-void drawUtmView(PlotEngine& engine, int area) {
-    if (area < 0 || area >= kMaxAreas || !engine.workspace) return;
-    MapPass pass(engine, area);
+void drawUtmView(const AreaContext& ctx, AreaOutput& out) {
+    MapPass pass(ctx, out);
     startMapPass(pass);
-    platform::Canvas* dc = engine.canvas();
+    platform::Canvas* dc = ctx.canvas;
     if (dc) {
         std::string title;
         dataTypeLabel(model::DataType::kUtmView, title, pass.ws.settings);
-        paintTitleAndLegend(engine, kMapLeft, kMapTop, title);
+        paintTitleAndLegend(ctx, kMapLeft, kMapTop, title);
     }
     UtmAxes axes;
     const bool scaled = scaleUtm(pass, axes);

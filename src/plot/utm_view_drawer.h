@@ -4,11 +4,11 @@
 // along the bottom edge and easting growing downward along the left edge.
 // The per-channel statistic records stay empty.
 
-#include "plot/plot_engine.h"
+#include "plot/area_context.h"
 
 namespace plot {
 
-// Draws area k of the engine into its back buffer.
-void drawUtmView(PlotEngine& engine, int area);
+// Draws the area of the context into its canvas.
+void drawUtmView(const AreaContext& ctx, AreaOutput& out);
 
 }  // namespace plot

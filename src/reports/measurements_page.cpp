@@ -15,9 +15,9 @@
 #include "model/sat_catalog.h"
 #include "model/signal_catalog.h"
 #include "platform/message_sink.h"
-#include "plot/report_stats.h"
 #include "reports/page_text.h"
 #include "reports/report_pages.h"
+#include "reports/report_stats.h"
 
 namespace reports {
 
@@ -47,7 +47,7 @@ constexpr std::array<MeasurementKind, 8> kKinds{{
      10.0, false},
     {DataType::kSnr, CellValue::Count, "Measurements counter (SNR)",
      "Number of epochs with SNR measurements for each satellite for every signal.", false, 10.0, true},
-    {0, CellValue::Count, "", "", false, 10.0, true},  // 841: no table of its own
+    {0, CellValue::Count, "", "", false, 10.0, true},  // kMeasNoTable: no table of its own
     {DataType::kSnr20, CellValue::Maximum, "Maximum SNR20",
      "Maximum SNR20 value observed for each satellite for every signal.", false, 10.0, false},
     {DataType::kSnr20, CellValue::Mean, "Average SNR20", "Average SNR20 value per each satellite for every signal.",
@@ -66,23 +66,23 @@ constexpr std::array<std::string_view, plot::kSystemRows> kSystemNames = {"GPS",
 struct TableContext {
     const MeasurementKind& kind;
     std::vector<std::string> channelNames;  // escaped, one per project input
-    const plot::SignalStatTable& table;
+    const SignalStatTable& table;
 };
 
 // The signal of each slot of one satellite (null where it has none).
-using SlotSignals = std::array<const plot::SigStatNode*, plot::kSlotRows>;
+using SlotSignals = std::array<const SigStatNode*, plot::kSlotRows>;
 
-SlotSignals signalsBySlot(const plot::SatStatNode& sat) {
+SlotSignals signalsBySlot(const SatStatNode& sat) {
     SlotSignals bySlot{};
-    for (const plot::SigStatNode& signal : sat.signals)
+    for (const SigStatNode& signal : sat.signals)
         if (signal.slot < plot::kSlotRows) bySlot[signal.slot] = &signal;
     return bySlot;
 }
 
 // Channel c's value of a signal; 0 for a channel without a statistic.
-f64 channelValue(const plot::SigStatNode* signal, std::size_t c, CellValue value) {
+f64 channelValue(const SigStatNode* signal, std::size_t c, CellValue value) {
     if (signal == nullptr) return 0.0;
-    for (const plot::ChanSigStat& stat : signal->channels) {
+    for (const ChanSigStat& stat : signal->channels) {
         if (static_cast<std::size_t>(stat.channel) != c) continue;
         switch (value) {
             case CellValue::Maximum: return stat.maximum;
@@ -144,7 +144,7 @@ std::string satelliteRowLabel(int system, int prn) {
 }
 
 // The rows of one satellite (one per project input) and the separator.
-void writeSatelliteRows(const TableContext& ctx, const plot::SatStatNode& sat, std::span<const int> slots, int number,
+void writeSatelliteRows(const TableContext& ctx, const SatStatNode& sat, std::span<const int> slots, int number,
                         std::string& text) {
     const char* colour = number % 2 == 0 ? "#f3f8fa" : "white";
     const SlotSignals bySlot = signalsBySlot(sat);
@@ -188,12 +188,12 @@ std::vector<int> writeSystemHead(const TableContext& ctx, int system, std::strin
 }
 
 void writeSystemTable(const TableContext& ctx, int system, std::string& text) {
-    const auto ofSystem = [system](const plot::SatStatNode& n) { return n.system == system && !n.signals.empty(); };
+    const auto ofSystem = [system](const SatStatNode& n) { return n.system == system && !n.signals.empty(); };
     const auto& sats = ctx.table.satellites;
     if (std::none_of(sats.begin(), sats.end(), ofSystem)) return;
     const std::vector<int> slots = writeSystemHead(ctx, system, text);
     int number = 0;
-    for (const plot::SatStatNode& sat : sats)
+    for (const SatStatNode& sat : sats)
         if (ofSystem(sat)) writeSatelliteRows(ctx, sat, slots, number++, text);
     text += "</table><br>";
 }
@@ -212,9 +212,9 @@ void writeMeasurementTable(const StatisticPageView& view, int kind, std::string&
     if (ws == nullptr || kind < 0 || kind >= static_cast<int>(kKinds.size()) || kind == kNoTableKind) return;
     const MeasurementKind& style = kKinds[static_cast<std::size_t>(kind)];
     const plot::EpochSelection& zoom = view.engine.zoom;
-    plot::SignalStatTable table;
-    if (plot::_vidi_STAT_meas(&ws->epochIndex, zoom.active ? zoom.firstRow : -1, zoom.active ? zoom.lastRow : -1,
-                              nullptr, nullptr, style.dataType, &table, &ws->settings) == 0) {
+    SignalStatTable table;
+    if (_vidi_STAT_meas(&ws->epochIndex, zoom.active ? zoom.firstRow : -1, zoom.active ? zoom.lastRow : -1, nullptr,
+                        nullptr, style.dataType, &table, &ws->settings) == 0) {
         platform::showMessage("_vidi_STAT_meas() failed", "Error", platform::MessageIcon::Stop);
         return;
     }

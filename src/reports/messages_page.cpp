@@ -8,7 +8,7 @@
 
 #include "model/source_type.h"
 #include "model/ubx_messages.h"
-#include "plot/message_stats.h"
+#include "reports/message_stats.h"
 #include "reports/message_titles.h"
 #include "reports/page_text.h"
 #include "reports/report_pages.h"
@@ -69,7 +69,7 @@ void writeGoodBadHeader(const SectionChannels& section, std::string& text, bool 
     text += description ? "<td width=300 bgcolor=#F6F6F6 class=textBl></td></tr>" : "</tr>";
 }
 
-void writeGoodBadCells(const plot::MsgStatRow& row, const SectionChannels& section, std::string& text) {
+void writeGoodBadCells(const MsgStatRow& row, const SectionChannels& section, std::string& text) {
     for (const std::size_t c : section.index) {
         appendf(text, " <td bgcolor=white class=textBl align=center>%d</td>", row.count[c]);
         appendf(text, " <td bgcolor=white class=textBl align=center>%d</td>", row.errors[c]);
@@ -77,8 +77,8 @@ void writeGoodBadCells(const plot::MsgStatRow& row, const SectionChannels& secti
 }
 
 void writeTpsSection(const SectionChannels& section, const model::EpochIndex& index, std::string& text) {
-    plot::MsgStatTable table;
-    plot::collectTpsMsgStats(&index, -1, -1, nullptr, nullptr, &table);
+    MsgStatTable table;
+    collectTpsMsgStats(&index, -1, -1, nullptr, nullptr, &table);
     openSection(text, "TPS", "TPS_STAT_DIV");
     writeCountHeader(section, text);
     text += "  <td width=300 bgcolor=#F6F6F6 class=textBl>Description</td></tr>";
@@ -89,13 +89,13 @@ void writeTpsSection(const SectionChannels& section, const model::EpochIndex& in
 double shareOf(int count, int total) { return total > 0 ? count * 100.0 / total : 0.0; }
 
 void writeNmeaSection(const SectionChannels& section, const model::EpochIndex& index, std::string& text) {
-    plot::NmeaStatTable table;
-    plot::collectNmeaMsgStats(&index, -1, -1, nullptr, nullptr, &table);
+    NmeaStatTable table;
+    collectNmeaMsgStats(&index, -1, -1, nullptr, nullptr, &table);
     openSection(text, "NMEA", "NMEA_STAT_DIV");
     writeGoodBadHeader(section, text, false);
     constexpr const char* kCell =
         " <td bgcolor=white class=textBl align=center>%d <font class=text1>(%.2f %%)</font></td>";
-    for (const plot::NmeaStatRow& row : table.rows) {
+    for (const NmeaStatRow& row : table.rows) {
         appendf(text, " <tr><td bgcolor=white class=textBl>%s</td> ", htmlEscape(row.nameText()).c_str());
         for (const std::size_t c : section.index) {
             appendf(text, kCell, row.count[c], shareOf(row.count[c], table.total[c]));
@@ -107,12 +107,12 @@ void writeNmeaSection(const SectionChannels& section, const model::EpochIndex& i
 }
 
 void writeBinexSection(const SectionChannels& section, const model::EpochIndex& index, std::string& text) {
-    plot::MsgStatTable table;
-    plot::collectBinexMsgStats(&index, -1, -1, nullptr, nullptr, &table);
+    MsgStatTable table;
+    collectBinexMsgStats(&index, -1, -1, nullptr, nullptr, &table);
     openSection(text, "BINEX", "BINEX_STAT_DIV");
     writeCountHeader(section, text);
     text += "<td width=300 bgcolor=#F6F6F6 class=textBl>Description</td></tr>";
-    for (const plot::MsgStatRow& row : table.rows) {
+    for (const MsgStatRow& row : table.rows) {
         appendf(text, " <tr><td bgcolor=white class=textBl>%02X_%02X</td>", row.firstId, row.secondId);
         for (const std::size_t c : section.index)
             appendf(text, " <td bgcolor=white class=textBl align=center>%d</td>", row.count[c]);
@@ -123,11 +123,11 @@ void writeBinexSection(const SectionChannels& section, const model::EpochIndex& 
 }
 
 void writeRtcmSection(const SectionChannels& section, const model::EpochIndex& index, std::string& text) {
-    plot::MsgStatTable table;
-    plot::collectRtcmMsgStats(&index, -1, -1, nullptr, nullptr, &table);
+    MsgStatTable table;
+    collectRtcmMsgStats(&index, -1, -1, nullptr, nullptr, &table);
     openSection(text, "RTCM3", "RTCM3_STAT_DIV");
     writeGoodBadHeader(section, text, true);
-    for (const plot::MsgStatRow& row : table.rows) {
+    for (const MsgStatRow& row : table.rows) {
         appendf(text, " <tr><td bgcolor=white class=textBl>%d</td>", row.messageNumber);
         writeGoodBadCells(row, section, text);
         const std::string title = htmlEscape(rtcmMessageTitle(row.messageNumber));
@@ -136,7 +136,7 @@ void writeRtcmSection(const SectionChannels& section, const model::EpochIndex& i
     text += kCloseSection;
 }
 
-void writeUbxDescription(const plot::MsgStatRow& row, std::string& text) {
+void writeUbxDescription(const MsgStatRow& row, std::string& text) {
     const int at = model::ubxMessageIndex(row.firstId, row.secondId);
     if (at < 0) {
         text += "<td bgcolor=white class=text1></td></tr>";
@@ -148,11 +148,11 @@ void writeUbxDescription(const plot::MsgStatRow& row, std::string& text) {
 }
 
 void writeUbxSection(const SectionChannels& section, const model::EpochIndex& index, std::string& text) {
-    plot::MsgStatTable table;
-    plot::collectUbxMsgStats(&index, -1, -1, nullptr, nullptr, &table);
+    MsgStatTable table;
+    collectUbxMsgStats(&index, -1, -1, nullptr, nullptr, &table);
     openSection(text, "UBLOX", "UBLOX_STAT_DIV");
     writeGoodBadHeader(section, text, true);
-    for (const plot::MsgStatRow& row : table.rows) {
+    for (const MsgStatRow& row : table.rows) {
         appendf(text, " <tr><td bgcolor=white class=textBl>0x%02X 0x%02X</td>", row.firstId, row.secondId);
         writeGoodBadCells(row, section, text);
         writeUbxDescription(row, text);

@@ -6,15 +6,13 @@
 
 #include "model/position_type_names.h"
 #include "model/units.h"
-#include "plot/report_stats.h"
 #include "reports/page_text.h"
 #include "reports/report_pages.h"
+#include "reports/report_stats.h"
 
 namespace reports {
 
 namespace {
-
-using plot::PosAccuracyStats;
 
 constexpr const char* kTable = "<table cellpadding=5 cellspacing=1 bgcolor=#CCCCCC>";
 
@@ -37,7 +35,7 @@ void writeColumnHeads(const plot::PlotEngine& engine, const char* cell, std::str
     text += "</tr>";
 }
 
-bool anyCount(const plot::PosTypeStats& stats, std::size_t columns, std::size_t type) {
+bool anyCount(const PosTypeStats& stats, std::size_t columns, std::size_t type) {
     for (std::size_t i = 0; i < columns; ++i)
         if (stats.channels[i].count[type] != 0) return true;
     return false;
@@ -57,8 +55,8 @@ void writeValueRow(const plot::PlotEngine& engine, const char* label, const PosA
     text += "</tr>";
 }
 
-constexpr std::array<const char*, plot::kAccuracyPercentiles> kPercentLabels = {"50 % *", "68 %", "90 %",
-                                                                                "95 %",   "99 %", "99.9 %"};
+constexpr std::array<const char*, kAccuracyPercentiles> kPercentLabels = {"50 % *", "68 %", "90 %",
+                                                                          "95 %",   "99 %", "99.9 %"};
 
 void writePrecisionTable(const plot::PlotEngine& engine, const PosAccuracyStats& stats, bool vertical,
                          std::string& text) {
@@ -104,14 +102,14 @@ const model::EpochIndex* indexOf(const plot::PlotEngine& engine) {
 
 void writePositionTypeTable(const plot::PlotEngine& engine, std::string& text) {
     text.clear();
-    plot::PosTypeStats stats;
-    plot::computePosTypeStats(indexOf(engine), engine.rangeFirstRow(), engine.rangeLastRow(), &engine.channelFlags,
-                              &engine.filters, &stats);
+    PosTypeStats stats;
+    computePosTypeStats(indexOf(engine), engine.rangeFirstRow(), engine.rangeLastRow(), &engine.channelFlags,
+                        &engine.filters, &stats);
     const std::size_t columns = columnCount(engine);
     text += kTable;
     text += "<tr><td width=100 bgcolor=white class=textBl>Position type</td>";
     writeColumnHeads(engine, "<td bgcolor=#F6F6F6 class=textBl>%s", text);
-    for (std::size_t t = 0; t < static_cast<std::size_t>(plot::kPosTypeRows); ++t) {
+    for (std::size_t t = 0; t < static_cast<std::size_t>(kPosTypeRows); ++t) {
         if (!anyCount(stats, columns, t)) continue;
         const std::string name(model::positionTypeName(static_cast<int>(t)).value_or(""));
         appendf(text, "<td class=text2 bgcolor=white>%s</td>", name.c_str());
@@ -137,8 +135,8 @@ void writePositionTypeTable(const plot::PlotEngine& engine, std::string& text) {
 void writeAccuracyTable(const plot::PlotEngine& engine, std::string& text) {
     text.clear();
     PosAccuracyStats stats;
-    plot::computePosAccuracy(indexOf(engine), engine.rangeFirstRow(), engine.rangeLastRow(), &engine.channelFlags,
-                             &engine.filters, &stats);
+    computePosAccuracy(indexOf(engine), engine.rangeFirstRow(), engine.rangeLastRow(), &engine.channelFlags,
+                       &engine.filters, &stats);
     writePrecisionTable(engine, stats, false, text);
     text += "<br>";
     writePrecisionTable(engine, stats, true, text);

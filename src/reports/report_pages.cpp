@@ -3,25 +3,28 @@
 #include <array>
 #include <utility>
 
+#include "model/data_type_ids.h"
+
 namespace reports {
 
 namespace {
 
+namespace DT = model::DataType;
+
 // Measurement page id and its table kind.
 constexpr std::array<std::pair<int, int>, 8> kMeasurementKinds{{
-    {832, 0},
-    {833, 1},
-    {829, 2},
-    {841, 3},
-    {835, 4},
-    {836, 5},
-    {830, 6},
-    {831, 7},
+    {DT::kMaxSnr, 0},
+    {DT::kMeanSnr, 1},
+    {DT::kMeasCounterSnr, 2},
+    {DT::kMeasNoTable, 3},
+    {DT::kMaxSnr20, 4},
+    {DT::kMeanSnr20, 5},
+    {DT::kMeasCounterCode, 6},
+    {DT::kMeasCounterPhase, 7},
 }};
 constexpr int kFixmeKind = 3;
 
 }  // namespace
-
 
 int measurementKind(int pageId) {
     for (const auto& [id, kind] : kMeasurementKinds)

@@ -14,8 +14,9 @@ void buildPositionsPage(const StatisticPageView& view, PageElement& ddd);
 void buildMessagesPage(const StatisticPageView& view, PageElement& ddd);
 void buildRtcm3Page(const StatisticPageView& view, PageElement& ddd);
 
-// The measurement pages (829..833, 835, 836, 841): the selected-area header,
-// then the table of the page's kind, or "FIXME!" for 841.
+// The measurement pages (kMeasCounterSnr .. kMeanSnr, kMaxSnr20, kMeanSnr20,
+// kMeasNoTable): the selected-area header, then the table of the page's
+// kind, or "FIXME!" for kMeasNoTable.
 void buildMeasurementsPage(const StatisticPageView& view, PageElement& ddd, int pageId);
 void selectMeasurementTable(const StatisticPageView& view, std::string& text, int pageId);
 // The table kind of a measurement page id; -1 for any other id.

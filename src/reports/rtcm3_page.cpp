@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "plot/report_stats.h"
 #include "reports/report_pages.h"
+#include "reports/report_stats.h"
 
 namespace reports {
 
@@ -13,9 +13,9 @@ void buildRtcm3Page(const StatisticPageView& view, PageElement& ddd) {
     std::string page;
     writeSelectedAreaHeader(view.engine, page);
     const plot::PlotEngine& engine = view.engine;
-    plot::Rtcm1033List records;
-    plot::collectRtcm1033Entries(engine.workspace ? &engine.workspace->epochIndex : nullptr, engine.rangeFirstRow(),
-                                 engine.rangeLastRow(), &engine.channelFlags, &engine.filters, &records);
+    Rtcm1033List records;
+    collectRtcm1033Entries(engine.workspace ? &engine.workspace->epochIndex : nullptr, engine.rangeFirstRow(),
+                           engine.rangeLastRow(), &engine.channelFlags, &engine.filters, &records);
     ddd.setInnerHtml(page);
 }
 

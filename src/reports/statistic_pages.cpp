@@ -14,6 +14,7 @@ namespace reports {
 namespace {
 
 using B = PageBuilder;
+namespace DT = model::DataType;
 using plot::i32;
 using plot::u32;
 
@@ -25,24 +26,24 @@ struct PageRow {
 constexpr std::string_view kMeasurements = "Measurements Statistic";
 
 constexpr std::array<PageRow, 18> kPages{{
-    {816, {"General Statistic", B::General}},
-    {817, {"Positions & Accuracy Statistic", B::Positions}},
-    {819, {"Messages Statistic", B::Messages}},
-    {821, {"Task Load Statistic [CL]", B::TaskLoad, 0}},
-    {822, {"Task Load Statistic [cL]", B::TaskLoad, 1}},
-    {824, {"[WD] SBAS Messages Statistic", B::Sbas}},
-    {825, {"RTCM3 Messages Statistic", B::Rtcm3}},
-    {829, {kMeasurements, B::Measurements}},
-    {830, {kMeasurements, B::Measurements}},
-    {831, {kMeasurements, B::Measurements}},
-    {832, {kMeasurements, B::Measurements}},
-    {833, {kMeasurements, B::Measurements}},
-    {835, {kMeasurements, B::Measurements}},
-    {836, {kMeasurements, B::Measurements}},
-    {841, {kMeasurements, B::Measurements}},
-    {845, {"RTK TTFF Statistic", B::Ttff}},
-    {846, {"TTFP Statistic", B::Ttff}},
-    {847, {"[rF] Spectrum", B::Spectrum, 0, true}},
+    {DT::kStatGeneral, {"General Statistic", B::General}},
+    {DT::kStatPositionsAccuracy, {"Positions & Accuracy Statistic", B::Positions}},
+    {DT::kStatMessages, {"Messages Statistic", B::Messages}},
+    {DT::kStatTaskLoadCl, {"Task Load Statistic [CL]", B::TaskLoad, 0}},
+    {DT::kStatTaskLoadcL, {"Task Load Statistic [cL]", B::TaskLoad, 1}},
+    {DT::kStatSbasMessages, {"[WD] SBAS Messages Statistic", B::Sbas}},
+    {DT::kStatRtcm3Messages, {"RTCM3 Messages Statistic", B::Rtcm3}},
+    {DT::kMeasCounterSnr, {kMeasurements, B::Measurements}},
+    {DT::kMeasCounterCode, {kMeasurements, B::Measurements}},
+    {DT::kMeasCounterPhase, {kMeasurements, B::Measurements}},
+    {DT::kMaxSnr, {kMeasurements, B::Measurements}},
+    {DT::kMeanSnr, {kMeasurements, B::Measurements}},
+    {DT::kMaxSnr20, {kMeasurements, B::Measurements}},
+    {DT::kMeanSnr20, {kMeasurements, B::Measurements}},
+    {DT::kMeasNoTable, {kMeasurements, B::Measurements}},
+    {DT::kStatRtkTtff, {"RTK TTFF Statistic", B::Ttff}},
+    {DT::kStatTtfp, {"TTFP Statistic", B::Ttff}},
+    {DT::kStatSpectrum, {"[rF] Spectrum", B::Spectrum, 0, true}},
 }};
 
 void showError(std::string_view text) { platform::showMessage(text, "Error", platform::MessageIcon::Stop); }

@@ -47,8 +47,8 @@ struct StatisticPage {
     bool chart = false;  // the chart window and its timer, else the report window's
 };
 
-// The page of a statistic id; ids without a page (818, 854, ...) give an
-// empty title and no builder.
+// The page of a statistic id; an id without a page (a gap of the statistic
+// range, or any id outside it) gives an empty title and no builder.
 StatisticPage statisticPage(int id);
 
 // Shows the page of a statistic id: arms the window's timer, fetches the

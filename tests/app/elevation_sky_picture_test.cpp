@@ -35,14 +35,14 @@ TEST(ElevationSkyPictures, NyaDay) {
     PictureRig rig(path, 1400, 800);
     model::Workspace* ws = rig.ws.get();
     PlotEngine* engine = rig.engine.get();
-    engine->navEphemerides = std::make_unique<orbits::SvEphManager>(0);
-    engine->navEphemerides->setLenient(true);
-    orbits::RtkRinexEphLoader loader(engine->navEphemerides.get());
+    orbits::SvEphManager& ephemerides = ws->navigation.ephemerides.emplace<orbits::SvEphManager>(0);
+    ephemerides.setLenient(true);
+    orbits::RtkRinexEphLoader loader(&ephemerides);
     for (const char* sys : {"GN", "EN", "CN"}) {
         const auto nav = testsupport::dataFile(std::string("rinex-nav/NYA100NOR_S_20241240000_01D_") + sys + ".rnx");
         ASSERT_TRUE(nav && rinex::readNavFile(*nav, loader)) << sys;
     }
-    ASSERT_NE(orbits::reckonOrbitsWithStore(&ws->epochIndex, engine->navEphemerides.get()), 0);
+    ASSERT_NE(orbits::reckonOrbitsWithStore(&ws->epochIndex, &ephemerides), 0);
     ws->settings.USE_CALC_ELAZ_CHECK = ElevAzim::kComputedFirst;
     rig.selectGps({1, 23});  // L1 C/A, L2 P(Y)
     const struct {

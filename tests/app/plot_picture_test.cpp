@@ -38,31 +38,31 @@ struct DemoArea {
 
 // Draws one area the way the time-series drawers do: frame, grid, series,
 // registry, value axis, epoch ticks, legend.
-void drawDemoArea(PlotEngine& e, int k, const DemoArea& area) {
-    platform::Canvas& dc = *e.canvas();
-    PanelFrame frame{20, 30, static_cast<f64>(e.plotWidth - 140), 0};
-    layoutPanelFrame(e, k, &frame);
-    const PlotPanel& p = e.areas[static_cast<std::size_t>(k)];
-    const model::Workspace& ws = *e.workspace;
+void drawDemoArea(const AreaContext& ctx, AreaOutput& out, const DemoArea& area) {
+    platform::Canvas& dc = *ctx.canvas;
+    PanelFrame frame{20, 30, static_cast<f64>(ctx.view.width - 140), 0};
+    layoutPanelFrame(ctx, out, &frame);
+    const AreaFrame& p = out.frame;
+    const model::Workspace& ws = ctx.ws;
     const auto& rows = ws.epochIndex.rows();
-    const i32 first = e.rangeFirstRow();
-    const i32 count = e.rangeLastRow() - first;
+    const i32 first = ctx.firstRow;
+    const i32 count = ctx.lastRow - first;
 
     f64 hi = -std::numeric_limits<f64>::infinity(), lo = std::numeric_limits<f64>::infinity();
     auto forEachValue = [&](auto&& f) {
         for (int c = 0; c < ws.job.inputCount; ++c) {
-            if (e.channelFlags[static_cast<std::size_t>(c)] != ChannelShow::kShown) continue;
+            if (ctx.channelFlags[static_cast<std::size_t>(c)] != ChannelShow::kShown) continue;
             for (i32 r = first; r < first + count; ++r) {
                 const i32 n = rows[static_cast<std::size_t>(r)].epoch[static_cast<std::size_t>(c)];
                 if (n < 0) continue;
                 const model::EpochRecord& ep =
                     ws.channels[static_cast<std::size_t>(c)].epochs[static_cast<std::size_t>(n)];
                 if (ep.positionType == model::PositionType::kGap) {
-                    if (e.collectGap) e.addGapRow(static_cast<u32>(r));
+                    if (out.events.collectGap) out.events.addGapRow(static_cast<u32>(r));
                     continue;
                 }
                 if (ep.positionType == model::PositionType::kExcluded) {
-                    e.addExcludedRow(static_cast<u32>(r));
+                    out.events.addExcludedRow(static_cast<u32>(r));
                     continue;
                 }
                 f64 v = 0;
@@ -80,10 +80,10 @@ void drawDemoArea(PlotEngine& e, int k, const DemoArea& area) {
         lo = std::min(lo, v);
     });
     AxisScale axis{hi, lo};
-    ASSERT_TRUE(niceAxisStep(e, &axis)) << area.title;
+    ASSERT_TRUE(niceAxisStep(&axis)) << area.title;
 
     // Grid and frame.
-    dc.selectPen(e.gdi.gridPen);
+    dc.selectPen(ctx.gdi.gridPen);
     for (int i = 0; i < 10; ++i) {
         const int y = p.top + p.plotHeight - i * (p.plotHeight / 9);
         dc.moveTo(p.left, y);
@@ -92,7 +92,7 @@ void drawDemoArea(PlotEngine& e, int k, const DemoArea& area) {
         dc.moveTo(x, p.top);
         dc.lineTo(x, p.top + p.plotHeight);
     }
-    dc.selectPen(e.gdi.boxPen);
+    dc.selectPen(ctx.gdi.boxPen);
     dc.selectBrush(platform::kNullBrush);
     dc.rectangle({p.left, p.top, p.left + p.plotWidth + 1, p.top + p.plotHeight + 1});
 
@@ -114,8 +114,8 @@ void drawDemoArea(PlotEngine& e, int k, const DemoArea& area) {
         const auto& pts = series[key];
         if (pts.empty()) continue;
         const auto c = static_cast<std::size_t>(ws.job.inputCount > 1 ? key / 64 : (colour++ % 6));
-        dc.selectPen(e.gdi.channelPensA[c]);
-        dc.selectBrush(e.gdi.channelBrushes[c]);
+        dc.selectPen(ctx.gdi.channelPensA[c]);
+        dc.selectBrush(ctx.gdi.channelBrushes[c]);
         dc.moveTo(pts[0].x, pts[0].y);
         for (std::size_t i = 1; i < pts.size(); ++i) {
             if (pts[i].row != pts[i - 1].row + 1) dc.moveTo(pts[i].x, pts[i].y);
@@ -123,29 +123,29 @@ void drawDemoArea(PlotEngine& e, int k, const DemoArea& area) {
         }
         for (const Pt& q : pts) {
             dc.ellipse({q.x - 2, q.y - 2, q.x + 3, q.y + 3});
-            registerLabeledPoint(e, k, static_cast<u32>(q.row), static_cast<u8>(key / 64),
+            registerLabeledPoint(out.registry, first, static_cast<u32>(q.row), static_cast<u8>(key / 64),
                                  platform::clampToPixel16(q.x), platform::clampToPixel16(q.y),
                                  {0, static_cast<u8>(key % 64), 0}, nullptr, 1);
         }
     }
 
     // Value axis on the right, epoch ticks and the legend.
-    dc.selectFont(e.gdi.fonts[PlotFont::kAxis]);
+    dc.selectFont(ctx.gdi.fonts[PlotFont::kAxis]);
     dc.setTextColour(platform::kBlack);
     dc.setTextBackground(false, platform::kWhite);
     TickFrame ticks{p.plotHeight, p.left + p.plotWidth, p.top - 8, area.decimals};
-    drawYTickLabels(e, &axis, &ticks);
+    drawYTickLabels(ctx, &axis, &ticks);
     for (int b = 0; b <= 9; ++b) {
         char text[16];
         std::snprintf(text, sizeof text, "%d", first + b * static_cast<int>(count / 9.0 + 0.5));
         dc.textOut(p.left + b * p.plotWidth / 9, p.top + p.plotHeight + 10, text);
     }
-    drawEventMarks(e, p.left, p.top + p.plotHeight, p.plotWidth, static_cast<u32>(count));
-    dc.selectFont(e.gdi.fonts[PlotFont::kTitle]);
+    drawEventMarks(ctx, out.events, p.left, p.top + p.plotHeight, p.plotWidth, static_cast<u32>(count));
+    dc.selectFont(ctx.gdi.fonts[PlotFont::kTitle]);
     dc.textOut(p.left, p.top - 24, area.title);
-    dc.selectFont(e.gdi.fonts[PlotFont::kSmall]);
-    drawChannelLegend(e, p.top - 2);
-    e.collectGap = 0;
+    dc.selectFont(ctx.gdi.fonts[PlotFont::kSmall]);
+    drawChannelLegend(ctx, p.top - 2);
+    out.events.collectGap = 0;
 }
 
 f64 snr(const model::SatEntry& s, int index) {
@@ -204,11 +204,13 @@ TEST(PlotPictures, FourAreasOverARealFile) {
     };
     for (int k = 0; k < 4; ++k) {
         engine->areas[k].dataType = 5;
-        engine->drawers[0] = [&areas](PlotEngine& e, int area) { drawDemoArea(e, area, areas[area]); };
+        engine->drawers[0] = [&areas](const AreaContext& ctx, AreaOutput& out) {
+            drawDemoArea(ctx, out, areas[ctx.area]);
+        };
     }
     redrawAllPanels(*engine);
-    EXPECT_EQ(engine->gapRows(), (std::vector<u32>{400, 401, 1500}));
-    EXPECT_EQ(engine->excludedRows().size(), 5u);
+    EXPECT_EQ(engine->events.gapRows(), (std::vector<u32>{400, 401, 1500}));
+    EXPECT_EQ(engine->events.excludedRows().size(), 5u);
     EXPECT_GT(engine->areas[0].registry.labelTotal(), 10000u);
     // Per-channel statistics of the satellite counts in area 2, shown in the box.
     PanelStats& stats = engine->areas[2].stats;

@@ -92,11 +92,11 @@ TEST(SatSeriesPictures, NyaEmptyAreaUnderALongTitle) {
     SKARVELIN_DATA_FILE(path, "rinex-obs/NYA100NOR_S_20241240000_01D_30S_MO.crx");
     SKARVELIN_DATA_FILE(nav, "rinex-nav/NYA100NOR_S_20241240000_01D_GN.rnx");
     PictureRig rig(path, 1200, 700);
-    rig.engine->navEphemerides = std::make_unique<orbits::SvEphManager>(0);
-    rig.engine->navEphemerides->setLenient(true);
-    orbits::RtkRinexEphLoader loader(rig.engine->navEphemerides.get());
+    orbits::SvEphManager& ephemerides = rig.ws->navigation.ephemerides.emplace<orbits::SvEphManager>(0);
+    ephemerides.setLenient(true);
+    orbits::RtkRinexEphLoader loader(&ephemerides);
     ASSERT_TRUE(rinex::readNavFile(nav, loader));
-    ASSERT_NE(orbits::reckonOrbitsWithStore(&rig.ws->epochIndex, rig.engine->navEphemerides.get()), 0);
+    ASSERT_NE(orbits::reckonOrbitsWithStore(&rig.ws->epochIndex, &ephemerides), 0);
     rig.selectGps({kSlot1C});
     rig.engine->areaCount = 2;
     rig.engine->areas[0].dataType = DT::kSvClockDriftComputed;  // "SV Clock Derivative, ps (computed)"

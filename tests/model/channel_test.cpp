@@ -1,3 +1,4 @@
+#include <memory>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -117,6 +118,25 @@ TEST(ChannelRecord, LayerObjectGivesItsObjectOnlyAsItsOwnType) {
     EXPECT_EQ(*moved.get<int>(), 42);
 }
 
+// An object made elsewhere is taken over as its own type; its reset hook is
+// the old object's no more, and nothing adopted leaves the place empty.
+TEST(ChannelRecord, LayerObjectAdoptsAnObjectMadeElsewhere) {
+    LayerObject place;
+    place.emplace<int>(1);
+    ASSERT_TRUE(place.setResetHook<int>([](int& v) { v = 0; }));
+    double* adopted = place.adopt(std::make_unique<double>(2.5));
+    ASSERT_NE(adopted, nullptr);
+    EXPECT_EQ(place.get<double>(), adopted);
+    EXPECT_EQ(place.get<int>(), nullptr);
+    EXPECT_FALSE(place.hasResetHook());
+    place.resetForNewProject();  // no hook: the object goes
+    EXPECT_FALSE(place);
+    place.emplace<int>(3);
+    EXPECT_EQ(place.adopt(std::unique_ptr<int>()), nullptr);
+    EXPECT_FALSE(place);
+    EXPECT_EQ(place.get<int>(), nullptr);
+}
+
 TEST(ChannelRecord, PresenceAccessorsRefuseIndicesOutsideTheArrays) {
     struct Case {
         int system, index;
@@ -164,11 +184,17 @@ TEST(Workspace, CopiesSettingsIntoEveryChannelAndResetsForNewProject) {
     modeltest::fillChannel(ws->channels[2], modeltest::series(0, 5000, 1000));
     ASSERT_TRUE(ws->epochIndex.attachChannels(ws->channels, 3));
     ASSERT_EQ(ws->epochIndex.buildEpochIndexByPosition(), 0);
+    ws->navigation.ephemerides.emplace<int>(7);
+    ws->navigation.fileCount = 3;
+    ws->navigation.orbitsReckoned = true;
     ws->resetForNewProject();
     EXPECT_EQ(channelEpochCount(ws->channels[2]), 0u);
     EXPECT_TRUE(ws->epochIndex.rows().empty());
     EXPECT_EQ(ws->epochIndex.channelCount(), 0);
     EXPECT_EQ(ws->channels[2].settings.XSIG_CHECK, 1u);
+    EXPECT_FALSE(ws->navigation.ephemerides);
+    EXPECT_EQ(ws->navigation.fileCount, 0u);
+    EXPECT_FALSE(ws->navigation.orbitsReckoned);
 }
 
 TEST(ProjectRecords, DefaultsAndFixedTexts) {

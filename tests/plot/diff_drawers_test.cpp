@@ -527,14 +527,14 @@ const CanvasCase kCanvasCases[] = {
          select(f, {1, 2}, kSlot1C);
          for (const i32 type : {DT::kRawPhaseSingleDiff, DT::kRawCodeSingleDiff, DT::kClkSteeredPhaseSingleDiff,
                                 DT::kClkSteeredCodeSingleDiff, DT::kPhaseDoubleDiff, DT::kCodeDoubleDiff}) {
-             f.engine->collectGap = true;
+             f.engine->events.collectGap = true;
              drawArea(f, type);
              std::set<i32> rows;
              for (const PanelStatRecord& rec : f.engine->areas[0].stats.records(1))
                  for (const PanelSample& s : rec.samples) rows.insert(s.row);
              EXPECT_EQ(rows, (std::set<i32>{0, 4})) << type;
-             EXPECT_TRUE(f.engine->gapRows().empty()) << type;
-             EXPECT_TRUE(f.engine->excludedRows().empty()) << type;
+             EXPECT_TRUE(f.engine->events.gapRows().empty()) << type;
+             EXPECT_TRUE(f.engine->events.excludedRows().empty()) << type;
          }
      }},
     {"clock-steered phase single differences keep their fraction without PDB_CHECK",
@@ -621,7 +621,7 @@ const CanvasCase kCanvasCases[] = {
              ++labels;
          });
          EXPECT_EQ(labels, 1);
-         EXPECT_FALSE(f.engine->collectGap);
+         EXPECT_FALSE(f.engine->events.collectGap);
      }},
     {"an area without a sample keeps its grid and draws no value axis",
      [](plottest::EngineFixture& f) {

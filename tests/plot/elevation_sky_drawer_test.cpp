@@ -43,12 +43,16 @@ constexpr f64 kL2 = 299792458.0 / 1227.60e6;
 
 // The collect step of the drawer of the area's data type.
 ChannelElevationBins collectElevationBins(PlotEngine& e, int area) {
-    return e.areas[static_cast<std::size_t>(area)].dataType == DT::kSnrVsElevation ? collectSnrElevationBins(e, area)
-                                                                                   : collectMpElevationBins(e, area);
+    const AreaContext ctx = areaContext(e, area).value();
+    AreaOutput out = areaOutput(e, area);
+    return ctx.settings.dataType == DT::kSnrVsElevation ? collectSnrElevationBins(ctx, out)
+                                                        : collectMpElevationBins(ctx, out);
 }
 SkySamples collectSkySamples(PlotEngine& e, int area) {
-    return e.areas[static_cast<std::size_t>(area)].dataType >= DT::kMp1RmsVsElevAzim ? collectSkyMpSamples(e, area)
-                                                                                     : collectSkySnrSamples(e, area);
+    const AreaContext ctx = areaContext(e, area).value();
+    AreaOutput out = areaOutput(e, area);
+    return ctx.settings.dataType >= DT::kMp1RmsVsElevAzim ? collectSkyMpSamples(ctx, out)
+                                                          : collectSkySnrSamples(ctx, out);
 }
 
 std::vector<CanvasCall> ellipses(plottest::EngineFixture& f) { return f.canvas().callsOf(CanvasCall::Kind::Ellipse); }
@@ -75,15 +79,15 @@ protected:
         if (!obs) return;
         rig_ = new plottest::EngineFixture(1600, 900);
         rig_->loadRinex({*obs});
-        rig_->engine->navEphemerides = std::make_unique<orbits::SvEphManager>(0);
-        rig_->engine->navEphemerides->setLenient(true);
-        orbits::RtkRinexEphLoader loader(rig_->engine->navEphemerides.get());
+        orbits::SvEphManager& ephemerides = rig_->ws->navigation.ephemerides.emplace<orbits::SvEphManager>(0);
+        ephemerides.setLenient(true);
+        orbits::RtkRinexEphLoader loader(&ephemerides);
         for (const char* sys : {"GN", "EN", "CN"}) {
             const auto nav =
                 testsupport::dataFile(std::string("rinex-nav/NYA100NOR_S_20241240000_01D_") + sys + ".rnx");
             ASSERT_TRUE(nav && rinex::readNavFile(*nav, loader)) << sys;
         }
-        ASSERT_NE(orbits::reckonOrbitsWithStore(&rig_->ws->epochIndex, rig_->engine->navEphemerides.get()), 0);
+        ASSERT_NE(orbits::reckonOrbitsWithStore(&rig_->ws->epochIndex, &ephemerides), 0);
         rig_->ws->settings.USE_CALC_ELAZ_CHECK = ElevAzim::kComputedFirst;
     }
     static void TearDownTestSuite() {
@@ -452,12 +456,12 @@ const CanvasCase kCanvasCases[] = {
          select(*f.engine, model::kSysGps, {kSlot1C, kSlot2W});
          for (i32 type : {DT::kSnrVsElevation, DT::kSnrVsElevAzim, DT::kSvPath, DT::kMp1RmsVsElevAzim,
                           DT::kMpMwbSlipsVsElevAzim, DT::kMp1RmsVsElevation}) {
-             f.engine->clearEventRows();
-             f.engine->collectGap = true;
+             f.engine->events.clear();
+             f.engine->events.collectGap = true;
              draw(f, type);
              const bool listed = type == DT::kMp1RmsVsElevation;
-             EXPECT_EQ(f.engine->gapRows(), listed ? std::vector<u32>{5} : std::vector<u32>{}) << type;
-             EXPECT_EQ(f.engine->excludedRows(), listed ? std::vector<u32>{9} : std::vector<u32>{}) << type;
+             EXPECT_EQ(f.engine->events.gapRows(), listed ? std::vector<u32>{5} : std::vector<u32>{}) << type;
+             EXPECT_EQ(f.engine->events.excludedRows(), listed ? std::vector<u32>{9} : std::vector<u32>{}) << type;
          }
      }},
     {"the epoch filter holds for the SNR sky plots only, the pseudorange check for the multipath sky plots only", 600,

@@ -57,11 +57,11 @@ struct MapFixture : plottest::EngineFixture {
         model::setFixedTextTruncated(ws->job.inputs[static_cast<std::size_t>(c)].channelName, "ch" + std::to_string(c));
         engine->channelFlags[static_cast<std::size_t>(c)] = ChannelShow::kShown;
     }
-    void draw(void (*drawer)(PlotEngine&, int)) {
+    void draw(void (*drawer)(const AreaContext&, AreaOutput&)) {
         ASSERT_TRUE(ws->epochIndex.attachChannels(ws->channels, ws->job.inputCount));
         ASSERT_EQ(ws->epochIndex.buildEpochIndexByPosition(), 0);
         canvas().clear();
-        drawer(*engine, 0);
+        runAreaDrawer(*engine, 0, drawer);
     }
     // Dot centres of channel c, from the square's corner, in drawing order.
     std::vector<platform::Point> dots(int c) {

@@ -272,7 +272,7 @@ TEST(PanelMath, SmoothingOverLongWindowsStaysExact) {
     }
 }
 
-TEST(PanelMath, EngineAreaTakesTheProjectsIntervalAndSetting) {
+TEST(PanelMath, AreaTakesTheProjectsIntervalAndSetting) {
     plottest::EngineFixture f;
     PlotEngine& e = *f.engine;
     f.ws->job.inputCount = 1;
@@ -282,12 +282,12 @@ TEST(PanelMath, EngineAreaTakesTheProjectsIntervalAndSetting) {
     PlotPanel& area = e.areas[2];
     area.stats = perChannel({{{10, 11, 12, 14, 15}, {1, 3, 6, 7, 9}}});
     MinMax extremes{-7, 7};
-    applyPanelMath(e, 2, extremes);  // no switch on
+    applyPanelMath(f.context(2), area.stats, extremes);  // no switch on
     EXPECT_EQ(extremes.maximum, -7);
     EXPECT_EQ(area.stats.records(0)[0].samples.size(), 5u);
 
     area.maths.firstDerivative = 1;
-    applyPanelMath(e, 2, extremes);
+    applyPanelMath(f.context(2), area.stats, extremes);
     EXPECT_EQ(samplesOf(area.stats.records(0)[0]).values, (std::vector<f64>{10, 15, 10}));
     EXPECT_EQ(extremes.maximum, 15);
     EXPECT_EQ(extremes.minimum, 10);
@@ -295,12 +295,12 @@ TEST(PanelMath, EngineAreaTakesTheProjectsIntervalAndSetting) {
     // Nothing produced: the outputs stay.
     area.stats = perChannel({{{3}, {1}}});
     extremes = {-7, 7};
-    applyPanelMath(e, 2, extremes);
+    applyPanelMath(f.context(2), area.stats, extremes);
     EXPECT_TRUE(area.stats.records(0)[0].samples.empty());
     EXPECT_EQ(extremes.maximum, -7);
     EXPECT_EQ(extremes.minimum, 7);
-    for (const int bad : {-1, 4}) applyPanelMath(e, bad, extremes);
-    EXPECT_EQ(extremes.maximum, -7);
+    // Areas that do not exist have no context to apply the maths with.
+    for (const int bad : {-1, 4}) EXPECT_FALSE(areaContext(e, bad)) << bad;
 }
 
 TEST(PanelMath, DataTypePredicates) {

@@ -62,7 +62,6 @@ bool referenceAxis(f64 hi, f64 lo, f64& bottom, f64& top, f64& step) {
 }
 
 TEST(NiceAxisStep, RoundAxesOfNineStepsAroundTheData) {
-    EngineFixture f;
     struct Case {
         f64 hi, lo, bottom, top, step;
     };
@@ -80,7 +79,7 @@ TEST(NiceAxisStep, RoundAxesOfNineStepsAroundTheData) {
     };
     for (const Case& c : cases) {
         AxisScale s{c.hi, c.lo};
-        ASSERT_TRUE(niceAxisStep(*f.engine, &s)) << c.hi << " " << c.lo;
+        ASSERT_TRUE(niceAxisStep(&s)) << c.hi << " " << c.lo;
         const f64 tol = 1e-9 * std::max(1.0, std::fabs(c.top));
         EXPECT_NEAR(s.bottom, c.bottom, tol) << c.hi << " " << c.lo;
         EXPECT_NEAR(s.top, c.top, tol) << c.hi << " " << c.lo;
@@ -93,13 +92,12 @@ TEST(NiceAxisStep, RoundAxesOfNineStepsAroundTheData) {
     const f64 inf = std::numeric_limits<f64>::infinity();
     for (auto [hi, lo] : {std::pair{nan, 0.0}, {1.0, nan}, {inf, 0.0}, {0.0, -inf}}) {
         AxisScale s{hi, lo};
-        EXPECT_FALSE(niceAxisStep(*f.engine, &s));
+        EXPECT_FALSE(niceAxisStep(&s));
     }
-    EXPECT_FALSE(niceAxisStep(*f.engine, nullptr));
+    EXPECT_FALSE(niceAxisStep(nullptr));
 }
 
 TEST(NiceAxisStep, AgreesWithAnIndependentRunOfTheSearch) {
-    EngineFixture f;
     unsigned seed = 12345;
     auto next = [&] {
         seed = seed * 1664525u + 1013904223u;
@@ -112,7 +110,7 @@ TEST(NiceAxisStep, AgreesWithAnIndependentRunOfTheSearch) {
         f64 b = 0, t = 0, st = 0;
         const bool expected = referenceAxis(hi, lo, b, t, st);
         AxisScale s{hi, lo};
-        ASSERT_EQ(niceAxisStep(*f.engine, &s), expected) << hi << " " << lo;
+        ASSERT_EQ(niceAxisStep(&s), expected) << hi << " " << lo;
         if (!expected) continue;
         EXPECT_EQ(s.bottom, b);
         EXPECT_EQ(s.top, t);
@@ -124,7 +122,7 @@ TEST(TickLabels, TenValuesUpTheFrameWithTheAskedDecimals) {
     EngineFixture f;
     AxisScale s{10, 0, 16, -2, 2};
     TickFrame frame{200, 20, 30, 0};
-    ASSERT_TRUE(drawYTickLabels(*f.engine, &s, &frame));
+    ASSERT_TRUE(drawYTickLabels(f.context(), &s, &frame));
     const auto texts = f.canvas().callsOf(CanvasCall::Kind::Text);
     ASSERT_EQ(texts.size(), 10u);
     for (int i = 0; i < 10; ++i) {
@@ -135,14 +133,14 @@ TEST(TickLabels, TenValuesUpTheFrameWithTheAskedDecimals) {
     EXPECT_EQ(texts[9].text, "16.00");
     f.canvas().clear();
     frame.decimals = 255;
-    drawYTickLabels(*f.engine, &s, &frame);
+    drawYTickLabels(f.context(), &s, &frame);
     EXPECT_EQ(f.canvas().texts().front(), "-2.000");
     f.canvas().clear();
     frame.decimals = 1;
-    drawYTickLabels(*f.engine, &s, &frame);
+    drawYTickLabels(f.context(), &s, &frame);
     EXPECT_EQ(f.canvas().texts().back(), "16.0");
-    EXPECT_FALSE(drawYTickLabels(*f.engine, nullptr, &frame));
-    EXPECT_FALSE(drawYTickLabels(*f.engine, &s, nullptr));
+    EXPECT_FALSE(drawYTickLabels(f.context(), nullptr, &frame));
+    EXPECT_FALSE(drawYTickLabels(f.context(), &s, nullptr));
 }
 
 TEST(ChannelLegend, BoxesAndNamesPlacedByMeasuredWidths) {
@@ -153,7 +151,7 @@ TEST(ChannelLegend, BoxesAndNamesPlacedByMeasuredWidths) {
     model::setFixedTextTruncated(f.ws->job.inputs[2].channelName, "");
     f.engine->channelFlags = {ChannelShow::kShown, ChannelShow::kHidden, ChannelShow::kShown};
     f.canvas().selectFont(platform::Font{"Verdana", 10, 0});  // 5 px a character on the recording canvas
-    drawChannelLegend(*f.engine, 100);
+    drawChannelLegend(f.context(), 100);
     const auto boxes = f.canvas().callsOf(CanvasCall::Kind::Rectangle);
     const auto texts = f.canvas().callsOf(CanvasCall::Kind::Text);
     ASSERT_EQ(boxes.size(), 3u);  // hidden channels too
@@ -171,12 +169,12 @@ TEST(EventMarks, GapTicksInRedExcludedInBlueEachRowOnce) {
     EngineFixture f;
     PlotEngine& e = *f.engine;
     e.zoom = {1, 1000, 1200, {}};
-    e.addGapRow(1050);
-    e.addGapRow(999);   // before the range
-    e.addGapRow(1200);  // past it
-    e.addExcludedRow(1100);
-    e.addExcludedRow(1100);
-    drawEventMarks(e, 40, 500, 800.0, 200);
+    e.events.addGapRow(1050);
+    e.events.addGapRow(999);   // before the range
+    e.events.addGapRow(1200);  // past it
+    e.events.addExcludedRow(1100);
+    e.events.addExcludedRow(1100);
+    drawEventMarks(f.context(), e.events, 40, 500, 800.0, 200);
     const auto lines = f.canvas().callsOf(CanvasCall::Kind::Line);
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0].box, (platform::Rect{40 + 199, 500, 40 + 199, 507}));
@@ -184,7 +182,7 @@ TEST(EventMarks, GapTicksInRedExcludedInBlueEachRowOnce) {
     EXPECT_EQ(lines[1].box.left, 40 + 399);
     EXPECT_EQ(lines[1].pen.colour, (platform::Rgb{109, 207, 246}));
     f.canvas().clear();
-    drawEventMarks(e, 40, 500, 800.0, 0);  // no rows: no ticks, no division by zero
+    drawEventMarks(f.context(), e.events, 40, 500, 800.0, 0);  // no rows: no ticks, no division by zero
     EXPECT_TRUE(f.canvas().calls().empty());
 }
 
@@ -226,17 +224,17 @@ TEST(PointRegistry, ZoomRangeOfARealFile) {
     const std::vector<int> satCounts = rinex2SatCounts(*path);
     ASSERT_EQ(satCounts.size(), e.workspace->epochIndex.rows().size());
 
-    e.zoom = {1, 100, 400, {}};
-    buildPointRegistry(e, 2);
-    const PointRegistry& reg = e.areas[2].registry;
+    const i64 indexRows = static_cast<i64>(satCounts.size());
+    PointRegistry reg;
+    resetPointRegistry(reg, 100, 400, indexRows);
     ASSERT_EQ(reg.count(), 300);
     const model::ChannelRecord& ch = e.workspace->channels[0];
     for (u32 row = 99; row <= 400; ++row) {
         const model::EpochRecord& ep = ch.epochs[row];
         i16 s = 0;
         for (const model::SatEntry& sat : ep.satellites())
-            registerLabeledPoint(e, 2, row, 0, static_cast<i16>(row), s++, {sat.system, sat.prn, 0}, nullptr, 1);
-        registerPoint(e, 2, row, 0, static_cast<i16>(row), 10);
+            registerLabeledPoint(reg, 100, row, 0, static_cast<i16>(row), s++, {sat.system, sat.prn, 0}, nullptr, 1);
+        registerPoint(reg, 100, row, 0, static_cast<i16>(row), 10);
     }
     for (i32 i = 0; i < reg.count(); ++i) {
         const u32 row = 100 + static_cast<u32>(i);
@@ -250,24 +248,27 @@ TEST(PointRegistry, ZoomRangeOfARealFile) {
     i32 order = 0;
     reg.forEachLabel(0, [&](const PointLabel& l) { EXPECT_EQ(l.y, order++); });
 
-    // An inverted zoom, one past the index and bad area numbers.
-    e.zoom = {1, 400, 100, {}};
-    buildPointRegistry(e, 1);
-    EXPECT_EQ(e.areas[1].registry.count(), 0);
-    registerPoint(e, 1, 400, 0, 1, 1);
-    e.zoom = {1, static_cast<i32>(satCounts.size()) - 10, static_cast<i32>(satCounts.size()) + 500, {}};
-    buildPointRegistry(e, 1);
-    EXPECT_EQ(e.areas[1].registry.count(), 10);
-    buildPointRegistry(e, 4);
-    buildPointRegistry(e, -1);
-    registerPoint(e, 7, 0, 0, 1, 1);
-    registerPoint(e, 1, static_cast<u32>(satCounts.size()) - 5, 6, 1, 1);  // channel 6 refused
-    EXPECT_EQ(e.areas[1].registry.entry(5).row, -1);
+    // An inverted range, one past the index and a channel above 5.
+    PointRegistry other;
+    resetPointRegistry(other, 400, 100, indexRows);
+    EXPECT_EQ(other.count(), 0);
+    registerPoint(other, 400, 400, 0, 1, 1);
+    const i32 tail = static_cast<i32>(indexRows) - 10;
+    resetPointRegistry(other, tail, static_cast<i32>(indexRows) + 500, indexRows);
+    EXPECT_EQ(other.count(), 10);
+    registerPoint(other, tail, static_cast<u32>(indexRows) - 5, 6, 1, 1);  // channel 6 refused
+    EXPECT_EQ(other.entry(5).row, -1);
+    other.clear();
+    EXPECT_EQ(other.count(), 0);
+
+    // The engine gives each area it draws the registry of its zoom range:
+    // every row of the index while the zoom is off.
+    e.zoom = {1, 100, 400, {}};
+    drawPanel(e, 2);
+    EXPECT_EQ(e.areas[2].registry.count(), 300);
     e.zoom = {};
-    buildPointRegistry(e, 0);
-    EXPECT_EQ(e.areas[0].registry.count(), static_cast<i32>(satCounts.size()));
-    freePointRegistry(e, 0);
-    EXPECT_EQ(e.areas[0].registry.count(), 0);
+    drawPanel(e, 0);
+    EXPECT_EQ(e.areas[0].registry.count(), static_cast<i32>(indexRows));
 }
 
 }  // namespace

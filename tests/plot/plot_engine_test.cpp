@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "orbits/eph_manager.h"
+
 #include "plot/plot_axes.h"
 #include "plot_test_util.h"
 
@@ -19,7 +21,8 @@ TEST(PlotLayout, BandsAndFramesByAreaCount) {
         EXPECT_EQ(panelBand(e, k).top, 200 * k);
         EXPECT_EQ(panelBand(e, k).height, 200);
         PanelFrame frame{20, 30, 660.0, 0};
-        layoutPanelFrame(e, k, &frame);
+        AreaOutput out = f.output(k);
+        layoutPanelFrame(f.context(k), out, &frame);
         EXPECT_EQ(frame.height, 120.0);
         EXPECT_EQ(e.areas[k].top, 30 + 200 * k);
         EXPECT_EQ(e.areas[k].left, 20);
@@ -33,9 +36,11 @@ TEST(PlotLayout, BandsAndFramesByAreaCount) {
     e.areaCount = 1;
     EXPECT_EQ(panelBand(e, 0).height, 601);
     PanelFrame one{0, 10, 100, 0};
-    layoutPanelFrame(e, 0, &one);
+    AreaOutput out = f.output(0);
+    layoutPanelFrame(f.context(0), out, &one);
     EXPECT_EQ(e.areas[0].plotHeight, 521);
-    layoutPanelFrame(e, 0, nullptr);  // nothing happens
+    layoutPanelFrame(f.context(0), out, nullptr);  // nothing happens
+    EXPECT_EQ(e.areas[0].plotHeight, 521);
     for (u8 n : {0, 5}) {
         e.areaCount = n;
         EXPECT_EQ(panelBand(e, 0).height, 0);
@@ -52,7 +57,7 @@ TEST(PlotDispatch, DrawPanelClearsShowsWaitRepaintsAndRunsTheKindsDrawer) {
     PlotEngine& e = *f.engine;
     std::vector<std::pair<int, int>> ran;  // kind, area
     for (int kind = 0; kind < 14; ++kind)
-        e.drawers[kind] = [&ran, kind](PlotEngine&, int area) { ran.push_back({kind, area}); };
+        e.drawers[kind] = [&ran, kind](const AreaContext& ctx, AreaOutput&) { ran.push_back({kind, ctx.area}); };
     e.areaCount = 2;
 
     // One data type of each kind drawn in area 1, with the kind expected.
@@ -62,8 +67,8 @@ TEST(PlotDispatch, DrawPanelClearsShowsWaitRepaintsAndRunsTheKindsDrawer) {
         ran.clear();
         f.canvas().clear();
         int repaintsAtDrawer = -1;
-        e.drawers[kind] = [&](PlotEngine&, int area) {
-            ran.push_back({kind, area});
+        e.drawers[kind] = [&](const AreaContext& ctx, AreaOutput&) {
+            ran.push_back({kind, ctx.area});
             repaintsAtDrawer = f.host.repaints;
         };
         const int before = f.host.repaints;
@@ -103,8 +108,8 @@ TEST(PlotDispatch, DrawPanelFollowsABackBufferMadeByThePaint) {
     EngineFixture f(800, 600);
     PlotEngine& e = *f.engine;
     bool drawn = false;
-    e.drawers[0] = [&](PlotEngine& en, int) {
-        en.canvas()->textOut(1, 1, "series");
+    e.drawers[0] = [&](const AreaContext& ctx, AreaOutput&) {
+        ctx.canvas->textOut(1, 1, "series");
         drawn = true;
     };
     f.host.onRepaint = [&] { f.host.createBackBuffer(900, 700); };
@@ -122,18 +127,18 @@ TEST(PlotDispatch, RedrawAllEmptiesRowListsAndDrawsEveryArea) {
     PlotEngine& e = *f.engine;
     std::vector<int> areas;
     std::vector<std::size_t> gapsSeen;
-    e.drawers[0] = [&](PlotEngine& en, int area) {
-        areas.push_back(area);
-        gapsSeen.push_back(en.gapRows().size());
-        EXPECT_EQ(en.collectGap, area == 0 ? 1 : 0);
-        en.addGapRow(7);
-        en.addGapRow(7);
-        en.addExcludedRow(9);
-        en.collectGap = 0;
+    e.drawers[0] = [&](const AreaContext& ctx, AreaOutput& out) {
+        areas.push_back(ctx.area);
+        gapsSeen.push_back(out.events.gapRows().size());
+        EXPECT_EQ(out.events.collectGap, ctx.area == 0 ? 1 : 0);
+        out.events.addGapRow(7);
+        out.events.addGapRow(7);
+        out.events.addExcludedRow(9);
+        out.events.collectGap = 0;
     };
-    e.addGapRow(3);
-    e.addExcludedRow(4);
-    e.collectGap = 0;
+    e.events.addGapRow(3);
+    e.events.addExcludedRow(4);
+    e.events.collectGap = 0;
     e.areaCount = 2;
     e.areas[0].dataType = 5;
     e.areas[1].dataType = 5;
@@ -143,11 +148,66 @@ TEST(PlotDispatch, RedrawAllEmptiesRowListsAndDrawsEveryArea) {
     EXPECT_EQ(gapsSeen, (std::vector<std::size_t>{0, 1}));
     EXPECT_EQ(f.host.repaints, before + 3);
     // Rows are held once however often the areas are drawn.
-    EXPECT_EQ(e.gapRows(), (std::vector<u32>{7}));
-    EXPECT_EQ(e.excludedRows(), (std::vector<u32>{9}));
+    EXPECT_EQ(e.events.gapRows(), (std::vector<u32>{7}));
+    EXPECT_EQ(e.events.excludedRows(), (std::vector<u32>{9}));
     drawPanel(e, 1);
     drawPanel(e, 1);
-    EXPECT_EQ(e.excludedRows().size(), 1u);
+    EXPECT_EQ(e.events.excludedRows().size(), 1u);
+}
+
+// A drawer of area k reads the engine's state for that area: its settings,
+// the selection of the engine's scope, the zoom range (every row while the
+// zoom is off), the view and the back buffer; it writes the area's own
+// records and the engine's shared ones.
+TEST(PlotDispatch, AreaContextAndOutputAreTheAreasState) {
+    EngineFixture f(800, 600);
+    PlotEngine& e = *f.engine;
+    e.areaCount = 3;
+    e.globalSelection.setSat(0, 1);
+    for (int k = 0; k < kMaxAreas; ++k) e.areas[static_cast<std::size_t>(k)].selection.setSat(1, k + 1);
+    struct Case {
+        SelectionScope scope;
+        int area;
+        EpochSelection zoom;
+        bool ownSelection;
+        i32 first, last;
+    };
+    const Case cases[] = {
+        {SelectionScope::kGlobal, 0, {1, 10, 20, {}}, false, 10, 20},
+        {SelectionScope::kPerArea, 2, {1, 10, 20, {}}, true, 10, 20},
+        {SelectionScope::kPerArea, 3, {1, 30, 99999, {}}, true, 30, 99999},  // not cut to the index
+        {SelectionScope::kGlobal, 1, {}, false, 0, 0},                       // zoom off: every row of none
+    };
+    for (const Case& c : cases) {
+        e.selectionScope = c.scope;
+        e.zoom = c.zoom;
+        const std::optional<AreaContext> ctx = areaContext(e, c.area);
+        ASSERT_TRUE(ctx) << c.area;
+        const PlotPanel& panel = e.areas[static_cast<std::size_t>(c.area)];
+        EXPECT_EQ(ctx->area, c.area);
+        EXPECT_EQ(&ctx->settings, static_cast<const AreaSettings*>(&panel));
+        EXPECT_EQ(&ctx->selection, c.ownSelection ? &panel.selection : &e.globalSelection) << c.area;
+        EXPECT_EQ(ctx->firstRow, c.first);
+        EXPECT_EQ(ctx->lastRow, c.last);
+        EXPECT_EQ(ctx->view.width, 800);
+        EXPECT_EQ(ctx->view.height, 600);
+        EXPECT_EQ(ctx->view.areaCount, 3);
+        EXPECT_EQ(ctx->lastArea(), c.area == 2);
+        EXPECT_EQ(ctx->canvas, f.host.backBuffer());
+        EXPECT_EQ(&ctx->ws, f.ws.get());
+        const AreaOutput out = areaOutput(e, c.area);
+        EXPECT_EQ(&out.frame, static_cast<const AreaFrame*>(&panel));
+        EXPECT_EQ(&out.stats, &panel.stats);
+        EXPECT_EQ(&out.registry, &panel.registry);
+        EXPECT_EQ(&out.events, &e.events);
+        EXPECT_EQ(&out.walkSamples, &e.walkSamples);
+    }
+    for (const int bad : {-1, 4}) EXPECT_FALSE(areaContext(e, bad)) << bad;
+    e.workspace = nullptr;
+    EXPECT_FALSE(areaContext(e, 0));
+    bool ran = false;
+    runAreaDrawer(e, 0, [&](const AreaContext&, AreaOutput&) { ran = true; });
+    EXPECT_FALSE(ran);  // nothing to draw from
 }
 
 TEST(PlotGdi, PensBrushesAndBothFontSets) {
@@ -190,43 +250,51 @@ TEST(PlotOverlay, CursorLineAndPointMarker) {
 TEST(PlotReset, ProjectResetRestoresTheInitialState) {
     EngineFixture f;
     PlotEngine& e = *f.engine;
-    e.navEphemerides = std::make_unique<orbits::SvEphManager>(0);
-    e.navFileCount = 2;
+    f.ws->navigation.ephemerides.emplace<orbits::SvEphManager>(0);
+    f.ws->navigation.fileCount = 2;
+    f.ws->navigation.orbitsReckoned = true;
     e.ready = 1;
     e.areaCount = 3;
     e.activeArea = 2;
-    e.cursorRow = 5;
+    e.interaction.cursorRow = 5;
     e.selectionScope = SelectionScope::kPerArea;
-    e.pickedPoints[1] = 3;
+    e.interaction.pickedPoints[1] = 3;
+    e.interaction.areaZoomArmed = true;
+    e.interaction.band.active = 1;
+    e.interaction.mouseMode = MouseMode::kZoomIn;
     e.areas[2].dataType = 181;
     e.areas[2].maths.smoothing = 1;
     e.areas[2].selection.setSat(0, 5);
     e.globalSelection.setSat(1, 2);
     e.zoom = {1, 10, 20, {}};
     e.setDataTypePresent(181);
-    e.addGapRow(4);
-    e.collectGap = 0;
+    e.events.addGapRow(4);
+    e.events.collectGap = 0;
     e.treeRoot.addChild("x", 5, 0);
     e.backBufferReady = 1;
     f.ws->job.inputCount = 1;
     f.ws->channels[0].intervalMs = 1000;
     resetPlotEngine(e);
-    EXPECT_EQ(e.navEphemerides, nullptr);
-    EXPECT_EQ(e.navFileCount, 0u);
+    EXPECT_FALSE(f.ws->navigation.ephemerides);
+    EXPECT_EQ(f.ws->navigation.fileCount, 0u);
+    EXPECT_FALSE(f.ws->navigation.orbitsReckoned);
     EXPECT_EQ(e.ready, 0);
     EXPECT_EQ(e.areaCount, 1);
     EXPECT_EQ(e.activeArea, 0);
-    EXPECT_EQ(e.cursorRow, -1);
+    EXPECT_EQ(e.interaction.cursorRow, -1);
     EXPECT_EQ(e.selectionScope, SelectionScope::kGlobal);
-    EXPECT_EQ(e.pickedPoints, (std::array<i32, 4>{-1, -1, -1, -1}));
+    EXPECT_EQ(e.interaction.pickedPoints, (std::array<i32, 4>{-1, -1, -1, -1}));
+    EXPECT_FALSE(e.interaction.areaZoomArmed);
+    EXPECT_EQ(e.interaction.band.active, 0);
+    EXPECT_EQ(e.interaction.mouseMode, MouseMode::kZoomIn);  // the click mode outlives the project
     EXPECT_EQ(e.areas[2].dataType, kDefaultDataType);
     EXPECT_EQ(e.areas[2].maths.smoothing, 0);
     EXPECT_FALSE(e.areas[2].selection.satSelected(0, 5));
     EXPECT_FALSE(e.globalSelection.satSelected(1, 2));
     EXPECT_EQ(e.zoom.active, 0);
     EXPECT_FALSE(e.dataTypePresent(181));
-    EXPECT_TRUE(e.gapRows().empty());
-    EXPECT_EQ(e.collectGap, 1);
+    EXPECT_TRUE(e.events.gapRows().empty());
+    EXPECT_EQ(e.events.collectGap, 1);
     EXPECT_EQ(e.treeRoot.childCount(), 0u);
     EXPECT_EQ(e.backBufferReady, 0);
     EXPECT_EQ(f.ws->channels[0].intervalMs, 0);

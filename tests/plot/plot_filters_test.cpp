@@ -314,9 +314,12 @@ TEST(PlotFilters, FlagAccessorsRefuseCodesWithoutFlag) {
     EXPECT_TRUE(f.statusExcluded(64));
 }
 
-// The engine's forms take its filters and its workspace's settings.
-TEST(PlotFilters, EngineForms) {
+// The forms of a drawer's context take the engine's filters and its
+// workspace's settings.
+TEST(PlotFilters, ContextForms) {
+    auto ws = std::make_unique<model::Workspace>();
     PlotEngine engine;
+    engine.workspace = ws.get();
     engine.filters.epochFilterOn = 1;
     engine.filters.positionTypeFilterOn = 1;
     engine.filters.setPositionTypeAllowed(1, true);
@@ -325,18 +328,19 @@ TEST(PlotFilters, EngineForms) {
     engine.filters.maxElevation = 80;
     engine.filters.pseudorangeCheckOn = 1;
 
+    const AreaContext ctx = areaContext(engine, 0).value();
     const EpochRecord single = makeEpoch({1, 0, 10, {}});
     const EpochRecord fixed = makeEpoch({4, 0, 10, {}});
-    EXPECT_FALSE(filterEpoch(engine, &single));
-    EXPECT_TRUE(filterEpoch(engine, &fixed));
-    EXPECT_FALSE(filterEpoch(engine, nullptr));
+    EXPECT_FALSE(ctx.rejectsEpoch(&single));
+    EXPECT_TRUE(ctx.rejectsEpoch(&fixed));
+    EXPECT_FALSE(ctx.rejectsEpoch(nullptr));
 
     SignalEntry g;
     g.code = 10'000'000.0;
-    EXPECT_TRUE(filterPseudorange(engine, &g));
+    EXPECT_TRUE(ctx.rejectsPseudorange(&g));
     g.code = 20'000'000.0;
-    EXPECT_FALSE(filterPseudorange(engine, &g));
-    EXPECT_FALSE(filterPseudorange(engine, nullptr));
+    EXPECT_FALSE(ctx.rejectsPseudorange(&g));
+    EXPECT_FALSE(ctx.rejectsPseudorange(nullptr));
 
     // Receiver 30 degrees, computed 5: the preference decides.
     SatOrbitRecord orbit;
@@ -345,15 +349,13 @@ TEST(PlotFilters, EngineForms) {
     sat.flags = model::SatFlags::kElevation | model::SatFlags::kOrbit;
     sat.elevation = 30;
     sat.orbit = &orbit;
-    auto ws = std::make_unique<model::Workspace>();
-    engine.workspace = ws.get();
     ws->settings.USE_CALC_ELAZ_CHECK = 2;
-    EXPECT_TRUE(filterSat(engine, &sat));
+    EXPECT_TRUE(ctx.rejectsSat(&sat));
     ws->settings.USE_CALC_ELAZ_CHECK = 3;
-    EXPECT_FALSE(filterSat(engine, &sat));
-    EXPECT_FALSE(filterSat(engine, nullptr));
-    engine.workspace = nullptr;  // default settings: the receiver's elevation
-    EXPECT_FALSE(filterSat(engine, &sat));
+    EXPECT_FALSE(ctx.rejectsSat(&sat));
+    EXPECT_FALSE(ctx.rejectsSat(nullptr));
+    ws->settings = model::GeneralSettings{};  // default settings: the receiver's elevation
+    EXPECT_FALSE(ctx.rejectsSat(&sat));
 }
 
 // Mean S1 of the GPS satellites of every epoch of a RINEX 2 observation file,

@@ -27,6 +27,9 @@ struct EngineFixture {
         engine->backBufferReady = 1;
     }
     platform::RecordingCanvas& canvas() { return *host.recordingBackBuffer(); }
+    // What a drawer of area k reads and writes, from the engine as it is now.
+    plot::AreaContext context(int area = 0) const { return plot::areaContext(*engine, area).value(); }
+    plot::AreaOutput output(int area = 0) { return plot::areaOutput(*engine, area); }
 
     // Indexes the project's channels (filled by the test) by epoch position.
     void indexByPosition() {

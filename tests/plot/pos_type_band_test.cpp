@@ -144,7 +144,7 @@ TEST(PosTypeBand, RowsOfThePresentTypes) {
         EXPECT_EQ(sampleCount(f, 0), c.samples);
         EXPECT_EQ(registeredPoints(f, 0), c.samples);
         EXPECT_EQ(registeredPoints(f, 1), 0u);
-        EXPECT_FALSE(f.engine->collectGap);
+        EXPECT_FALSE(f.engine->events.collectGap);
     }
 }
 
@@ -154,8 +154,8 @@ TEST(PosTypeBand, GapAndExcludedRowsAreCollected) {
     addChannel(f, {PT::kSingle, PT::kGap, PT::kExcluded, PT::kSingle});
     index(f);
     drawBand(f);
-    EXPECT_EQ(f.engine->gapRows(), std::vector<model::u32>{1});
-    EXPECT_EQ(f.engine->excludedRows(), std::vector<model::u32>{2});
+    EXPECT_EQ(f.engine->events.gapRows(), std::vector<model::u32>{1});
+    EXPECT_EQ(f.engine->events.excludedRows(), std::vector<model::u32>{2});
     EXPECT_EQ(sampleCount(f, 0), 2u);
 }
 

@@ -107,17 +107,17 @@ void loadInputs(plottest::EngineFixture& f, const std::vector<std::pair<fs::path
     f.indexByPosition();
 }
 
-// The project's navigation files into the engine's manager, as the project
-// hand-over reads them.
-void loadNavigation(plot::PlotEngine& engine, const std::vector<fs::path>& files) {
-    engine.navEphemerides = std::make_unique<orbits::SvEphManager>(0);
-    engine.navEphemerides->setLenient(true);
-    orbits::RtkRinexEphLoader loader(engine.navEphemerides.get());
+// The project's navigation files into the workspace's loaded navigation, as
+// the project hand-over reads them.
+void loadNavigation(model::Workspace& ws, const std::vector<fs::path>& files) {
+    orbits::SvEphManager& ephemerides = ws.navigation.ephemerides.emplace<orbits::SvEphManager>(0);
+    ephemerides.setLenient(true);
+    orbits::RtkRinexEphLoader loader(&ephemerides);
     for (const fs::path& file : files) {
         ASSERT_TRUE(rinex::readNavFile(file, loader)) << file;
-        ++engine.navFileCount;
+        ++ws.navigation.fileCount;
     }
-    engine.navEphemerides->clearGlnChannelMap();
+    ephemerides.clearGlnChannelMap();
 }
 
 const DataTypeNode* findNode(const DataTypeNode& node, std::string_view name) {
@@ -172,7 +172,7 @@ TEST(PrepareAfterLoadRealData, NavigationFilesGiveOrbitsTreeAndDefaultSelection)
         }
         plottest::EngineFixture f;
         loadInputs(f, {{obs, SourceType::kRinex}});
-        loadNavigation(*f.engine, navs);
+        loadNavigation(*f.ws, navs);
 
         RecordingPanes panes(*f.engine);
         f.engine->panes = &panes;
@@ -667,8 +667,8 @@ TEST(PrepareAfterLoad, OrbitMarkFollowsTheReckoning) {
         ChannelRecord& ch = addChannel(f, {{1, 2, 3}});
         f.indexByPosition();
         if (c.channelHasMark) ch.setDataTypePresent(185);
-        f.engine->navFileCount = c.navFiles;
-        if (c.manager) f.engine->navEphemerides = std::make_unique<orbits::SvEphManager>(0);
+        f.ws->navigation.fileCount = c.navFiles;
+        if (c.manager) f.ws->navigation.ephemerides.emplace<orbits::SvEphManager>(0);
         ASSERT_EQ(plot::prepareAfterLoad(*f.engine), 1);
         EXPECT_EQ(f.engine->dataTypePresent(185), c.expected);
         EXPECT_EQ(findNode(f.engine->treeRoot, "SV Elev/Azim") != nullptr, c.expected);

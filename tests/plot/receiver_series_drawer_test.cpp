@@ -252,9 +252,9 @@ TEST(ReceiverSeries, GapRowsOncePerFullRedrawExcludedRowsEveryDraw) {
     installPlotDrawers(*f.engine);
     f.engine->areas[0].dataType = model::DataType::kAltitude;
     redrawAllPanels(*f.engine);
-    EXPECT_EQ(f.engine->gapRows(), std::vector<model::u32>{57});
-    EXPECT_EQ(f.engine->excludedRows(), std::vector<model::u32>{60});
-    EXPECT_FALSE(f.engine->collectGap);
+    EXPECT_EQ(f.engine->events.gapRows(), std::vector<model::u32>{57});
+    EXPECT_EQ(f.engine->events.excludedRows(), std::vector<model::u32>{60});
+    EXPECT_FALSE(f.engine->events.collectGap);
     // A gap or excluded epoch has no sample.
     EXPECT_EQ(f.engine->areas[0].stats.records(0)[0].samples.size(), 78u);
 }

@@ -324,7 +324,7 @@ TEST(ReceiverValues, MeasurementCounts) {
     plottest::EngineFixture f;
     PlotEngine& engine = *f.engine;
     selectAll(engine.globalSelection);
-    const auto value = [&](i32 id) { return receiverSeriesValue(engine, &e, id, Src::kRinex, 0); };
+    const auto value = [&](i32 id) { return receiverSeriesValue(f.context(0), &e, id, Src::kRinex); };
     EXPECT_EQ(value(212), 35.0);  // GPS 255 and system 8 are never selected
     EXPECT_EQ(value(214), 2.0);
     EXPECT_EQ(value(215), 1.0);
@@ -339,7 +339,7 @@ TEST(ReceiverValues, MeasurementCounts) {
     engine.globalSelection.setSignal(model::kSysGps, 1, false);
     EXPECT_FALSE(value(212));  // no SNR above 0 left
     EXPECT_EQ(value(214), 0.0);
-    EXPECT_FALSE(measCountValue(engine, nullptr, 214, 0));
+    EXPECT_FALSE(measCountValue(f.context(0), nullptr, 214));
 }
 
 // ---- Counts against the observation lines of a RINEX 3 file ---------------
@@ -400,16 +400,16 @@ TEST(ReceiverValuesFiles, RinexCountsFollowTheObservationLines) {
     for (std::size_t i = 0; i < fields.size(); ++i) {
         const EpochRecord* e = &ch.epochs[i];
         engine.selectionScope = SelectionScope::kGlobal;
-        EXPECT_EQ(measCountValue(engine, e, 214, 1), countFields(fields[i], 'C')) << i;
-        EXPECT_EQ(measCountValue(engine, e, 217, 1), countFields(fields[i], 'S')) << i;
+        EXPECT_EQ(measCountValue(f.context(1), e, 214), countFields(fields[i], 'C')) << i;
+        EXPECT_EQ(measCountValue(f.context(1), e, 217), countFields(fields[i], 'S')) << i;
         engine.selectionScope = SelectionScope::kPerArea;
-        EXPECT_EQ(measCountValue(engine, e, 214, 1), countFields(fields[i], 'C', 8)) << i;
+        EXPECT_EQ(measCountValue(f.context(1), e, 214), countFields(fields[i], 'C', 8)) << i;
         engine.areas[2].selection = s1c;
         f64 sum = 0;
         int n = 0;
         for (const auto& [prn, sat] : fields[i])
             if (sat.contains("S1C")) sum += std::stod(sat.at("S1C")), ++n;
-        const std::optional<f64> mean = measCountValue(engine, e, 212, 2);
+        const std::optional<f64> mean = measCountValue(f.context(2), e, 212);
         ASSERT_EQ(mean.has_value(), n > 0) << i;
         if (n > 0) {
             EXPECT_NEAR(*mean, sum / n, 1e-3) << i;

@@ -224,7 +224,7 @@ const DrawCase kDrawCases[] = {
          ASSERT_NE(t, nullptr);
          const PlotPanel& p = f.engine->areas[1];
          EXPECT_EQ(t->at, (platform::Point{p.left + p.plotWidth / 2, p.top + p.plotHeight + 30}));
-         EXPECT_EQ(f.engine->collectGap, 0);
+         EXPECT_EQ(f.engine->events.collectGap, 0);
      }},
     {"epoch labels count from the zoom's first row in steps of a ninth of its rows", 800,
      [](plottest::EngineFixture& f) {
@@ -403,10 +403,10 @@ TEST(SatSeriesDrawer, GapAndExcludedEpochsGiveRowsNotSamples) {
     installPlotDrawers(*f.engine);
     f.engine->areas[0].dataType = DT::kSnr;
     redrawAllPanels(*f.engine);
-    EXPECT_EQ(f.engine->gapRows(), std::vector<model::u32>{2});
-    EXPECT_EQ(f.engine->excludedRows(), std::vector<model::u32>{5});
+    EXPECT_EQ(f.engine->events.gapRows(), std::vector<model::u32>{2});
+    EXPECT_EQ(f.engine->events.excludedRows(), std::vector<model::u32>{5});
     EXPECT_EQ(f.engine->areas[0].stats.records(0)[0].samples.size(), 6u);
-    EXPECT_EQ(f.engine->collectGap, 0);
+    EXPECT_EQ(f.engine->events.collectGap, 0);
 }
 
 // A satellite number beyond the tables (255, as a damaged record could
@@ -453,8 +453,8 @@ TEST(SatSeriesDrawer, LongRangesGiveTheRecordsOfOneWalkInRowOrder) {
     f.engine->areas[0].dataType = DT::kSnr;
     redrawAllPanels(*f.engine);
 
-    EXPECT_EQ(f.engine->gapRows(), (std::vector<model::u32>{100, 12000, 19000}));
-    EXPECT_EQ(f.engine->excludedRows(), (std::vector<model::u32>{5000, 17000}));
+    EXPECT_EQ(f.engine->events.gapRows(), (std::vector<model::u32>{100, 12000, 19000}));
+    EXPECT_EQ(f.engine->events.excludedRows(), (std::vector<model::u32>{5000, 17000}));
     const std::span<const PanelStatRecord> recs = f.engine->areas[0].stats.records(0);
     ASSERT_EQ(recs.size(), 3u);
     struct Want {

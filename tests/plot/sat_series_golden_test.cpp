@@ -160,12 +160,12 @@ protected:
         fixture_ = std::make_unique<plottest::EngineFixture>(1200, 1000);
         fixture_->loadRinex({*obs, *obs});
         PlotEngine& e = *fixture_->engine;
-        e.navEphemerides = std::make_unique<orbits::SvEphManager>(0);
-        e.navEphemerides->setLenient(true);
-        orbits::RtkRinexEphLoader loader(e.navEphemerides.get());
+        orbits::SvEphManager& ephemerides = fixture_->ws->navigation.ephemerides.emplace<orbits::SvEphManager>(0);
+        ephemerides.setLenient(true);
+        orbits::RtkRinexEphLoader loader(&ephemerides);
         for (const fs::path& nav : navs) ASSERT_TRUE(rinex::readNavFile(nav, loader)) << nav;
-        e.navEphemerides->clearGlnChannelMap();
-        ASSERT_NE(orbits::reckonOrbitsWithStore(&fixture_->ws->epochIndex, e.navEphemerides.get()), 0);
+        ephemerides.clearGlnChannelMap();
+        ASSERT_NE(orbits::reckonOrbitsWithStore(&fixture_->ws->epochIndex, &ephemerides), 0);
         // Three satellites and the two lowest signals of GPS, GLONASS and Galileo.
         const model::ChannelRecord& ch = fixture_->ws->channels[0];
         for (int sys : {model::kSysGps, model::kSysGlonass, model::kSysGalileo}) {

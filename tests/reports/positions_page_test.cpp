@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "model/geodesy.h"
+#include "model/units.h"
 #include "report_page_rig.h"
 #include "reports/report_pages.h"
 #include "support/comma_locale.h"

@@ -14,10 +14,10 @@
 #include "app/shell/fin_res.h"
 #include "app/shell/gen_settings_dialog.h"
 #include "app/shell/general_settings.h"
-#include "app/shell/recording_html_page.h"
 #include "platform/message_sink.h"
 #include "settings_test_util.h"
 #include "support/comma_locale.h"
+#include "support/recording_html_page.h"
 #include "support/test_data.h"
 #include "view_test_util.h"
 
@@ -402,15 +402,15 @@ TEST(FilterSatPage, HoldsTheStatusBoxesButtonsAndResultElement) {
     ASSERT_FALSE(html.empty());
     EXPECT_EQ(html.find("<!DOCTYPE"), std::string::npos);
     EXPECT_LT(html.find("Tahoma"), html.find("DejaVu Sans"));
-    const auto elements = shell::pageElementsById(html);
+    const auto elements = testsupport::pageElementsById(html);
     for (int code = 0; code < 64; ++code) {
         const std::string id = "SV_STATUS_" + std::to_string(code);
         ASSERT_TRUE(elements.contains(id)) << id;
-        EXPECT_EQ(elements.at(id).kind, shell::PageElement::Kind::CheckBox);
+        EXPECT_EQ(elements.at(id).kind, testsupport::PageElement::Kind::CheckBox);
     }
     EXPECT_FALSE(elements.contains("SV_STATUS_64"));
     for (const char* id : {"BTN_USE_ELEV_FLT", "BTN_USE_SVSTAT_FLT"})
-        EXPECT_EQ(elements.at(id).kind, shell::PageElement::Kind::CheckBox) << id;
+        EXPECT_EQ(elements.at(id).kind, testsupport::PageElement::Kind::CheckBox) << id;
     EXPECT_EQ(elements.at("ELEV_MIN").value, "0");
     EXPECT_EQ(elements.at("ELEV_MAX").value, "255");
     EXPECT_TRUE(elements.at("FIN_RES").hidden);
@@ -431,9 +431,9 @@ struct StatusPageRig {
     platform::RegStore store{(dir.path() / "registry.reg").string()};
     shell::ChannelSettingsSync channels{v.workspace};
     shell::SettingsContext context{v.workspace, store, channels, nullptr};
-    shell::RecordingHtmlPage settingsPage;
+    testsupport::RecordingHtmlPage settingsPage;
     shell::CDLG_GenSettings settingsDialog{settingsPage, v.c()};
-    shell::RecordingHtmlPage page{statusPageHtml()};
+    testsupport::RecordingHtmlPage page{statusPageHtml()};
     shell::CDLG_FilterSAT dialog{page, v.c()};
     int changes = 0;
 
@@ -454,7 +454,8 @@ TEST(FilterSatPage, ApplyDiscardsTheResultAndSavesTheSettingsAsTheyAre) {
     EXPECT_FALSE(rig.page.visible()) << "created hidden";
     const model::GeneralSettings block = rig.v.workspace.settings;
     const std::string result = "0000FF005000C51000000000";  // the bad statuses checked
-    rig.page.setPageScript("ButtonOK", [&](shell::RecordingHtmlPage& p) { p.element("FIN_RES")->innerHtml = result; });
+    rig.page.setPageScript("ButtonOK",
+                           [&](testsupport::RecordingHtmlPage& p) { p.element("FIN_RES")->innerHtml = result; });
     rig.page.show();
     rig.page.click("ButtonOK");
     EXPECT_EQ(rig.changes, 1);

@@ -8,12 +8,12 @@
 #include <gtest/gtest.h>
 
 #include "app/shell/general_settings.h"
-#include "app/shell/recording_html_page.h"
 #include "model/data_type_ids.h"
 #include "model/fixed_text.h"
 #include "platform/message_sink.h"
 #include "reports/page_text.h"
 #include "settings_test_util.h"
+#include "support/recording_html_page.h"
 #include "support/test_data.h"
 #include "view_test_util.h"
 
@@ -21,7 +21,7 @@ namespace {
 
 using model::GeneralSettings;
 using settingstest::describe;
-using shell::PageElement;
+using testsupport::PageElement;
 
 // The General Settings page as the program's resources hold it.
 std::string settingsPageHtml() {
@@ -32,7 +32,7 @@ std::string settingsPageHtml() {
 
 // Stands in for the page's "Apply Changes" script: the form's checks, an
 // alert, or the result into FIN_RES.
-void applyChangesScript(shell::RecordingHtmlPage& page) {
+void applyChangesScript(testsupport::RecordingHtmlPage& page) {
     shell::SettingsForm form;
     for (const shell::SettingsPageElement& e : shell::kSettingsPageElements) {
         const PageElement* el = page.element(e.id);
@@ -84,7 +84,7 @@ struct Rig {
     shell::ChannelSettingsSync channels{v.workspace};
     shell::PlotEngineSettingsView settingsView{v.c().engine()};
     shell::SettingsContext context{v.workspace, store, channels, &settingsView};
-    shell::RecordingHtmlPage page{settingsPageHtml()};
+    testsupport::RecordingHtmlPage page{settingsPageHtml()};
     shell::CDLG_GenSettings dialog{page, v.c()};
     int changes = 0;
 
@@ -119,7 +119,7 @@ TEST(GenSettingsPage, HoldsEveryElementTextAndCheck) {
     EXPECT_EQ(html.find("<!doctype"), std::string::npos);
     EXPECT_LT(html.find("Tahoma"), html.find("DejaVu Sans"));
 
-    const auto elements = shell::pageElementsById(html);
+    const auto elements = testsupport::pageElementsById(html);
     for (const char* id : kPageChecks) {
         ASSERT_TRUE(elements.contains(id)) << id;
         EXPECT_EQ(elements.at(id).kind, PageElement::Kind::CheckBox) << id;
@@ -166,7 +166,7 @@ TEST(GenSettingsPage, HoldsEveryElementTextAndCheck) {
 
 TEST(GenSettingsPage, ShowFillsTheFormOnceLoadedAndTheRestPassesThrough) {
     Rig rig;
-    shell::RecordingHtmlPage fresh{settingsPageHtml()};
+    testsupport::RecordingHtmlPage fresh{settingsPageHtml()};
     shell::CDLG_GenSettings dialog{fresh, rig.v.c()};
     EXPECT_EQ(fresh.resource(), "pages/general_settings.html");
     EXPECT_EQ(fresh.title(), "General Settings");
@@ -306,7 +306,7 @@ TEST(HtmlPage, EscapedTextCannotBecomeMarkup) {
     EXPECT_EQ(reports::htmlEscape(""), "");
     // Escaped text inside an attribute stays one attribute value.
     const auto elements =
-        shell::pageElementsById("<input type=text id=T value=\"" + reports::htmlEscape("x\" id=\"U") + "\">");
+        testsupport::pageElementsById("<input type=text id=T value=\"" + reports::htmlEscape("x\" id=\"U") + "\">");
     ASSERT_EQ(elements.size(), 1u);
     EXPECT_EQ(elements.at("T").value, "x\" id=\"U");
 }

@@ -10,9 +10,9 @@
 #include <gtest/gtest.h>
 
 #include "app/shell/command_table.h"
-#include "app/shell/recording_html_page.h"
 #include "platform/message_sink.h"
 #include "support/message_recorders.h"
+#include "support/recording_html_page.h"
 #include "support/test_data.h"
 #include "view_test_util.h"
 
@@ -21,8 +21,8 @@ namespace {
 using shelltest::HeadlessView;
 using testsupport::Msg;
 
-shell::RecordingHtmlPage pageOf(const shell::HtmlDialogTemplate& dialog) {
-    shell::RecordingHtmlPage page(testsupport::readAll(testsupport::resourceFile(std::string(dialog.page))));
+testsupport::RecordingHtmlPage pageOf(const shell::HtmlDialogTemplate& dialog) {
+    testsupport::RecordingHtmlPage page(testsupport::readAll(testsupport::resourceFile(std::string(dialog.page))));
     page.finishLoading();
     return page;
 }
@@ -56,22 +56,22 @@ TEST(HtmlDialogs, PagesHoldTheElementsTheProgramWrites) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.dialog.page));
-        shell::RecordingHtmlPage page = pageOf(c.dialog);
+        testsupport::RecordingHtmlPage page = pageOf(c.dialog);
         for (const std::string& id : c.ids) {
-            const shell::PageElement* e = page.element(id);
+            const testsupport::PageElement* e = page.element(id);
             ASSERT_NE(e, nullptr) << id;
             EXPECT_EQ(e->hidden, id == "FIN_RES") << id;
         }
     }
     // The Advanced Reckonings buttons and their labels.
-    shell::RecordingHtmlPage reckon = pageOf(shell::kAdvancedReckonTemplate);
+    testsupport::RecordingHtmlPage reckon = pageOf(shell::kAdvancedReckonTemplate);
     EXPECT_EQ(reckon.element("BUT_DO_ORBITS")->value, "Do Orbits ");
     EXPECT_EQ(reckon.element("BUT_DO_SA_POS")->value, "Do Positions ");
     EXPECT_EQ(reckon.element("ButtonCancel")->value, "Cancel");
 }
 
 TEST(HtmlDialogs, AdvancedReckoningsSendTheirMessageAndClose) {
-    shell::RecordingHtmlPage page = pageOf(shell::kAdvancedReckonTemplate);
+    testsupport::RecordingHtmlPage page = pageOf(shell::kAdvancedReckonTemplate);
     testsupport::RecordingViewMessages view;
     shell::CDLG_AdvancedReckon dialog(page, view);
     EXPECT_EQ(page.title(), "General Settings");
@@ -121,8 +121,8 @@ TEST(HtmlDialogs, StatisticPagesAreShownByTheirTimer) {
     platform::RecordingMessageSink sink;
     platform::ScopedMessageSink scoped(sink);
     HeadlessView v;
-    shell::RecordingHtmlPage& report = v.host.window(shell::kStatisticReportTemplate.id);
-    shell::RecordingHtmlPage& chart = v.host.window(shell::kChartTemplate.id);
+    testsupport::RecordingHtmlPage& report = v.host.window(shell::kStatisticReportTemplate.id);
+    testsupport::RecordingHtmlPage& chart = v.host.window(shell::kChartTemplate.id);
     v.c().treeSelection({816});
     EXPECT_EQ(report.element("STAT_LABEL")->innerHtml, "General Statistic");
     EXPECT_FALSE(report.visible());

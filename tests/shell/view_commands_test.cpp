@@ -217,12 +217,12 @@ TEST_F(LoadedViewCommands, ShiftsZoomsAndTheEpochRange) {
         shown.push_back(f);
         return false;
     };
-    e().mouseMode = plot::MouseMode::kZoomIn;
+    e().interaction.mouseMode = plot::MouseMode::kZoomIn;
     v.c().runCommand(C::kEpochRange);
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].maxStop, static_cast<model::u32>(rows));
     EXPECT_EQ(shown[0].currentEnd, static_cast<model::u32>(rows));
-    EXPECT_EQ(e().mouseMode, plot::MouseMode::kPointer);
+    EXPECT_EQ(e().interaction.mouseMode, plot::MouseMode::kPointer);
     EXPECT_EQ(e().zoom.lastRow, rows);
     // OK: the dialog's rows become the zoom range.
     v.host.epochRange = [](shell::EpochRangeFields& f) {
@@ -230,11 +230,11 @@ TEST_F(LoadedViewCommands, ShiftsZoomsAndTheEpochRange) {
         f.stop = 150;
         return true;
     };
-    e().areaZoomArmed = 1;
+    e().interaction.areaZoomArmed = 1;
     v.c().runCommand(C::kEpochRange);
     EXPECT_EQ(e().zoom.firstRow, 60);
     EXPECT_EQ(e().zoom.lastRow, 150);
-    EXPECT_EQ(e().areaZoomArmed, 0);
+    EXPECT_EQ(e().interaction.areaZoomArmed, 0);
     EXPECT_TRUE(v.c().commandUpdate(C::kShiftLeft)->enabled);
     EXPECT_TRUE(v.c().commandUpdate(C::kZoomOut)->enabled);
 
@@ -246,29 +246,29 @@ TEST_F(LoadedViewCommands, ShiftsZoomsAndTheEpochRange) {
     EXPECT_EQ(e().zoom.lastRow, 150);
 
     // Zoom in and out set the mouse mode and the cursor, and disarm the area zoom.
-    e().areaZoomArmed = 1;
+    e().interaction.areaZoomArmed = 1;
     v.c().runCommand(C::kZoomIn);
-    EXPECT_EQ(e().mouseMode, plot::MouseMode::kZoomIn);
+    EXPECT_EQ(e().interaction.mouseMode, plot::MouseMode::kZoomIn);
     EXPECT_EQ(v.host.cursor, shell::ViewCursor::ZoomIn);
-    EXPECT_EQ(e().areaZoomArmed, 0);
+    EXPECT_EQ(e().interaction.areaZoomArmed, 0);
     EXPECT_TRUE(v.c().commandUpdate(C::kZoomIn)->checked);
     v.c().runCommand(C::kZoomOut);
     EXPECT_EQ(v.host.cursor, shell::ViewCursor::ZoomOut);
     // Area zoom arms with the arrow, and a second press disarms it.
     v.c().runCommand(C::kAreaZoom);
-    EXPECT_EQ(e().areaZoomArmed, 1);
-    EXPECT_EQ(e().mouseMode, plot::MouseMode::kPointer);
+    EXPECT_EQ(e().interaction.areaZoomArmed, 1);
+    EXPECT_EQ(e().interaction.mouseMode, plot::MouseMode::kPointer);
     EXPECT_EQ(v.host.cursor, shell::ViewCursor::Arrow);
     v.c().runCommand(C::kAreaZoom);
-    EXPECT_EQ(e().areaZoomArmed, 0);
+    EXPECT_EQ(e().interaction.areaZoomArmed, 0);
     // Reset Selection: no mode, no armed zoom, no band.
     v.c().runCommand(C::kZoomOut);
-    e().areaZoomArmed = 1;
-    e().band.active = 1;
+    e().interaction.areaZoomArmed = 1;
+    e().interaction.band.active = 1;
     v.c().runCommand(C::kResetSelection);
-    EXPECT_EQ(e().mouseMode, plot::MouseMode::kPointer);
-    EXPECT_EQ(e().areaZoomArmed, 0);
-    EXPECT_EQ(e().band.active, 0);
+    EXPECT_EQ(e().interaction.mouseMode, plot::MouseMode::kPointer);
+    EXPECT_EQ(e().interaction.areaZoomArmed, 0);
+    EXPECT_EQ(e().interaction.band.active, 0);
     EXPECT_EQ(v.host.cursor, shell::ViewCursor::Arrow);
 
     // 1:1 shows every row again.
@@ -284,10 +284,10 @@ TEST_F(LoadedViewCommands, AreaZoomIsNotArmedOverAMapPlot) {
     e().areaCount = 2;
     e().areas[1].dataType = model::DataType::kHorizontalView;
     v.c().runCommand(C::kAreaZoom);
-    EXPECT_EQ(e().areaZoomArmed, 0);
+    EXPECT_EQ(e().interaction.areaZoomArmed, 0);
     e().areaCount = 1;
     v.c().runCommand(C::kAreaZoom);
-    EXPECT_EQ(e().areaZoomArmed, 1);
+    EXPECT_EQ(e().interaction.areaZoomArmed, 1);
 }
 
 TEST_F(LoadedViewCommands, MathsTogglesKeepOneOptionWithTheSettings) {
@@ -387,7 +387,7 @@ TEST(ViewCommandRefresh, CommandsThatDrawWaitForAProject) {
         EXPECT_EQ(v.c().engine().areaCount, 1) << id;
         EXPECT_EQ(v.c().engine().zoom.active, 0) << id;
         EXPECT_FALSE(plot::panelHasMath(v.c().engine().areas[0].maths)) << id;
-        EXPECT_EQ(v.c().engine().areaZoomArmed, 0) << id;
+        EXPECT_EQ(v.c().engine().interaction.areaZoomArmed, 0) << id;
     }
     EXPECT_EQ(v.view.repaints, 0);
 }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "model/data_type_catalog.h"
+#include "orbits/eph_manager.h"
 #include "platform/message_sink.h"
 #include "support/test_data.h"
 #include "view_test_util.h"
@@ -119,8 +120,8 @@ TEST(ViewNewProject, NavigationFilesThatFailAreReportedOneByOne) {
         EXPECT_EQ(m.caption, "Info");
         EXPECT_EQ(m.icon, MessageIcon::Exclamation);
     }
-    EXPECT_EQ(v.c().engine().navFileCount, 1u);
-    EXPECT_NE(v.c().engine().navEphemerides, nullptr);
+    EXPECT_EQ(v.c().workspace().navigation.fileCount, 1u);
+    EXPECT_NE(v.c().workspace().navigation.ephemerides.get<orbits::SvEphManager>(), nullptr);
 }
 
 TEST(ViewNewProject, StartUpTimerRunsItOnce) {
@@ -288,11 +289,11 @@ TEST(ViewCursor, ByMouseMode) {
         {plot::MouseMode::kZoomOut, shell::ViewCursor::ZoomOut},
         {plot::MouseMode::kPointer, shell::ViewCursor::Arrow}};
     for (const auto& [mode, cursor] : cases) {
-        v.c().engine().mouseMode = mode;
+        v.c().engine().interaction.mouseMode = mode;
         EXPECT_EQ(v.c().onSetCursor(), 1);
         EXPECT_EQ(v.host.cursor, cursor);
     }
-    v.c().engine().mouseMode = static_cast<plot::MouseMode>(7);  // left alone
+    v.c().engine().interaction.mouseMode = static_cast<plot::MouseMode>(7);  // left alone
     v.c().onSetCursor();
     EXPECT_EQ(v.host.cursor, shell::ViewCursor::Arrow);
 }
@@ -303,7 +304,7 @@ TEST(ViewAbout, WritesThePageOrReportsTheElement) {
     platform::RecordingMessageSink sink;
     platform::ScopedMessageSink scoped(sink);
     HeadlessView v;
-    shell::RecordingHtmlPage& about = v.host.window(shell::kShortInfoTemplate.id);
+    testsupport::RecordingHtmlPage& about = v.host.window(shell::kShortInfoTemplate.id);
     v.c().showAboutPage();
     EXPECT_TRUE(about.visible());
     EXPECT_EQ(about.title(), " About Skarvelin ");

@@ -110,8 +110,8 @@ TEST(ViewMouse, ClickPicksTheNearestPoint) {
         const int repaints = m.v.view.repaints;
         EXPECT_TRUE(m.c().OnLButtonDown(kLeftButton, {c.x, 120}));
         EXPECT_EQ(m.v.view.repaints, repaints + 1);
-        EXPECT_EQ(m.engine().cursorRow, c.row) << c.x;
-        EXPECT_EQ(m.engine().pickedPoints[0], c.row) << c.x;
+        EXPECT_EQ(m.engine().interaction.cursorRow, c.row) << c.x;
+        EXPECT_EQ(m.engine().interaction.pickedPoints[0], c.row) << c.x;
         EXPECT_EQ(m.cursorLineX(), c.lineX) << c.x;
         // The marker of the picked point at the line, on the channel's y.
         const auto markers = m.overlay().callsOf(CanvasCall::Kind::Ellipse);
@@ -126,15 +126,15 @@ TEST(ViewMouse, PickingAcrossAreas) {
     m.points(0, 0, {100, 200, 300});
     m.points(1, 5, {100, 200, 300});
     m.c().OnLButtonDown(kLeftButton, {210, 0});
-    EXPECT_EQ(m.engine().cursorRow, 6);
-    EXPECT_EQ(m.engine().pickedPoints, (std::array<model::i32, 4>{1, 6, -1, -1}));
+    EXPECT_EQ(m.engine().interaction.cursorRow, 6);
+    EXPECT_EQ(m.engine().interaction.pickedPoints, (std::array<model::i32, 4>{1, 6, -1, -1}));
 
     // A Horizontal View picks nothing: no cursor, nothing drawn.
     MouseView h;
     h.points(0, 0, {100, 200});
     h.engine().areas[0].dataType = model::DataType::kHorizontalView;
     EXPECT_FALSE(h.c().OnLButtonDown(kLeftButton, {100, 0}));
-    EXPECT_EQ(h.engine().cursorRow, -1);
+    EXPECT_EQ(h.engine().interaction.cursorRow, -1);
     EXPECT_TRUE(h.overlay().calls().empty());
 
     // Four areas, then one: the registries left in areas 1..3 are not walked.
@@ -143,8 +143,8 @@ TEST(ViewMouse, PickingAcrossAreas) {
     f.points(3, 2, {207});
     f.engine().areaCount = 1;
     f.c().OnLButtonDown(kLeftButton, {207, 0});
-    EXPECT_EQ(f.engine().cursorRow, 1);
-    EXPECT_EQ(f.engine().pickedPoints, (std::array<model::i32, 4>{1, -1, -1, -1}));
+    EXPECT_EQ(f.engine().interaction.cursorRow, 1);
+    EXPECT_EQ(f.engine().interaction.pickedPoints, (std::array<model::i32, 4>{1, -1, -1, -1}));
     EXPECT_EQ(f.cursorLineX(), 200);
     f.c().OnKeyDown(shell::VirtualKey::kRight, 1, 0);
     EXPECT_EQ(f.overlay().callsOf(CanvasCall::Kind::Ellipse).size(), 1u) << "area 0's marker only";
@@ -159,7 +159,7 @@ TEST(ViewMouse, RowWithoutUsableEpochDrawsNoBox) {
     ASSERT_TRUE(plot::preparePanelSingleStats(s, 1));
     ASSERT_TRUE(plot::addPanelSingleSample(s, 0, 0, 1.0));
     m.c().OnLButtonDown(kLeftButton, {200, 0});
-    EXPECT_EQ(m.engine().cursorRow, 1);
+    EXPECT_EQ(m.engine().interaction.cursorRow, 1);
     EXPECT_EQ(m.cursorLineX(), 200);
     EXPECT_TRUE(m.overlay().callsOf(CanvasCall::Kind::Rectangle).empty());
     m.c().OnKeyDown(shell::VirtualKey::kLeft, 1, 0);                         // row 0 has one
@@ -193,28 +193,28 @@ TEST(ViewMouse, ZoomClicks) {
     for (const Case& c : cases) {
         MouseView m;
         m.zoom(c.before.first, c.before.second);
-        m.engine().mouseMode = c.mode;
+        m.engine().interaction.mouseMode = c.mode;
         EXPECT_TRUE(m.c().OnLButtonDown(kLeftButton, {c.x, 50})) << c.name;
         EXPECT_EQ(m.range(), c.after) << c.name;
-        EXPECT_EQ(m.engine().mouseMode, c.modeAfter) << c.name;
+        EXPECT_EQ(m.engine().interaction.mouseMode, c.modeAfter) << c.name;
         EXPECT_EQ(m.v.host.cursorRefreshes, c.modeAfter != c.mode ? 1 : 0) << c.name;
     }
 
     // Zooming in at the middle down to the narrow range.
     MouseView m;
-    m.engine().mouseMode = MouseMode::kZoomIn;
+    m.engine().interaction.mouseMode = MouseMode::kZoomIn;
     std::vector<std::pair<int, int>> ranges;
-    while (m.engine().mouseMode == MouseMode::kZoomIn && ranges.size() < 10) {
+    while (m.engine().interaction.mouseMode == MouseMode::kZoomIn && ranges.size() < 10) {
         m.c().OnLButtonDown(kLeftButton, {kMiddle, 50});
         ranges.push_back(m.range());
     }
     EXPECT_EQ(ranges, (std::vector<std::pair<int, int>>{{250, 750}, {375, 625}, {437, 562}, {467, 530}, {482, 500}}));
     // A right click leaves the modes and keeps the cursor.
-    m.engine().mouseMode = MouseMode::kZoomOut;
-    m.engine().cursorRow = 490;
+    m.engine().interaction.mouseMode = MouseMode::kZoomOut;
+    m.engine().interaction.cursorRow = 490;
     m.c().OnRButtonUp(0, {0, 0});
-    EXPECT_EQ(m.engine().mouseMode, MouseMode::kPointer);
-    EXPECT_EQ(m.engine().cursorRow, 490);
+    EXPECT_EQ(m.engine().interaction.mouseMode, MouseMode::kPointer);
+    EXPECT_EQ(m.engine().interaction.cursorRow, 490);
 }
 
 // ---- Bands ---------------------------------------------------------------------
@@ -235,18 +235,18 @@ TEST(ViewMouse, AreaZoomBands) {
     };
     for (const Case& c : cases) {
         MouseView m;
-        m.engine().areaZoomArmed = true;
+        m.engine().interaction.areaZoomArmed = true;
         m.drag(c.from, c.to);
         EXPECT_EQ(m.range(), c.after) << c.name;
-        EXPECT_EQ(m.engine().areaZoomArmed, c.armedAfter) << c.name;
-        EXPECT_EQ(m.engine().band.active, 0) << c.name;
+        EXPECT_EQ(m.engine().interaction.areaZoomArmed, c.armedAfter) << c.name;
+        EXPECT_EQ(m.engine().interaction.band.active, 0) << c.name;
     }
 }
 
 TEST(ViewMouse, BandDrawnInEveryAreaWhileTheButtonIsHeld) {
     MouseView m(kRows, 3);
     m.engine().areas[1].dataType = model::DataType::kHorizontalView;
-    m.engine().areaZoomArmed = true;
+    m.engine().interaction.areaZoomArmed = true;
     m.c().OnLButtonDown(kLeftButton, {300, 40});
     const int repaints = m.v.view.repaints;
     m.c().OnMouseMove(0, {400, 40});  // no button: nothing
@@ -310,16 +310,16 @@ TEST(ViewMouse, NoFrameWidthOnlyEndsBands) {
     for (const int w : {0, 100 - 140}) {
         MouseView m;
         m.engine().areas[0].plotWidth = w;
-        m.engine().mouseMode = MouseMode::kZoomIn;
+        m.engine().interaction.mouseMode = MouseMode::kZoomIn;
         EXPECT_FALSE(m.c().OnLButtonDown(kLeftButton, {kMiddle, 50}));
-        m.engine().mouseMode = MouseMode::kPointer;
-        m.engine().areaZoomArmed = true;
+        m.engine().interaction.mouseMode = MouseMode::kPointer;
+        m.engine().interaction.areaZoomArmed = true;
         m.drag(100, 300);
-        m.engine().areaZoomArmed = false;
+        m.engine().interaction.areaZoomArmed = false;
         m.c().setSubZeroArmed(true);
         m.drag(100, 300);
         EXPECT_EQ(m.range(), (std::pair<int, int>{0, kRows})) << w;
-        EXPECT_EQ(m.engine().band.active, 0) << w;
+        EXPECT_EQ(m.engine().interaction.band.active, 0) << w;
         EXPECT_EQ(m.c().subZero().band.active, 0) << w;
         EXPECT_TRUE(m.c().subZero().ranges.empty()) << w;
         EXPECT_TRUE(m.overlay().calls().empty()) << w;
@@ -348,18 +348,18 @@ TEST(ViewMouse, ArrowsStepInsideTheRange) {
         m.points(0, c.range.first, std::vector<int>(static_cast<std::size_t>(c.range.second - c.range.first), 0));
         for (int r = c.range.first; r < c.range.second; ++r)
             m.engine().areas[0].registry.entry(r - c.range.first).x = static_cast<model::i16>(20 + r - c.range.first);
-        m.engine().cursorRow = c.row;
-        m.engine().pickedPoints = {7, -1, -1, -1};
+        m.engine().interaction.cursorRow = c.row;
+        m.engine().interaction.pickedPoints = {7, -1, -1, -1};
         m.c().OnKeyDown(c.key, 1, 0);
-        EXPECT_EQ(m.engine().cursorRow, c.after) << c.row << " " << c.key;
+        EXPECT_EQ(m.engine().interaction.cursorRow, c.after) << c.row << " " << c.key;
         EXPECT_EQ(m.cursorLineX(), 20 + c.after - c.range.first) << c.row << " " << c.key;
-        EXPECT_EQ(m.engine().pickedPoints[0], 7);
+        EXPECT_EQ(m.engine().interaction.pickedPoints[0], 7);
     }
     // Without a cursor a key does nothing.
     MouseView m;
     const int repaints = m.v.view.repaints;
     m.c().OnKeyDown(kRight, 1, 0);
-    EXPECT_EQ(m.engine().cursorRow, -1);
+    EXPECT_EQ(m.engine().interaction.cursorRow, -1);
     EXPECT_EQ(m.v.view.repaints, repaints);
 }
 
@@ -378,7 +378,7 @@ TEST(ViewMouse, NewProjectDisarmsTheSubZeroTool) {
     e.areas[0].registry.entry(1) = {1, 300, {200, -1, -1, -1, -1, -1}};
     v.c().OnLButtonDown(kLeftButton, {300, 200});
     v.c().OnLButtonUp(0, {400, 200});
-    EXPECT_EQ(e.cursorRow, 1);
+    EXPECT_EQ(e.interaction.cursorRow, 1);
     EXPECT_TRUE(v.c().subZero().ranges.empty());
 }
 
@@ -440,7 +440,7 @@ TEST(ViewMouseRealData, YorkPairReadsTheFile) {
     for (const bool utc : {false, true}) {
         v.workspace.settings.UTC_LEGEND_CHECK = utc ? 1 : 0;
         ASSERT_TRUE(v.c().OnLButtonDown(kLeftButton, {x, 300}));
-        EXPECT_EQ(e.cursorRow, 0);
+        EXPECT_EQ(e.interaction.cursorRow, 0);
         const Texts t(v.view.recordingOverlay());
         const int y = area.top + 5;
         EXPECT_EQ(t(y, x0 + 70), "0");
@@ -510,7 +510,7 @@ TEST(ViewMouseRealData, SubZeroDragOverAnNmeaLog) {
     // the log's epochs carry no date, and the loader moved them to GPS time
     // by today's count.
     v.workspace.settings.UTC_LEGEND_CHECK = 1;
-    e.cursorRow = 0;
+    e.interaction.cursorRow = 0;
     v.c().OnKeyDown(0x41, 1, 0);
     const Texts t(v.view.recordingOverlay());
     const int x = e.areas[0].plotWidth - 195 + 70;
@@ -539,7 +539,7 @@ TEST(ViewMouseRealData, SubZeroDragOverAnNmeaLog) {
         if (inBand) expected.push_back(static_cast<model::u32>(r));
     }
     EXPECT_GE(expected.size(), 5u);
-    std::vector<model::u32> excluded = e.excludedRows();
+    std::vector<model::u32> excluded = e.events.excludedRows();
     std::sort(excluded.begin(), excluded.end());
     EXPECT_EQ(excluded, expected);
 

@@ -11,10 +11,10 @@
 #include <utility>
 #include <vector>
 
-#include "app/shell/recording_html_page.h"
 #include "app/shell/view_controller.h"
 #include "platform/recording_view_host.h"
 #include "support/message_recorders.h"
+#include "support/recording_html_page.h"
 #include "support/test_data.h"
 
 namespace shelltest {
@@ -54,7 +54,7 @@ public:
     shell::HtmlPage* makeHtmlWindow(const shell::HtmlDialogTemplate& dialog) override {
         if (!withWindows) return nullptr;
         const std::string html = testsupport::readAll(testsupport::resourceFile(std::string(dialog.page)));
-        auto page = std::make_unique<shell::RecordingHtmlPage>(html);
+        auto page = std::make_unique<testsupport::RecordingHtmlPage>(html);
         page->finishLoading();
         ++windowsMade;
         // Two pages share template 343: the first is the template's window.
@@ -62,9 +62,9 @@ public:
         slot = std::move(page);
         return slot.get();
     }
-    shell::RecordingHtmlPage& window(int templateId) { return *windows.at(templateId); }
-    shell::RecordingHtmlPage& window(const shell::HtmlDialogTemplate& dialog) {
-        shell::RecordingHtmlPage& first = window(dialog.id);
+    testsupport::RecordingHtmlPage& window(int templateId) { return *windows.at(templateId); }
+    testsupport::RecordingHtmlPage& window(const shell::HtmlDialogTemplate& dialog) {
+        testsupport::RecordingHtmlPage& first = window(dialog.id);
         return first.resource() == dialog.page ? first : *sharingTemplate.at(std::string(dialog.page));
     }
     platform::FileOpener* fileOpener() override { return &opener; }
@@ -88,8 +88,8 @@ public:
     int subZeroShows = 0;
     bool withWindows = true;
     int windowsMade = 0;
-    std::map<int, std::unique_ptr<shell::RecordingHtmlPage>> windows;  // by template id
-    std::map<std::string, std::unique_ptr<shell::RecordingHtmlPage>> sharingTemplate;  // by page
+    std::map<int, std::unique_ptr<testsupport::RecordingHtmlPage>> windows;                  // by template id
+    std::map<std::string, std::unique_ptr<testsupport::RecordingHtmlPage>> sharingTemplate;  // by page
     platform::RecordingFileOpener opener;
 };
 

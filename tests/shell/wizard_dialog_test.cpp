@@ -10,9 +10,9 @@
 #include <gtest/gtest.h>
 
 #include "app/shell/command_table.h"
-#include "app/shell/recording_html_page.h"
 #include "model/fixed_text.h"
 #include "support/message_recorders.h"
+#include "support/recording_html_page.h"
 #include "support/test_data.h"
 #include "view_test_util.h"
 
@@ -94,7 +94,7 @@ TEST(WizardResult, EveryTextOfThePagesResultAndAResetBefore) {
 // The wizard of a headless view over a recording page of the program's wizard page.
 struct WizardView : ::testing::Test {
     shelltest::HeadlessView v;
-    shell::RecordingHtmlPage& page() { return v.host.window(shell::kWizardTemplate); }
+    testsupport::RecordingHtmlPage& page() { return v.host.window(shell::kWizardTemplate); }
 };
 
 TEST_F(WizardView, MadeHiddenShownByItsCommandAndClosedByCancel) {
@@ -112,13 +112,13 @@ TEST_F(WizardView, MadeHiddenShownByItsCommandAndClosedByCancel) {
 }
 
 TEST(WizardDialog, EachParseTellsTheViewOnceAndARefusedFormNothing) {
-    shell::RecordingHtmlPage page(testsupport::readAll(testsupport::resourceFile("pages/wizard.html")));
+    testsupport::RecordingHtmlPage page(testsupport::readAll(testsupport::resourceFile("pages/wizard.html")));
     testsupport::RecordingViewMessages messages;
     shell::CDLG_WizardGNSS dialog(page, messages);
     page.finishLoading();
     // Stands in for the page's "Apply Changes" script.
     const auto pageWrites = [&page](std::string result) {
-        page.setPageScript("ButtonOK", [result](shell::RecordingHtmlPage& p) {
+        page.setPageScript("ButtonOK", [result](testsupport::RecordingHtmlPage& p) {
             if (!result.empty()) p.element("FIN_RES")->innerHtml = result;
         });
     };
@@ -147,7 +147,8 @@ TEST(WizardDialog, EachParseTellsTheViewOnceAndARefusedFormNothing) {
 }
 
 TEST_F(WizardView, TheViewAnswersTheResultWithOne) {
-    page().setPageScript("ButtonOK", [](shell::RecordingHtmlPage& p) { p.element("FIN_RES")->innerHtml = "TYPE=x;"; });
+    page().setPageScript("ButtonOK",
+                         [](testsupport::RecordingHtmlPage& p) { p.element("FIN_RES")->innerHtml = "TYPE=x;"; });
     v.c().showWizardPage();
     page().click("ButtonOK");
     EXPECT_EQ(v.c().wizardDialog()->request().analysisType, 0);

@@ -28,8 +28,8 @@ ViewCommandInputs viewCommandInputs(const plot::PlotEngine& engine, bool loading
         in.activeMaths = active.maths;
     }
     in.zoom = engine.zoom;
-    in.mouseMode = engine.mouseMode;
-    in.areaZoomArmed = engine.areaZoomArmed;
+    in.mouseMode = engine.interaction.mouseMode;
+    in.areaZoomArmed = engine.interaction.areaZoomArmed;
     in.epochFilterOn = engine.filters.epochFilterOn != 0;
     in.satFilterOn = engine.filters.satFilterOn != 0;
     return in;

@@ -10,7 +10,6 @@
 #include "model/epoch.h"
 #include "model/epoch_exclusion.h"
 #include "platform/message_sink.h"
-#include "plot/panel_stats.h"
 #include "plot/plot_drawers.h"
 
 namespace shell {
@@ -79,7 +78,7 @@ void ViewController::close() {
 }
 
 void ViewController::resetViewState() {
-    engine_.mouseMode = plot::MouseMode::kPointer;
+    engine_.interaction.mouseMode = plot::MouseMode::kPointer;
     subZero_ = {};
     model::resetProcessingJob(workspace_.job);
     resetProject();
@@ -89,9 +88,7 @@ void ViewController::resetViewState() {
 void ViewController::setPanes(plot::PaneMessages* panes) { engine_.panes = panes; }
 
 void ViewController::releaseProjectEphemerides() {
-    engine_.navEphemerides.reset();
-    engine_.navFileCount = 0;
-    engine_.navOrbitsReckoned = false;
+    workspace_.navigation = {};
     navigation_ = {};
 }
 
@@ -146,10 +143,11 @@ int ViewController::startDecoding() {
 int ViewController::decodingComplete() {
     const RefreshCommands refresh{*this};
     if (closing_) return 0;
-    // The worker has handed the project over: its navigation is the engine's now.
-    engine_.navEphemerides = std::move(navigation_.manager);
-    engine_.navFileCount = navigation_.fileCount;
-    engine_.navOrbitsReckoned = navigation_.orbitsReckoned;
+    // The worker has handed the project over: its navigation is the project's now.
+    model::LoadedNavigation& nav = workspace_.navigation;
+    nav.ephemerides.adopt(std::move(navigation_.manager));
+    nav.fileCount = navigation_.fileCount;
+    nav.orbitsReckoned = navigation_.orbitsReckoned;
     prepareProject(engine_, preparationStepDone);
     markPresentPositionTypes();
     return 1;
@@ -301,7 +299,7 @@ void ViewController::onSize(int width, int height) {
 }
 
 int ViewController::onSetCursor() {
-    switch (engine_.mouseMode) {
+    switch (engine_.interaction.mouseMode) {
         case plot::MouseMode::kPointer: host_.setCursor(ViewCursor::Arrow); break;
         case plot::MouseMode::kZoomIn: host_.setCursor(ViewCursor::ZoomIn); break;
         case plot::MouseMode::kZoomOut: host_.setCursor(ViewCursor::ZoomOut); break;
@@ -468,12 +466,12 @@ void ViewController::showWizardPage() {
 }
 
 void ViewController::cancelAreaZoom() {
-    engine_.areaZoomArmed = false;
-    engine_.band.active = 0;
+    engine_.interaction.areaZoomArmed = false;
+    engine_.interaction.band.active = 0;
 }
 
 void ViewController::resetMouseMode() {
-    engine_.mouseMode = plot::MouseMode::kPointer;
+    engine_.interaction.mouseMode = plot::MouseMode::kPointer;
     onSetCursor();
 }
 

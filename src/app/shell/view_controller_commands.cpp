@@ -109,21 +109,21 @@ void ViewController::zoomOneToOne() {
 
 void ViewController::setZoomMode(plot::MouseMode mode) {
     if (!mayDraw()) return;
-    engine_.mouseMode = mode;
+    engine_.interaction.mouseMode = mode;
     cancelAreaZoom();
     onSetCursor();
 }
 
 void ViewController::toggleAreaZoom() {
     if (!mayDraw()) return;
-    if (engine_.areaZoomArmed) {
-        engine_.areaZoomArmed = false;
+    if (engine_.interaction.areaZoomArmed) {
+        engine_.interaction.areaZoomArmed = false;
         return;
     }
     for (int k = 0; k < engine_.areaCount && k < plot::kMaxAreas; ++k)
         if (model::dataTypeIsMapPlot(engine_.areas[static_cast<std::size_t>(k)].dataType)) return;
     resetMouseMode();
-    engine_.areaZoomArmed = true;
+    engine_.interaction.areaZoomArmed = true;
 }
 
 void ViewController::shiftZoom(bool right) {

@@ -37,7 +37,7 @@ bool pickable(const plot::PlotPanel& area) { return area.dataType != model::Data
 
 plot::EpochSelection* ViewController::draggedBand() {
     if (subZeroArmed_) return subZero_.band.active ? &subZero_.band : nullptr;
-    if (engine_.areaZoomArmed && engine_.band.active) return &engine_.band;
+    if (engine_.interaction.areaZoomArmed && engine_.interaction.band.active) return &engine_.interaction.band;
     return nullptr;
 }
 
@@ -46,13 +46,13 @@ plot::EpochSelection* ViewController::draggedBand() {
 bool ViewController::OnLButtonDown(u32, platform::Point point) {
     if (!mayDraw()) return false;
     if (subZeroArmed_) return startBand(subZero_.band, point.x);
-    if (engine_.mouseMode != plot::MouseMode::kPointer && !engine_.areaZoomArmed) {
+    if (engine_.interaction.mouseMode != plot::MouseMode::kPointer && !engine_.interaction.areaZoomArmed) {
         // No frame laid out yet, or none left beside the docked panes.
         if (frameWidth() <= 0) return false;
         zoomClick(point.x);
         return true;
     }
-    if (engine_.areaZoomArmed) return startBand(engine_.band, point.x);
+    if (engine_.interaction.areaZoomArmed) return startBand(engine_.interaction.band, point.x);
     return placeCursor(point.x);
 }
 
@@ -74,7 +74,7 @@ void ViewController::zoomClick(int x) {
     const f64 centre = std::trunc(span * xr / w + z.first);
     f64 first = 0;
     f64 last = 0;
-    if (engine_.mouseMode == plot::MouseMode::kZoomIn) {
+    if (engine_.interaction.mouseMode == plot::MouseMode::kZoomIn) {
         first = std::max(centre - kZoomInShare * span, 0.0);
         last = std::min(centre + kZoomInShare * span, static_cast<f64>(rows));
         if (std::fabs(last - first) < kMinZoomInRows) {
@@ -117,13 +117,13 @@ bool ViewController::placeCursor(int x) {
     if (cursorArea < 0) return false;
     const plot::PlotPointEntry& at = engine_.areas[static_cast<std::size_t>(cursorArea)].registry.entry(
         picks[static_cast<std::size_t>(cursorArea)]->entry);
-    engine_.cursorRow = at.row;
+    engine_.interaction.cursorRow = at.row;
     plot::drawCursorLine(engine_, view_.overlay(), at.x);
-    engine_.pickedPoints = {-1, -1, -1, -1};
+    engine_.interaction.pickedPoints = {-1, -1, -1, -1};
     for (int k = 0; k < plot::kMaxAreas; ++k) {
         const auto& pick = picks[static_cast<std::size_t>(k)];
         if (!pick) continue;
-        engine_.pickedPoints[static_cast<std::size_t>(k)] = pick->entry;
+        engine_.interaction.pickedPoints[static_cast<std::size_t>(k)] = pick->entry;
         plot::drawAreaCursor(engine_, k, pick->entry, at.x, static_cast<u32>(at.row));
     }
     return true;
@@ -164,7 +164,7 @@ void ViewController::drawBands(const plot::EpochSelection& band, int x, bool sub
 bool ViewController::OnLButtonUp(u32, platform::Point point) {
     plot::EpochSelection* band = draggedBand();
     if (band == nullptr) return false;
-    engine_.band.active = 0;
+    engine_.interaction.band.active = 0;
     band->active = 0;
     if (!mayDraw() || frameWidth() <= 0 || rowCount() <= 0) return false;
     return releaseBand(*band, point.x);
@@ -210,14 +210,14 @@ bool ViewController::OnRButtonUp(u32, platform::Point) {
 // ---- Keys --------------------------------------------------------------------
 
 bool ViewController::OnKeyDown(u32 keyCode, u32, u32) {
-    if (!mayDraw() || engine_.cursorRow < 0) return true;
+    if (!mayDraw() || engine_.interaction.cursorRow < 0) return true;
     const i32 first = engine_.rangeFirstRow();
     const i32 end = std::min(engine_.rangeLastRow(), rowCount());
     if (end <= first) return true;
-    i32 row = engine_.cursorRow;
+    i32 row = engine_.interaction.cursorRow;
     if (keyCode == VirtualKey::kLeft) row = std::max(std::max(row - 1, 0), first);
     if (keyCode == VirtualKey::kRight) row = std::min(row + 1, end - 1);
-    engine_.cursorRow = row;
+    engine_.interaction.cursorRow = row;
 
     std::array<i32, plot::kMaxAreas> entries{-1, -1, -1, -1};
     int lineArea = -1;

@@ -17,7 +17,20 @@
 #include "plot/plot_filters.h"
 #include "plot/plot_records.h"
 
-namespace plot {
+namespace reports {
+
+using model::f64;
+using model::i32;
+using model::i64;
+using model::kChannelCount;
+using model::kSlotRows;
+using model::kSystemRows;
+using model::u16;
+using model::u32;
+using model::u64;
+using model::u8;
+using plot::ChannelFlagSet;
+using plot::PlotFilterSettings;
 
 // One message kind: RTCM 3 rows are keyed by the message number, UBX rows by
 // class and id, BINEX rows by record and subrecord id.
@@ -72,4 +85,4 @@ int collectRtcmMsgStats(const model::EpochIndex* index, i32 firstRow, i32 lastRo
 int collectUbxMsgStats(const model::EpochIndex* index, i32 firstRow, i32 lastRow, const ChannelFlagSet* channelFlags,
                        const PlotFilterSettings* filter, MsgStatTable* out);
 
-}  // namespace plot
+}  // namespace reports

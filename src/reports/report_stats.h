@@ -19,7 +19,19 @@
 #include "plot/plot_filters.h"
 #include "plot/plot_records.h"
 
-namespace plot {
+namespace reports {
+
+using model::f64;
+using model::i32;
+using model::kChannelCount;
+using model::kSlotRows;
+using model::kSystemRows;
+using model::u16;
+using model::u32;
+using model::u64;
+using model::u8;
+using plot::ChannelFlagSet;
+using plot::PlotFilterSettings;
 
 // Position types with a counter of their own (0..19).
 inline constexpr int kPosTypeRows = 20;
@@ -145,4 +157,4 @@ void initKeyedVector(Record& record) {
     record = Record{};
 }
 
-}  // namespace plot
+}  // namespace reports

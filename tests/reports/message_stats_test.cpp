@@ -1,7 +1,7 @@
 // Message statistic calculators: real logs against counts taken from their
 // bytes here, and hand-set counters for the rules on row keys and order.
 
-#include "plot/message_stats.h"
+#include "reports/message_stats.h"
 
 #include <algorithm>
 #include <array>
@@ -14,8 +14,8 @@
 #include <gtest/gtest.h>
 
 #include "decoders/input_loader.h"
-#include "model/processing_status.h"
 #include "decoders/nmea/nmea_parser.h"
+#include "model/processing_status.h"
 #include "model/workspace.h"
 #include "support/message_counts.h"
 #include "support/test_data.h"
@@ -49,13 +49,13 @@ struct Project {
     }
 };
 
-const plot::NmeaStatRow* nmeaRow(const plot::NmeaStatTable& t, std::string_view name) {
+const reports::NmeaStatRow* nmeaRow(const reports::NmeaStatTable& t, std::string_view name) {
     for (const auto& row : t.rows)
         if (row.nameText() == name) return &row;
     return nullptr;
 }
 
-const plot::MsgStatRow* rtcmRow(const plot::MsgStatTable& t, int number) {
+const reports::MsgStatRow* rtcmRow(const reports::MsgStatTable& t, int number) {
     for (const auto& row : t.rows)
         if (row.messageNumber == number) return &row;
     return nullptr;
@@ -67,8 +67,8 @@ TEST(MessageStats, NmeaSentencesOfTwoReceiversAgainstTheirLines) {
     Project p;
     p.load(mt3339, kNmea);
     p.load(sirf, kNmea);
-    plot::NmeaStatTable table;
-    ASSERT_EQ(plot::collectNmeaMsgStats(p.index(), -1, -1, nullptr, nullptr, &table), 1);
+    reports::NmeaStatTable table;
+    ASSERT_EQ(reports::collectNmeaMsgStats(p.index(), -1, -1, nullptr, nullptr, &table), 1);
 
     // Rows: channel 0's names in file order, then channel 1's new ones.
     std::vector<std::string> order;
@@ -77,7 +77,7 @@ TEST(MessageStats, NmeaSentencesOfTwoReceiversAgainstTheirLines) {
         int total = 0;
         for (const auto& k : testsupport::nmeaSentenceCounts(testsupport::readAll(files[c]))) {
             if (std::find(order.begin(), order.end(), k.key) == order.end()) order.push_back(k.key);
-            const plot::NmeaStatRow* row = nmeaRow(table, k.key);
+            const reports::NmeaStatRow* row = nmeaRow(table, k.key);
             ASSERT_NE(row, nullptr) << k.key;
             EXPECT_EQ(row->count[c], k.good) << k.key;
             EXPECT_EQ(row->errors[c], k.bad) << k.key;
@@ -96,8 +96,8 @@ TEST(MessageStats, NmeaBadChecksumsAreCountedApart) {
     SKARVELIN_DATA_FILE(path, "nmea/pygpsdata-nmeabadck.log");
     Project p;
     p.load(path, kNmea);
-    plot::NmeaStatTable table;
-    ASSERT_EQ(plot::collectNmeaMsgStats(p.index(), -1, -1, nullptr, nullptr, &table), 1);
+    reports::NmeaStatTable table;
+    ASSERT_EQ(reports::collectNmeaMsgStats(p.index(), -1, -1, nullptr, nullptr, &table), 1);
     ASSERT_EQ(table.rows.size(), 1u);
     EXPECT_EQ(table.rows[0].nameText(), "GNRMC");
     EXPECT_EQ(table.rows[0].count[0], 1);
@@ -111,8 +111,8 @@ TEST(MessageStats, RtcmFramesOfTwoStreamsAgainstTheirBytes) {
     Project p;
     p.load(gpsd, kRtcm3);
     p.load(badCrc, kRtcm3);
-    plot::MsgStatTable table;
-    ASSERT_EQ(plot::collectRtcmMsgStats(p.index(), -1, -1, nullptr, nullptr, &table), 1);
+    reports::MsgStatTable table;
+    ASSERT_EQ(reports::collectRtcmMsgStats(p.index(), -1, -1, nullptr, nullptr, &table), 1);
 
     const std::vector<int> firstChannel = {1087, 1097, 1107, 1077, 1044, 1007, 1008, 1033, 63, 1019, 1020, 1046, 1045};
     const std::vector<int> goodCounts = {24, 24, 24, 23, 1, 3, 3, 3, 13, 32, 24, 9, 9};
@@ -145,14 +145,14 @@ TEST(MessageStats, UbxFramesOfTwoReceiversAgainstTheirBytes) {
     Project p;
     p.load(mixed, kUblox);
     p.load(m8t, kUblox);
-    plot::MsgStatTable table;
-    ASSERT_EQ(plot::collectUbxMsgStats(p.index(), -1, -1, nullptr, nullptr, &table), 1);
+    reports::MsgStatTable table;
+    ASSERT_EQ(reports::collectUbxMsgStats(p.index(), -1, -1, nullptr, nullptr, &table), 1);
     std::vector<std::pair<int, int>> order;
     const fs::path files[] = {mixed, m8t};
     for (int c = 0; c < 2; ++c) {
         for (const auto& k : testsupport::ubxFrameCounts(testsupport::readAll(files[c]))) {
             if (std::find(order.begin(), order.end(), k.key) == order.end()) order.push_back(k.key);
-            const auto row = std::find_if(table.rows.begin(), table.rows.end(), [&](const plot::MsgStatRow& r) {
+            const auto row = std::find_if(table.rows.begin(), table.rows.end(), [&](const reports::MsgStatRow& r) {
                 return r.firstId == k.key.first && r.secondId == k.key.second;
             });
             ASSERT_NE(row, table.rows.end());
@@ -176,9 +176,9 @@ TEST(MessageStats, RowsKeysAndOrderFromHandSetCounters) {
     c.binexCounters = {{0x01, 0x01, 6}, {0x7E, 0x00, 1}};
     const model::EpochIndex* index = p.index();
 
-    plot::MsgStatTable rtcm;
+    reports::MsgStatTable rtcm;
     rtcm.rows.resize(3);  // left over from an earlier page
-    ASSERT_EQ(plot::collectRtcmMsgStats(index, -1, -1, nullptr, nullptr, &rtcm), 1);
+    ASSERT_EQ(reports::collectRtcmMsgStats(index, -1, -1, nullptr, nullptr, &rtcm), 1);
     // 1005 only failed but is counted; 2000 outside the ranges with good
     // frames has a row; 2001 and 63 outside the ranges and only bad have none.
     std::vector<int> numbers;
@@ -188,16 +188,16 @@ TEST(MessageStats, RowsKeysAndOrderFromHandSetCounters) {
     EXPECT_EQ(rtcmRow(rtcm, 4072)->errors, (std::array<plot::i32, 6>{0, 0, 1, 0, 0, 0}));
     EXPECT_EQ(rtcmRow(rtcm, 1019)->count[0], 0);
 
-    plot::MsgStatTable binex;
-    ASSERT_EQ(plot::collectBinexMsgStats(index, -1, -1, nullptr, nullptr, &binex), 1);
+    reports::MsgStatTable binex;
+    ASSERT_EQ(reports::collectBinexMsgStats(index, -1, -1, nullptr, nullptr, &binex), 1);
     ASSERT_EQ(binex.rows.size(), 3u);
     EXPECT_EQ(binex.rows[0].firstId, 0x7F);
     EXPECT_EQ(binex.rows[1].count, (std::array<plot::i32, 6>{3, 0, 6, 0, 0, 0}));
     EXPECT_EQ(binex.rows[2].secondId, 0x00);
     for (const auto& row : binex.rows) EXPECT_EQ(row.errors, (std::array<plot::i32, 6>{}));
 
-    plot::MsgStatTable tps = rtcm;
-    EXPECT_EQ(plot::collectTpsMsgStats(index, -1, -1, nullptr, nullptr, &tps), 1);
+    reports::MsgStatTable tps = rtcm;
+    EXPECT_EQ(reports::collectTpsMsgStats(index, -1, -1, nullptr, nullptr, &tps), 1);
     EXPECT_TRUE(tps.rows.empty());
 }
 
@@ -205,15 +205,15 @@ TEST(MessageStats, NullIndexOrOutputFails) {
     Project p;
     p.channel(0);
     const model::EpochIndex* index = p.index();
-    plot::MsgStatTable t;
-    plot::NmeaStatTable n;
-    for (auto* collect :
-         {plot::collectTpsMsgStats, plot::collectBinexMsgStats, plot::collectRtcmMsgStats, plot::collectUbxMsgStats}) {
+    reports::MsgStatTable t;
+    reports::NmeaStatTable n;
+    for (auto* collect : {reports::collectTpsMsgStats, reports::collectBinexMsgStats, reports::collectRtcmMsgStats,
+                          reports::collectUbxMsgStats}) {
         EXPECT_EQ(collect(nullptr, -1, -1, nullptr, nullptr, &t), 0);
         EXPECT_EQ(collect(index, -1, -1, nullptr, nullptr, nullptr), 0);
     }
-    EXPECT_EQ(plot::collectNmeaMsgStats(nullptr, -1, -1, nullptr, nullptr, &n), 0);
-    EXPECT_EQ(plot::collectNmeaMsgStats(index, -1, -1, nullptr, nullptr, nullptr), 0);
+    EXPECT_EQ(reports::collectNmeaMsgStats(nullptr, -1, -1, nullptr, nullptr, &n), 0);
+    EXPECT_EQ(reports::collectNmeaMsgStats(index, -1, -1, nullptr, nullptr, nullptr), 0);
 }
 
 TEST(MessageStats, CountedRtcmRanges) {
@@ -230,7 +230,7 @@ TEST(MessageStats, CountedRtcmRanges) {
                                                                            {4095, true},
                                                                            {63, false},
                                                                            {2000, false}})
-        EXPECT_EQ(plot::isCountedRtcmMessage(number), counted) << number;
+        EXPECT_EQ(reports::isCountedRtcmMessage(number), counted) << number;
 }
 
 }  // namespace

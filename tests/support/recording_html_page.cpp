@@ -1,8 +1,8 @@
-#include "app/shell/recording_html_page.h"
+#include "support/recording_html_page.h"
 
 #include <utility>
 
-namespace shell {
+namespace testsupport {
 
 namespace {
 
@@ -201,7 +201,7 @@ void RecordingHtmlPage::readElementText(std::string_view id, TextAnswer answer) 
     });
 }
 
-void RecordingHtmlPage::putFields(const PageFields& fields) {
+void RecordingHtmlPage::putFields(const shell::PageFields& fields) {
     run([this, fields] {
         for (const auto& [id, v] : fields.checkBoxes) {
             PageElement* e = element(id);
@@ -218,7 +218,7 @@ void RecordingHtmlPage::putFields(const PageFields& fields) {
     });
 }
 
-void RecordingHtmlPage::readFields(PageFields fields, FieldsAnswer answer) {
+void RecordingHtmlPage::readFields(shell::PageFields fields, FieldsAnswer answer) {
     run([this, fields = std::move(fields), answer = std::move(answer)]() mutable {
         log_.push_back("read fields");
         for (auto& [id, v] : fields.checkBoxes)
@@ -246,4 +246,4 @@ void RecordingHtmlPage::click(std::string_view id) {
     });
 }
 
-}  // namespace shell
+}  // namespace testsupport

@@ -1,4 +1,4 @@
-#include "plot/report_stats.h"
+#include "reports/report_stats.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,9 +7,9 @@
 
 #include "model/geodesy.h"
 #include "plot/longitude_mean.h"
-#include "plot/report_stats_walk.h"
+#include "reports/report_stats_walk.h"
 
-namespace plot {
+namespace reports {
 
 namespace {
 
@@ -45,7 +45,7 @@ struct AccuracySums {
     std::vector<f64> horizontal;  // m
     std::vector<f64> vertical;    // m
     f64 latitude = 0;
-    LongitudeMean longitude;
+    plot::LongitudeMean longitude;
     f64 height = 0;
 };
 
@@ -130,4 +130,4 @@ int computePosAccuracy(const model::EpochIndex* index, i32 firstRow, i32 lastRow
     return 1;
 }
 
-}  // namespace plot
+}  // namespace reports

@@ -27,12 +27,12 @@
 #include "model/units.h"
 #include "model/workspace.h"
 #include "plot/prepare_after_load.h"
-#include "plot/report_stats.h"
+#include "reports/report_stats.h"
 #include "support/test_data.h"
 
 using namespace model;
-using plot::ChanSigStat;
-using plot::Rtcm1033Record;
+using reports::ChanSigStat;
+using reports::Rtcm1033Record;
 namespace fs = std::filesystem;
 
 namespace {
@@ -135,10 +135,10 @@ int slotOfCode(std::string_view code) {
     return 0;
 }
 
-const ChanSigStat* findStat(const plot::SignalStatTable& table, SatSystemId system, u8 prn, int slot, u8 channel) {
-    for (const plot::SatStatNode& sat : table.satellites) {
+const ChanSigStat* findStat(const reports::SignalStatTable& table, SatSystemId system, u8 prn, int slot, u8 channel) {
+    for (const reports::SatStatNode& sat : table.satellites) {
         if (sat.system != system || sat.prn != prn) continue;
-        for (const plot::SigStatNode& signal : sat.signals) {
+        for (const reports::SigStatNode& signal : sat.signals) {
             if (signal.slot != slot) continue;
             for (const ChanSigStat& stat : signal.channels)
                 if (stat.channel == channel) return &stat;
@@ -162,12 +162,12 @@ TEST(ReportStatsRealData, RinexAndItsCompactTwinGiveEqualSignalStatistics) {
     ASSERT_NE(l1, 0);
     for (i32 type : {DataType::kSnr, DataType::kCode, DataType::kPhase}) {
         SCOPED_TRACE(type);
-        plot::SignalStatTable table;
-        ASSERT_EQ(plot::_vidi_STAT_meas(index, kAll, kAll, nullptr, nullptr, type, &table, nullptr), 1);
+        reports::SignalStatTable table;
+        ASSERT_EQ(reports::_vidi_STAT_meas(index, kAll, kAll, nullptr, nullptr, type, &table, nullptr), 1);
         ASSERT_FALSE(table.satellites.empty());
-        EXPECT_TRUE(std::is_sorted(table.satellites.begin(), table.satellites.end(), plot::satStatNodeLess));
-        for (const plot::SatStatNode& sat : table.satellites) {
-            for (const plot::SigStatNode& signal : sat.signals) {
+        EXPECT_TRUE(std::is_sorted(table.satellites.begin(), table.satellites.end(), reports::satStatNodeLess));
+        for (const reports::SatStatNode& sat : table.satellites) {
+            for (const reports::SigStatNode& signal : sat.signals) {
                 ASSERT_EQ(signal.channels.size(), 2u) << int(sat.prn) << " slot " << int(signal.slot);
                 const ChanSigStat& a = signal.channels[0];
                 const ChanSigStat& b = signal.channels[1];
@@ -201,7 +201,7 @@ TEST(ReportStatsRealData, RepeatedReceiverDescriptorGivesOneEntryAlsoBesideNmea)
     // The log's three 1033 frames all read: station 633, payload 29 bytes,
     // no antenna descriptor or serial, setup 0, receiver type "JAVAD
     // TRE_G3TH DELTA" (20 characters), no firmware or receiver serial.
-    const auto expectTheStationRecord = [](const plot::Rtcm1033List& list) {
+    const auto expectTheStationRecord = [](const reports::Rtcm1033List& list) {
         ASSERT_EQ(list.entries.size(), 1u);
         const Rtcm1033Record r = list.entries[0];
         EXPECT_EQ(u16At(r, 0), 29);
@@ -216,8 +216,8 @@ TEST(ReportStatsRealData, RepeatedReceiverDescriptorGivesOneEntryAlsoBesideNmea)
         for (const EpochRecord& e : p.ws->channels[0].epochs)
             carriers += findBlobItem(e.blobBytes(), 7, decoders::rtcmBlobRecordSize).has_value();
         EXPECT_EQ(carriers, 3);
-        plot::Rtcm1033List list;
-        ASSERT_EQ(plot::collectRtcm1033Entries(p.index(), kAll, kAll, nullptr, nullptr, &list), 1);
+        reports::Rtcm1033List list;
+        ASSERT_EQ(reports::collectRtcm1033Entries(p.index(), kAll, kAll, nullptr, nullptr, &list), 1);
         expectTheStationRecord(list);
     }
     for (bool nmeaFirst : {false, true}) {
@@ -225,8 +225,8 @@ TEST(ReportStatsRealData, RepeatedReceiverDescriptorGivesOneEntryAlsoBesideNmea)
         Project p;
         p.load(nmeaFirst ? nmea : rtcm, nmeaFirst ? SourceType::kNmea : SourceType::kRtcm3);
         p.load(nmeaFirst ? rtcm : nmea, nmeaFirst ? SourceType::kRtcm3 : SourceType::kNmea);
-        plot::Rtcm1033List list;
-        ASSERT_EQ(plot::collectRtcm1033Entries(p.index(), kAll, kAll, nullptr, nullptr, &list), 1);
+        reports::Rtcm1033List list;
+        ASSERT_EQ(reports::collectRtcm1033Entries(p.index(), kAll, kAll, nullptr, nullptr, &list), 1);
         expectTheStationRecord(list);
     }
 }
@@ -323,7 +323,7 @@ ExpectedAccuracy expectedAccuracy(const std::vector<GgaFix>& fixes, const std::a
     return x;
 }
 
-void expectAccuracy(const plot::PosAccuracyStats::Channel& a, const ExpectedAccuracy& x) {
+void expectAccuracy(const reports::PosAccuracyStats::Channel& a, const ExpectedAccuracy& x) {
     EXPECT_NEAR(a.horizontalRms, x.horizontal.rms, 1e-4);
     EXPECT_NEAR(a.verticalRms, x.vertical.rms, 1e-3);  // heights are kept in f32
     for (std::size_t k = 0; k < 6; ++k) {
@@ -350,12 +350,12 @@ TEST(ReportStatsRealData, NmeaPositionTypesFromTheGgaQualities) {
         SKARVELIN_DATA_FILE(path, file);
         const std::vector<GgaFix> fixes = ggaFixes(path);
         ASSERT_FALSE(fixes.empty());
-        std::array<u32, plot::kPosTypeRows> expected{};
+        std::array<u32, reports::kPosTypeRows> expected{};
         for (const GgaFix& f : fixes) ++expected[static_cast<std::size_t>(typeOfQuality.at(f.quality))];
         Project p;
         p.load(path, SourceType::kNmea);
-        plot::PosTypeStats types;
-        ASSERT_EQ(plot::computePosTypeStats(p.index(), kAll, kAll, nullptr, nullptr, &types), 1);
+        reports::PosTypeStats types;
+        ASSERT_EQ(reports::computePosTypeStats(p.index(), kAll, kAll, nullptr, nullptr, &types), 1);
         EXPECT_EQ(types.channels[0].count, expected);
         EXPECT_EQ(types.channels[0].total, fixes.size());
     }
@@ -376,8 +376,8 @@ TEST(ReportStatsRealData, NmeaAccuracyFromTheSentences) {
         channel.referenceValid = 1;
         channel.offsetsStale = 1;
         ASSERT_EQ(plot::computeEnuOffsets(index, kAll, kAll, nullptr, nullptr), 1);
-        plot::PosAccuracyStats accuracy;
-        ASSERT_EQ(plot::computePosAccuracy(index, kAll, kAll, nullptr, nullptr, &accuracy), 1);
+        reports::PosAccuracyStats accuracy;
+        ASSERT_EQ(reports::computePosAccuracy(index, kAll, kAll, nullptr, nullptr, &accuracy), 1);
         EXPECT_EQ(accuracy.channels[0].epochCount, fixes.size());
         expectAccuracy(accuracy.channels[0], expectedAccuracy(fixes, ref));
     }
@@ -407,26 +407,26 @@ void addRichEpoch(ChannelRecord& channel, u8 type, u8 recordFill = 1) {
     setBlob(e, blob);
 }
 
-plot::PosTypeStats posTypes(const EpochIndex* index, const plot::ChannelFlagSet* flags = nullptr,
-                            const plot::PlotFilterSettings* filter = nullptr, i32 first = kAll, i32 last = kAll) {
-    plot::PosTypeStats s;
-    EXPECT_EQ(plot::computePosTypeStats(index, first, last, flags, filter, &s), 1);
+reports::PosTypeStats posTypes(const EpochIndex* index, const plot::ChannelFlagSet* flags = nullptr,
+                               const plot::PlotFilterSettings* filter = nullptr, i32 first = kAll, i32 last = kAll) {
+    reports::PosTypeStats s;
+    EXPECT_EQ(reports::computePosTypeStats(index, first, last, flags, filter, &s), 1);
     return s;
 }
-plot::PosAccuracyStats accuracy(const EpochIndex* index, const plot::ChannelFlagSet* flags = nullptr) {
-    plot::PosAccuracyStats s;
-    EXPECT_EQ(plot::computePosAccuracy(index, kAll, kAll, flags, nullptr, &s), 1);
+reports::PosAccuracyStats accuracy(const EpochIndex* index, const plot::ChannelFlagSet* flags = nullptr) {
+    reports::PosAccuracyStats s;
+    EXPECT_EQ(reports::computePosAccuracy(index, kAll, kAll, flags, nullptr, &s), 1);
     return s;
 }
-plot::SignalStatTable signalStats(const EpochIndex* index, i32 type, const plot::ChannelFlagSet* flags = nullptr,
-                                  int expectedResult = 1) {
-    plot::SignalStatTable s;
-    EXPECT_EQ(plot::_vidi_STAT_meas(index, kAll, kAll, flags, nullptr, type, &s, nullptr), expectedResult);
+reports::SignalStatTable signalStats(const EpochIndex* index, i32 type, const plot::ChannelFlagSet* flags = nullptr,
+                                     int expectedResult = 1) {
+    reports::SignalStatTable s;
+    EXPECT_EQ(reports::_vidi_STAT_meas(index, kAll, kAll, flags, nullptr, type, &s, nullptr), expectedResult);
     return s;
 }
-plot::Rtcm1033List records(const EpochIndex* index, const plot::ChannelFlagSet* flags = nullptr) {
-    plot::Rtcm1033List list;
-    EXPECT_EQ(plot::collectRtcm1033Entries(index, kAll, kAll, flags, nullptr, &list), 1);
+reports::Rtcm1033List records(const EpochIndex* index, const plot::ChannelFlagSet* flags = nullptr) {
+    reports::Rtcm1033List list;
+    EXPECT_EQ(reports::collectRtcm1033Entries(index, kAll, kAll, flags, nullptr, &list), 1);
     return list;
 }
 
@@ -440,10 +440,10 @@ const EdgeCase kEdgeCases[] = {
          addRichEpoch(c, PositionType::kExcluded);
      },
      [](const EpochIndex* index) {
-         const plot::PosTypeStats t = posTypes(index);
+         const reports::PosTypeStats t = posTypes(index);
          EXPECT_EQ(t.channels[0].total, 0u);
-         EXPECT_EQ(t.channels[0].percent, (std::array<f64, plot::kPosTypeRows>{}));
-         const plot::PosAccuracyStats a = accuracy(index);
+         EXPECT_EQ(t.channels[0].percent, (std::array<f64, reports::kPosTypeRows>{}));
+         const reports::PosAccuracyStats a = accuracy(index);
          EXPECT_EQ(a.channels[0].epochCount, 0u);
          EXPECT_DOUBLE_EQ(a.channels[0].meanX, kA);
          EXPECT_TRUE(signalStats(index, DataType::kSnr).satellites.empty());
@@ -456,7 +456,7 @@ const EdgeCase kEdgeCases[] = {
              addEpoch(c, type);
      },
      [](const EpochIndex* index) {
-         const plot::PosTypeStats all = posTypes(index);
+         const reports::PosTypeStats all = posTypes(index);
          EXPECT_EQ(all.channels[0].total, 4u);
          EXPECT_EQ(all.channels[0].count[1], 1u);
          EXPECT_EQ(all.channels[0].count[4], 2u);
@@ -469,7 +469,7 @@ const EdgeCase kEdgeCases[] = {
          plot::PlotFilterSettings onlyFixed;
          onlyFixed.epochFilterOn = onlyFixed.positionTypeFilterOn = 1;
          onlyFixed.setPositionTypeAllowed(PositionType::kRtkFixed, true);
-         const plot::PosTypeStats filtered = posTypes(index, nullptr, &onlyFixed);
+         const reports::PosTypeStats filtered = posTypes(index, nullptr, &onlyFixed);
          EXPECT_EQ(filtered.channels[0].total, 2u);
          EXPECT_DOUBLE_EQ(filtered.channels[0].percent[4], 100.0);
      }},
@@ -486,7 +486,7 @@ const EdgeCase kEdgeCases[] = {
          centre.ecef[0] = centre.ecef[1] = centre.ecef[2] = 0.005;  // at the Earth's centre
      },
      [](const EpochIndex* index) {
-         const plot::PosAccuracyStats a = accuracy(index);
+         const reports::PosAccuracyStats a = accuracy(index);
          EXPECT_EQ(a.channels[0].epochCount, 1u);
          EXPECT_DOUBLE_EQ(a.channels[0].horizontalRms, 5.0);
          EXPECT_DOUBLE_EQ(a.channels[0].verticalRms, 2.0);
@@ -506,19 +506,19 @@ const EdgeCase kEdgeCases[] = {
      },
      [](const EpochIndex* index) {
          EXPECT_EQ(posTypes(index, &kSecondHidden).channels[1].total, 0u);
-         plot::PosAccuracyStats a;
+         reports::PosAccuracyStats a;
          a.channels[1].epochCount = 77;  // not read: kept
-         ASSERT_EQ(plot::computePosAccuracy(index, kAll, kAll, &kSecondHidden, nullptr, &a), 1);
+         ASSERT_EQ(reports::computePosAccuracy(index, kAll, kAll, &kSecondHidden, nullptr, &a), 1);
          EXPECT_EQ(a.channels[1].epochCount, 77u);
          EXPECT_DOUBLE_EQ(a.channels[1].meanX, kA);
-         const plot::SignalStatTable s = signalStats(index, DataType::kSnr, &kSecondHidden);
+         const reports::SignalStatTable s = signalStats(index, DataType::kSnr, &kSecondHidden);
          ASSERT_EQ(s.satellites.size(), 1u);
          ASSERT_EQ(s.satellites[0].signals.size(), 1u);
          ASSERT_EQ(s.satellites[0].signals[0].channels.size(), 1u);
          EXPECT_EQ(s.satellites[0].signals[0].channels[0].channel, 0);
          EXPECT_TRUE(s.isPresent(kSysGalileo, 4));
          EXPECT_FALSE(s.isPresent(kSysGalileo, 5));
-         const plot::Rtcm1033List r = records(index, &kSecondHidden);
+         const reports::Rtcm1033List r = records(index, &kSecondHidden);
          ASSERT_EQ(r.entries.size(), 1u);
          EXPECT_EQ(r.entries[0][0], 1);
      }},
@@ -528,18 +528,18 @@ const EdgeCase kEdgeCases[] = {
                  {{kSysGps, 7, {{1, SignalFlags::kSnr | SignalFlags::kCode | SignalFlags::kPhase, 0.0f, 0.0, -5.5}}}});
      },
      [](const EpochIndex* index) {
-         const plot::SignalStatTable snrTable = signalStats(index, DataType::kSnr);
+         const reports::SignalStatTable snrTable = signalStats(index, DataType::kSnr);
          const ChanSigStat* snr = findStat(snrTable, kSysGps, 7, 1, 0);
          ASSERT_NE(snr, nullptr);
          EXPECT_EQ(snr->count, 0u);
          EXPECT_EQ(snr->minimum, 0.0);
          EXPECT_EQ(snr->maximum, 0.0);
          EXPECT_EQ(snr->mean, 0.0);
-         const plot::SignalStatTable codeTable = signalStats(index, DataType::kCode);
+         const reports::SignalStatTable codeTable = signalStats(index, DataType::kCode);
          const ChanSigStat* code = findStat(codeTable, kSysGps, 7, 1, 0);
          ASSERT_NE(code, nullptr);
          EXPECT_EQ(code->count, 0u);
-         const plot::SignalStatTable phaseTable = signalStats(index, DataType::kPhase);
+         const reports::SignalStatTable phaseTable = signalStats(index, DataType::kPhase);
          const ChanSigStat* phase = findStat(phaseTable, kSysGps, 7, 1, 0);
          ASSERT_NE(phase, nullptr);
          EXPECT_EQ(phase->count, 1u);
@@ -557,12 +557,12 @@ const EdgeCase kEdgeCases[] = {
                                {kSysGps, 3, {{1, SignalFlags::kSnr, 20.0f}}}});
      },
      [](const EpochIndex* index) {
-         const plot::SignalStatTable s = signalStats(index, DataType::kSnr);
+         const reports::SignalStatTable s = signalStats(index, DataType::kSnr);
          ASSERT_EQ(s.satellites.size(), 3u);
          EXPECT_EQ(s.satellites[0].prn, 3);
          EXPECT_EQ(s.satellites[1].prn, 9);
          EXPECT_EQ(s.satellites[2].system, kSysGlonass);
-         const std::vector<plot::SigStatNode>& g09 = s.satellites[1].signals;
+         const std::vector<reports::SigStatNode>& g09 = s.satellites[1].signals;
          ASSERT_EQ(g09.size(), 2u);
          EXPECT_EQ(g09[0].slot, 1);
          EXPECT_EQ(g09[1].slot, 5);
@@ -572,12 +572,12 @@ const EdgeCase kEdgeCases[] = {
          EXPECT_DOUBLE_EQ(l1.maximum, 46.0);
          EXPECT_DOUBLE_EQ(l1.mean, 43.0);
          // Stable sort: equal keys keep their order.
-         std::vector<plot::SatStatNode> nodes(3);
+         std::vector<reports::SatStatNode> nodes(3);
          nodes[0].prn = 2;
          nodes[1].prn = 1;
          nodes[1].signals.resize(1);
          nodes[2].prn = 1;
-         plot::sortSatStatNodes(nodes);
+         reports::sortSatStatNodes(nodes);
          EXPECT_EQ(nodes[0].signals.size(), 1u);
          EXPECT_EQ(nodes[1].prn, 1);
          EXPECT_EQ(nodes[2].prn, 2);
@@ -616,13 +616,13 @@ const EdgeCase kEdgeCases[] = {
          setBlob(addEpoch(nmea), blob);
      },
      [](const EpochIndex* index) {
-         plot::Rtcm1033List list;
-         ASSERT_EQ(plot::collectRtcm1033Entries(index, kAll, kAll, nullptr, nullptr, &list), 1);
+         reports::Rtcm1033List list;
+         ASSERT_EQ(reports::collectRtcm1033Entries(index, kAll, kAll, nullptr, nullptr, &list), 1);
          ASSERT_EQ(list.entries.size(), 1u);
          EXPECT_EQ(list.entries[0][0], 1);
          EXPECT_EQ(list.entries[0].data(), index->channels()[0].epochs[0].blob.get() + 12);
          // A second call appends only what the list lacks.
-         ASSERT_EQ(plot::collectRtcm1033Entries(index, kAll, kAll, nullptr, nullptr, &list), 1);
+         ASSERT_EQ(reports::collectRtcm1033Entries(index, kAll, kAll, nullptr, nullptr, &list), 1);
          EXPECT_EQ(list.entries.size(), 1u);
      }},
     {"longitudes straddling 180 degrees",
@@ -635,7 +635,7 @@ const EdgeCase kEdgeCases[] = {
          setFix(addEpoch(d), 0, 179.9997, 0, 0, 0);
      },
      [](const EpochIndex* index) {
-         const plot::PosAccuracyStats a = accuracy(index);
+         const reports::PosAccuracyStats a = accuracy(index);
          EXPECT_NEAR(a.channels[0].meanLongitude, degToRad(179.99995), 1e-12);
          EXPECT_NEAR(a.channels[0].meanX, -kA, 1e-3);
          EXPECT_NEAR(a.channels[0].meanY, kA * degToRad(0.00005), 1e-3);
@@ -658,25 +658,25 @@ TEST(ReportStats, NullIndexOrOutputGivesZero) {
     Project p;
     addEpoch(p.addChannel());
     const EpochIndex* index = p.index();
-    plot::PosTypeStats types;
-    plot::PosAccuracyStats accuracy;
-    plot::SignalStatTable signals;
-    plot::Rtcm1033List list;
-    EXPECT_EQ(plot::computePosTypeStats(nullptr, kAll, kAll, nullptr, nullptr, &types), 0);
-    EXPECT_EQ(plot::computePosTypeStats(index, kAll, kAll, nullptr, nullptr, nullptr), 0);
-    EXPECT_EQ(plot::computePosAccuracy(nullptr, kAll, kAll, nullptr, nullptr, &accuracy), 0);
-    EXPECT_EQ(plot::computePosAccuracy(index, kAll, kAll, nullptr, nullptr, nullptr), 0);
-    EXPECT_EQ(plot::_vidi_STAT_meas(nullptr, kAll, kAll, nullptr, nullptr, DataType::kSnr, &signals, nullptr), 0);
-    EXPECT_EQ(plot::_vidi_STAT_meas(index, kAll, kAll, nullptr, nullptr, DataType::kSnr, nullptr, nullptr), 0);
-    EXPECT_EQ(plot::collectRtcm1033Entries(nullptr, kAll, kAll, nullptr, nullptr, &list), 0);
-    EXPECT_EQ(plot::collectRtcm1033Entries(index, kAll, kAll, nullptr, nullptr, nullptr), 0);
+    reports::PosTypeStats types;
+    reports::PosAccuracyStats accuracy;
+    reports::SignalStatTable signals;
+    reports::Rtcm1033List list;
+    EXPECT_EQ(reports::computePosTypeStats(nullptr, kAll, kAll, nullptr, nullptr, &types), 0);
+    EXPECT_EQ(reports::computePosTypeStats(index, kAll, kAll, nullptr, nullptr, nullptr), 0);
+    EXPECT_EQ(reports::computePosAccuracy(nullptr, kAll, kAll, nullptr, nullptr, &accuracy), 0);
+    EXPECT_EQ(reports::computePosAccuracy(index, kAll, kAll, nullptr, nullptr, nullptr), 0);
+    EXPECT_EQ(reports::_vidi_STAT_meas(nullptr, kAll, kAll, nullptr, nullptr, DataType::kSnr, &signals, nullptr), 0);
+    EXPECT_EQ(reports::_vidi_STAT_meas(index, kAll, kAll, nullptr, nullptr, DataType::kSnr, nullptr, nullptr), 0);
+    EXPECT_EQ(reports::collectRtcm1033Entries(nullptr, kAll, kAll, nullptr, nullptr, &list), 0);
+    EXPECT_EQ(reports::collectRtcm1033Entries(index, kAll, kAll, nullptr, nullptr, nullptr), 0);
 }
 
 TEST(ReportStats, PercentileIndexesHoldPastFourMillionEpochs) {
     // Five million epochs (a day at 50 Hz is 4.32 million): n x 999 needs 33 bits.
     constexpr u64 n = 5'000'000;
     const u64 expected[] = {2'500'000, 3'400'000, 4'500'000, 4'750'000, 4'950'000, 4'995'000};
-    for (int k = 0; k < 6; ++k) EXPECT_EQ(plot::accuracyPercentileIndex(n, k), expected[k]) << k;
-    EXPECT_EQ(plot::accuracyPercentileIndex(3, 0), 1u);
-    EXPECT_EQ(plot::accuracyPercentileIndex(3, 5), 2u);
+    for (int k = 0; k < 6; ++k) EXPECT_EQ(reports::accuracyPercentileIndex(n, k), expected[k]) << k;
+    EXPECT_EQ(reports::accuracyPercentileIndex(3, 0), 1u);
+    EXPECT_EQ(reports::accuracyPercentileIndex(3, 5), 2u);
 }

@@ -14,11 +14,11 @@
 
 #include "app/shell/html_page.h"
 
-namespace shell {
+namespace testsupport {
 
 // An element of a page with an id.
 struct PageElement {
-    enum class Kind : u8 { CheckBox, TextInput, Other };
+    enum class Kind : model::u8 { CheckBox, TextInput, Other };
     std::string tag;  // lower case
     Kind kind = Kind::Other;
     bool checked = false;
@@ -33,7 +33,7 @@ struct PageElement {
 // value; other tags are other elements.
 std::map<std::string, PageElement> pageElementsById(std::string_view html);
 
-class RecordingHtmlPage final : public HtmlPage {
+class RecordingHtmlPage final : public shell::HtmlPage {
 public:
     // The page's HTML stands in for the resource it loads.
     explicit RecordingHtmlPage(std::string html = {});
@@ -45,8 +45,8 @@ public:
     bool visible() const override { return visible_; }
     void setInnerHtml(std::string_view id, std::string_view html) override;
     void readElementText(std::string_view id, TextAnswer answer) override;
-    void putFields(const PageFields& fields) override;
-    void readFields(PageFields fields, FieldsAnswer answer) override;
+    void putFields(const shell::PageFields& fields) override;
+    void readFields(shell::PageFields fields, FieldsAnswer answer) override;
     void bindClick(std::string_view id, std::function<void()> handler) override;
 
     // The page has loaded: the held operations run in order, later ones at once.
@@ -81,4 +81,4 @@ private:
     int showCount_ = 0;
 };
 
-}  // namespace shell
+}  // namespace testsupport

@@ -1,15 +1,15 @@
 // Message counts per format and channel, from the decoders' counters.
 
-#include "plot/message_stats.h"
+#include "reports/message_stats.h"
 
 #include <algorithm>
 #include <cstring>
 #include <limits>
 
 #include "decoders/nmea/nmea_parser.h"
-#include "plot/report_stats_walk.h"
+#include "reports/report_stats_walk.h"
 
-namespace plot {
+namespace reports {
 
 namespace {
 
@@ -133,4 +133,4 @@ int collectUbxMsgStats(const model::EpochIndex* index, i32, i32, const ChannelFl
     return 1;
 }
 
-}  // namespace plot
+}  // namespace reports

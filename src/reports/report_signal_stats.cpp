@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "model/data_type_ids.h"
-#include "plot/report_stats.h"
-#include "plot/report_stats_walk.h"
+#include "reports/report_stats.h"
+#include "reports/report_stats_walk.h"
 
-namespace plot {
+namespace reports {
 
 namespace {
 
@@ -186,4 +186,4 @@ bool satStatNodeLess(const SatStatNode& a, const SatStatNode& b) {
 
 void sortSatStatNodes(std::span<SatStatNode> nodes) { std::stable_sort(nodes.begin(), nodes.end(), satStatNodeLess); }
 
-}  // namespace plot
+}  // namespace reports

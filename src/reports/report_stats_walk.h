@@ -9,7 +9,12 @@
 #include "model/epoch_index.h"
 #include "plot/plot_records.h"
 
-namespace plot::reportwalk {
+namespace reports::reportwalk {
+
+using model::i32;
+using model::kChannelCount;
+using plot::ChannelFlagSet;
+using plot::ChannelShow;
 
 // Rows [first, last) of the index.
 struct Rows {
@@ -59,4 +64,4 @@ bool walkEpochs(const model::EpochIndex& index, Rows rows, std::size_t channel, 
     return true;
 }
 
-}  // namespace plot::reportwalk
+}  // namespace reports::reportwalk

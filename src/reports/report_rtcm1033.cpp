@@ -6,10 +6,10 @@
 
 #include "decoders/rtcm3/rtcm3_conversion.h"
 #include "model/message_blob.h"
-#include "plot/report_stats.h"
-#include "plot/report_stats_walk.h"
+#include "reports/report_stats.h"
+#include "reports/report_stats_walk.h"
 
-namespace plot {
+namespace reports {
 
 namespace {
 
@@ -55,4 +55,4 @@ int collectRtcm1033Entries(const model::EpochIndex* index, i32 firstRow, i32 las
     return 1;
 }
 
-}  // namespace plot
+}  // namespace reports
