@@ -176,11 +176,47 @@ protected:
         k.A = sqrtA * sqrtA;
         k.n = std::sqrt(gravitationalParameter()) / (k.A * sqrtA) + rec.deltaN;
         const double M = rec.M0 + k.n * tk;
+        if (anchoredStep(rec, k.n, tk, M, k)) return true;
         if (!solveKepler(rec, k.n, tk, M, k.E)) return false;
         k.sinE = std::sin(k.E);
         k.cosE = std::cos(k.E);
         return true;
     }
+
+    // The usual case of solveKepler with its sine and cosine, without calling
+    // either: the start lies close to the anchor and one Newton step from it
+    // converges. The start's sine and cosine, and those of the converged E,
+    // come from the anchor's by angle addition. False when the case is not met.
+    bool anchoredStep(const Data& rec, double n, double tk, double M, KeplerAnomaly& k) const {
+        const double e = rec.e;
+        if (!(e < kAnchoredEccentricity)) return false;
+        const KeplerAnchor* anchor = anchorAt(e, rec.M0 + n * anchorTkOf(tk));
+        if (!anchor) return false;
+        const double x = anchor->startFor(M);
+        const double offset = x - anchor->E;
+        if (!(std::abs(offset) < kAngleSeriesReach)) return false;
+        double sinX = 0, cosX = 0;
+        addSmallAngle(anchor->sinE, anchor->cosE, offset, sinX, cosX);
+        const double next = x - (x - e * sinX - M) / (1.0 - e * cosX);
+        const double step = next - x;
+        if (!(std::abs(step) <= keplerSolver.tolerance)) return false;
+        k.E = next;
+        addSmallAngle(sinX, cosX, step, k.sinE, k.cosE);
+        return true;
+    }
+
+    // sin and cos of a + d from those of a, for |d| below kAngleSeriesReach:
+    // the series of sin d and cos d to d^7 and d^8 leave less than 1e-18.
+    static void addSmallAngle(double sinA, double cosA, double d, double& sinOut, double& cosOut) {
+        const double d2 = d * d;
+        const double sinD = d * (1.0 - d2 / 6.0 * (1.0 - d2 / 20.0 * (1.0 - d2 / 42.0)));
+        const double cosD = 1.0 - d2 / 2.0 * (1.0 - d2 / 12.0 * (1.0 - d2 / 30.0 * (1.0 - d2 / 56.0)));
+        sinOut = sinA * cosD + cosA * sinD;
+        cosOut = cosA * cosD - sinA * sinD;
+    }
+    static constexpr double kAngleSeriesReach = 0.02;  // rad
+
+    static double anchorTkOf(double tk) { return std::round(tk / kKeplerAnchorSpacing) * kKeplerAnchorSpacing; }
 
     // E at mean anomaly M (tk seconds from toe). Newton starts from the
     // nearest anchor on the record's grid of tk, itself solved from its mean
@@ -191,8 +227,7 @@ protected:
     // at most e), so starting elsewhere never turns a failure into an answer.
     bool solveKepler(const Data& rec, double n, double tk, double M, double& E) const {
         if (!(rec.e < kAnchoredEccentricity)) return !keplerSolver.solve(rec.e, M, E);
-        const double anchorTk = std::round(tk / kKeplerAnchorSpacing) * kKeplerAnchorSpacing;
-        const KeplerAnchor* anchor = anchorAt(rec.e, rec.M0 + n * anchorTk);
+        const KeplerAnchor* anchor = anchorAt(rec.e, rec.M0 + n * anchorTkOf(tk));
         if (anchor && !keplerSolver.solveFrom(rec.e, M, anchor->startFor(M), E)) return true;
         return !keplerSolver.solve(rec.e, M, E);
     }
