@@ -17,7 +17,7 @@
 #include "orbits/orbit_reckoning.h"
 #include "orbits/orbit_walk.h"
 #include "platform/load_steps.h"
-#include "platform/vector_state.h"
+#include "platform/task_pool.h"
 
 namespace orbits {
 
@@ -39,32 +39,17 @@ void clearChannelOrbits(ChannelRecord& channel) {
     }
 }
 
-// Runs job(0..count-1) on up to `threads` threads; the first failure is
-// rethrown once every job has ended.
-template <class Job>
-void runJobs(std::size_t count, std::size_t threads, Job job) {
-    std::vector<std::exception_ptr> failures(count);
-    std::atomic<std::size_t> next{0};
-    auto drain = [&] {
-        for (std::size_t k = next++; k < count; k = next++) {
-            try {
-                job(k);
-            } catch (...) {
-                failures[k] = std::current_exception();
-            }
-        }
-    };
-    threads = std::min(threads, count);
-    if (threads <= 1) {
-        drain();
-    } else {
-        // The threads join as the vector goes, also when starting one of them fails.
-        std::vector<std::jthread> pool;
-        pool.reserve(threads);
-        for (std::size_t t = 0; t < threads; ++t) pool.push_back(platform::startThread(drain));
-    }
-    for (const std::exception_ptr& failure : failures)
-        if (failure) std::rethrow_exception(failure);
+// The pool of the pass: the one given, else the program's (made on first
+// use, so that a project reckoned on one thread starts none).
+platform::TaskPool& poolOf(const Pass& pass) { return pass.pool ? *pass.pool : platform::sharedTaskPool(); }
+
+// Runs job(0..count-1) on at most `threads` threads of the pass's pool (the
+// calling one among them); the lowest job's failure is rethrown once every
+// job has ended.
+void runJobs(const Pass& pass, std::size_t count, std::size_t threads, const std::function<void(std::size_t)>& job) {
+    static platform::TaskPool callerOnly(0);
+    platform::TaskPool& pool = threads > 1 ? poolOf(pass) : callerOnly;
+    pool.parallelFor(count, job, nullptr, std::max<std::size_t>(threads, 1));
 }
 
 WorkSplit splitWork(std::span<const ChannelSurvey> surveys, std::size_t threads) {
@@ -147,7 +132,7 @@ void closeChannel(SvEphManager& manager, std::span<const WorkerChannel* const> w
 void surveyPass(Pass& pass, std::size_t threads) {
     const std::size_t n = pass.channels.size();
     pass.surveys.assign(n, ChannelSurvey{});
-    runJobs(n, threads, [&](std::size_t c) {
+    runJobs(pass, n, threads, [&](std::size_t c) {
         if (pass.managers[c]) pass.surveys[c] = surveyChannel(pass.channels[c], c, pass.index);
     });
     pass.before.assign(n, KeptPosition{});
@@ -213,8 +198,7 @@ std::size_t passThreads(const Pass& pass) {
         for (const EpochRecord& epoch : pass.channels[c].epochs) satEpochs += epoch.satCount;
     }
     if (satEpochs < kParallelMinSatEpochs) return 1;
-    const unsigned machine = std::thread::hardware_concurrency();
-    return machine > 1 ? machine - 1 : 1;
+    return std::max(poolOf(pass).workers(), 1u);
 }
 
 // Per channel: the results of the jobs that walked it.
@@ -258,7 +242,7 @@ ChannelResults runPassJobs(const Pass& pass, std::vector<Job> jobs, std::size_t 
     std::ranges::stable_sort(jobs, std::greater<>(), weight);
     const std::size_t n = pass.channels.size();
     results.assign(jobs.size(), std::vector<WorkerChannel>(n));
-    runJobs(jobs.size(), threads, [&](std::size_t j) {
+    runJobs(pass, jobs.size(), threads, [&](std::size_t j) {
         for (std::size_t c = jobs[j].firstChannel; c < jobs[j].endChannel; ++c)
             if (pass.managers[c]) reckonChannel(pass, jobs[j], c, results[j][c]);
     });
@@ -277,9 +261,10 @@ ChannelResults runPassJobs(const Pass& pass, std::vector<Job> jobs, std::size_t 
 // day); otherwise the satellites are split over all channels at once.
 // Projects of fewer satellite-epochs are reckoned in one pass.
 template <class ManagerOf>
-void reckonChannels(EpochIndex& index, ManagerOf managerOf, unsigned threads, const std::atomic<bool>* stop) {
+void reckonChannels(EpochIndex& index, ManagerOf managerOf, unsigned threads, const std::atomic<bool>* stop,
+                    platform::TaskPool* pool) {
     const platform::LoadStepScope step(platform::LoadStep::kOrbits);
-    Pass pass{index, index.channels(), {}, {}, {}, {}, {}, stop};
+    Pass pass{index, index.channels(), {}, {}, {}, {}, {}, stop, pool};
     for (ChannelRecord& channel : pass.channels) pass.managers.push_back(managerOf(channel));
     const std::size_t cores = threads ? threads : passThreads(pass);
     const std::size_t n = pass.channels.size();
@@ -289,7 +274,7 @@ void reckonChannels(EpochIndex& index, ManagerOf managerOf, unsigned threads, co
         pass.asked = pass.managers;
         for (SvEphManager* m : pass.managers)
             if (m) m->forgetCachedStates();
-        runJobs(n, cores, [&](std::size_t c) {
+        runJobs(pass, n, cores, [&](std::size_t c) {
             if (pass.managers[c]) prepareChannelOrbits(pass.channels[c]);
         });
     };
@@ -314,7 +299,7 @@ void reckonChannels(EpochIndex& index, ManagerOf managerOf, unsigned threads, co
         for (const WorkerChannel* w : of[c])
             if (w->computed) pass.channels[c].orbitsComputed = 1;
     }
-    runJobs(n, cores, [&](std::size_t c) {
+    runJobs(pass, n, cores, [&](std::size_t c) {
         if (pass.managers[c]) trimChannelOrbits(pass.channels[c]);
     });
 }
@@ -326,21 +311,22 @@ bool isReckonedByOwnManager(SourceTypeCode type) {
 
 }  // namespace
 
-int reckonOrbits(EpochIndex* index, unsigned threads) {
+int reckonOrbits(EpochIndex* index, unsigned threads, platform::TaskPool* pool) {
     if (!index) return 0;
     reckonChannels(
         *index,
         [](ChannelRecord& channel) -> SvEphManager* {
             return isReckonedByOwnManager(channel.sourceType) ? channel.ephManager.get<SvEphManager>() : nullptr;
         },
-        threads, nullptr);
+        threads, nullptr, pool);
     return 1;
 }
 
-int reckonOrbitsWithStore(EpochIndex* index, SvEphManager* manager, const std::atomic<bool>* stop, unsigned threads) {
+int reckonOrbitsWithStore(EpochIndex* index, SvEphManager* manager, const std::atomic<bool>* stop, unsigned threads,
+                          platform::TaskPool* pool) {
     if (!index || !manager) return 0;
     reckonChannels(
-        *index, [manager](ChannelRecord&) { return manager; }, threads, stop);
+        *index, [manager](ChannelRecord&) { return manager; }, threads, stop, pool);
     return 1;
 }
 

@@ -19,6 +19,7 @@
 #include "model/geodesy.h"
 #include "orbits/eph_manager.h"
 #include "orbits/orbit_reckoning.h"
+#include "platform/task_pool.h"
 
 namespace orbits::walk {
 
@@ -138,6 +139,7 @@ struct Pass {
     std::vector<KeptPosition> before;  // per channel: the last position of the channels before it
     std::vector<ChannelSurvey> surveys;
     const std::atomic<bool>* stop = nullptr;
+    platform::TaskPool* pool = nullptr;  // the jobs' threads (null: the program's pool)
     bool stopped() const { return stop && stop->load(std::memory_order_relaxed); }
 };
 
