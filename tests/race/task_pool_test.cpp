@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <mutex>
 #include <set>
 #include <stdexcept>
@@ -109,19 +110,32 @@ TEST(TaskPool, NestedLoopsShareTheWorkers) {
 }
 
 // A loop inside the only worker's task: no worker is free, so the calling
-// worker runs every item itself instead of waiting for one.
+// worker runs every item itself instead of waiting for one. (The test waits
+// for the task's end before waiting on its handle, so that the task runs on
+// the worker, not on the waiting thread.)
 TEST(TaskPool, NestedLoopRunsOnTheCallingWorker) {
     TaskPool pool(1);
     std::thread::id taskThread;
     ThreadLog log;
-    pool.submit([&] {
-            taskThread = std::this_thread::get_id();
-            pool.parallelFor(50, [&](std::size_t) {
-                log.enter();
-                log.leave();
-            });
-        })
-        .wait();
+    std::mutex mutex;
+    std::condition_variable ended;
+    bool done = false;
+    TaskHandle task = pool.submit([&] {
+        taskThread = std::this_thread::get_id();
+        pool.parallelFor(50, [&](std::size_t) {
+            log.enter();
+            log.leave();
+        });
+        const std::lock_guard lock(mutex);
+        done = true;
+        ended.notify_all();
+    });
+    {
+        std::unique_lock lock(mutex);
+        ended.wait(lock, [&] { return done; });
+    }
+    task.wait();
+    EXPECT_NE(taskThread, std::this_thread::get_id());
     EXPECT_EQ(log.threads(), std::set<std::thread::id>{taskThread});
 }
 
