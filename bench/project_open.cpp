@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -103,10 +104,21 @@ public:
             QEventLoop loop;
             QTimer::singleShot(1, &loop, &QEventLoop::quit);
             loop.exec();
+            sampleThreads();
         }
         log.onDialogEnd();
     }
+    // The process's threads (Qt's among them), sampled each millisecond of the load.
+    void sampleThreads() {
+        std::error_code error;
+        std::size_t n = 0;
+        for (std::filesystem::directory_iterator it("/proc/self/task", error), end; !error && it != end;
+             it.increment(error))
+            ++n;
+        threadsPeak = std::max(threadsPeak, n);
+    }
     shell::ViewController* controller = nullptr;
+    std::size_t threadsPeak = 0;
     Clock::time_point workerStart;
     Clock::time_point upload;  // UPLOAD pressed
 
@@ -150,6 +162,7 @@ int main(int argc, char** argv) {
     const std::size_t n = files.size();
     std::vector<std::vector<double>> plain(n), worker(n);
     std::vector<double> index, prepare, orbits, sync, draw, road, roadLessOrbits, inputsLoad, uploadToPlot;
+    std::size_t threadsPeak = 0;
     const PostOrder order{n};
     for (int run = 0; run < runs; ++run) {
         for (std::size_t i = 0; i < n; ++i) plain[i].push_back(plainLoad(files[i]));
@@ -202,6 +215,8 @@ int main(int argc, char** argv) {
         road.push_back(seconds(marks[order.end(n - 1)].posted, prep.done));
         roadLessOrbits.push_back(road.back() - orbits.back());
         uploadToPlot.push_back(seconds(host.upload, prep.done));
+        host.sampleThreads();
+        threadsPeak = std::max(threadsPeak, host.threadsPeak);
         controller.close();
     }
 
@@ -226,8 +241,8 @@ int main(int argc, char** argv) {
                   "inputs_s=%.3f index_s=%.3f orbits_s=%.3f sync_s=%.3f prepare_s=%.3f redraw_s=%.3f road_s=%.3f ",
                   loadSum, median(index), median(orbits), median(sync), median(prepare), median(draw), roadS);
     figures += buf;
-    std::snprintf(buf, sizeof buf, "peak_rss_mb=%.1f runs=%d upload_to_plot_s=%.3f", bench::peakRssMb(), runs,
-                  median(uploadToPlot));
+    std::snprintf(buf, sizeof buf, "peak_rss_mb=%.1f threads_peak=%zu runs=%d upload_to_plot_s=%.3f",
+                  bench::peakRssMb(), threadsPeak, runs, median(uploadToPlot));
     figures += buf;
     std::printf("%s\n", figures.c_str());
     return 0;

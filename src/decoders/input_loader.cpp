@@ -106,13 +106,13 @@ int statusOfConverted(const ChannelRecord& channel) {
 
 // Hands the file to the converter of its type; a RINEX file's problems are
 // logged in `issueFolder`.
-int convert(std::span<ChannelRecord> channels, ChannelRecord& channel, const std::string& path,
-            model::SourceTypeCode type, const std::string& issueFolder);
+int convert(const InputLoadOptions& options, std::span<ChannelRecord> channels, ChannelRecord& channel,
+            const std::string& path, model::SourceTypeCode type, const std::string& issueFolder);
 
 }  // namespace
 
 int loadInputFile(const model::ProcessingJob& job, std::span<ChannelRecord> channels, int index,
-                  model::SourceTypeCode type) {
+                  model::SourceTypeCode type, const InputLoadOptions& options) {
     const platform::LoadStepScope step(platform::LoadStep::kInputFile);
     if (index < 0 || index >= model::kMaxInputs || static_cast<std::size_t>(index) >= channels.size())
         return Status::kCannotOpenFile;
@@ -132,7 +132,7 @@ int loadInputFile(const model::ProcessingJob& job, std::span<ChannelRecord> chan
     if (type >= model::SourceType::kCount) return Status::kUnknownFormat;  // no enable flag to look at
     if (!job.isSourceTypeEnabled(type)) return Status::kSourceTypeDisabled;
 
-    const int status = convert(channels, channel, path, type, job.issueFolder);
+    const int status = convert(options, channels, channel, path, type, job.issueFolder);
     // The data interval is final once the whole file is in.
     model::insertGapEpochs(channel);
     return status == Status::kOk ? statusOfConverted(channel) : status;
@@ -140,17 +140,23 @@ int loadInputFile(const model::ProcessingJob& job, std::span<ChannelRecord> chan
 
 namespace {
 
-int convert(std::span<ChannelRecord> channels, ChannelRecord& channel, const std::string& path,
-            model::SourceTypeCode type, const std::string& issueFolder) {
+// The first input's first epoch, for the date seed of NMEA and RTCM 3 inputs.
+model::EpochTime firstInputDate(const InputLoadOptions& options, std::span<const ChannelRecord> channels) {
+    if (options.firstInputDate) return *options.firstInputDate;
+    return channels.empty() ? model::EpochTime{} : channels[0].firstEpochTime;
+}
+
+int convert(const InputLoadOptions& options, std::span<ChannelRecord> channels, ChannelRecord& channel,
+            const std::string& path, model::SourceTypeCode type, const std::string& issueFolder) {
     switch (type) {
         case model::SourceType::kNmea:
             channel.sourceType = type;
-            if (channel.dateSeedValid == 1 && !channels.empty()) channel.dateSeed = channels[0].firstEpochTime;
+            if (channel.dateSeedValid == 1) channel.dateSeed = firstInputDate(options, channels);
             if (!loadNmeaFile(channel, path)) return Status::kCannotOpenFile;
             return Status::kOk;
         case model::SourceType::kRtcm3:
             channel.sourceType = type;
-            if (channel.dateSeedValid == 1 && !channels.empty()) channel.dateSeed = channels[0].firstEpochTime;
+            if (channel.dateSeedValid == 1) channel.dateSeed = firstInputDate(options, channels);
             if (!loadRtcmFile(channel, path)) return Status::kCannotOpenFile;
             return Status::kOk;
         case model::SourceType::kRinex: {
@@ -161,7 +167,9 @@ int convert(std::span<ChannelRecord> channels, ChannelRecord& channel, const std
             channel.sourceType = type;
             // A file that cannot be converted is an error, never an empty channel.
             const bool converted =
-                channel.rinexVersion[1] == 2 ? loadRinex2Obs(channel, path) : loadRinex3Obs(channel, path, issueFolder);
+                channel.rinexVersion[1] == 2
+                    ? loadRinex2Obs(channel, path)
+                    : loadRinex3Obs(channel, path, RinexPieceOptions{.pool = options.pool}, issueFolder);
             return converted ? Status::kOk : Status::kBadRinexHeader;
         }
         case model::SourceType::kUblox:

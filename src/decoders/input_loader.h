@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdio>
+#include <optional>
 #include <span>
 
 #include "model/channel.h"
@@ -12,6 +13,10 @@
 #include "model/project.h"
 #include "model/source_type.h"
 #include "model/workspace.h"
+
+namespace platform {
+class TaskPool;
+}
 
 namespace decoders {
 
@@ -23,10 +28,20 @@ namespace decoders {
 // job; 15 the file was converted but gave no epoch (16: a u-blox log whose
 // raw data are RXM-RAW frames, which are not decoded). The problems of a
 // RINEX 3/4 file are logged in the job's issueFolder (none when empty).
+//
+// NMEA and RTCM 3 inputs whose channel asks for a date seed take the first
+// input's first epoch: `firstInputDate` when given (inputs loaded side by
+// side), else channels[0]'s. A RINEX 3/4 file large enough is read in
+// pieces on `pool` (null: the program's pool).
+struct InputLoadOptions {
+    std::optional<model::EpochTime> firstInputDate;
+    platform::TaskPool* pool = nullptr;
+};
 int loadInputFile(const model::ProcessingJob& job, std::span<model::ChannelRecord> channels, int index,
-                  model::SourceTypeCode type);
-inline int loadInputFile(model::Workspace& workspace, int index, model::SourceTypeCode type) {
-    return loadInputFile(workspace.job, workspace.channelSpan(), index, type);
+                  model::SourceTypeCode type, const InputLoadOptions& options = {});
+inline int loadInputFile(model::Workspace& workspace, int index, model::SourceTypeCode type,
+                         const InputLoadOptions& options = {}) {
+    return loadInputFile(workspace.job, workspace.channelSpan(), index, type, options);
 }
 
 // Reads the Compact RINEX flag, the major and the minor version from the

@@ -11,6 +11,10 @@
 #include "model/time_scales.h"
 #include "orbits/eph_manager.h"
 
+namespace platform {
+class TaskPool;
+}
+
 namespace orbits {
 
 // The manager's system of a SatSystemId; none for kSysNone and other codes.
@@ -34,17 +38,18 @@ std::optional<util::DateTime> reckoningQueryTime(const model::EpochTime& time, c
 // drops the orbit records of every channel it reckons. The receiver position
 // of an epoch is its own, else the channel's last epoch position, else the
 // channel's header position, else the last position met in another channel
-// during this run. The satellites are reckoned on `threads` threads (0: one
-// per core but one, or the calling thread alone for a project of few
+// during this run. The satellites are reckoned on `threads` threads of
+// `pool` (null: the program's pool), the calling one among them (0: as many as
+// the pool's workers, or the calling thread alone for a project of few
 // satellite-epochs); the results, in the channels and in the managers, are those of
 // one pass, bit for bit. Returns 0 when the index is null, else 1.
-int reckonOrbits(model::EpochIndex* index, unsigned threads = 0);
+int reckonOrbits(model::EpochIndex* index, unsigned threads = 0, platform::TaskPool* pool = nullptr);
 
 // The same for every attached channel with one given manager. Returns 0 when
 // the index or the manager is null, else 1. A set `stop` ends the walk over
 // the epochs early (the loading worker's stop request); the orbits are then
 // partial, and the caller drops the project.
 int reckonOrbitsWithStore(model::EpochIndex* index, SvEphManager* manager, const std::atomic<bool>* stop = nullptr,
-                          unsigned threads = 0);
+                          unsigned threads = 0, platform::TaskPool* pool = nullptr);
 
 }  // namespace orbits

@@ -10,11 +10,25 @@ namespace platform {
 
 namespace {
 std::atomic<std::uint64_t> gStartedThreads{0};
-}
+std::atomic<std::uint64_t> gAliveThreads{0};
+std::atomic<std::uint64_t> gPeakThreads{0};
+}  // namespace
 
 std::uint64_t startedThreads() noexcept { return gStartedThreads.load(std::memory_order_relaxed); }
+std::uint64_t threadsAlive() noexcept { return gAliveThreads.load(std::memory_order_relaxed); }
+std::uint64_t threadsPeak() noexcept { return gPeakThreads.load(std::memory_order_relaxed); }
+void resetThreadsPeak() noexcept { gPeakThreads.store(threadsAlive(), std::memory_order_relaxed); }
 
-void detail::countStartedThread() noexcept { gStartedThreads.fetch_add(1, std::memory_order_relaxed); }
+// Counted when started (before the thread runs), so that a peak never misses
+// a thread that ends quickly.
+void detail::countStartedThread() noexcept {
+    gStartedThreads.fetch_add(1, std::memory_order_relaxed);
+    const std::uint64_t alive = gAliveThreads.fetch_add(1, std::memory_order_relaxed) + 1;
+    std::uint64_t peak = gPeakThreads.load(std::memory_order_relaxed);
+    while (alive > peak && !gPeakThreads.compare_exchange_weak(peak, alive, std::memory_order_relaxed)) {}
+}
+
+void detail::countThreadEnd() noexcept { gAliveThreads.fetch_sub(1, std::memory_order_relaxed); }
 
 #if defined(__x86_64__) || defined(__i386__)
 

@@ -24,18 +24,33 @@ void clearUpperVectorState() noexcept;
 // that a small job stays on the calling thread).
 std::uint64_t startedThreads() noexcept;
 
+// Threads of startThread running now, and the most that ran at once since
+// the last resetThreadsPeak() (tests and benchmarks see the bound by it).
+std::uint64_t threadsAlive() noexcept;
+std::uint64_t threadsPeak() noexcept;
+void resetThreadsPeak() noexcept;
+
 namespace detail {
 void countStartedThread() noexcept;
-}
+void countThreadEnd() noexcept;
+}  // namespace detail
 
 // A thread whose body starts with the vector unit clear.
 template <class Body>
 std::jthread startThread(Body&& body) {
     detail::countStartedThread();
-    return std::jthread([body = std::forward<Body>(body)]() mutable {
-        clearUpperVectorState();
-        body();
-    });
+    try {
+        return std::jthread([body = std::forward<Body>(body)]() mutable {
+            struct Ending {
+                ~Ending() { detail::countThreadEnd(); }
+            } ending;
+            clearUpperVectorState();
+            body();
+        });
+    } catch (...) {
+        detail::countThreadEnd();  // it never ran
+        throw;
+    }
 }
 
 }  // namespace platform

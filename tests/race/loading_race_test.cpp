@@ -2,6 +2,7 @@
 // every channel equals the same input loaded alone, and the log lists them in
 // input order. Run under ThreadSanitizer by scripts/test.
 
+#include <algorithm>
 #include <atomic>
 #include <string>
 #include <vector>
@@ -12,6 +13,9 @@
 #include "decoders/input_format.h"
 #include "decoders/input_loader.h"
 #include "model/processing_status.h"
+#include "orbits/orbit_reckoning.h"
+#include "platform/task_pool.h"
+#include "platform/vector_state.h"
 #include "support/binex_writer.h"
 #include "support/message_recorders.h"
 #include "support/test_data.h"
@@ -107,6 +111,62 @@ TEST(LoadingRace, SixFormatsSideBySideEqualEachAlone) {
         EXPECT_EQ(ws.channels[i].loadStage.load(), model::LoadStage::kDone);
     }
     EXPECT_EQ(navigation.fileCount, 1u);
+}
+
+// Six RINEX inputs and their orbits on a pool of three workers: the load
+// starts no thread of its own, every step runs on the pool's workers and the
+// loading thread, and the orbits are those of the one-thread reckoning.
+TEST(LoadingRace, SixInputsAndOrbitsStayOnThePool) {
+    SKARVELIN_DATA_FILE(rnx, "rinex-obs/CEDA00USA_R_20182100000_23H_15S_MO.rnx");
+    SKARVELIN_DATA_FILE(nav, "rinex-nav/ceda2100.18e");
+    const std::vector<std::string> paths(6, rnx.string());
+    platform::TaskPool pool(3);
+
+    model::Workspace ws;
+    setInputs(ws, paths);
+    shell::NavigationLoad navigation;
+    navigation.files = {nav.string()};
+    testsupport::RecordingProgress progress;
+    testsupport::RecordingViewMessages view;
+    std::atomic<bool> stop{false};
+    const std::uint64_t started = platform::startedThreads();
+    platform::resetThreadsPeak();
+    const std::uint64_t alive = platform::threadsAlive();
+    shell::runLoading(ws, navigation,
+                      {[&](shell::ProgressCall c) { c(progress); }, [&](shell::ViewCall c) { c(view); }}, stop, &pool);
+    EXPECT_EQ(platform::startedThreads(), started);
+    EXPECT_EQ(platform::threadsPeak(), alive);
+    ASSERT_TRUE(navigation.orbitsReckoned);
+
+    // The same orbits reckoned on the calling thread alone.
+    model::Workspace one;
+    setInputs(one, paths);
+    for (int i = 0; i < 6; ++i) ASSERT_EQ(decoders::loadInputFile(one, i, model::SourceType::kRinex), 0);
+    one.epochIndex.attachChannels(one.channelSpan(), 6);
+    ASSERT_EQ(one.epochIndex.buildEpochIndexByTime(), model::ProcessingStatus::kOk);
+    shell::NavigationLoad oneNav;
+    oneNav.files = {nav.string()};
+    shell::loadNavigationFiles(oneNav);
+    ASSERT_EQ(orbits::reckonOrbitsWithStore(&one.epochIndex, oneNav.manager.get(), nullptr, 1), 1);
+    std::size_t reckoned = 0;
+    for (int c = 0; c < 6; ++c) {
+        const model::ChannelRecord& a = ws.channels[static_cast<std::size_t>(c)];
+        const model::ChannelRecord& b = one.channels[static_cast<std::size_t>(c)];
+        ASSERT_EQ(a.epochs.size(), b.epochs.size());
+        for (std::size_t e = 0; e < a.epochs.size(); ++e) {
+            const auto sa = a.epochs[e].satellites();
+            const auto sb = b.epochs[e].satellites();
+            ASSERT_EQ(sa.size(), sb.size());
+            for (std::size_t k = 0; k < sa.size(); ++k) {
+                ASSERT_EQ(sa[k].orbit != nullptr, sb[k].orbit != nullptr) << "channel " << c << " epoch " << e;
+                if (!sa[k].orbit) continue;
+                ++reckoned;
+                EXPECT_TRUE(std::ranges::equal(sa[k].orbit->position, sb[k].orbit->position));
+                EXPECT_EQ(sa[k].orbit->clock, sb[k].orbit->clock);
+            }
+        }
+    }
+    EXPECT_GT(reckoned, 0u);
 }
 
 }  // namespace

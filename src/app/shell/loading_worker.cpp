@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <array>
-#include <condition_variable>
 #include <filesystem>
-#include <mutex>
+#include <memory>
+#include <optional>
 #include <string>
 
 #include <malloc.h>
@@ -16,6 +16,7 @@
 #include "orbits/rinex_eph_loader.h"
 #include "platform/load_steps.h"
 #include "platform/message_sink.h"
+#include "platform/task_pool.h"
 #include "platform/vector_state.h"
 #include "rinex/nav_reader.h"
 
@@ -51,74 +52,106 @@ struct InputOutcome {
     bool loaded = false;  // false: not begun, the work was stopped first
 };
 
-// The inputs side by side: each on one of up to `threads` task threads, taken
-// in input order, into its own channel. NMEA and RTCM 3 inputs after the first
-// date their epochs from the first input's first epoch, so they begin once
-// that input is done. A load that a stop request cut short leaves its channel
-// empty, never half-filled. The destructor joins the tasks.
+// A task waited for also when the caller leaves early or unwinds.
+class WaitedTask {
+public:
+    explicit WaitedTask(platform::TaskHandle task) : task_(std::move(task)) {}
+    WaitedTask(const WaitedTask&) = delete;
+    WaitedTask& operator=(const WaitedTask&) = delete;
+    ~WaitedTask() {
+        try {
+            task_.wait();
+        } catch (...) {
+            // Only when leaving early: the caller's wait() reports failures.
+        }
+    }
+    void wait() { task_.wait(); }
+
+private:
+    platform::TaskHandle task_;
+};
+
+// The inputs side by side, each a task of the pool, into its own channel.
+// The inputs' types are found first (on the pool). NMEA and RTCM 3 inputs
+// after the first date their epochs from the first input's first epoch:
+// they go to the pool once the first input is done, with its date; the
+// others at once. A load that a stop request cut short leaves its channel
+// empty, never half-filled. The destructor waits for the tasks.
 class InputLoads {
 public:
-    InputLoads(model::Workspace& workspace, const std::atomic<bool>& stopRequest, int count, unsigned threads)
-        : workspace_(workspace), stopRequest_(stopRequest), count_(count) {
+    InputLoads(model::Workspace& workspace, const std::atomic<bool>& stopRequest, int count, platform::TaskPool& pool)
+        : workspace_(workspace), stopRequest_(stopRequest), count_(count), pool_(pool) {
         for (int i = 0; i < count_; ++i)
             channel(i).loadStage.store(model::LoadStage::kWaiting, std::memory_order_relaxed);
-        const unsigned n = std::min<unsigned>(std::max(threads, 1u), static_cast<unsigned>(count_));
-        for (unsigned t = 0; t < n; ++t) tasks_.push_back(platform::startThread([this] { takeInputs(); }));
+        pool_.parallelFor(static_cast<std::size_t>(count_), [this](std::size_t i) { detect(static_cast<int>(i)); });
+        for (int i = 0; i < count_; ++i)
+            if (!datedByFirst(i)) start(i, {});
     }
 
-    // Waits until input `index` is done.
+    // Waits until input `index` is done; once the first is, the inputs
+    // dated by it start.
     InputOutcome wait(int index) {
-        std::unique_lock lock(mutex_);
-        doneChanged_.wait(lock, [&] { return done_[static_cast<std::size_t>(index)]; });
-        return outcomes_[static_cast<std::size_t>(index)];
+        const std::size_t i = static_cast<std::size_t>(index);
+        if (tasks_[i]) tasks_[i]->wait();
+        if (index == 0) startDatedByFirst();
+        return outcomes_[i];
     }
 
 private:
     model::ChannelRecord& channel(int index) { return workspace_.channels[static_cast<std::size_t>(index)]; }
     bool stopped() const { return stopRequest_.load(std::memory_order_acquire); }
 
-    void takeInputs() {
-        for (int i = next_.fetch_add(1); i < count_; i = next_.fetch_add(1)) {
-            InputOutcome outcome;
-            if (!stopped()) outcome = load(i);
-            channel(i).loadStage.store(model::LoadStage::kDone, std::memory_order_release);
-            const std::lock_guard lock(mutex_);
-            outcomes_[static_cast<std::size_t>(i)] = outcome;
-            done_[static_cast<std::size_t>(i)] = true;
-            doneChanged_.notify_all();
-        }
+    void detect(int index) {
+        const model::InputEntry& input = workspace_.job.inputs[static_cast<std::size_t>(index)];
+        model::SourceTypeCode type = input.sourceType;
+        if (type == model::SourceType::kAuto && !stopped())
+            type = decoders::detectInputFormat(std::string(input.pathText()), &stopRequest_);
+        outcomes_[static_cast<std::size_t>(index)].type = type;
     }
 
-    InputOutcome load(int index) {
-        const model::InputEntry& input = workspace_.job.inputs[static_cast<std::size_t>(index)];
-        InputOutcome outcome{input.sourceType, 0, true};
-        if (outcome.type == model::SourceType::kAuto)
-            outcome.type = decoders::detectInputFormat(std::string(input.pathText()), &stopRequest_);
-        const bool datedByFirst = outcome.type == model::SourceType::kNmea || outcome.type == model::SourceType::kRtcm3;
-        if (index > 0 && datedByFirst) wait(0);
-        channel(index).loadStage.store(model::LoadStage::kReading, std::memory_order_release);
-        outcome.status = decoders::loadInputFile(workspace_, index, outcome.type);
-        if (stopped()) channel(index).reset();
-        return outcome;
+    bool datedByFirst(int index) const {
+        const model::SourceTypeCode type = outcomes_[static_cast<std::size_t>(index)].type;
+        return index > 0 && (type == model::SourceType::kNmea || type == model::SourceType::kRtcm3);
+    }
+
+    void startDatedByFirst() {
+        const model::EpochTime firstDate = channel(0).firstEpochTime;
+        for (int i = 1; i < count_; ++i)
+            if (datedByFirst(i)) start(i, firstDate);
+    }
+
+    void start(int index, std::optional<model::EpochTime> firstDate) {
+        tasks_[static_cast<std::size_t>(index)] =
+            std::make_unique<WaitedTask>(pool_.submit([this, index, firstDate] { run(index, firstDate); }));
+    }
+
+    void run(int index, const std::optional<model::EpochTime>& firstDate) {
+        InputOutcome& outcome = outcomes_[static_cast<std::size_t>(index)];
+        if (!stopped()) {
+            outcome.loaded = true;
+            channel(index).loadStage.store(model::LoadStage::kReading, std::memory_order_release);
+            const decoders::InputLoadOptions options{firstDate, &pool_};
+            outcome.status = decoders::loadInputFile(workspace_, index, outcome.type, options);
+            if (stopped()) channel(index).reset();
+        }
+        channel(index).loadStage.store(model::LoadStage::kDone, std::memory_order_release);
     }
 
     model::Workspace& workspace_;
     const std::atomic<bool>& stopRequest_;
     const int count_;
-    std::atomic<int> next_{0};
-    std::mutex mutex_;
-    std::condition_variable doneChanged_;
-    std::array<bool, model::kMaxInputs> done_{};
+    platform::TaskPool& pool_;
     std::array<InputOutcome, model::kMaxInputs> outcomes_{};
-    std::vector<std::jthread> tasks_;  // last: joined first
+    std::array<std::unique_ptr<WaitedTask>, model::kMaxInputs> tasks_{};  // last: waited for first
 };
 
 // The inputs side by side; their lines go to the dialog in input order, each
 // input's as soon as it and every input before it are done.
-void loadInputs(model::Workspace& workspace, const LoadingRoutes& routes, const std::atomic<bool>& stopRequest) {
+void loadInputs(model::Workspace& workspace, const LoadingRoutes& routes, const std::atomic<bool>& stopRequest,
+                platform::TaskPool& pool) {
     const int count = std::min<int>(workspace.job.inputCount, model::kMaxInputs);
     if (count <= 0) return;
-    InputLoads loads(workspace, stopRequest, count, std::thread::hardware_concurrency());
+    InputLoads loads(workspace, stopRequest, count, pool);
     for (int i = 0; i < count; ++i) {
         const InputOutcome outcome = loads.wait(i);
         if (!outcome.loaded || stopRequest.load(std::memory_order_acquire)) return;
@@ -146,13 +179,15 @@ int buildIndex(model::Workspace& workspace) {
 }  // namespace
 
 void runLoading(model::Workspace& workspace, NavigationLoad& navigation, const LoadingRoutes& routes,
-                const std::atomic<bool>& stopRequest) {
+                const std::atomic<bool>& stopRequest, platform::TaskPool* taskPool) {
     const auto stopped = [&] { return stopRequest.load(std::memory_order_acquire); };
     if (stopped()) return;
+    platform::TaskPool& pool = taskPool ? *taskPool : platform::sharedTaskPool();
     {
         // The navigation files are read beside the inputs.
-        const std::jthread navigationReader = platform::startThread([&] { loadNavigationFiles(navigation, &stopRequest); });
-        loadInputs(workspace, routes, stopRequest);
+        WaitedTask navigationReader(pool.submit([&] { loadNavigationFiles(navigation, &stopRequest); }));
+        loadInputs(workspace, routes, stopRequest, pool);
+        navigationReader.wait();
     }
     if (stopped()) return;
     routes.toProgress([](ProgressMessages& p) { p.onAllDone(); });
@@ -168,7 +203,7 @@ void runLoading(model::Workspace& workspace, NavigationLoad& navigation, const L
     if (stopped()) return;
     if (navigation.fileCount > 0)
         navigation.orbitsReckoned =
-            orbits::reckonOrbitsWithStore(&workspace.epochIndex, navigation.manager.get(), &stopRequest) != 0;
+            orbits::reckonOrbitsWithStore(&workspace.epochIndex, navigation.manager.get(), &stopRequest, 0, &pool) != 0;
     if (stopped()) return;
     routes.toProgress([](ProgressMessages& p) { p.onComplete(); });
     routes.toView([](ViewMessages& v) { v.decodingComplete(); });
@@ -182,9 +217,9 @@ bool LoadingWorker::start(model::Workspace& workspace, NavigationLoad& navigatio
     // The worker's tasks allocate every epoch of the project and the
     // user-interface thread frees them. One arena for the process kept a
     // single loading thread as fast as the main thread, but inputs loaded side
-    // by side then queue on its lock: one arena per core.
-    static const bool arenas =
-        mallopt(M_ARENA_MAX, static_cast<int>(std::max(1u, std::thread::hardware_concurrency()))) == 1;
+    // by side then queue on its lock: one arena per pool worker and one for
+    // the window.
+    static const bool arenas = mallopt(M_ARENA_MAX, static_cast<int>(platform::TaskPool::workersForMachine() + 1)) == 1;
     (void)arenas;
     join();
     workspace_ = &workspace;

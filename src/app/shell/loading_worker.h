@@ -18,6 +18,10 @@
 #include "model/workspace.h"
 #include "orbits/eph_manager.h"
 
+namespace platform {
+class TaskPool;
+}
+
 namespace shell {
 
 // The project's navigation files and what the worker made of them. The
@@ -44,9 +48,9 @@ struct LoadingRoutes {
     std::function<void(ViewCall)> toView;
 };
 
-// The worker's body. The navigation files are read beside the inputs, which
-// load side by side (one task per input, at most one per core), each into
-// its channel. In input order, as soon as an input and every one before it
+// The worker's body, its parallel work on `pool` (null: the program's
+// pool). The navigation files are read beside the inputs, which load side
+// by side (one task per input), each into its channel. In input order, as soon as an input and every one before it
 // are done: onChannelBegin, the source type (detected for "AUTO") with
 // onSourceType, then onChannelEnd or onDecodeError with the loader's status.
 // Then onAllDone, onSyncBegin and the index build (by position with
@@ -58,7 +62,7 @@ struct LoadingRoutes {
 // through the orbits and before completion, ends the work without completion;
 // an input whose load it cut short is left empty.
 void runLoading(model::Workspace& workspace, NavigationLoad& navigation, const LoadingRoutes& routes,
-                const std::atomic<bool>& stopRequest);
+                const std::atomic<bool>& stopRequest, platform::TaskPool* pool = nullptr);
 
 // The receivers of the worker's calls, looked up on the user-interface
 // thread as each call arrives (null: gone, the call has no effect).

@@ -16,6 +16,10 @@
 #include "rinex/obs_reader.h"
 #include "rinex/obs_type_map.h"
 
+namespace platform {
+class TaskPool;
+}
+
 namespace decoders {
 
 // Converts a RINEX 2 observation file into the channel. False when the file
@@ -29,7 +33,8 @@ bool loadRinex2Obs(model::ChannelRecord& channel, const std::string& path);
 struct RinexPieceOptions {
     std::uint64_t minFileSize = std::uint64_t{32} << 20;  // smaller files are read in one pass
     std::uint64_t pieceSize = std::uint64_t{2} << 20;     // bytes, up to the next epoch line
-    int threads = 0;                                      // 0: one per core but one; 1: one pass
+    int threads = 0;                                      // 0: as many as the pool's workers; 1: one pass
+    platform::TaskPool* pool = nullptr;                   // null: the program's shared pool
 };
 
 // Converts a RINEX 3 or 4 observation file into the channel, after reading

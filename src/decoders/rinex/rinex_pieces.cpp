@@ -2,16 +2,14 @@
 
 #include <algorithm>
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <thread>
 #include <utility>
 #include <vector>
 
-#include "platform/vector_state.h"
+#include "platform/task_pool.h"
 
 namespace decoders {
 
@@ -63,6 +61,9 @@ struct PieceReader {
     rinex::ObsData data;
 };
 
+// The pieces on the task pool: each is read by whichever thread takes it,
+// and the thread that finds the next piece in file order ready appends it
+// (one at a time), so the channel grows while later pieces are read.
 class PieceLoad {
 public:
     PieceLoad(ChannelRecord& channel, const rinex::TextFile& file, const rinex::ObsHeader& header,
@@ -76,9 +77,9 @@ public:
           pieceSize_(std::max<std::uint64_t>(options.pieceSize, 1)),
           count_(static_cast<std::size_t>((end_ - bodyStart_ + pieceSize_ - 1) / pieceSize_)),
           threads_(std::min<std::size_t>(static_cast<std::size_t>(rinexPieceThreads(options)), count_)),
-          window_(2 * threads_),
+          pool_(options.pool ? *options.pool : platform::sharedTaskPool()),
           done_(count_),
-          finished_(count_, 0) {}
+          readers_(threads_) {}
 
     PieceLoad(const PieceLoad&) = delete;
     PieceLoad& operator=(const PieceLoad&) = delete;
@@ -88,12 +89,13 @@ public:
     PiecesRead run(std::uint64_t& restStart, std::uint64_t& restLines);
 
 private:
-    void work();
+    void readOne(std::size_t index);
     void readPiece(std::size_t index, PieceReader& reader, Piece& piece);
     void readEpochs(PieceReader& reader, Piece& piece);
-    std::unique_ptr<Piece> waitFor(std::size_t index);
+    std::unique_ptr<PieceReader> takeReader();
+    void giveBack(std::unique_ptr<PieceReader> reader);
+    void appendReady();
     void append(Piece& piece);
-    void stopAll(std::vector<std::thread>& threads);
 
     ChannelRecord& channel_;
     const rinex::TextFile& whole_;
@@ -104,14 +106,16 @@ private:
     const std::uint64_t pieceSize_;
     const std::size_t count_;
     const std::size_t threads_;
-    const std::size_t window_;  // pieces read ahead of the one appended next
+    platform::TaskPool& pool_;
 
     std::mutex mutex_;
-    std::condition_variable changed_;
-    std::vector<std::unique_ptr<Piece>> done_;  // by piece, until appended
-    std::vector<char> finished_;
-    std::size_t nextToRead_ = 0;
+    std::vector<std::unique_ptr<Piece>> done_;           // by piece, until appended
+    std::vector<std::unique_ptr<PieceReader>> readers_;  // idle readers, kept from piece to piece
     std::size_t nextToAppend_ = 0;
+    bool appending_ = false;  // a thread is appending
+    bool ended_ = false;      // a piece was not clean, or the skip came: nothing more is appended
+    std::uint64_t restStart_ = 0;
+    std::uint64_t restLines_ = 0;
     std::atomic<bool> stop_{false};
 };
 
@@ -142,42 +146,64 @@ void PieceLoad::readPiece(std::size_t index, PieceReader& reader, Piece& piece) 
     readEpochs(reader, piece);
 }
 
-void PieceLoad::work() {
-    std::unique_ptr<PieceReader> reader;
-    for (;;) {
-        std::size_t index = 0;
-        {
-            std::unique_lock lock(mutex_);
-            changed_.wait(lock,
-                          [this] { return stop_ || nextToRead_ >= count_ || nextToRead_ < nextToAppend_ + window_; });
-            if (stop_ || nextToRead_ >= count_) return;
-            index = nextToRead_++;
-        }
-        std::unique_ptr<Piece> piece;
-        try {
-            if (!reader) {
-                auto fresh = std::make_unique<PieceReader>();
-                fresh->context.takeHeader(header_);
-                reader = std::move(fresh);
-            }
-            piece = std::make_unique<Piece>();
-            readPiece(index, *reader, *piece);
-        } catch (...) {
-            if (piece) piece->clean = false;  // the one-pass reader takes over here
-        }
-        {
-            std::lock_guard lock(mutex_);
-            done_[index] = std::move(piece);
-            finished_[index] = 1;
-        }
-        changed_.notify_all();
+std::unique_ptr<PieceReader> PieceLoad::takeReader() {
+    {
+        const std::lock_guard lock(mutex_);
+        for (std::unique_ptr<PieceReader>& idle : readers_)
+            if (idle) return std::move(idle);
     }
+    auto fresh = std::make_unique<PieceReader>();
+    fresh->context.takeHeader(header_);
+    return fresh;
 }
 
-std::unique_ptr<Piece> PieceLoad::waitFor(std::size_t index) {
+void PieceLoad::giveBack(std::unique_ptr<PieceReader> reader) {
+    const std::lock_guard lock(mutex_);
+    for (std::unique_ptr<PieceReader>& idle : readers_)
+        if (!idle) {
+            idle = std::move(reader);
+            return;
+        }
+}
+
+void PieceLoad::readOne(std::size_t index) {
+    std::unique_ptr<PieceReader> reader = takeReader();
+    auto piece = std::make_unique<Piece>();
+    try {
+        readPiece(index, *reader, *piece);
+    } catch (...) {
+        piece->clean = false;  // the one-pass reader takes over here
+    }
+    giveBack(std::move(reader));
+    {
+        const std::lock_guard lock(mutex_);
+        done_[index] = std::move(piece);
+    }
+    appendReady();
+}
+
+// Appends the pieces ready in file order, unless another thread is at it
+// (it appends this one too when it comes to it). A piece that is not clean,
+// or the skip, ends the appending and stops the pieces not begun.
+void PieceLoad::appendReady() {
     std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] { return finished_[index] != 0; });
-    return std::move(done_[index]);
+    if (appending_) return;
+    appending_ = true;
+    while (!ended_ && nextToAppend_ < count_ && done_[nextToAppend_]) {
+        const std::unique_ptr<Piece> piece = std::move(done_[nextToAppend_]);
+        if (!piece->clean || !channel_.keepGoing.load(std::memory_order_relaxed)) {
+            ended_ = true;
+            stop_.store(true, std::memory_order_release);
+            break;
+        }
+        lock.unlock();
+        append(*piece);
+        lock.lock();
+        restStart_ = piece->end;
+        restLines_ += piece->lines;
+        ++nextToAppend_;
+    }
+    appending_ = false;
 }
 
 void PieceLoad::append(Piece& piece) {
@@ -187,49 +213,22 @@ void PieceLoad::append(Piece& piece) {
     channel_.progressPercent.store(static_cast<f32>(percent * 100.0), std::memory_order_relaxed);
 }
 
-void PieceLoad::stopAll(std::vector<std::thread>& threads) {
-    {
-        std::lock_guard lock(mutex_);
-        stop_ = true;
-    }
-    changed_.notify_all();
-    for (std::thread& t : threads) t.join();
-}
-
 PiecesRead PieceLoad::run(std::uint64_t& restStart, std::uint64_t& restLines) {
-    restStart = bodyStart_;
-    std::vector<std::thread> threads;
-    try {
-        threads.reserve(threads_);
-        for (std::size_t i = 0; i < threads_; ++i) threads.emplace_back([this] {
-            platform::clearUpperVectorState();
-            work();
-        });
-    } catch (...) {
-        // Too few threads could start: whatever did reads ahead in vain.
-        stopAll(threads);
-        return PiecesRead::kRest;
-    }
-    std::size_t index = 0;
+    restStart_ = bodyStart_;
+    restLines_ = restLines;
     PiecesRead outcome = PiecesRead::kRest;
     try {
-        for (; index < count_; ++index) {
-            const std::unique_ptr<Piece> piece = waitFor(index);
-            if (!piece || !piece->clean || !channel_.keepGoing.load(std::memory_order_relaxed)) break;
-            append(*piece);
-            restStart = piece->end;
-            restLines += piece->lines;
-            {
-                std::lock_guard lock(mutex_);
-                nextToAppend_ = index + 1;
-            }
-            changed_.notify_all();
-        }
-        if (index == count_) outcome = PiecesRead::kAll;
+        pool_.parallelFor(
+            count_, [this](std::size_t index) { readOne(index); }, &stop_, threads_);
+        // A thread that ended the appending may leave ready pieces behind:
+        // none, since each appends what is ready after storing its own.
+        const std::lock_guard lock(mutex_);
+        if (nextToAppend_ == count_) outcome = PiecesRead::kAll;
     } catch (...) {
         outcome = PiecesRead::kFailed;  // a lock failed; where the file stands is unknown
     }
-    stopAll(threads);
+    restStart = restStart_;
+    restLines = restLines_;
     return outcome;
 }
 
@@ -237,9 +236,10 @@ PiecesRead PieceLoad::run(std::uint64_t& restStart, std::uint64_t& restLines) {
 
 int rinexPieceThreads(const RinexPieceOptions& options) {
     if (options.threads > 0) return options.threads;
-    // One core is left to the window, which keeps ticking while a file loads.
-    const unsigned cores = std::thread::hardware_concurrency();
-    return static_cast<int>(cores > 1 ? cores - 1 : 1);
+    // As many as the pool has workers (one core is left to the window); the
+    // reading thread is one of them.
+    const platform::TaskPool& pool = options.pool ? *options.pool : platform::sharedTaskPool();
+    return static_cast<int>(std::max(pool.workers(), 1u));
 }
 
 PiecesRead readObsPieces(ChannelRecord& channel, rinex::TextFile& file, const rinex::ObsHeader& header,

@@ -20,6 +20,7 @@
 
 #include "decoders/input_loader.h"
 #include "decoders/rinex/rinex_convert.h"
+#include "platform/task_pool.h"
 #include "support/test_data.h"
 
 using namespace decoders;
@@ -176,6 +177,39 @@ TEST(RinexPieces, RealFilesMatchTheOnePassReading) {
         ++compared;
     }
     EXPECT_GE(compared, 10);
+}
+
+// Files read from inside tasks of a small pool, as the loading worker reads
+// its inputs side by side: each file's pieces share the two workers with the
+// other files' (a task's own loop runs on it when no worker is free), and
+// every file still reads as in one pass.
+TEST(RinexPieces, FilesReadSideBySideOnOnePoolMatchTheOnePassReading) {
+    const auto dir = testsupport::dataDir();
+    if (!dir || !fs::exists(*dir / "rinex-obs")) GTEST_SKIP() << "test data not found";
+    std::vector<fs::path> files;
+    for (const fs::directory_entry& entry : fs::directory_iterator(*dir / "rinex-obs")) {
+        std::FILE* f = std::fopen(entry.path().c_str(), "rb");
+        std::array<u8, 3> version{};
+        const bool known = f && readRinexVersion(f, version);
+        if (f) std::fclose(f);
+        if (known && version[1] >= 3) files.push_back(entry.path());
+    }
+    ASSERT_GE(files.size(), 4u);
+    files.resize(4);
+    platform::TaskPool pool(2);
+    RinexPieceOptions options = pieces(4000, 0);
+    options.pool = &pool;
+    std::vector<Loaded> loaded(files.size());
+    std::vector<platform::TaskHandle> tasks;
+    for (std::size_t i = 0; i < files.size(); ++i)
+        tasks.push_back(pool.submit([&, i] { loaded[i] = load(files[i], options); }));
+    for (platform::TaskHandle& task : tasks) task.wait();
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        SCOPED_TRACE(files[i].filename().string());
+        const Loaded reference = load(files[i], onePass());
+        EXPECT_EQ(loaded[i].ok, reference.ok);
+        expectSameChannel(*reference.channel, *loaded[i].channel);
+    }
 }
 
 // Generated multi-GNSS files above the default size threshold, at 1 Hz and

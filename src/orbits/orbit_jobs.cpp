@@ -1,0 +1,333 @@
+// The scheduling of the orbit reckoning: a pass's surveys, the split of the
+// satellites into jobs, the jobs on the threads and the closing steps that
+// leave the managers as one pass would.
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cmath>
+#include <exception>
+#include <functional>
+#include <optional>
+#include <span>
+#include <thread>
+#include <vector>
+
+#include "model/source_type.h"
+#include "orbits/orbit_reckoning.h"
+#include "orbits/orbit_walk.h"
+#include "platform/load_steps.h"
+#include "platform/task_pool.h"
+
+namespace orbits {
+
+using namespace model;
+using namespace walk;
+
+namespace {
+
+// Drops every orbit record of the channel, so that results of two runs (or
+// two managers) never mix.
+void clearChannelOrbits(ChannelRecord& channel) {
+    for (EpochRecord& epoch : channel.epochs) {
+        if (!epoch.orbitStore) continue;
+        epoch.orbitStore.reset();
+        for (SatEntry& sat : epoch.satellites()) {
+            sat.orbit = nullptr;
+            sat.flags = static_cast<u8>(sat.flags & ~SatFlags::kOrbit);
+        }
+    }
+}
+
+// The pool of the pass: the one given, else the program's (made on first
+// use, so that a project reckoned on one thread starts none).
+platform::TaskPool& poolOf(const Pass& pass) { return pass.pool ? *pass.pool : platform::sharedTaskPool(); }
+
+// Runs job(0..count-1) on at most `threads` threads of the pass's pool (the
+// calling one among them); the lowest job's failure is rethrown once every
+// job has ended.
+void runJobs(const Pass& pass, std::size_t count, std::size_t threads, const std::function<void(std::size_t)>& job) {
+    static platform::TaskPool callerOnly(0);
+    platform::TaskPool& pool = threads > 1 ? poolOf(pass) : callerOnly;
+    pool.parallelFor(count, job, nullptr, std::max<std::size_t>(threads, 1));
+}
+
+WorkSplit splitWork(std::span<const ChannelSurvey> surveys, std::size_t threads) {
+    if (threads <= 1) return WorkSplit{};  // one group: every satellite in it
+    SystemMask grouped = 0;
+    std::vector<u64> weight(kSatKeys, 0);
+    for (const ChannelSurvey& s : surveys) {
+        if (s.weight.empty()) continue;
+        grouped |= s.uncodedFirst;
+        for (std::size_t k = 0; k < kSatKeys; ++k) weight[k] += s.weight[k];
+    }
+    // Units: one satellite, or a whole grouped system (keyed by its number 0).
+    auto unitOf = [grouped](std::size_t k) { return grouped >> (k / 256) & 1u ? k / 256 * 256 : k; };
+    std::vector<u64> unitWeight(kSatKeys, 0);
+    for (std::size_t k = 0; k < kSatKeys; ++k) unitWeight[unitOf(k)] += weight[k];
+    std::vector<std::pair<u64, std::size_t>> units;
+    for (std::size_t k = 0; k < kSatKeys; ++k)
+        if (unitWeight[k] > 0) units.emplace_back(unitWeight[k], k);
+    std::ranges::sort(units, std::greater<>());
+    WorkSplit split;
+    split.groups = std::max<std::size_t>(1, std::min(threads, units.size()));
+    split.load.assign(split.groups, 0);
+    std::vector<u16> groupOfUnit(kSatKeys, 0);
+    for (const auto& [w, k] : units) {
+        const std::size_t t = static_cast<std::size_t>(std::ranges::min_element(split.load) - split.load.begin());
+        split.load[t] += w;
+        groupOfUnit[k] = static_cast<u16>(t);
+    }
+    for (std::size_t n = 0; n < kSatKeys; ++n) split.owner[n] = groupOfUnit[unitOf(n)];
+    return split;
+}
+
+// Drops the old orbits of a channel and gives every epoch an empty store,
+// so that workers only write records, never allocate.
+void prepareChannelOrbits(ChannelRecord& channel) {
+    clearChannelOrbits(channel);
+    for (EpochRecord& epoch : channel.epochs) {
+        if (epoch.satCount == 0 || !epoch.sats) continue;
+        epoch.attachOrbits();
+        for (SatEntry& sat : epoch.satellites()) sat.orbit = nullptr;
+    }
+}
+
+// An epoch none of whose satellites got an orbit keeps no store.
+void trimChannelOrbits(ChannelRecord& channel) {
+    for (EpochRecord& epoch : channel.epochs) {
+        if (!epoch.orbitStore) continue;
+        bool any = false;
+        for (const SatEntry& sat : epoch.satellites()) any = any || sat.orbit != nullptr;
+        if (!any) epoch.orbitStore.reset();
+    }
+}
+
+// After the jobs: what a single pass leaves in the managers (each system
+// selected at its last selection time of the channel, the GLONASS channel
+// map as mapped in satellite order), replayed channel by channel.
+void closeChannel(SvEphManager& manager, std::span<const WorkerChannel* const> workers) {
+    for (std::size_t system = 0; system < kSystemRows; ++system) {
+        const WorkerChannel* last = nullptr;
+        for (const WorkerChannel* w : workers)
+            if (w->selectionRow[system] >= 0 && (!last || w->selectionRow[system] > last->selectionRow[system]))
+                last = w;
+        const std::optional<EphSystem> eph = ephSystemOf(static_cast<SatSystemId>(system));
+        if (last && eph) manager.selectAllInSystem(last->selection[system], *eph);
+    }
+    std::vector<std::pair<i64, int>> mapped;
+    for (const WorkerChannel* w : workers)
+        for (int slot = 0; slot < 256; ++slot)
+            if (w->glnMapped[static_cast<std::size_t>(slot)] >= 0)
+                mapped.emplace_back(w->glnMapped[static_cast<std::size_t>(slot)], slot);
+    std::ranges::sort(mapped);
+    for (const auto& [key, slot] : mapped) {
+        const std::array<int, 1> one{slot};
+        manager.mapGlnChannels(one);
+    }
+}
+
+// Surveys the reckoned channels and gives each channel the last position of
+// the channels before it.
+void surveyPass(Pass& pass, std::size_t threads) {
+    const std::size_t n = pass.channels.size();
+    pass.surveys.assign(n, ChannelSurvey{});
+    runJobs(pass, n, threads, [&](std::size_t c) {
+        if (pass.managers[c]) pass.surveys[c] = surveyChannel(pass.channels[c], c, pass.index);
+    });
+    pass.before.assign(n, KeptPosition{});
+    KeptPosition last;
+    for (std::size_t c = 0; c < n; ++c) {
+        pass.before[c] = last;
+        if (pass.surveys[c].lastOwn.valid) last = pass.surveys[c].lastOwn;
+    }
+}
+
+// Seconds from b to a (the same time scale).
+f64 secondsBetween(const util::DateTime& a, const util::DateTime& b) {
+    return static_cast<f64>(a.date().julianDay() - b.date().julianDay()) * 86400.0 + a.time().secondsOfDay() -
+           b.time().secondsOfDay();
+}
+
+// A satellite's seconds between two queries beyond which the later one
+// cannot take the earlier one's cached state; the margin covers the query
+// times' spread around the recorded ones (travel time, clock bias).
+constexpr f64 kSpanMargin = 0.5;
+
+// Whether each copy's channel reckoned its satellites as one pass would:
+// for every satellite, its first cached-state query in a channel lies
+// beyond the cache's reach from its last one in the channel before that
+// shares the manager (in one pass that state would carry over; a copy
+// starts without it).
+bool copiesMatchOnePass(const Pass& pass, const std::vector<std::vector<const WorkerChannel*>>& ofChannel) {
+    for (std::size_t k = 0; k < kSatKeys; ++k) {
+        const std::optional<EphSystem> system = ephSystemOf(static_cast<SatSystemId>(k / 256));
+        if (!system) continue;
+        std::vector<std::pair<SvEphManager*, util::DateTime>> lastOf;  // per own manager: the last query
+        for (std::size_t c = 0; c < pass.channels.size(); ++c) {
+            const QuerySpan* span = nullptr;
+            for (const WorkerChannel* w : ofChannel[c])
+                if (!w->spans.empty() && w->spans[k].seen) span = &w->spans[k];
+            if (!span) continue;
+            auto it = std::ranges::find(lastOf, pass.managers[c], &std::pair<SvEphManager*, util::DateTime>::first);
+            if (it != lastOf.end()) {
+                const SvEph* sv = pass.managers[c]->findSv(*system, static_cast<int>(k % 256));
+                const f64 reach = (sv ? sv->cachedStateReach() : 0) + kSpanMargin;
+                if (!(std::abs(secondsBetween(span->first, it->second)) > reach)) return false;
+                it->second = span->last;
+            } else {
+                lastOf.emplace_back(pass.managers[c], span->last);
+            }
+        }
+    }
+    return true;
+}
+
+// One thread reckons about a satellite-epoch a microsecond, while starting
+// the threads costs milliseconds on a busy machine: measured there, they
+// paid off only beyond some 30,000 satellite-epochs (a thousand epochs of 32
+// satellites). A smaller project is one pass on the calling thread.
+constexpr std::size_t kParallelMinSatEpochs = 32768;
+
+// The threads for the pass: one for a small project, else one per core but
+// one, left to the window, which keeps ticking while orbits are reckoned.
+std::size_t passThreads(const Pass& pass) {
+    std::size_t satEpochs = 0;
+    for (std::size_t c = 0; c < pass.channels.size() && satEpochs < kParallelMinSatEpochs; ++c) {
+        if (!pass.managers[c]) continue;
+        for (const EpochRecord& epoch : pass.channels[c].epochs) satEpochs += epoch.satCount;
+    }
+    if (satEpochs < kParallelMinSatEpochs) return 1;
+    return std::max(poolOf(pass).workers(), 1u);
+}
+
+// Per channel: the results of the jobs that walked it.
+using ChannelResults = std::vector<std::vector<const WorkerChannel*>>;
+
+// Jobs of one split over all channels: each satellite's queries in the order
+// of one pass, on the channels' own managers.
+std::vector<Job> jobsOverAllChannels(const Pass& pass, const WorkSplit& split) {
+    std::vector<Job> jobs;
+    for (std::size_t g = 0; g < split.groups; ++g)
+        jobs.push_back(Job{0, pass.channels.size(), &split, static_cast<u16>(g), false});
+    return jobs;
+}
+
+// Jobs of each channel's own split. A channel whose manager an earlier
+// channel also uses asks a copy of it, and its jobs keep the spans that show
+// whether the copy answered as the shared manager would have.
+std::vector<Job> jobsPerChannel(Pass& pass, const std::vector<WorkSplit>& splits) {
+    std::vector<Job> jobs;
+    const auto users = [&](const SvEphManager* m) { return std::ranges::count(pass.managers, m); };
+    for (std::size_t c = 0; c < pass.channels.size(); ++c) {
+        SvEphManager* own = pass.managers[c];
+        if (!own) continue;
+        const std::span<SvEphManager* const> earlier(pass.managers.data(), c);
+        if (std::ranges::find(earlier, own) != earlier.end()) {
+            pass.copies.push_back(own->clone());
+            pass.asked[c] = pass.copies.back().get();
+        }
+        const bool traced = users(own) > 1;
+        for (std::size_t g = 0; g < splits[c].groups; ++g)
+            jobs.push_back(Job{c, c + 1, &splits[c], static_cast<u16>(g), traced});
+    }
+    return jobs;
+}
+
+// Runs the jobs, the heaviest first, on up to `threads` threads; gives each
+// channel its jobs' results.
+ChannelResults runPassJobs(const Pass& pass, std::vector<Job> jobs, std::size_t threads,
+                           std::vector<std::vector<WorkerChannel>>& results) {
+    const auto weight = [](const Job& j) { return j.split->load[j.group] * (j.endChannel - j.firstChannel); };
+    std::ranges::stable_sort(jobs, std::greater<>(), weight);
+    const std::size_t n = pass.channels.size();
+    results.assign(jobs.size(), std::vector<WorkerChannel>(n));
+    runJobs(pass, jobs.size(), threads, [&](std::size_t j) {
+        for (std::size_t c = jobs[j].firstChannel; c < jobs[j].endChannel; ++c)
+            if (pass.managers[c]) reckonChannel(pass, jobs[j], c, results[j][c]);
+    });
+    ChannelResults of(n);
+    for (std::size_t j = 0; j < jobs.size(); ++j)
+        for (std::size_t c = jobs[j].firstChannel; c < jobs[j].endChannel; ++c) of[c].push_back(&results[j][c]);
+    return of;
+}
+
+// Reckons the channels for which managerOf gives a manager. Results do not
+// depend on the split: every satellite is asked for in the order of one
+// pass, by one job. Each channel is split over the threads on its own, with
+// a copy of a manager that an earlier channel shares, when the copies prove
+// to answer as one pass would (a satellite's cached state never reaches
+// from one channel into the next: the usual case of receivers over the same
+// day); otherwise the satellites are split over all channels at once.
+// Projects of fewer satellite-epochs are reckoned in one pass.
+template <class ManagerOf>
+void reckonChannels(EpochIndex& index, ManagerOf managerOf, unsigned threads, const std::atomic<bool>* stop,
+                    platform::TaskPool* pool) {
+    const platform::LoadStepScope step(platform::LoadStep::kOrbits);
+    Pass pass{index, index.channels(), {}, {}, {}, {}, {}, stop, pool};
+    for (ChannelRecord& channel : pass.channels) pass.managers.push_back(managerOf(channel));
+    const std::size_t cores = threads ? threads : passThreads(pass);
+    const std::size_t n = pass.channels.size();
+    // A run starts from no cached orbit state, so that reckoning the same
+    // channels twice gives the same records.
+    const auto startAfresh = [&] {
+        pass.asked = pass.managers;
+        for (SvEphManager* m : pass.managers)
+            if (m) m->forgetCachedStates();
+        runJobs(pass, n, cores, [&](std::size_t c) {
+            if (pass.managers[c]) prepareChannelOrbits(pass.channels[c]);
+        });
+    };
+    startAfresh();
+    surveyPass(pass, cores);
+    std::vector<std::vector<WorkerChannel>> results;
+    ChannelResults of;
+    std::vector<WorkSplit> splits;
+    if (cores > 1) {
+        for (std::size_t c = 0; c < n; ++c) splits.push_back(splitWork(std::span(&pass.surveys[c], 1), cores));
+        of = runPassJobs(pass, jobsPerChannel(pass, splits), cores, results);
+        if (!pass.stopped() && !copiesMatchOnePass(pass, of)) {
+            startAfresh();
+            of.clear();
+        }
+    }
+    const WorkSplit whole = of.empty() ? splitWork(pass.surveys, cores) : WorkSplit{};
+    if (of.empty()) of = runPassJobs(pass, jobsOverAllChannels(pass, whole), cores, results);
+    for (std::size_t c = 0; c < n; ++c) {
+        if (!pass.managers[c]) continue;
+        closeChannel(*pass.managers[c], of[c]);
+        for (const WorkerChannel* w : of[c])
+            if (w->computed) pass.channels[c].orbitsComputed = 1;
+    }
+    runJobs(pass, n, cores, [&](std::size_t c) {
+        if (pass.managers[c]) trimChannelOrbits(pass.channels[c]);
+    });
+}
+
+bool isReckonedByOwnManager(SourceTypeCode type) {
+    return type == SourceType::kTps || type == SourceType::kTpsAnt2 || type == SourceType::kTpsAnt3 ||
+           type == SourceType::kTpsAsic2QzssL6 || type == SourceType::kRinex;
+}
+
+}  // namespace
+
+int reckonOrbits(EpochIndex* index, unsigned threads, platform::TaskPool* pool) {
+    if (!index) return 0;
+    reckonChannels(
+        *index,
+        [](ChannelRecord& channel) -> SvEphManager* {
+            return isReckonedByOwnManager(channel.sourceType) ? channel.ephManager.get<SvEphManager>() : nullptr;
+        },
+        threads, nullptr, pool);
+    return 1;
+}
+
+int reckonOrbitsWithStore(EpochIndex* index, SvEphManager* manager, const std::atomic<bool>* stop, unsigned threads,
+                          platform::TaskPool* pool) {
+    if (!index || !manager) return 0;
+    reckonChannels(
+        *index, [manager](ChannelRecord&) { return manager; }, threads, stop, pool);
+    return 1;
+}
+
+}  // namespace orbits
