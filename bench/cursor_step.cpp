@@ -153,22 +153,22 @@ int main(int argc, char** argv) {
     for (int i = 0; i < clicks; ++i) {
         const int x = 20 + static_cast<int>((static_cast<long long>(i) * 7919) % std::max(1, w));
         const auto t0 = Clock::now();
-        controller.OnLButtonDown(shell::MouseKey::kLeftButton, {x, y});
+        controller.interaction().press({{x, y}, shell::PointerButton::kLeft, true});
         paint();
         clickTimes.ms.push_back(bench::secondsSince(t0) * 1000);
     }
     // The steps start a fifth into the day.
-    controller.OnLButtonDown(shell::MouseKey::kLeftButton, {20 + w / 5, y});
-    const int firstStepRow = engine.interaction.cursorRow;
+    controller.interaction().press({{20 + w / 5, y}, shell::PointerButton::kLeft, true});
+    const int firstStepRow = controller.interaction().state().cursorRow;
     for (int i = 0; i < steps; ++i) {
         const auto t0 = Clock::now();
-        controller.OnKeyDown(shell::VirtualKey::kRight, 1, 0);
+        controller.interaction().keyDown(shell::StepKey::kRight);
         paint();
         stepTimes.ms.push_back(bench::secondsSince(t0) * 1000);
     }
     std::printf("%d clicks: mean %.2f ms, largest %.2f ms\n", clicks, clickTimes.mean(), clickTimes.largest());
     std::printf("%d right-arrow steps from row %d to %d: mean %.2f ms, largest %.2f ms\n", steps, firstStepRow,
-                engine.interaction.cursorRow, stepTimes.mean(), stepTimes.largest());
+                controller.interaction().state().cursorRow, stepTimes.mean(), stepTimes.largest());
     std::printf(
         "rows=%zu labels=%zu step_mean_ms=%.2f step_max_ms=%.2f click_mean_ms=%.2f click_max_ms=%.2f peak_mb=%.0f\n",
         rows, labels, stepTimes.mean(), stepTimes.largest(), clickTimes.mean(), clickTimes.largest(),

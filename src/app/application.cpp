@@ -6,28 +6,28 @@
 #include <utility>
 
 #include "app/data_tree_widget.h"
-#include "app/main_frame.h"
+#include "app/main_window.h"
+#include "app/plot_view.h"
 #include "app/sat_tree_widget.h"
 #include "app/shell/command_table.h"
-#include "app/shell/filter_sat_page.h"
-#include "app/shell/gen_settings_dialog.h"
 #include "app/shell/general_settings.h"
-#include "platform/reg_store.h"
-#include "app/skarvelin_view.h"
+#include "app/shell/general_settings_form.h"
+#include "app/shell/sat_status_filter_form.h"
 #include "app/web_page_host.h"
+#include "platform/reg_store.h"
 
 namespace app {
 
 SkarvelinWindow::SkarvelinWindow() : workspace_(std::make_unique<model::Workspace>()) {
-    view_ = new CSkarvelinView(*workspace_);
+    view_ = new PlotView(*workspace_);
     dataTree_ = new DataTreeWidget(nullptr, view_->messages());
     satTree_ = new SatTreeWidget(nullptr, view_->messages(), workspace_.get());
-    frame_ = std::make_unique<CMainFrame>(view_, dataTree_, satTree_);
+    frame_ = std::make_unique<MainWindow>(view_, dataTree_, satTree_);
     frame_->setPanes(dataTree_, satTree_);
     view_->setFrame(frame_.get());
     shell::ViewController& controller = view_->controller();
-    frame_->setCommandHandler([&controller](model::u32 id) { controller.runCommand(id); });
-    frame_->setCommandState([&controller](model::u32 id) { return controller.commandUpdate(id); });
+    frame_->setCommandHandler([&controller](shell::CommandId id) { controller.runCommand(id); });
+    frame_->setCommandState([&controller](shell::CommandId id) { return controller.commandUpdate(id); });
     controller.commandsChanged = [frame = frame_.get()] { frame->refreshCommands(); };
     // The settings block from the store at every start of the view.
     store_ = std::make_unique<platform::RegStore>(platform::defaultRegStorePath().value_or(std::string()));
@@ -40,14 +40,14 @@ SkarvelinWindow::SkarvelinWindow() : workspace_(std::make_unique<model::Workspac
     // The General Settings page, made hidden with the view; the Settings
     // command and showSettings show it, its settingsChanged stores.
     settingsPage_ = new WebPageHost(view_);
-    settingsDialog_ = std::make_unique<shell::CDLG_GenSettings>(*settingsPage_, controller);
+    settingsDialog_ = std::make_unique<shell::GeneralSettingsForm>(*settingsPage_, controller);
     controller.onShowSettings = [this] { return shell::showSettingsDialog(*settingsDialog_, workspace_->settings); };
     controller.onSettingsChanged = [this] {
         return shell::saveSettings(*settings_, settingsDialog_->settings().shownCopy());
     };
     // The satellite-status filter page: made hidden with the view; nothing shows it.
     satStatusPage_ = new WebPageHost(view_);
-    satStatusDialog_ = std::make_unique<shell::CDLG_FilterSAT>(*satStatusPage_, controller);
+    satStatusDialog_ = std::make_unique<shell::SatStatusFilterForm>(*satStatusPage_, controller);
     // Ctrl+N and Ctrl+O: settings read again and New Project after 500 ms.
     frame_->setDocumentRestart([&controller] { controller.onInitialUpdate(); });
 }

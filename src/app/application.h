@@ -12,8 +12,8 @@ namespace platform {
 class RegStore;
 }
 namespace shell {
-class CDLG_FilterSAT;
-class CDLG_GenSettings;
+class SatStatusFilterForm;
+class GeneralSettingsForm;
 class ChannelSettingsSync;
 class PlotEngineSettingsView;
 struct SettingsContext;
@@ -21,8 +21,8 @@ struct SettingsContext;
 
 namespace app {
 
-class CMainFrame;
-class CSkarvelinView;
+class MainWindow;
+class PlotView;
 class DataTreeWidget;
 class SatTreeWidget;
 class WebPageHost;
@@ -44,8 +44,8 @@ public:
     void setHomeFolder(std::string folder);
 
     model::Workspace& workspace() { return *workspace_; }
-    CMainFrame& frame() { return *frame_; }
-    CSkarvelinView& view() { return *view_; }
+    MainWindow& frame() { return *frame_; }
+    PlotView& view() { return *view_; }
     DataTreeWidget& dataTree() { return *dataTree_; }
     SatTreeWidget& satTree() { return *satTree_; }
     // The General Settings page's window.
@@ -61,13 +61,13 @@ private:
     std::unique_ptr<shell::PlotEngineSettingsView> settingsView_;
     std::unique_ptr<shell::SettingsContext> settings_;
     WebPageHost* settingsPage_ = nullptr;  // owned by the view
-    std::unique_ptr<shell::CDLG_GenSettings> settingsDialog_;
+    std::unique_ptr<shell::GeneralSettingsForm> settingsDialog_;
     WebPageHost* satStatusPage_ = nullptr;  // owned by the view
-    std::unique_ptr<shell::CDLG_FilterSAT> satStatusDialog_;
-    CSkarvelinView* view_ = nullptr;  // owned by the frame
+    std::unique_ptr<shell::SatStatusFilterForm> satStatusDialog_;
+    PlotView* view_ = nullptr;  // owned by the frame
     DataTreeWidget* dataTree_ = nullptr;
     SatTreeWidget* satTree_ = nullptr;
-    std::unique_ptr<CMainFrame> frame_;
+    std::unique_ptr<MainWindow> frame_;
 };
 
 }  // namespace app

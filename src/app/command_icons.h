@@ -3,10 +3,10 @@
 
 #include <QIcon>
 
-#include "model/gnss_ids.h"
+#include "app/shell/command_table.h"
 
 namespace app {
 
-QIcon commandIcon(model::u32 id);
+QIcon commandIcon(shell::CommandId id);
 
 }  // namespace app

@@ -1,5 +1,5 @@
 #pragma once
-// The Data Export dialog (CDLG_DataExport, captioned "Data import settings")
+// The Data Export dialog (captioned "Data import settings")
 // over the fields the view keeps: the export kind, the output file and the
 // clock steering of the VHD PP export. Modal; its rules are the shell's
 // (data_export_dialog.h).

@@ -15,7 +15,7 @@ constexpr int kPaneItemRole = Qt::UserRole;
 }  // namespace
 
 DataTreeWidget::DataTreeWidget(QWidget* parent, shell::ViewMessages& view)
-    : QWidget(parent), pane_(view), tree_(new CViewTree(this)) {
+    : QWidget(parent), pane_(view), tree_(new ViewTree(this)) {
     tree_->setObjectName(QStringLiteral("dataTree"));
     tree_->setIconSize(QSize(16, 15));
     setFocusProxy(tree_);

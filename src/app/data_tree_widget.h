@@ -23,7 +23,7 @@ public:
     void onDataTreeFill(const plot::DataTreeFill& fill);
     void onDataTreeClear();
 
-    CViewTree* tree() const { return tree_; }
+    ViewTree* tree() const { return tree_; }
     const shell::DataTreePane& pane() const { return pane_; }
     // The tree item of pane item `index`, or null.
     QTreeWidgetItem* treeItem(std::size_t index) const;
@@ -39,7 +39,7 @@ private:
     std::size_t indexOf(const QTreeWidgetItem* item) const;
 
     shell::DataTreePane pane_;
-    CViewTree* tree_ = nullptr;
+    ViewTree* tree_ = nullptr;
     std::vector<QTreeWidgetItem*> items_;
     std::uint32_t shownGeneration_ = 0;
 };

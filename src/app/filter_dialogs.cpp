@@ -51,7 +51,7 @@ QHBoxLayout* thresholdRow(const QString& label, QLineEdit* edit, const QString& 
 
 // ---- Positions Filter ---------------------------------------------------------------
 
-CDLG_FilterPosition::CDLG_FilterPosition(shell::PositionsFilterFields& fields, QWidget* parent)
+PositionsFilterDialog::PositionsFilterDialog(shell::PositionsFilterFields& fields, QWidget* parent)
     : QDialog(parent), fields_(fields) {
     setWindowTitle(QStringLiteral("Positions Filter"));
     auto* layout = new QVBoxLayout(this);
@@ -75,7 +75,7 @@ CDLG_FilterPosition::CDLG_FilterPosition(shell::PositionsFilterFields& fields, Q
     showForm(shell::openPositionsFilter(fields_));
 }
 
-void CDLG_FilterPosition::buildTypes(QWidget* parent, QVBoxLayout* column) {
+void PositionsFilterDialog::buildTypes(QWidget* parent, QVBoxLayout* column) {
     auto* box = section(parent, column);
     positionTypes_ = new QCheckBox(QStringLiteral("Position types"), parent);
     box->addWidget(positionTypes_);
@@ -101,7 +101,7 @@ void CDLG_FilterPosition::buildTypes(QWidget* parent, QVBoxLayout* column) {
     });
 }
 
-void CDLG_FilterPosition::buildThresholds(QWidget* parent, QVBoxLayout* column) {
+void PositionsFilterDialog::buildThresholds(QWidget* parent, QVBoxLayout* column) {
     const struct {
         QCheckBox*& box;
         QLineEdit*& edit;
@@ -135,12 +135,12 @@ void CDLG_FilterPosition::buildThresholds(QWidget* parent, QVBoxLayout* column) 
     }
 }
 
-QCheckBox* CDLG_FilterPosition::typeBox(int type) const {
+QCheckBox* PositionsFilterDialog::typeBox(int type) const {
     if (type < 0 || type >= shell::kFilterTypeCount) return nullptr;
     return typeBoxes_[static_cast<std::size_t>(type)];
 }
 
-shell::PositionsFilterForm CDLG_FilterPosition::form() const {
+shell::PositionsFilterForm PositionsFilterDialog::form() const {
     shell::PositionsFilterForm f;
     for (int t = 0; t < shell::kFilterTypeCount; ++t) {
         if (const QCheckBox* box = typeBox(t)) {
@@ -163,7 +163,7 @@ shell::PositionsFilterForm CDLG_FilterPosition::form() const {
     return f;
 }
 
-void CDLG_FilterPosition::showForm(const shell::PositionsFilterForm& f) {
+void PositionsFilterDialog::showForm(const shell::PositionsFilterForm& f) {
     for (int t = 0; t < shell::kFilterTypeCount; ++t) {
         if (QCheckBox* box = typeBox(t)) {
             box->setChecked(f.typeChecked[static_cast<std::size_t>(t)]);
@@ -184,20 +184,20 @@ void CDLG_FilterPosition::showForm(const shell::PositionsFilterForm& f) {
     snrEdit_->setText(QString::fromStdString(f.snrText));
 }
 
-void CDLG_FilterPosition::onClick(void (*rule)(shell::PositionsFilterFields&, shell::PositionsFilterForm&)) {
+void PositionsFilterDialog::onClick(void (*rule)(shell::PositionsFilterFields&, shell::PositionsFilterForm&)) {
     shell::PositionsFilterForm f = form();
     rule(fields_, f);
     showForm(f);
 }
 
-void CDLG_FilterPosition::onApply() {
+void PositionsFilterDialog::onApply() {
     // A refusal has shown its message; the dialog stays open with the input.
     if (shell::applyPositionsFilter(fields_, form())) accept();
 }
 
 // ---- Satellite Filter -----------------------------------------------------------------
 
-CDLG_FilterSatellites::CDLG_FilterSatellites(shell::SatellitesFilterFields& fields, QWidget* parent)
+SatellitesFilterDialog::SatellitesFilterDialog(shell::SatellitesFilterFields& fields, QWidget* parent)
     : QDialog(parent), fields_(fields) {
     setWindowTitle(QStringLiteral("Satellite Filter"));
     auto* layout = new QVBoxLayout(this);
@@ -232,7 +232,7 @@ CDLG_FilterSatellites::CDLG_FilterSatellites(shell::SatellitesFilterFields& fiel
     showForm(shell::openSatellitesFilter(fields_));
 }
 
-shell::SatellitesFilterForm CDLG_FilterSatellites::form() const {
+shell::SatellitesFilterForm SatellitesFilterDialog::form() const {
     shell::SatellitesFilterForm f;
     f.byElevation = byElevation_->isChecked();
     f.editsEnabled = min_->isEnabled();
@@ -241,7 +241,7 @@ shell::SatellitesFilterForm CDLG_FilterSatellites::form() const {
     return f;
 }
 
-void CDLG_FilterSatellites::showForm(const shell::SatellitesFilterForm& f) {
+void SatellitesFilterDialog::showForm(const shell::SatellitesFilterForm& f) {
     byElevation_->setChecked(f.byElevation);
     min_->setEnabled(f.editsEnabled);
     max_->setEnabled(f.editsEnabled);

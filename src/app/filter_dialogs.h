@@ -17,10 +17,10 @@ class QVBoxLayout;
 
 namespace app {
 
-class CDLG_FilterPosition : public QDialog {
+class PositionsFilterDialog : public QDialog {
 public:
     // The fields must outlive the dialog.
-    explicit CDLG_FilterPosition(shell::PositionsFilterFields& fields, QWidget* parent = nullptr);
+    explicit PositionsFilterDialog(shell::PositionsFilterFields& fields, QWidget* parent = nullptr);
 
     // The box of a position type; null for a type without one.
     QCheckBox* typeBox(int type) const;
@@ -58,10 +58,10 @@ private:
     QPushButton* cancel_ = nullptr;
 };
 
-class CDLG_FilterSatellites : public QDialog {
+class SatellitesFilterDialog : public QDialog {
 public:
     // The fields must outlive the dialog.
-    explicit CDLG_FilterSatellites(shell::SatellitesFilterFields& fields, QWidget* parent = nullptr);
+    explicit SatellitesFilterDialog(shell::SatellitesFilterFields& fields, QWidget* parent = nullptr);
 
     QCheckBox* byElevationBox() const { return byElevation_; }
     QLineEdit* minEdit() const { return min_; }

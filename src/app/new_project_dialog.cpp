@@ -32,43 +32,51 @@ QString pathText(const std::string& path) { return QFile::decodeName(QByteArray:
 NewProjectDialog::NewProjectDialog(shell::NewProjectForm& form, QWidget* parent) : QDialog(parent), form_(form) {
     setWindowTitle(QStringLiteral("New Project"));
     auto* layout = new QVBoxLayout(this);
+    for (int r = 0; r < shell::kProjectRows; ++r) addInputRow(*layout, r);
+    addEphemerisRow(*layout);
+    addOptionsRow(*layout);
+    addButtonRow(*layout);
+}
 
-    for (int r = 0; r < shell::kProjectRows; ++r) {
-        RowWidgets& w = rows_[static_cast<std::size_t>(r)];
-        auto* group = new QGroupBox(QStringLiteral("Channel_%1").arg(r + 1), this);
-        auto* grid = new QGridLayout(group);
-        w.path = new QLineEdit(group);
-        w.path->setMinimumWidth(420);
-        w.browse = new QPushButton(QStringLiteral("..."), group);
-        w.name = new QLineEdit(group);
-        w.name->setMinimumWidth(170);
-        w.nameFromFile = new QPushButton(QStringLiteral("<<"), group);
-        w.decoder = new QComboBox(group);
-        for (const shell::DecoderItem& item : shell::kDecoderItems) w.decoder->addItem(fromView(item.label));
-        w.advanced = new QPushButton(QStringLiteral("+"), group);
-        w.advanced->setEnabled(false);
-        for (QPushButton* button : {w.browse, w.nameFromFile, w.advanced}) button->setFixedWidth(32);
+// One input: its file, channel name and decoder.
+void NewProjectDialog::addInputRow(QVBoxLayout& layout, int r) {
+    RowWidgets& w = rows_[static_cast<std::size_t>(r)];
+    auto* group = new QGroupBox(QStringLiteral("Channel_%1").arg(r + 1), this);
+    auto* grid = new QGridLayout(group);
+    w.path = new QLineEdit(group);
+    w.path->setMinimumWidth(420);
+    w.browse = new QPushButton(QStringLiteral("..."), group);
+    w.name = new QLineEdit(group);
+    w.name->setMinimumWidth(170);
+    w.nameFromFile = new QPushButton(QStringLiteral("<<"), group);
+    w.decoder = new QComboBox(group);
+    for (const shell::DecoderItem& item : shell::kDecoderItems) w.decoder->addItem(fromView(item.label));
+    w.advanced = new QPushButton(QStringLiteral("+"), group);
+    w.advanced->setEnabled(false);
+    for (QPushButton* button : {w.browse, w.nameFromFile, w.advanced}) button->setFixedWidth(32);
 
-        grid->addWidget(new QLabel(QStringLiteral("File:"), group), 0, 0);
-        grid->addWidget(w.path, 0, 1, 1, 5);
-        grid->addWidget(w.browse, 0, 6);
-        grid->addWidget(new QLabel(QStringLiteral("Name:"), group), 1, 0);
-        grid->addWidget(w.name, 1, 1);
-        grid->addWidget(w.nameFromFile, 1, 2);
-        grid->addWidget(new QLabel(QStringLiteral("Decoder:"), group), 1, 3, Qt::AlignRight);
-        grid->addWidget(w.decoder, 1, 4);
-        grid->addWidget(w.advanced, 1, 6);
-        grid->setColumnStretch(1, 1);
-        layout->addWidget(group);
+    grid->addWidget(new QLabel(QStringLiteral("File:"), group), 0, 0);
+    grid->addWidget(w.path, 0, 1, 1, 5);
+    grid->addWidget(w.browse, 0, 6);
+    grid->addWidget(new QLabel(QStringLiteral("Name:"), group), 1, 0);
+    grid->addWidget(w.name, 1, 1);
+    grid->addWidget(w.nameFromFile, 1, 2);
+    grid->addWidget(new QLabel(QStringLiteral("Decoder:"), group), 1, 3, Qt::AlignRight);
+    grid->addWidget(w.decoder, 1, 4);
+    grid->addWidget(w.advanced, 1, 6);
+    grid->setColumnStretch(1, 1);
+    layout.addWidget(group);
 
-        connect(w.browse, &QPushButton::clicked, this, [this, r] { chooseFile(r); });
-        connect(w.nameFromFile, &QPushButton::clicked, this, [this, r] {
-            readBack();
-            form_.onNameFromFile(r);
-            showForm();
-        });
-    }
+    connect(w.browse, &QPushButton::clicked, this, [this, r] { chooseFile(r); });
+    connect(w.nameFromFile, &QPushButton::clicked, this, [this, r] {
+        readBack();
+        form_.onNameFromFile(r);
+        showForm();
+    });
+}
 
+// The navigation files of the project.
+void NewProjectDialog::addEphemerisRow(QVBoxLayout& layout) {
     auto* ephemeris = new QGroupBox(QStringLiteral("Ephemeris"), this);
     auto* ephemerisRow = new QHBoxLayout(ephemeris);
     navigationBox_ = new QLineEdit(ephemeris);
@@ -78,26 +86,19 @@ NewProjectDialog::NewProjectDialog(shell::NewProjectForm& form, QWidget* parent)
     ephemerisRow->addWidget(new QLabel(QStringLiteral("File(s):"), ephemeris));
     ephemerisRow->addWidget(navigationBox_, 1);
     ephemerisRow->addWidget(navigationBrowse);
-    layout->addWidget(ephemeris);
+    layout.addWidget(ephemeris);
+    connect(navigationBrowse, &QPushButton::clicked, this, [this] { chooseNavigationFiles(); });
+}
 
+// SyncLess and CLEAN.
+void NewProjectDialog::addOptionsRow(QVBoxLayout& layout) {
     auto* optionsRow = new QHBoxLayout;
     syncLessBox_ = new QCheckBox(QStringLiteral("SyncLess Mode"), this);
     cleanButton_ = new QPushButton(QStringLiteral("CLEAN"), this);
     optionsRow->addWidget(syncLessBox_);
     optionsRow->addStretch(1);
     optionsRow->addWidget(cleanButton_);
-    layout->addLayout(optionsRow);
-
-    auto* buttons = new QHBoxLayout;
-    uploadButton_ = new QPushButton(QStringLiteral("UPLOAD"), this);
-    uploadButton_->setDefault(true);
-    auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
-    buttons->addStretch(1);
-    buttons->addWidget(uploadButton_);
-    buttons->addWidget(cancel);
-    layout->addLayout(buttons);
-
-    connect(navigationBrowse, &QPushButton::clicked, this, [this] { chooseNavigationFiles(); });
+    layout.addLayout(optionsRow);
     connect(syncLessBox_, &QCheckBox::clicked, this, [this](bool ticked) {
         readBack();
         form_.onSyncLessClicked(ticked);
@@ -106,6 +107,18 @@ NewProjectDialog::NewProjectDialog(shell::NewProjectForm& form, QWidget* parent)
         form_.onClean();
         showForm();
     });
+}
+
+// UPLOAD ends the dialog with OK once the form takes the rows.
+void NewProjectDialog::addButtonRow(QVBoxLayout& layout) {
+    auto* buttons = new QHBoxLayout;
+    uploadButton_ = new QPushButton(QStringLiteral("UPLOAD"), this);
+    uploadButton_->setDefault(true);
+    auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
+    buttons->addStretch(1);
+    buttons->addWidget(uploadButton_);
+    buttons->addWidget(cancel);
+    layout.addLayout(buttons);
     connect(uploadButton_, &QPushButton::clicked, this, [this] {
         readBack();
         const bool ok = form_.onUpload();

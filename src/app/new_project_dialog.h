@@ -1,5 +1,5 @@
 #pragma once
-// The New Project dialog (CDLG_NewProject): six input rows, the navigation
+// The New Project dialog: six input rows, the navigation
 // files and the SyncLess switch over a NewProjectForm, which holds every rule.
 // Each run starts the form again (decoders back to "AUTO", navigation files
 // emptied); it ends with Accepted only through UPLOAD.
@@ -14,6 +14,7 @@ class QCheckBox;
 class QComboBox;
 class QLineEdit;
 class QPushButton;
+class QVBoxLayout;
 
 namespace app {
 
@@ -43,6 +44,10 @@ protected:
 private:
     void readBack();
     void showForm();
+    void addInputRow(QVBoxLayout& layout, int row);
+    void addEphemerisRow(QVBoxLayout& layout);
+    void addOptionsRow(QVBoxLayout& layout);
+    void addButtonRow(QVBoxLayout& layout);
     void chooseFile(int row);
     void chooseNavigationFiles();
 

@@ -27,19 +27,19 @@ std::string toView(const QString& text) { return text.toUtf8().toStdString(); }
 
 }  // namespace
 
-bool QtRefDialogsUi::runRefPoints(shell::CDialogRefPoints& dialog) {
+bool QtRefDialogsUi::runRefPoints(shell::RefPointsForm& dialog) {
     RefPointsDialog window(dialog, *this, parent_);
     return window.exec() == QDialog::Accepted;
 }
 
-bool QtRefDialogsUi::runAddNewRefPoint(shell::CDialoAddNewRefPoint& dialog) {
+bool QtRefDialogsUi::runAddNewRefPoint(shell::AddNewRefPointForm& dialog) {
     AddNewRefPointDialog window(dialog, parent_);
     return window.exec() == QDialog::Accepted;
 }
 
 // ---- Reference Coordinates ---------------------------------------------------------
 
-ReferenceCoordsDialog::ReferenceCoordsDialog(shell::CDLG_ReferenceCoords& fields, QWidget* parent)
+ReferenceCoordsDialog::ReferenceCoordsDialog(shell::ReferenceCoordsForm& fields, QWidget* parent)
     : QDialog(parent), fields_(fields), ui_(this) {
     setWindowTitle(QStringLiteral("Reference Coordinates"));
     auto* layout = new QVBoxLayout(this);
@@ -118,7 +118,7 @@ void ReferenceCoordsDialog::onApply() {
 
 // ---- Database ----------------------------------------------------------------------
 
-RefPointsDialog::RefPointsDialog(shell::CDialogRefPoints& fields, shell::RefDialogsUi& ui, QWidget* parent)
+RefPointsDialog::RefPointsDialog(shell::RefPointsForm& fields, shell::RefDialogsUi& ui, QWidget* parent)
     : QDialog(parent), fields_(fields), ui_(ui) {
     setWindowTitle(QStringLiteral("Reference Points"));
     auto* layout = new QVBoxLayout(this);
@@ -151,7 +151,7 @@ RefPointsDialog::RefPointsDialog(shell::CDialogRefPoints& fields, shell::RefDial
     });
     connect(export_, &QPushButton::clicked, this, [this] { fields_.OnExport(ui_); });
     connect(ok_, &QPushButton::clicked, this, [this] {
-        if (fields_.OnOK(selectedPoints())) accept();
+        if (fields_.accept(selectedPoints())) accept();
     });
     connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
     fields_.OnInitDialog();
@@ -198,7 +198,7 @@ void RefPointsDialog::contextMenuEvent(QContextMenuEvent* event) {
 
 // ---- New point ---------------------------------------------------------------------
 
-AddNewRefPointDialog::AddNewRefPointDialog(shell::CDialoAddNewRefPoint& fields, QWidget* parent)
+AddNewRefPointDialog::AddNewRefPointDialog(shell::AddNewRefPointForm& fields, QWidget* parent)
     : QDialog(parent), fields_(fields) {
     setWindowTitle(QStringLiteral("New Reference Point"));
     auto* layout = new QVBoxLayout(this);
@@ -227,7 +227,7 @@ AddNewRefPointDialog::AddNewRefPointDialog(shell::CDialoAddNewRefPoint& fields, 
 void AddNewRefPointDialog::onOk() {
     const std::array<std::string*, 5> texts = {&fields_.name, &fields_.x, &fields_.y, &fields_.z, &fields_.comment};
     for (std::size_t k = 0; k < edits_.size(); ++k) *texts[k] = toView(edits_[k]->text());
-    if (fields_.OnOK()) {
+    if (fields_.accept()) {
         accept();
         return;
     }

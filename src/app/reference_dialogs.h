@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "app/file_chooser.h"
-#include "app/shell/ref_coords_dialogs.h"
+#include "app/shell/ref_coords_forms.h"
 
 class QLineEdit;
 class QMenu;
@@ -24,8 +24,8 @@ namespace app {
 class QtRefDialogsUi final : public shell::RefDialogsUi {
 public:
     explicit QtRefDialogsUi(QWidget* parent) : parent_(parent), files_(parent) {}
-    bool runRefPoints(shell::CDialogRefPoints& dialog) override;
-    bool runAddNewRefPoint(shell::CDialoAddNewRefPoint& dialog) override;
+    bool runRefPoints(shell::RefPointsForm& dialog) override;
+    bool runAddNewRefPoint(shell::AddNewRefPointForm& dialog) override;
     std::optional<std::string> chooseFile(const shell::FileDialogRequest& request) override {
         return files_.chooseFile(request);
     }
@@ -35,11 +35,11 @@ private:
     QtFileChooser files_;
 };
 
-// CDLG_ReferenceCoords.
+// ReferenceCoordsForm.
 class ReferenceCoordsDialog : public QDialog {
 public:
     // The record must outlive the dialog.
-    explicit ReferenceCoordsDialog(shell::CDLG_ReferenceCoords& fields, QWidget* parent = nullptr);
+    explicit ReferenceCoordsDialog(shell::ReferenceCoordsForm& fields, QWidget* parent = nullptr);
 
     // Radio buttons by source code 1, 2, 3.
     QRadioButton* sourceButton(int code) const { return sources_.at(static_cast<std::size_t>(code - 1)); }
@@ -55,7 +55,7 @@ private:
     void onPoints();
     void onApply();
 
-    shell::CDLG_ReferenceCoords& fields_;
+    shell::ReferenceCoordsForm& fields_;
     QtRefDialogsUi ui_;
     std::array<QRadioButton*, 3> sources_{};
     std::array<QLineEdit*, 3> edits_{};
@@ -65,11 +65,11 @@ private:
     QPushButton* cancel_ = nullptr;
 };
 
-// CDialogRefPoints.
+// RefPointsForm.
 class RefPointsDialog : public QDialog {
 public:
     // The record and the tool's windows must outlive the dialog.
-    RefPointsDialog(shell::CDialogRefPoints& fields, shell::RefDialogsUi& ui, QWidget* parent = nullptr);
+    RefPointsDialog(shell::RefPointsForm& fields, shell::RefDialogsUi& ui, QWidget* parent = nullptr);
 
     QTreeWidget* list() const { return list_; }
     QPushButton* addButton() const { return add_; }
@@ -89,7 +89,7 @@ protected:
 private:
     void fillList();
 
-    shell::CDialogRefPoints& fields_;
+    shell::RefPointsForm& fields_;
     shell::RefDialogsUi& ui_;
     QTreeWidget* list_ = nullptr;
     QPushButton* add_ = nullptr;
@@ -99,11 +99,11 @@ private:
     QPushButton* cancel_ = nullptr;
 };
 
-// CDialoAddNewRefPoint.
+// AddNewRefPointForm.
 class AddNewRefPointDialog : public QDialog {
 public:
     // The record must outlive the dialog.
-    explicit AddNewRefPointDialog(shell::CDialoAddNewRefPoint& fields, QWidget* parent = nullptr);
+    explicit AddNewRefPointDialog(shell::AddNewRefPointForm& fields, QWidget* parent = nullptr);
 
     // Name, X, Y, Z, comment.
     QLineEdit* edit(int k) const { return edits_.at(static_cast<std::size_t>(k)); }
@@ -113,7 +113,7 @@ public:
 private:
     void onOk();
 
-    shell::CDialoAddNewRefPoint& fields_;
+    shell::AddNewRefPointForm& fields_;
     std::array<QLineEdit*, 5> edits_{};
     QPushButton* ok_ = nullptr;
     QPushButton* cancel_ = nullptr;

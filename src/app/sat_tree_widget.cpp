@@ -17,7 +17,7 @@ QString qText(std::string_view text) { return QString::fromUtf8(text.data(), sta
 }  // namespace
 
 SatTreeWidget::SatTreeWidget(QWidget* parent, shell::ViewMessages& view, const model::Workspace* workspace)
-    : QWidget(parent), pane_(view, workspace), toolBar_(new QToolBar(this)), tree_(new CViewTree(this)) {
+    : QWidget(parent), pane_(view, workspace), toolBar_(new QToolBar(this)), tree_(new ViewTree(this)) {
     tree_->setObjectName(QStringLiteral("satTree"));
     setFocusProxy(tree_);
     buildToolBar();

@@ -32,7 +32,7 @@ public:
     // The active plot area (0-3); the pane's answer.
     int onActivePlot(model::u8 plot);
 
-    CViewTree* tree() const { return tree_; }
+    ViewTree* tree() const { return tree_; }
     QToolBar* toolBar() const { return toolBar_; }
     QAction* commandAction(model::u32 id) const;
     const shell::SatTreePane& pane() const { return pane_; }
@@ -58,7 +58,7 @@ private:
 
     shell::SatTreePane pane_;
     QToolBar* toolBar_ = nullptr;
-    CViewTree* tree_ = nullptr;
+    ViewTree* tree_ = nullptr;
     std::map<model::u32, QAction*> actions_;
     std::vector<QTreeWidgetItem*> items_;
     bool showing_ = false;  // marks being set by the widget, not toggled by the user

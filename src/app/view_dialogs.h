@@ -17,7 +17,7 @@ class QPushButton;
 
 namespace app {
 
-// CDLG_ChanSelMULT.
+// The show/hide dialog of the channels.
 class ChannelSelectionDialog : public QDialog {
 public:
     // The fields and the view must outlive the dialog.
@@ -40,7 +40,7 @@ private:
     QPushButton* cancel_ = nullptr;
 };
 
-// CDLG_EpochRange: START and STOP as epoch rows; STOP is the first row after
+// The epoch range: START and STOP as epoch rows; STOP is the first row after
 // the range.
 class EpochRangeDialog : public QDialog {
 public:
@@ -68,7 +68,7 @@ private:
     QPushButton* cancel_ = nullptr;
 };
 
-// CDLG_SubZero: epochs frozen out of every plot and statistic.
+// The SUB-ZERO tool: epochs frozen out of every plot and statistic.
 class SubZeroDialog : public QDialog {
 public:
     // The view must outlive the dialog.

@@ -15,7 +15,7 @@ namespace app {
 using shell::SelectionCause;
 using shell::TreeHit;
 
-CViewTree::CViewTree(QWidget* parent) : QTreeWidget(parent) {
+ViewTree::ViewTree(QWidget* parent) : QTreeWidget(parent) {
     setColumnCount(1);
     setHeaderHidden(true);
     setRootIsDecorated(true);
@@ -27,7 +27,7 @@ CViewTree::CViewTree(QWidget* parent) : QTreeWidget(parent) {
     setFrameShape(QFrame::NoFrame);
 }
 
-QStyleOptionViewItem CViewTree::cellOption(const QTreeWidgetItem& item) const {
+QStyleOptionViewItem ViewTree::cellOption(const QTreeWidgetItem& item) const {
     QStyleOptionViewItem opt;
     initViewItemOption(&opt);
     opt.rect = visualItemRect(&item);
@@ -47,7 +47,7 @@ QStyleOptionViewItem CViewTree::cellOption(const QTreeWidgetItem& item) const {
     return opt;
 }
 
-QRect CViewTree::labelRect(const QTreeWidgetItem* item) const {
+QRect ViewTree::labelRect(const QTreeWidgetItem* item) const {
     if (!item) return {};
     const QStyleOptionViewItem opt = cellOption(*item);
     const QRect& cell = opt.rect;
@@ -57,11 +57,11 @@ QRect CViewTree::labelRect(const QTreeWidgetItem* item) const {
     return QRect(text.left(), cell.top(), width, cell.height());
 }
 
-bool CViewTree::textCut(const QTreeWidgetItem* item) const {
+bool ViewTree::textCut(const QTreeWidgetItem* item) const {
     return item && labelRect(item).right() >= viewport()->width();
 }
 
-std::vector<shell::TreeRowWidth> CViewTree::rowWidths() const {
+std::vector<shell::TreeRowWidth> ViewTree::rowWidths() const {
     std::vector<shell::TreeRowWidth> rows;
     QStyleOptionViewItem opt;
     initViewItemOption(&opt);
@@ -75,11 +75,11 @@ std::vector<shell::TreeRowWidth> CViewTree::rowWidths() const {
     return rows;
 }
 
-int CViewTree::chromeWidth() const {
+int ViewTree::chromeWidth() const {
     return 2 * frameWidth() + style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, verticalScrollBar());
 }
 
-TreeHit CViewTree::hitTest(QPoint pos, QTreeWidgetItem** hitItem) const {
+TreeHit ViewTree::hitTest(QPoint pos, QTreeWidgetItem** hitItem) const {
     QTreeWidgetItem* item = itemAt(pos);
     if (hitItem) *hitItem = item;
     if (!item) return TreeHit::kNowhere;
@@ -99,7 +99,7 @@ TreeHit CViewTree::hitTest(QPoint pos, QTreeWidgetItem** hitItem) const {
     return TreeHit::kNowhere;
 }
 
-bool CViewTree::viewportEvent(QEvent* event) {
+bool ViewTree::viewportEvent(QEvent* event) {
     if (event->type() != QEvent::ToolTip) return QTreeWidget::viewportEvent(event);
     const auto* help = static_cast<QHelpEvent*>(event);
     QTreeWidgetItem* item = itemAt(help->pos());
@@ -108,7 +108,7 @@ bool CViewTree::viewportEvent(QEvent* event) {
     return true;
 }
 
-void CViewTree::keyPressEvent(QKeyEvent* event) {
+void ViewTree::keyPressEvent(QKeyEvent* event) {
     QTreeWidgetItem* before = currentItem();
     QTreeWidget::keyPressEvent(event);
     QTreeWidgetItem* after = currentItem();
@@ -116,7 +116,7 @@ void CViewTree::keyPressEvent(QKeyEvent* event) {
         onSelectionMoved(after, SelectionCause::kKeyboard, TreeHit::kNowhere);
 }
 
-void CViewTree::mousePressEvent(QMouseEvent* event) {
+void ViewTree::mousePressEvent(QMouseEvent* event) {
     lastMousePos_ = event->position().toPoint();
     // The right button selects nothing by itself: the context menu does.
     if (event->button() == Qt::RightButton) {
@@ -126,17 +126,17 @@ void CViewTree::mousePressEvent(QMouseEvent* event) {
     QTreeWidget::mousePressEvent(event);
 }
 
-void CViewTree::mouseReleaseEvent(QMouseEvent* event) {
+void ViewTree::mouseReleaseEvent(QMouseEvent* event) {
     lastMousePos_ = event->position().toPoint();
     QTreeWidget::mouseReleaseEvent(event);
 }
 
-void CViewTree::mouseDoubleClickEvent(QMouseEvent* event) {
+void ViewTree::mouseDoubleClickEvent(QMouseEvent* event) {
     lastMousePos_ = event->position().toPoint();
     QTreeWidget::mouseDoubleClickEvent(event);
 }
 
-void CViewTree::contextMenuEvent(QContextMenuEvent* event) {
+void ViewTree::contextMenuEvent(QContextMenuEvent* event) {
     // Selects the item under the pointer (unless the menu key asked) and takes
     // the focus; no menu opens.
     if (event->reason() != QContextMenuEvent::Keyboard) {

@@ -17,9 +17,9 @@
 
 namespace app {
 
-class CViewTree : public QTreeWidget {
+class ViewTree : public QTreeWidget {
 public:
-    explicit CViewTree(QWidget* parent = nullptr);
+    explicit ViewTree(QWidget* parent = nullptr);
 
     // Where a point of the viewport lies on its row.
     shell::TreeHit hitTest(QPoint viewportPos, QTreeWidgetItem** item = nullptr) const;

@@ -56,7 +56,6 @@ void constructPlotEngine(PlotEngine& engine, platform::ViewHost* host, model::Wo
     engine.workspace = workspace;
     for (PlotPanel& p : engine.areas) initPlotPanel(p);
     engine.zoom = {};
-    engine.interaction.band = {};
     engine.treeRoot.initRoot();
     engine.events.clear();
     engine.gdi = {};
@@ -199,7 +198,6 @@ void resetPlotEngine(PlotEngine& engine) {
     engine.ready = false;
     engine.areaCount = 1;
     engine.activeArea = 0;
-    engine.interaction.resetForNewProject();
     engine.selectionScope = SelectionScope::kGlobal;
     for (PlotPanel& p : engine.areas) initPlotPanel(p);
     engine.zoom = {};

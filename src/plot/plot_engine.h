@@ -18,7 +18,6 @@
 #include "platform/view_host.h"
 #include "plot/area_context.h"
 #include "plot/event_rows.h"
-#include "plot/interaction_state.h"
 #include "plot/pane_messages.h"
 #include "plot/panel_stats.h"
 #include "plot/plot_filters.h"
@@ -54,8 +53,7 @@ struct PlotEngine {
     EpochSelection zoom{};
     model::DataTypeNode treeRoot;
     bool backBufferReady = false;
-    InteractionState interaction;  // the mouse's and the keys'; kept here for the view
-    EventRows events;              // the gap and excluded rows of the last redraw
+    EventRows events;  // the gap and excluded rows of the last redraw
     PlotGdiObjects gdi;
     // Drawer of each plot kind (index = kind); an empty one leaves the band white.
     std::array<PanelDrawer, model::PlotKind::kCount> drawers{};

@@ -20,12 +20,12 @@
 #include <gtest/gtest.h>
 
 #include "app/data_tree_widget.h"
-#include "app/main_frame.h"
+#include "app/main_window.h"
 #include "app/new_project_dialog.h"
+#include "app/plot_view.h"
 #include "app/progress_dialog.h"
 #include "app/sat_tree_widget.h"
 #include "app/shell/sat_tree_pane.h"
-#include "app/skarvelin_view.h"
 #include "app/view_tree.h"
 #include "app_test_util.h"
 #include "platform/message_sink.h"
@@ -87,7 +87,7 @@ TEST(Application, NewProjectThroughTheDialogsToAPlot) {
     EXPECT_EQ(window.frame().windowTitle(), "Skarvelin:: " + QString::fromStdString(crx->string()) + ",  ");
 
     // Data Tree: the engine's tree, orbits reckoned ("SV Elev/Azim").
-    CViewTree* dataTree = window.dataTree().tree();
+    ViewTree* dataTree = window.dataTree().tree();
     EXPECT_EQ(topLevelTexts(dataTree), (QStringList{"Receiver Data", "Computed", "Statistic"}));
     bool elevAzim = false;
     QTreeWidgetItem* snrItem = nullptr;
@@ -100,7 +100,7 @@ TEST(Application, NewProjectThroughTheDialogsToAPlot) {
 
     // SAT Tree: the systems of the file.
     QStringList systems;
-    CViewTree* satTree = window.satTree().tree();
+    ViewTree* satTree = window.satTree().tree();
     ASSERT_GE(satTree->topLevelItemCount(), 1);
     QTreeWidgetItem* sats = satTree->topLevelItem(0);
     for (int i = 0; i < sats->childCount(); ++i) systems << sats->child(i)->text(0);

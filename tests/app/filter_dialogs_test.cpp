@@ -12,15 +12,15 @@
 
 #include <gtest/gtest.h>
 
+#include "app/plot_view.h"
 #include "app/shell/command_table.h"
-#include "app/skarvelin_view.h"
 #include "app_test_util.h"
 #include "platform/message_sink.h"
 
 namespace app {
 namespace {
 
-namespace C = shell::CommandId;
+using C = shell::CommandId;
 
 void savePicture(QWidget& widget, const char* name) {
     QDir().mkpath(SKARVELIN_TEST_OUTPUT_DIR);
@@ -40,7 +40,7 @@ TEST(PositionsFilterDialog, ControlsFollowTheFieldsAndClicks) {
     fields.positionTypeSwitch = 1;
     fields.svSwitch = 1;
     fields.svText = "5";
-    CDLG_FilterPosition dialog(fields);
+    PositionsFilterDialog dialog(fields);
     EXPECT_EQ(dialog.windowTitle(), "Positions Filter");
     const std::pair<int, const char*> names[] = {{0, "NO_SOLUTION"}, {1, "STAND_ALONE"}, {2, "CODE_DIFF"},
                                                  {3, "FLOAT"},       {4, "FIXED"},       {5, "FIXED_POS"},
@@ -83,7 +83,7 @@ TEST(PositionsFilterDialog, ARefusalKeepsItOpenAndApplyEndsItWithOk) {
     platform::RecordingMessageSink sink;
     platform::ScopedMessageSink scoped(sink);
     shell::PositionsFilterFields fields;
-    CDLG_FilterPosition dialog(fields);
+    PositionsFilterDialog dialog(fields);
     dialog.show();
     dialog.snrBox()->click();
     dialog.snrEdit()->setText("100.5");
@@ -103,7 +103,7 @@ TEST(SatellitesFilterDialog, ControlsRefusalAndApply) {
     platform::RecordingMessageSink sink;
     platform::ScopedMessageSink scoped(sink);
     shell::SatellitesFilterFields fields;
-    CDLG_FilterSatellites dialog(fields);
+    SatellitesFilterDialog dialog(fields);
     EXPECT_EQ(dialog.windowTitle(), "Satellite Filter");
     const QStringList labels = labelTexts(dialog);
     for (const char* text :
@@ -134,11 +134,11 @@ TEST(FilterCommands, RunTheDialogsModally) {
     platform::RecordingMessageSink sink;
     platform::ScopedMessageSink scoped(sink);
     model::Workspace ws;
-    CSkarvelinView view{ws};
+    PlotView view{ws};
     shell::ViewController& c = view.controller();
     apptest::withModals([&] { c.runCommand(C::kPositionsFilter); },
                         [](QWidget* modal) {
-                            auto* dialog = dynamic_cast<CDLG_FilterPosition*>(modal);
+                            auto* dialog = dynamic_cast<PositionsFilterDialog*>(modal);
                             if (dialog == nullptr) return;
                             if (!dialog->ageBox()->isChecked()) dialog->ageBox()->click();
                             dialog->ageEdit()->setText("2.5");
@@ -151,7 +151,7 @@ TEST(FilterCommands, RunTheDialogsModally) {
     // Cancel after a click keeps the switch in the dialog's fields only.
     apptest::withModals([&] { c.runCommand(C::kSatellitesFilter); },
                         [](QWidget* modal) {
-                            auto* dialog = dynamic_cast<CDLG_FilterSatellites*>(modal);
+                            auto* dialog = dynamic_cast<SatellitesFilterDialog*>(modal);
                             if (dialog == nullptr) return;
                             dialog->byElevationBox()->click();
                             dialog->cancelButton()->click();

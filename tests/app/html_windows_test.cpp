@@ -13,9 +13,9 @@
 
 #include <gtest/gtest.h>
 
-#include "app/shell/html_dialogs.h"
+#include "app/plot_view.h"
+#include "app/shell/html_forms.h"
 #include "app/shell/view_controller.h"
-#include "app/skarvelin_view.h"
 #include "model/model_test_util.h"
 #include "model/workspace.h"
 #include "platform/message_sink.h"
@@ -50,7 +50,7 @@ TEST(StatisticReportWindow, FrameWithAShortBody) {
     platform::RecordingMessageSink sink;
     platform::ScopedMessageSink scope(sink);
     WebPageHost host(nullptr, templateSize(shell::kStatisticReportTemplate));
-    shell::CStatisticReportDlg dialog(host);
+    shell::StatisticReportForm dialog(host);
     EXPECT_EQ(readText(host, "STAT_LABEL"), "General Statistic");
     EXPECT_EQ(readText(host, "DDD"), "?");
 
@@ -105,7 +105,7 @@ TEST(SpectrumChartWindow, DrawsTheJsonPairsOfDdd) {
     platform::RecordingMessageSink sink;
     platform::ScopedMessageSink scope(sink);
     WebPageHost host(nullptr, templateSize(shell::kChartTemplate));
-    shell::CX_UA_CompatibleDlg dialog(host);
+    shell::ChartPageForm dialog(host);
     EXPECT_EQ(readText(host, "STAT_LABEL"), "xxx");
     ASSERT_TRUE(waitInPage(host, QStringLiteral("typeof Chart != 'undefined' && SPECTRUM.chart != null")));
     EXPECT_EQ(evaluateInPage(host, QStringLiteral("window.spectrumErrors = 0; window.addEventListener('error',"
@@ -179,7 +179,7 @@ TEST(SpectrumChartWindow, DrawsTheJsonPairsOfDdd) {
 
 TEST(AboutWindow, TheOkButtonWrittenWithTheTextClosesIt) {
     WebPageHost host(nullptr, templateSize(shell::kShortInfoTemplate));
-    shell::CShortHtmlInfoDlg dialog(host);
+    shell::AboutForm dialog(host);
     EXPECT_EQ(readText(host, "DDD"), "?");
     dialog.window().fetchElement("DDD").element->setInnerHtml(shell::aboutPageHtml());
     host.show();
@@ -198,7 +198,7 @@ TEST(AboutWindow, TheOkButtonWrittenWithTheTextClosesIt) {
 TEST(AdvancedReckonWindow, ButtonsReachTheViewAndClose) {
     WebPageHost host(nullptr, templateSize(shell::kAdvancedReckonTemplate));
     testsupport::RecordingViewMessages view;
-    shell::CDLG_AdvancedReckon dialog(host, view);
+    shell::AdvancedReckonForm dialog(host, view);
     dialog.show();
     EXPECT_EQ(readText(host, "FIN_RES"), "");
     EXPECT_EQ(evaluate(host, QStringLiteral("document.getElementById('BUT_DO_ORBITS').value")), "Do Orbits ");
@@ -216,7 +216,7 @@ TEST(AdvancedReckonWindow, ButtonsReachTheViewAndClose) {
 
 TEST(PlotStatisticWindow, PageScriptsBlinkAndAppend) {
     WebPageHost host(nullptr, templateSize(shell::kPlotStatTemplate));
-    shell::CDLG_PlotStat dialog(host);
+    shell::PlotStatisticForm dialog(host);
     EXPECT_EQ(readText(host, "DDD"), "?");
     host.setInnerHtml("DDD", "<div id=T style='display: none'>a</div>");
     EXPECT_EQ(evaluateInPage(host, QStringLiteral("BlinkDiv('T'), document.getElementById('T').style.display")),
@@ -229,7 +229,7 @@ TEST(PlotStatisticWindow, PageScriptsBlinkAndAppend) {
 
 TEST(ViewHtmlWindows, MadeHiddenWithTheirCaptionsSizesAndBoxes) {
     model::Workspace ws;
-    CSkarvelinView view(ws);
+    PlotView view(ws);
     const struct {
         const shell::HtmlDialogTemplate& dialog;
         bool fixed;
@@ -254,7 +254,7 @@ TEST(ViewHtmlWindows, MadeHiddenWithTheirCaptionsSizesAndBoxes) {
     {
         // Its initial update also arms New Project: the view goes before that fires.
         model::Workspace otherWs;
-        CSkarvelinView other(otherWs);
+        PlotView other(otherWs);
         other.controller().onInitialUpdate();
         EXPECT_NE(other.htmlWindow(shell::kPlotStatTemplate.id), nullptr);
     }

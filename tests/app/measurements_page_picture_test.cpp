@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/shell/html_dialogs.h"
+#include "app/shell/html_forms.h"
 #include "decoders/input_loader.h"
 #include "model/workspace.h"
 #include "platform/message_sink.h"
@@ -46,7 +46,7 @@ TEST(MeasurementsPagePicture, MaximumSnrOfTwoStations) {
     plot::constructPlotEngine(engine, nullptr, ws.get());
 
     WebPageHost host(nullptr, QSize(900, 700));
-    shell::CStatisticReportDlg dialog(host);
+    shell::StatisticReportForm dialog(host);
     NoTimers timers;
     reports::StatisticPageView view{engine, dialog.window(), dialog.window(), timers};
     reports::showStatisticPage(view, 832);

@@ -21,9 +21,9 @@
 #include <gtest/gtest.h>
 
 #include "app/gif_writer.h"
+#include "app/plot_view.h"
 #include "app/progress_dialog.h"
 #include "app/shell/command_table.h"
-#include "app/skarvelin_view.h"
 #include "app_test_util.h"
 #include "model/data_type_ids.h"
 #include "platform/message_sink.h"
@@ -44,7 +44,7 @@ struct YorkPlot : ::testing::Test {
         const auto obs = testsupport::dataFile("rinex-obs/york0440.15o");
         const auto crx = testsupport::dataFile("rinex-obs/york0440.15d");
         if (!obs || !crx) GTEST_SKIP() << "test data not found: rinex-obs/york0440.15o/.15d";
-        view = std::make_unique<CSkarvelinView>(ws);
+        view = std::make_unique<PlotView>(ws);
         view->resize(900, 600);
         view->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
@@ -86,7 +86,7 @@ struct YorkPlot : ::testing::Test {
     platform::RecordingMessageSink sink;
     platform::ScopedMessageSink scoped{sink};
     model::Workspace ws;
-    std::unique_ptr<CSkarvelinView> view;
+    std::unique_ptr<PlotView> view;
     testsupport::TempDir dir;
 };
 

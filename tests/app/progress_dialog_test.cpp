@@ -108,7 +108,9 @@ TEST(ProgressDialog, CloseBoxIgnoredEscCloses) {
     EXPECT_EQ(dialog.result(), QDialog::Rejected);
     EXPECT_FALSE(f.log.isOpen());
     EXPECT_FALSE(dialog.pollTimer().isActive());
-    EXPECT_EQ(f.log.onChannelBegin(0), 0) << "the worker's messages find no dialog";
+    const std::string logBefore = f.log.logText();
+    f.log.onChannelBegin(0);
+    EXPECT_EQ(f.log.logText(), logBefore) << "the worker's messages find no dialog";
 
     // A second run on the same log: the log of the first run stays.
     f.log.prepareRun();

@@ -25,9 +25,9 @@
 #include <gtest/gtest.h>
 
 #include "app/data_export_window.h"
+#include "app/plot_view.h"
 #include "app/reference_dialogs.h"
 #include "app/shell/command_table.h"
-#include "app/skarvelin_view.h"
 #include "app_test_util.h"
 #include "model/fixed_text.h"
 #include "platform/message_sink.h"
@@ -92,7 +92,7 @@ struct PointStore : ::testing::Test {
 };
 
 TEST_F(PointStore, ReferenceCoordinatesDialogFollowsItsSource) {
-    shell::CDLG_ReferenceCoords fields{platform::RegStore(path)};
+    shell::ReferenceCoordsForm fields{platform::RegStore(path)};
     ReferenceCoordsDialog dialog(fields);
     dialog.show();
     EXPECT_EQ(dialog.windowTitle(), "Reference Coordinates");
@@ -141,7 +141,7 @@ TEST_F(PointStore, ReferenceCoordinatesDialogFollowsItsSource) {
 }
 
 TEST_F(PointStore, PointsListSelectionAndContextMenu) {
-    shell::CDialogRefPoints fields{platform::RegStore(path)};
+    shell::RefPointsForm fields{platform::RegStore(path)};
     QtRefDialogsUi ui(nullptr);
     RefPointsDialog dialog(fields, ui);
     dialog.show();
@@ -195,7 +195,7 @@ TEST_F(PointStore, PointsListSelectionAndContextMenu) {
 TEST(AddNewRefPointDialog, TextsStayAndRefusalsKeepItOpen) {
     platform::RecordingMessageSink sink;
     platform::ScopedMessageSink scope(sink);
-    shell::CDialoAddNewRefPoint fields{"Roof", "4027894.1234567", "", "4919474.9", "north pillar"};
+    shell::AddNewRefPointForm fields{"Roof", "4027894.1234567", "", "4919474.9", "north pillar"};
     AddNewRefPointDialog dialog(fields);
     dialog.show();
     EXPECT_EQ(labelTexts(dialog), (QStringList{"Name:", "Coordinates of L1 PC (XYZ, [m]):", "Comment:"}));
@@ -265,7 +265,7 @@ TEST(ViewReferenceAndExportCommands, RunTheirDialogsAndApplyThem) {
     platform::ScopedMessageSink scope(sink);
     testsupport::TempDir dir;
     model::Workspace ws;
-    CSkarvelinView view(ws);
+    PlotView view(ws);
     view.resize(800, 500);
     view.show();
     shell::ViewController& c = view.controller();

@@ -12,7 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "app/application.h"
-#include "app/skarvelin_view.h"
+#include "app/plot_view.h"
 #include "app/web_page_bridge.h"
 #include "app/web_page_host.h"
 #include "app_test_util.h"

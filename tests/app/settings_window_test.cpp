@@ -18,11 +18,11 @@
 
 #include "app/application.h"
 #include "app/image_view_host.h"
-#include "app/main_frame.h"
+#include "app/main_window.h"
 #include "app/new_project_dialog.h"
+#include "app/plot_view.h"
 #include "app/progress_dialog.h"
 #include "app/shell/command_table.h"
-#include "app/skarvelin_view.h"
 #include "app/web_page_bridge.h"
 #include "app/web_page_host.h"
 #include "app_test_util.h"

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/shell/html_dialogs.h"
+#include "app/shell/html_forms.h"
 #include "decoders/input_loader.h"
 #include "model/workspace.h"
 #include "platform/message_sink.h"
@@ -53,7 +53,7 @@ struct LoadedProject {
         plot::updateEnuOffsets(engine);
     }
     // The page of the id in a statistic report window of the given width.
-    void showPage(WebPageHost& host, shell::CStatisticReportDlg& dialog, int id) {
+    void showPage(WebPageHost& host, shell::StatisticReportForm& dialog, int id) {
         shell::MissingPageWindow chart;
         NoTimers timers;
         reports::StatisticPageView view{engine, dialog.window(), chart, timers};
@@ -76,7 +76,7 @@ TEST(StatisticPagePictures, GeneralPageOfRinexCompactRinexAndNmea) {
     p.load(nmea, model::SourceType::kNmea, "MT3339");
     p.prepare();
     WebPageHost host(nullptr, QSize(1400, 600));
-    shell::CStatisticReportDlg dialog(host);
+    shell::StatisticReportForm dialog(host);
     p.showPage(host, dialog, 816);
     EXPECT_EQ(readText(host, "STAT_LABEL"), "General Statistic");
     const std::string shown = readText(host, "DDD").value_or("");
@@ -103,7 +103,7 @@ TEST(StatisticPagePictures, PositionsPageWithAHiddenChannel) {
     p.prepare();
     p.engine.channelFlags[2] = plot::ChannelShow::kHidden;
     WebPageHost host(nullptr, QSize(900, 600));
-    shell::CStatisticReportDlg dialog(host);
+    shell::StatisticReportForm dialog(host);
     p.showPage(host, dialog, 817);
     EXPECT_EQ(readText(host, "STAT_LABEL"), "Positions & Accuracy Statistic");
     // The red eye of the hidden column in all four tables, drawn from the

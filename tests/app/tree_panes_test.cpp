@@ -23,7 +23,7 @@
 #include <gtest/gtest.h>
 
 #include "app/data_tree_widget.h"
-#include "app/main_frame.h"
+#include "app/main_window.h"
 #include "app/pane_icons.h"
 #include "app/sat_tree_widget.h"
 #include "app/shell/command_table.h"
@@ -68,7 +68,7 @@ void key(QWidget* w, int k) {
 }
 
 // A point of the row where the tree finds `wanted`.
-QPoint pointOn(const CViewTree& tree, const QTreeWidgetItem* item, TreeHit wanted) {
+QPoint pointOn(const ViewTree& tree, const QTreeWidgetItem* item, TreeHit wanted) {
     const QRect row = tree.visualItemRect(item);
     for (int x = row.left(); x < row.right(); ++x) {
         const QPoint p(x, row.center().y());
@@ -101,14 +101,14 @@ struct DataPane {
     RecordingView view;
     SampleTree sample;
     DataTreeWidget widget;
-    CViewTree& tree() { return *widget.tree(); }
+    ViewTree& tree() { return *widget.tree(); }
     QTreeWidgetItem* item(std::size_t k) { return widget.treeItem(k); }
     std::vector<int> sent() const { return view.values(Msg::TreeSelection); }
 };
 
 TEST(DataTreeWidget, FillShowsGroupsAndDataTypes) {
     DataPane p;
-    CViewTree& tree = p.tree();
+    ViewTree& tree = p.tree();
     ASSERT_EQ(tree.topLevelItemCount(), 2);
     QTreeWidgetItem* receiver = tree.topLevelItem(0);
     EXPECT_EQ(receiver->text(0), "Receiver Data");
@@ -146,7 +146,7 @@ TEST(DataTreeWidget, LabelClickSendsOnceAndIconClickNothing) {
 
 TEST(DataTreeWidget, KeyboardSelectionSendsTheSelectedItem) {
     DataPane p;
-    CViewTree& tree = p.tree();
+    ViewTree& tree = p.tree();
     tree.setFocus();
     tree.setCurrentItem(p.item(1));  // by the program: nothing
     EXPECT_TRUE(p.sent().empty());
@@ -162,7 +162,7 @@ TEST(DataTreeWidget, KeyboardSelectionSendsTheSelectedItem) {
 
 TEST(DataTreeWidget, ContextClickSelectsTheItemUnderThePointer) {
     DataPane p;
-    CViewTree& tree = p.tree();
+    ViewTree& tree = p.tree();
     const QPoint at = pointOn(tree, p.item(2), TreeHit::kLabel);
     click(tree.viewport(), at, Qt::RightButton);
     QContextMenuEvent menu(QContextMenuEvent::Mouse, at, tree.viewport()->mapToGlobal(at));
@@ -186,7 +186,7 @@ TEST(DataTreeWidget, ClearEmptiesAndTwoFillsShowTwice) {
 }
 
 TEST(ViewTree, TipOnlyForTextThatDoesNotFit) {
-    CViewTree tree;
+    ViewTree tree;
     tree.resize(120, 200);
     tree.show();
     auto* shortItem = new QTreeWidgetItem(&tree, QStringList{"G05"});
@@ -259,7 +259,7 @@ std::vector<panetest::ChannelFixture> gpsAndGalileo() {
 TEST(SatTreeWidget, SpaceAndMouseTogglesRunTheClickHandler) {
     using K = shell::SatTreeItemKind;
     SatPane p(gpsAndGalileo());
-    CViewTree& tree = *p.widget.tree();
+    ViewTree& tree = *p.widget.tree();
     tree.setFocus();
 
     // Space on G07 and on Galileo's signal node, a mouse click on E11's box.
@@ -408,7 +408,7 @@ TEST(TreePanePictures, BothPanesOverARealFile) {
 // ---------------------------------------------------------------- dock widths
 
 // Every label of the tree, groups opened, shows whole.
-void expectNoCutLabel(CViewTree& tree) {
+void expectNoCutLabel(ViewTree& tree) {
     for (QTreeWidgetItemIterator it(&tree); *it; ++it) (*it)->setExpanded(true);
     int cut = 0;
     for (QTreeWidgetItemIterator it(&tree); *it; ++it)
@@ -417,7 +417,7 @@ void expectNoCutLabel(CViewTree& tree) {
 }
 
 // Drags the separator right of the dock by `dx`, as the user does.
-void dragDockEdge(CMainFrame& frame, QDockWidget* dock, int dx) {
+void dragDockEdge(MainWindow& frame, QDockWidget* dock, int dx) {
     const QPoint from(
         dock->geometry().right() + 1 + frame.style()->pixelMetric(QStyle::PM_DockWidgetSeparatorExtent) / 2,
         dock->geometry().center().y());
@@ -437,7 +437,7 @@ TEST(TreeDocks, OpenWideEnoughForTheLabelsAndKeepTheUsersWidth) {
     RecordingView view;
     auto* data = new DataTreeWidget(nullptr, view);
     auto* sat = new SatTreeWidget(nullptr, view, file.ws.get());
-    CMainFrame frame(new QWidget, data, sat);
+    MainWindow frame(new QWidget, data, sat);
     frame.resize(1500, 900);
     frame.show();
     QDockWidget* dataDock = frame.dataTreeDock();
@@ -482,7 +482,7 @@ TEST(TreeDocks, AThirdOfANarrowWindowAtMost) {
     ASSERT_TRUE(file.loaded && file.built);
     RecordingView view;
     auto* data = new DataTreeWidget(nullptr, view);
-    CMainFrame frame(new QWidget, data, new SatTreeWidget(nullptr, view, file.ws.get()));
+    MainWindow frame(new QWidget, data, new SatTreeWidget(nullptr, view, file.ws.get()));
     frame.resize(690, 700);
     frame.show();
     data->onDataTreeFill(file.record);

@@ -12,11 +12,11 @@
 #include <gtest/gtest.h>
 
 #include "app/application.h"
-#include "app/main_frame.h"
+#include "app/main_window.h"
 #include "app/new_project_dialog.h"
+#include "app/plot_view.h"
 #include "app/progress_dialog.h"
 #include "app/shell/command_table.h"
-#include "app/skarvelin_view.h"
 #include "app_test_util.h"
 #include "model/data_type_ids.h"
 #include "support/test_data.h"
@@ -24,7 +24,7 @@
 namespace app {
 namespace {
 
-namespace C = shell::CommandId;
+using C = shell::CommandId;
 
 using apptest::runUntil;
 using apptest::ScopedXdgFolders;
@@ -43,10 +43,10 @@ TEST(ViewCommandsWindow, ThreePlotAreasAfterLoadingARealFile) {
     if (!obs) GTEST_SKIP() << "test data not found: rinex-obs/york0440.15o";
     ScopedXdgFolders folders;
     SkarvelinWindow window;
-    CMainFrame& frame = window.frame();
+    MainWindow& frame = window.frame();
     shell::ViewController& controller = window.view().controller();
-    const auto enabled = [&](model::u32 id) { return frame.commandAction(id)->isEnabled(); };
-    const auto checked = [&](model::u32 id) { return frame.commandAction(id)->isChecked(); };
+    const auto enabled = [&](C id) { return frame.commandAction(id)->isEnabled(); };
+    const auto checked = [&](C id) { return frame.commandAction(id)->isChecked(); };
     window.start();
 
     // Start-up opens New Project; until the project is ready only these act.
@@ -54,8 +54,10 @@ TEST(ViewCommandsWindow, ThreePlotAreasAfterLoadingARealFile) {
     auto step = [&] {
         QWidget* modal = QApplication::activeModalWidget();
         if (auto* np = dynamic_cast<NewProjectDialog*>(modal); np && !uploaded) {
-            for (const shell::ViewCommand& c : shell::viewCommands())
-                EXPECT_EQ(enabled(c.id), c.id == 32770 || c.id == 32771 || c.id == 32823 || c.id == 57664) << c.id;
+            for (const shell::ViewCommand& c : shell::viewCommands()) {
+                const auto id = static_cast<model::u32>(c.id);
+                EXPECT_EQ(enabled(c.id), id == 32770 || id == 32771 || id == 32823 || id == 57664) << id;
+            }
             np->rowWidgets(0).path->setText(QString::fromStdString(obs->string()));
             uploaded = true;
             np->uploadButton()->click();
@@ -85,7 +87,7 @@ TEST(ViewCommandsWindow, ThreePlotAreasAfterLoadingARealFile) {
     EXPECT_EQ(controller.engine().areaCount, 3);
     EXPECT_TRUE(enabled(C::kActivePlot3));
     EXPECT_FALSE(enabled(C::kActivePlot4));
-    const model::u32 activeIds[] = {C::kActivePlot1, C::kActivePlot2, C::kActivePlot3};
+    const C activeIds[] = {C::kActivePlot1, C::kActivePlot2, C::kActivePlot3};
     const int types[] = {model::DataType::kSnr, model::DataType::kCode, model::DataType::kPhase};
     for (int k = 0; k < 3; ++k) {
         frame.commandAction(activeIds[k])->trigger();

@@ -13,8 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include "app/plot_view.h"
 #include "app/shell/command_table.h"
-#include "app/skarvelin_view.h"
 #include "app_test_util.h"
 #include "model/data_type_ids.h"
 #include "platform/message_sink.h"
@@ -35,7 +35,7 @@ struct CursorView : ::testing::Test {
         const auto obs = testsupport::dataFile("rinex-obs/york0440.15o");
         const auto crx = testsupport::dataFile("rinex-obs/york0440.15d");
         if (!obs || !crx) GTEST_SKIP() << "test data not found: rinex-obs/york0440.15o/.15d";
-        view = std::make_unique<CSkarvelinView>(ws);
+        view = std::make_unique<PlotView>(ws);
         view->resize(1200, 800);
         view->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
@@ -70,7 +70,7 @@ struct CursorView : ::testing::Test {
     platform::RecordingMessageSink sink;
     platform::ScopedMessageSink scopedSink{sink};
     model::Workspace ws;
-    std::unique_ptr<CSkarvelinView> view;
+    std::unique_ptr<PlotView> view;
 };
 
 TEST_F(CursorView, ClickArrowsAndBands) {
@@ -85,7 +85,7 @@ TEST_F(CursorView, ClickArrowsAndBands) {
     QTest::mouseClick(view.get(), Qt::LeftButton, Qt::NoModifier, QPoint(x, snr.top + 100));
     EXPECT_TRUE(view->hasFocus());
     // A pixel holds a few epochs; of equally near points the lower area's.
-    ASSERT_NEAR(engine().interaction.cursorRow, row, 3);
+    ASSERT_NEAR(view->controller().interaction().state().cursorRow, row, 3);
     QImage picture = grab();
     save(picture, "cursor_click.png");
     EXPECT_EQ(picture.pixel(x, 10), kCursorRed);
@@ -93,9 +93,9 @@ TEST_F(CursorView, ClickArrowsAndBands) {
     EXPECT_EQ(picture.pixel(types.plotWidth - 100, types.top + 2), kBoxGrey);  // the channel box's top edge
 
     // The right arrow: one epoch on.
-    const int before = engine().interaction.cursorRow;
+    const int before = view->controller().interaction().state().cursorRow;
     QTest::keyClick(view.get(), Qt::Key_Right);
-    ASSERT_EQ(engine().interaction.cursorRow, before + 1);
+    ASSERT_EQ(view->controller().interaction().state().cursorRow, before + 1);
     const int next = plot::entryOfRow(snr.registry, engine().rangeFirstRow(), before + 1);
     ASSERT_GE(next, 0);
     picture = grab();
@@ -104,7 +104,7 @@ TEST_F(CursorView, ClickArrowsAndBands) {
 
     // An area-zoom drag: the dotted dark-grey band in both areas.
     view->controller().runCommand(shell::CommandId::kAreaZoom);
-    ASSERT_TRUE(engine().interaction.areaZoomArmed);
+    ASSERT_TRUE(view->controller().interaction().state().areaZoomArmed);
     QTest::mousePress(view.get(), Qt::LeftButton, Qt::NoModifier, QPoint(300, snr.top + 100));
     dragTo(700, snr.top + 100);
     picture = grab();
@@ -119,7 +119,7 @@ TEST_F(CursorView, ClickArrowsAndBands) {
 
     // A right click leaves the area zoom; a SUB-ZERO band is light blue.
     QTest::mouseClick(view.get(), Qt::RightButton, Qt::NoModifier, QPoint(500, 300));
-    EXPECT_FALSE(engine().interaction.areaZoomArmed);
+    EXPECT_FALSE(view->controller().interaction().state().areaZoomArmed);
     view->controller().setSubZeroArmed(true);
     QTest::mousePress(view.get(), Qt::LeftButton, Qt::NoModifier, QPoint(400, snr.top + 100));
     dragTo(600, snr.top + 100);

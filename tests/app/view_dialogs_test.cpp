@@ -20,9 +20,9 @@
 #include <gtest/gtest.h>
 
 #include "app/new_project_dialog.h"
+#include "app/plot_view.h"
 #include "app/progress_dialog.h"
 #include "app/shell/command_table.h"
-#include "app/skarvelin_view.h"
 #include "app_test_util.h"
 #include "platform/message_sink.h"
 #include "support/message_recorders.h"
@@ -31,7 +31,7 @@
 namespace app {
 namespace {
 
-namespace C = shell::CommandId;
+using C = shell::CommandId;
 using plot::ChannelShow;
 
 void savePicture(QWidget& widget, const char* name) {
@@ -128,7 +128,7 @@ TEST(EpochRangeDialog, RefusalsKeepItOpenAndApplyTakesTheRange) {
 
 TEST(SubZeroDialog, TextsPictureAndButtons) {
     model::Workspace ws;
-    CSkarvelinView view(ws);
+    PlotView view(ws);
     SubZeroDialog& dialog = view.subZeroDialog();
     shell::ViewController& c = view.controller();
     EXPECT_FALSE(dialog.isVisible());
@@ -184,7 +184,7 @@ struct YorkView : ::testing::Test {
     platform::RecordingMessageSink sink;
     platform::ScopedMessageSink scoped{sink};
     model::Workspace ws;
-    CSkarvelinView view{ws};
+    PlotView view{ws};
 };
 
 TEST_F(YorkView, CommandsOpenTheDialogsAndTheirResultsReachThePlots) {

@@ -14,9 +14,9 @@
 #include <gtest/gtest.h>
 
 #include "app/new_project_dialog.h"
+#include "app/plot_view.h"
 #include "app/progress_dialog.h"
 #include "app/shell/command_table.h"
-#include "app/skarvelin_view.h"
 #include "app_test_util.h"
 #include "model/data_type_ids.h"
 
@@ -41,7 +41,7 @@ inline void scriptDialogs(const std::vector<std::string>& paths, std::function<v
 
 // Opens `files` in the shown view and waits for the project; then area 0
 // shows the L1 SNR of every GPS satellite and area 1 the position types.
-inline void openSnrOverPositionTypes(app::CSkarvelinView& view, const std::vector<std::string>& files) {
+inline void openSnrOverPositionTypes(app::PlotView& view, const std::vector<std::string>& files) {
     shell::ViewController& c = view.controller();
     scriptDialogs(files, [](app::ProgressDialog& p) { p.accept(); });
     c.onNewProject();

@@ -20,7 +20,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/shell/gen_settings_dialog.h"
+#include "app/shell/general_settings_form.h"
 #include "app/shell/settings_page.h"
 #include "app/web_page_bridge.h"
 #include "platform/message_sink.h"
@@ -149,7 +149,7 @@ TEST(WebPageHost, SettingsPageScriptChecksAndBuildsTheResult) {
     platform::ScopedMessageSink scope(sink);
     WebPageHost host;
     RecordingView view;
-    shell::CDLG_GenSettings dialog(host, view);
+    shell::GeneralSettingsForm dialog(host, view);
     model::GeneralSettings block;
     block.UTC_LEGEND_CHECK = 1;
     block.ORBITS_CALC_CHECK = 1;
@@ -234,7 +234,7 @@ TEST(WebPageHost, SettingsPageScriptChecksAndBuildsTheResult) {
 TEST(WebPageHost, PictureOfTheSettingsPageAndItsMappingTable) {
     WebPageHost host;
     RecordingView view;
-    shell::CDLG_GenSettings dialog(host, view);
+    shell::GeneralSettingsForm dialog(host, view);
     model::GeneralSettings block;
     block.UTC_LEGEND_CHECK = 1;
     block.XSIG_CHECK = 1;

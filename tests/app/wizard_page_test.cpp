@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/shell/wizard_dialog.h"
+#include "app/shell/wizard_form.h"
 #include "model/fixed_text.h"
 #include "platform/message_sink.h"
 #include "support/message_recorders.h"
@@ -39,7 +39,7 @@ struct WizardPage : ::testing::Test {
     platform::ScopedMessageSink scope{sink};
     testsupport::RecordingViewMessages view;
     WebPageHost host{nullptr, wizardSize()};
-    shell::CDLG_WizardGNSS dialog{host, view};
+    shell::WizardForm dialog{host, view};
 };
 
 TEST_F(WizardPage, FormDivisionsAndTheirBoxes) {

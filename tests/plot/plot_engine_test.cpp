@@ -256,12 +256,7 @@ TEST(PlotReset, ProjectResetRestoresTheInitialState) {
     e.ready = 1;
     e.areaCount = 3;
     e.activeArea = 2;
-    e.interaction.cursorRow = 5;
     e.selectionScope = SelectionScope::kPerArea;
-    e.interaction.pickedPoints[1] = 3;
-    e.interaction.areaZoomArmed = true;
-    e.interaction.band.active = 1;
-    e.interaction.mouseMode = MouseMode::kZoomIn;
     e.areas[2].dataType = 181;
     e.areas[2].maths.smoothing = 1;
     e.areas[2].selection.setSat(0, 5);
@@ -281,12 +276,7 @@ TEST(PlotReset, ProjectResetRestoresTheInitialState) {
     EXPECT_EQ(e.ready, 0);
     EXPECT_EQ(e.areaCount, 1);
     EXPECT_EQ(e.activeArea, 0);
-    EXPECT_EQ(e.interaction.cursorRow, -1);
     EXPECT_EQ(e.selectionScope, SelectionScope::kGlobal);
-    EXPECT_EQ(e.interaction.pickedPoints, (std::array<i32, 4>{-1, -1, -1, -1}));
-    EXPECT_FALSE(e.interaction.areaZoomArmed);
-    EXPECT_EQ(e.interaction.band.active, 0);
-    EXPECT_EQ(e.interaction.mouseMode, MouseMode::kZoomIn);  // the click mode outlives the project
     EXPECT_EQ(e.areas[2].dataType, kDefaultDataType);
     EXPECT_EQ(e.areas[2].maths.smoothing, 0);
     EXPECT_FALSE(e.areas[2].selection.satSelected(0, 5));

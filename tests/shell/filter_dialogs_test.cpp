@@ -10,10 +10,10 @@
 #include <gtest/gtest.h>
 
 #include "app/shell/filter_forms.h"
-#include "app/shell/filter_sat_page.h"
 #include "app/shell/fin_res.h"
-#include "app/shell/gen_settings_dialog.h"
 #include "app/shell/general_settings.h"
+#include "app/shell/general_settings_form.h"
+#include "app/shell/sat_status_filter_form.h"
 #include "platform/message_sink.h"
 #include "settings_test_util.h"
 #include "support/comma_locale.h"
@@ -432,9 +432,9 @@ struct StatusPageRig {
     shell::ChannelSettingsSync channels{v.workspace};
     shell::SettingsContext context{v.workspace, store, channels, nullptr};
     testsupport::RecordingHtmlPage settingsPage;
-    shell::CDLG_GenSettings settingsDialog{settingsPage, v.c()};
+    shell::GeneralSettingsForm settingsDialog{settingsPage, v.c()};
     testsupport::RecordingHtmlPage page{statusPageHtml()};
-    shell::CDLG_FilterSAT dialog{page, v.c()};
+    shell::SatStatusFilterForm dialog{page, v.c()};
     int changes = 0;
 
     StatusPageRig() {

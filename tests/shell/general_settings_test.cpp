@@ -353,7 +353,7 @@ TEST(GeneralSettings, ClearedCheckBoxShowsClearedAfterApply) {
     ASSERT_TRUE(form.PDB_CHECK);
     form.PDB_CHECK = false;
     std::optional<std::string> finRes = shell::confirmSettingsForm(form).result;
-    ASSERT_TRUE(page.onButtonOK(finRes));
+    ASSERT_TRUE(page.accept(finRes));
     ASSERT_EQ(shell::saveSettings(rig.context, page.shownCopy()), 1);
     EXPECT_FALSE(page.show(rig.block()).PDB_CHECK);
     EXPECT_NE(rig.file().find("\"PDB_CHECK\"=dword:00000000"), std::string::npos);

@@ -53,31 +53,31 @@ TEST(ProgressLog, TwoInputsLoadAndSynchronise) {
     EXPECT_EQ(f.log.texts().percent, "") << "empty until the first input begins";
     EXPECT_TRUE(f.log.timerActive());
 
-    EXPECT_EQ(f.log.onChannelBegin(0), 1);
+    f.log.onChannelBegin(0);
     EXPECT_EQ(f.log.texts().fileName, "york0440.15o");
     EXPECT_EQ(f.log.texts().format, "?");
     EXPECT_EQ(f.log.texts().percent, "0.0 %");
     EXPECT_EQ(f.log.texts().inputEpochs, "0");
-    EXPECT_EQ(f.log.onSourceType(6), 1);
+    f.log.onSourceType(6);
     EXPECT_EQ(f.log.texts().format, "RINEX");
     f.addEpochs(0, 5);
-    EXPECT_EQ(f.log.onChannelEnd(), 1);
+    f.log.onChannelEnd();
     EXPECT_EQ(f.log.texts().progress, 50) << "one input of two";
     EXPECT_EQ(f.log.texts().percent, "50.00 %");
     EXPECT_EQ(f.log.texts().inputEpochs, "5");
 
-    EXPECT_EQ(f.log.onChannelBegin(1), 1);
+    f.log.onChannelBegin(1);
     EXPECT_EQ(f.log.texts().fileName, "york0440.15d");
-    EXPECT_EQ(f.log.onSourceType(6), 1);
+    f.log.onSourceType(6);
     f.addEpochs(1, 3);
-    EXPECT_EQ(f.log.onChannelEnd(), 1);
+    f.log.onChannelEnd();
     EXPECT_EQ(f.log.texts().progress, 100);
     EXPECT_EQ(f.log.texts().percent, "100.0 %");
-    EXPECT_EQ(f.log.onAllDone(), 1);
+    f.log.onAllDone();
     EXPECT_FALSE(f.log.timerActive()) << "the timer stops at the first All Complete";
     EXPECT_EQ(f.log.texts().inputEpochs, "3");
-    EXPECT_EQ(f.log.onSyncBegin(), 1);
-    EXPECT_EQ(f.log.onComplete(), 1);
+    f.log.onSyncBegin();
+    f.log.onComplete();
 
     EXPECT_EQ(f.log.logText(),
               "New Chan. ID = 0\r\n"
@@ -132,8 +132,8 @@ TEST(ProgressLog, StatusLines) {
         Fixture f({"/data/a.obs"});
         f.open();
         const int shows = f.shows;
-        EXPECT_EQ(f.log.onDecodeError(c.status), c.line ? 1 : 0) << c.status;
-        EXPECT_EQ(f.log.logText(), c.line ? std::string(c.line) + "\r\n" : "");
+        f.log.onDecodeError(c.status);
+        EXPECT_EQ(f.log.logText(), c.line ? std::string(c.line) + "\r\n" : "") << c.status;
         EXPECT_EQ(f.shows, shows + (c.line ? 1 : 0));
     }
 }
@@ -233,14 +233,14 @@ TEST(ProgressLog, RefusedMessages) {
         for (int ch = 0; ch < model::kChannelCount; ++ch) f.addEpochs(ch, 10 + ch);
         f.open();
         const int shows = f.shows;
-        EXPECT_EQ(f.log.onChannelBegin(c.index), 0);
+        f.log.onChannelBegin(c.index);
         EXPECT_EQ(f.log.currentInput(), c.current);
         EXPECT_EQ(f.log.logText(), "");
         EXPECT_EQ(f.shows, shows);
-        EXPECT_EQ(f.log.onSourceType(6), 0) << "no input is current";
+        f.log.onSourceType(6);
 
-        EXPECT_EQ(f.log.onChannelEnd(), 1);
-        EXPECT_EQ(f.log.onAllDone(), 1);
+        f.log.onChannelEnd();
+        f.log.onAllDone();
         EXPECT_EQ(f.log.texts().inputEpochs, "") << "no channel is read";
         EXPECT_EQ(f.log.logText(), "Chan END\r\nAll Complete\r\n");
     }
@@ -249,17 +249,15 @@ TEST(ProgressLog, RefusedMessages) {
 TEST(ProgressLog, SourceTypesOutsideTheNamesAreRefused) {
     struct Case {
         int type;
-        int result;
-        const char* format;
+        const char* format;  // "?": refused, the text stays
     };
-    const Case cases[] = {{0, 0, "?"},      {20, 0, "?"},    {-5, 0, "?"},
-                          {1, 1, "TPS"},          {14, 1, "UBLOX"}, {19, 1, "AUTO"}, {10, 1, "SP3:: SP3"}};
+    const Case cases[] = {{0, "?"}, {20, "?"}, {-5, "?"}, {1, "TPS"}, {14, "UBLOX"}, {19, "AUTO"}, {10, "SP3:: SP3"}};
     for (const Case& c : cases) {
         Fixture f({"/data/a.obs"});
         f.open();
         f.log.onChannelBegin(0);
-        EXPECT_EQ(f.log.onSourceType(c.type), c.result) << c.type;
-        EXPECT_EQ(f.log.texts().format, c.format);
+        f.log.onSourceType(c.type);
+        EXPECT_EQ(f.log.texts().format, c.format) << c.type;
     }
 }
 
@@ -268,7 +266,7 @@ TEST(ProgressLog, InputWithoutPath) {
     f.open();
     f.log.onChannelBegin(0);
     const int shows = f.shows;
-    EXPECT_EQ(f.log.onChannelBegin(1), 0);
+    f.log.onChannelBegin(1);
     EXPECT_EQ(f.log.currentInput(), 1);
     EXPECT_EQ(f.log.logText(), "New Chan. ID = 0\r\nNew Chan. ID = 1\r\n");
     EXPECT_EQ(f.shows, shows) << "the line shows with the next update";
@@ -305,13 +303,13 @@ TEST(ProgressLog, MessagesAfterTheDialogEndedHaveNoEffect) {
     f.log.onDialogEnd();
     const std::string log = f.log.logText();
     const int shows = f.shows;
-    EXPECT_EQ(f.log.onSourceType(6), 0);
-    EXPECT_EQ(f.log.onDecodeError(7), 0);
-    EXPECT_EQ(f.log.onChannelEnd(), 0);
-    EXPECT_EQ(f.log.onAllDone(), 0);
-    EXPECT_EQ(f.log.onSyncBegin(), 0);
-    EXPECT_EQ(f.log.onComplete(), 0);
-    EXPECT_EQ(f.log.onChannelBegin(0), 0);
+    f.log.onSourceType(6);
+    f.log.onDecodeError(7);
+    f.log.onChannelEnd();
+    f.log.onAllDone();
+    f.log.onSyncBegin();
+    f.log.onComplete();
+    f.log.onChannelBegin(0);
     f.log.onTimer();
     EXPECT_EQ(f.log.logText(), log);
     EXPECT_EQ(f.shows, shows);

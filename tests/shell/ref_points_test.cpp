@@ -12,7 +12,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/shell/ref_coords_dialogs.h"
+#include "app/shell/ref_coords_forms.h"
 #include "model/fixed_text.h"
 #include "platform/message_sink.h"
 #include "platform/reg_store.h"
@@ -24,9 +24,9 @@ namespace {
 
 using platform::MessageAnswer;
 using platform::MessageIcon;
-using shell::CDialoAddNewRefPoint;
-using shell::CDialogRefPoints;
+using shell::AddNewRefPointForm;
 using shell::i32;
+using shell::RefPointsForm;
 using namespace std::string_literals;
 namespace RefText = shell::RefText;
 
@@ -34,12 +34,12 @@ const std::string kDb = "HKEY_CURRENT_USER\\Software\\Skarvelin\\RefPointsDB2";
 
 // The dialogs' windows as a test scripts them.
 struct ScriptedUi : shell::RefDialogsUi {
-    std::function<bool(CDialogRefPoints&)> points;
-    std::function<bool(CDialoAddNewRefPoint&)> newPoint;
+    std::function<bool(RefPointsForm&)> points;
+    std::function<bool(AddNewRefPointForm&)> newPoint;
     std::deque<std::optional<std::string>> files;  // answers of the file dialogs
     std::vector<std::string> fileTitles;
-    bool runRefPoints(CDialogRefPoints& d) override { return points && points(d); }
-    bool runAddNewRefPoint(CDialoAddNewRefPoint& d) override { return newPoint && newPoint(d); }
+    bool runRefPoints(RefPointsForm& d) override { return points && points(d); }
+    bool runAddNewRefPoint(AddNewRefPointForm& d) override { return newPoint && newPoint(d); }
     std::optional<std::string> chooseFile(const shell::FileDialogRequest& r) override {
         fileTitles.emplace_back(r.title);
         if (files.empty()) return std::nullopt;
@@ -58,18 +58,18 @@ struct RefPoints : ::testing::Test {
     std::string storePath = (dir.path() / "Skarvelin" / "registry.reg").string();
     platform::RecordingMessageSink sink;
     platform::ScopedMessageSink scope{sink};
-    CDialogRefPoints db{platform::RegStore(storePath)};
+    RefPointsForm db{platform::RegStore(storePath)};
     ScriptedUi ui;
 
     // "Add New" with the texts typed; the new-point dialog's OK decides.
     void add(const PointText& p) {
-        ui.newPoint = [p](CDialoAddNewRefPoint& d) {
+        ui.newPoint = [p](AddNewRefPointForm& d) {
             d.name = p.name;
             d.x = p.x;
             d.y = p.y;
             d.z = p.z;
             d.comment = p.comment;
-            return d.OnOK();
+            return d.accept();
         };
         db.OnAddNew(ui);
     }
@@ -221,7 +221,7 @@ TEST_F(RefPoints, ExportThenImportGivesBackTheSameList) {
 
     // Into an empty store, and back into the one it came from.
     const std::string otherPath = (dir.path() / "other" / "registry.reg").string();
-    CDialogRefPoints other{platform::RegStore(otherPath)};
+    RefPointsForm other{platform::RegStore(otherPath)};
     ui.files = {file, file};
     other.OnImport(ui);
     db.OnImport(ui);
@@ -280,8 +280,8 @@ TEST_F(RefPoints, NewPointRefusalsInTheirOrder) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed.name);
         sink.clear();
-        CDialoAddNewRefPoint d{c.typed.name, c.typed.x, c.typed.y, c.typed.z, c.typed.comment};
-        EXPECT_EQ(d.OnOK(), c.refusal.empty());
+        AddNewRefPointForm d{c.typed.name, c.typed.x, c.typed.y, c.typed.z, c.typed.comment};
+        EXPECT_EQ(d.accept(), c.refusal.empty());
         if (c.refusal.empty()) {
             EXPECT_TRUE(sink.messages().empty());
             EXPECT_EQ(d.name, n31) << "blanks around removed";
@@ -324,13 +324,13 @@ TEST_F(RefPoints, ThreeHundredPointsAndTheLastOneSelected) {
     }
     ASSERT_FALSE(platform::RegStore(storePath).save(doc));
 
-    shell::CDLG_ReferenceCoords coords{platform::RegStore(storePath)};
-    ui.points = [this](CDialogRefPoints& d) {
+    shell::ReferenceCoordsForm coords{platform::RegStore(storePath)};
+    ui.points = [this](RefPointsForm& d) {
         d.OnInitDialog();
         EXPECT_EQ(d.rows().size(), 300u);
         const std::vector<i32> last = {d.rows()[299].point};
         EXPECT_EQ(last[0], 299);
-        return d.OnOK(last);
+        return d.accept(last);
     };
     coords.source = 3;
     EXPECT_TRUE(coords.OnPoints(ui));
@@ -342,7 +342,7 @@ TEST_F(RefPoints, ThreeHundredPointsAndTheLastOneSelected) {
     EXPECT_EQ(coords.z, "3.000000");
 
     // Cancel in the database changes nothing.
-    ui.points = [](CDialogRefPoints&) { return false; };
+    ui.points = [](RefPointsForm&) { return false; };
     coords.x = "typed";
     EXPECT_FALSE(coords.OnPoints(ui));
     EXPECT_EQ(coords.x, "typed");
@@ -369,14 +369,14 @@ TEST_F(RefPoints, SelectionMenuEditDeleteAndOk) {
     EXPECT_EQ(sink.messages().back().caption, "Info");
     EXPECT_EQ(db.rows().size(), 2u) << "cancelled";
 
-    EXPECT_FALSE(db.OnOK(none));
+    EXPECT_FALSE(db.accept(none));
     EXPECT_EQ(lastMessage(), RefText::kSpecifyPoint);
-    EXPECT_FALSE(db.OnOK(both));
+    EXPECT_FALSE(db.accept(both));
     EXPECT_EQ(lastMessage(), RefText::kOnlyOnePoint);
     EXPECT_EQ(db.selectedPoint(), shell::kNoRefPoint) << "unchanged";
-    EXPECT_TRUE(db.OnOK(first));
+    EXPECT_TRUE(db.accept(first));
     EXPECT_EQ(db.selectedPoint(), 0);
-    EXPECT_FALSE(db.OnOK(both));
+    EXPECT_FALSE(db.accept(both));
     EXPECT_EQ(db.selectedPoint(), 0) << "a refused OK keeps the selection";
     db.OnInitDialog();
     EXPECT_EQ(db.selectedPoint(), shell::kNoRefPoint) << "each opening reloads";
@@ -510,10 +510,10 @@ TEST_F(RefPoints, NumbersIgnoreACommaLocale) {
         ASSERT_EQ(db.points().size(), 1u);
         EXPECT_EQ(db.points()[0].x, 4027894.123);
         EXPECT_EQ(db.points()[0].y, -12.5);
-        shell::CDLG_ReferenceCoords coords{platform::RegStore(storePath)};
-        ui.points = [](CDialogRefPoints& d) {
+        shell::ReferenceCoordsForm coords{platform::RegStore(storePath)};
+        ui.points = [](RefPointsForm& d) {
             d.OnInitDialog();
-            return d.OnOK(std::vector<i32>{0});
+            return d.accept(std::vector<i32>{0});
         };
         ASSERT_TRUE(coords.OnPoints(ui));
         EXPECT_EQ(coords.x, "4027894.123000");

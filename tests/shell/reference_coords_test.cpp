@@ -19,7 +19,7 @@
 
 namespace {
 
-namespace C = shell::CommandId;
+using C = shell::CommandId;
 
 // WGS-84 by its defining constants.
 constexpr double kA = 6378137.0;
@@ -55,8 +55,8 @@ std::string sixDecimals(double v) {
 }
 
 // The dialog as a user leaves it: a source and the texts typed, then Apply.
-std::function<bool(shell::CDLG_ReferenceCoords&)> typed(bool specified, std::string x, std::string y, std::string z) {
-    return [=](shell::CDLG_ReferenceCoords& d) {
+std::function<bool(shell::ReferenceCoordsForm&)> typed(bool specified, std::string x, std::string y, std::string z) {
+    return [=](shell::ReferenceCoordsForm& d) {
         if (specified) {
             d.OnSpecified();
         } else {
@@ -99,7 +99,7 @@ TEST(ReferenceCoords, TypedPointBecomesTheProjectsReference) {
     EXPECT_EQ(ws.job.referencePosition, (std::array<double, 3>{0, 0, 0}));
 
     // Cancel changes nothing; the mean position takes over again.
-    v.host.referenceCoords = [](shell::CDLG_ReferenceCoords& d) {
+    v.host.referenceCoords = [](shell::ReferenceCoordsForm& d) {
         d.OnAverage();
         return false;
     };

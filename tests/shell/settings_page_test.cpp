@@ -67,7 +67,7 @@ TEST(SettingsPage, FormShowsTheCopyAndConfirmBuildsTheResultInOrder) {
 
     // Applied unchanged, the copy is the block again.
     std::optional<std::string> finRes = confirm.result;
-    EXPECT_TRUE(page.onButtonOK(finRes));
+    EXPECT_TRUE(page.accept(finRes));
     EXPECT_EQ(settingstest::describe(page.copy()), settingstest::describe(sampleBlock()));
 }
 
@@ -132,7 +132,7 @@ TEST(SettingsPage, RefusedFormAppliesNothingEvenAfterAnEarlierApply) {
         form.*r.field = r.text;
         shell::SettingsConfirm confirm = shell::confirmSettingsForm(form);
         EXPECT_FALSE(confirm.alert.empty());
-        EXPECT_FALSE(page.onButtonOK(finRes));
+        EXPECT_FALSE(page.accept(finRes));
 
         // A valid apply.
         form = page.show(sampleBlock());
@@ -140,7 +140,7 @@ TEST(SettingsPage, RefusedFormAppliesNothingEvenAfterAnEarlierApply) {
         confirm = shell::confirmSettingsForm(form);
         ASSERT_TRUE(confirm.result);
         finRes = confirm.result;
-        EXPECT_TRUE(page.onButtonOK(finRes));
+        EXPECT_TRUE(page.accept(finRes));
         EXPECT_EQ(page.copy().PDB_CHECK, 1);
 
         // Shown again, edited, refused: the earlier result is not applied again.
@@ -150,7 +150,7 @@ TEST(SettingsPage, RefusedFormAppliesNothingEvenAfterAnEarlierApply) {
         confirm = shell::confirmSettingsForm(form);
         EXPECT_FALSE(confirm.alert.empty());
         EXPECT_FALSE(confirm.result);
-        EXPECT_FALSE(page.onButtonOK(finRes));
+        EXPECT_FALSE(page.accept(finRes));
         EXPECT_EQ(settingstest::describe(page.copy()), settingstest::describe(sampleBlock()));
     }
 }
@@ -162,7 +162,7 @@ TEST(SettingsPage, TypedSemicolonCannotAddPairs) {
     const shell::SettingsConfirm confirm = shell::confirmSettingsForm(form);
     ASSERT_TRUE(confirm.result);
     std::optional<std::string> finRes = confirm.result;
-    ASSERT_TRUE(page.onButtonOK(finRes));
+    ASSERT_TRUE(page.accept(finRes));
     EXPECT_EQ(page.copy().MP_MOVAVER, 100u);
     EXPECT_EQ(page.copy().PLOT_REF_ID, 3);
 }

@@ -20,7 +20,7 @@ namespace {
 using platform::CanvasCall;
 using testsupport::Msg;
 using shelltest::HeadlessView;
-namespace C = shell::CommandId;
+using C = shell::CommandId;
 
 constexpr model::i32 kSnr = model::DataType::kSnr;  // a per-satellite series
 
@@ -37,8 +37,12 @@ shell::ViewCommandInputs readyInputs() {
     return in;
 }
 
+// The table's ids as the menu and toolbar resources number them.
+C idOf(model::u32 number) { return static_cast<C>(number); }
+model::u32 numberOf(C id) { return static_cast<model::u32>(id); }
+
 shell::CommandUpdate stateOf(model::u32 id, const shell::ViewCommandInputs& in) {
-    const auto u = shell::onUpdateViewCommand(id, in);
+    const auto u = shell::commandState(idOf(id), in);
     EXPECT_TRUE(u.has_value()) << id;
     return u.value_or(shell::CommandUpdate{});
 }
@@ -47,13 +51,14 @@ TEST(ViewCommandEnabling, BeforeAProjectOnlyNewProjectSettingsAndAbout) {
     shell::ViewCommandInputs in = readyInputs();
     in.ready = false;
     for (const shell::ViewCommand& c : shell::viewCommands()) {
-        const bool always = c.id == 32770 || c.id == 32771 || c.id == 32823 || c.id == 57664;
-        const shell::CommandUpdate u = stateOf(c.id, in);
-        EXPECT_EQ(u.enabled, always) << c.id;
-        EXPECT_FALSE(u.checked) << c.id;
+        const model::u32 id = numberOf(c.id);
+        const bool always = id == 32770 || id == 32771 || id == 32823 || id == 57664;
+        const shell::CommandUpdate u = stateOf(id, in);
+        EXPECT_EQ(u.enabled, always) << id;
+        EXPECT_FALSE(u.checked) << id;
     }
     // The SAT Tree pane's commands in the same ranges are not the view's.
-    for (model::u32 id : {32779u, 32794u, 32810u, 32819u}) EXPECT_FALSE(shell::onUpdateViewCommand(id, in)) << id;
+    for (model::u32 id : {32779u, 32794u, 32810u, 32819u}) EXPECT_FALSE(shell::commandState(idOf(id), in)) << id;
 }
 
 TEST(ViewCommandEnabling, RulesWhenReady) {
@@ -217,12 +222,12 @@ TEST_F(LoadedViewCommands, ShiftsZoomsAndTheEpochRange) {
         shown.push_back(f);
         return false;
     };
-    e().interaction.mouseMode = plot::MouseMode::kZoomIn;
+    v.c().interaction().state().mouseMode = plot::MouseMode::kZoomIn;
     v.c().runCommand(C::kEpochRange);
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].maxStop, static_cast<model::u32>(rows));
     EXPECT_EQ(shown[0].currentEnd, static_cast<model::u32>(rows));
-    EXPECT_EQ(e().interaction.mouseMode, plot::MouseMode::kPointer);
+    EXPECT_EQ(v.c().interaction().state().mouseMode, plot::MouseMode::kPointer);
     EXPECT_EQ(e().zoom.lastRow, rows);
     // OK: the dialog's rows become the zoom range.
     v.host.epochRange = [](shell::EpochRangeFields& f) {
@@ -230,11 +235,11 @@ TEST_F(LoadedViewCommands, ShiftsZoomsAndTheEpochRange) {
         f.stop = 150;
         return true;
     };
-    e().interaction.areaZoomArmed = 1;
+    v.c().interaction().state().areaZoomArmed = 1;
     v.c().runCommand(C::kEpochRange);
     EXPECT_EQ(e().zoom.firstRow, 60);
     EXPECT_EQ(e().zoom.lastRow, 150);
-    EXPECT_EQ(e().interaction.areaZoomArmed, 0);
+    EXPECT_EQ(v.c().interaction().state().areaZoomArmed, 0);
     EXPECT_TRUE(v.c().commandUpdate(C::kShiftLeft)->enabled);
     EXPECT_TRUE(v.c().commandUpdate(C::kZoomOut)->enabled);
 
@@ -246,29 +251,29 @@ TEST_F(LoadedViewCommands, ShiftsZoomsAndTheEpochRange) {
     EXPECT_EQ(e().zoom.lastRow, 150);
 
     // Zoom in and out set the mouse mode and the cursor, and disarm the area zoom.
-    e().interaction.areaZoomArmed = 1;
+    v.c().interaction().state().areaZoomArmed = 1;
     v.c().runCommand(C::kZoomIn);
-    EXPECT_EQ(e().interaction.mouseMode, plot::MouseMode::kZoomIn);
+    EXPECT_EQ(v.c().interaction().state().mouseMode, plot::MouseMode::kZoomIn);
     EXPECT_EQ(v.host.cursor, shell::ViewCursor::ZoomIn);
-    EXPECT_EQ(e().interaction.areaZoomArmed, 0);
+    EXPECT_EQ(v.c().interaction().state().areaZoomArmed, 0);
     EXPECT_TRUE(v.c().commandUpdate(C::kZoomIn)->checked);
     v.c().runCommand(C::kZoomOut);
     EXPECT_EQ(v.host.cursor, shell::ViewCursor::ZoomOut);
     // Area zoom arms with the arrow, and a second press disarms it.
     v.c().runCommand(C::kAreaZoom);
-    EXPECT_EQ(e().interaction.areaZoomArmed, 1);
-    EXPECT_EQ(e().interaction.mouseMode, plot::MouseMode::kPointer);
+    EXPECT_EQ(v.c().interaction().state().areaZoomArmed, 1);
+    EXPECT_EQ(v.c().interaction().state().mouseMode, plot::MouseMode::kPointer);
     EXPECT_EQ(v.host.cursor, shell::ViewCursor::Arrow);
     v.c().runCommand(C::kAreaZoom);
-    EXPECT_EQ(e().interaction.areaZoomArmed, 0);
+    EXPECT_EQ(v.c().interaction().state().areaZoomArmed, 0);
     // Reset Selection: no mode, no armed zoom, no band.
     v.c().runCommand(C::kZoomOut);
-    e().interaction.areaZoomArmed = 1;
-    e().interaction.band.active = 1;
+    v.c().interaction().state().areaZoomArmed = 1;
+    v.c().interaction().state().band.active = 1;
     v.c().runCommand(C::kResetSelection);
-    EXPECT_EQ(e().interaction.mouseMode, plot::MouseMode::kPointer);
-    EXPECT_EQ(e().interaction.areaZoomArmed, 0);
-    EXPECT_EQ(e().interaction.band.active, 0);
+    EXPECT_EQ(v.c().interaction().state().mouseMode, plot::MouseMode::kPointer);
+    EXPECT_EQ(v.c().interaction().state().areaZoomArmed, 0);
+    EXPECT_EQ(v.c().interaction().state().band.active, 0);
     EXPECT_EQ(v.host.cursor, shell::ViewCursor::Arrow);
 
     // 1:1 shows every row again.
@@ -284,10 +289,10 @@ TEST_F(LoadedViewCommands, AreaZoomIsNotArmedOverAMapPlot) {
     e().areaCount = 2;
     e().areas[1].dataType = model::DataType::kHorizontalView;
     v.c().runCommand(C::kAreaZoom);
-    EXPECT_EQ(e().interaction.areaZoomArmed, 0);
+    EXPECT_EQ(v.c().interaction().state().areaZoomArmed, 0);
     e().areaCount = 1;
     v.c().runCommand(C::kAreaZoom);
-    EXPECT_EQ(e().interaction.areaZoomArmed, 1);
+    EXPECT_EQ(v.c().interaction().state().areaZoomArmed, 1);
 }
 
 TEST_F(LoadedViewCommands, MathsTogglesKeepOneOptionWithTheSettings) {
@@ -322,13 +327,13 @@ TEST_F(LoadedViewCommands, MathsTogglesKeepOneOptionWithTheSettings) {
     v.c().runCommand(C::kFirstDerivative);
     EXPECT_FALSE(plot::panelHasMath(m));
     // Each command toggles its own switch.
-    for (model::u32 id : {C::kNthDerivative, C::kSubtractFirst, C::kDeltaPlot, C::kSmoothing, C::kOutliers}) {
+    for (C id : {C::kNthDerivative, C::kSubtractFirst, C::kDeltaPlot, C::kSmoothing, C::kOutliers}) {
         v.c().runCommand(id);
         plot::PanelMathOptions copy = m;
         ASSERT_NE(shell::panelMathSwitch(copy, id), nullptr);
-        EXPECT_EQ(*shell::panelMathSwitch(copy, id), 1) << id;
+        EXPECT_EQ(*shell::panelMathSwitch(copy, id), 1) << numberOf(id);
         *shell::panelMathSwitch(copy, id) = 0;
-        EXPECT_FALSE(plot::panelHasMath(copy)) << id;
+        EXPECT_FALSE(plot::panelHasMath(copy)) << numberOf(id);
     }
 }
 
@@ -336,7 +341,7 @@ TEST_F(LoadedViewCommands, OrbitReckoningBetweenTwoMessages) {
     platform::RecordingMessageSink sink;
     platform::ScopedMessageSink scoped(sink);
     const int repaints = v.view.repaints;
-    EXPECT_EQ(v.c().reckonOrbits(), 1);
+    v.c().reckonOrbits();
     const auto messages = sink.messages();
     ASSERT_EQ(messages.size(), 2u);
     EXPECT_EQ(messages[0].text,
@@ -358,17 +363,17 @@ TEST(ViewCommandRefresh, AfterCommandsMessagesAndLoads) {
     platform::ScopedMessageSink scoped(sink);
     HeadlessView v;
     std::vector<bool> newProjectEnabled;
-    std::vector<std::intptr_t> reckoningWhileLoading;
+    bool reckonedWhileLoading = false;
     v.c().commandsChanged = [&] {
         newProjectEnabled.push_back(v.c().commandUpdate(C::kNewProject)->enabled);
-        if (v.c().workerRunning() && reckoningWhileLoading.empty()) {
-            reckoningWhileLoading.push_back(0);  // before the send: it refreshes again
-            reckoningWhileLoading.back() = v.c().reckonOrbits();
+        if (v.c().workerRunning() && !reckonedWhileLoading) {
+            reckonedWhileLoading = true;  // before the call: it refreshes again
+            v.c().reckonOrbits();
         }
     };
     ASSERT_TRUE(v.load({obs.string()}));
-    EXPECT_EQ(reckoningWhileLoading, std::vector<std::intptr_t>{0});
-    EXPECT_TRUE(sink.messages().empty());
+    EXPECT_TRUE(reckonedWhileLoading);
+    EXPECT_TRUE(sink.messages().empty()) << "no reckoning, no message box, while the worker loads";
     // The completion reached the view while the worker still ran.
     ASSERT_GE(newProjectEnabled.size(), 2u);
     EXPECT_FALSE(newProjectEnabled.front());
@@ -382,12 +387,12 @@ TEST(ViewCommandRefresh, AfterCommandsMessagesAndLoads) {
 
 TEST(ViewCommandRefresh, CommandsThatDrawWaitForAProject) {
     HeadlessView v;
-    for (model::u32 id : {C::kThreePlots, C::kShiftLeft, C::kZoomOneToOne, C::kSubtractMean, C::kAreaZoom}) {
+    for (C id : {C::kThreePlots, C::kShiftLeft, C::kZoomOneToOne, C::kSubtractMean, C::kAreaZoom}) {
         v.c().runCommand(id);
-        EXPECT_EQ(v.c().engine().areaCount, 1) << id;
-        EXPECT_EQ(v.c().engine().zoom.active, 0) << id;
-        EXPECT_FALSE(plot::panelHasMath(v.c().engine().areas[0].maths)) << id;
-        EXPECT_EQ(v.c().engine().interaction.areaZoomArmed, 0) << id;
+        EXPECT_EQ(v.c().engine().areaCount, 1) << numberOf(id);
+        EXPECT_EQ(v.c().engine().zoom.active, 0) << numberOf(id);
+        EXPECT_FALSE(plot::panelHasMath(v.c().engine().areas[0].maths)) << numberOf(id);
+        EXPECT_EQ(v.c().interaction().state().areaZoomArmed, 0) << numberOf(id);
     }
     EXPECT_EQ(v.view.repaints, 0);
 }

@@ -1,5 +1,6 @@
 // The view's handlers, commands and New Project over a headless window.
 
+#include <array>
 #include <fstream>
 #include <string>
 
@@ -155,7 +156,7 @@ TEST_F(LoadedView, TreeSelectionByNodeId) {
     e.areaCount = 4;
     e.activeArea = 2;
     for (int id : {816, 853}) {
-        EXPECT_EQ(v.c().treeSelection({id}), 0);
+        v.c().treeSelection({id});
         EXPECT_EQ(e.areas[2].dataType, plot::kDefaultDataType);
     }
     // Both went to the statistic report window; 853 has no page.
@@ -181,10 +182,10 @@ TEST_F(LoadedView, TreeSelectionByNodeId) {
 TEST_F(LoadedView, SelectionByScope) {
     plot::SatSigSelection sel{};
     sel.setSat(0, 7);
-    EXPECT_EQ(v.c().selectionScope(plot::SelectionScope::kPerArea), 1);
+    v.c().selectionScope(plot::SelectionScope::kPerArea);
     v.c().engine().activeArea = 0;
     const int before = v.view.repaints;
-    EXPECT_EQ(v.c().satSigSelection(sel), 1);
+    v.c().satSigSelection(sel);
     EXPECT_EQ(v.c().engine().areas[0].selection, sel);
     EXPECT_NE(v.c().engine().globalSelection, sel);
     EXPECT_GT(v.view.repaints, before);
@@ -203,13 +204,13 @@ TEST_F(LoadedView, ExclusionMessagesReachTheEpochsAndOtherModesAreIgnored) {
     const model::u8 original = typeAt(v, 5);
     auto& ranges = v.c().subZero().ranges;
     ranges.push_back({5, 9, 0});
-    EXPECT_EQ(v.c().excludeEpochs(ranges.back()), 0);
+    v.c().excludeEpochs(ranges.back());
     for (std::size_t r = 5; r <= 9; ++r) EXPECT_EQ(typeAt(v, r), model::PositionType::kExcluded);
     EXPECT_EQ(typeAt(v, 10), original);
 
     ranges.push_back({0, 3, 0});
     const SubZeroRange other{0, 3, 2};
-    EXPECT_EQ(v.c().excludeEpochs(other), 0);
+    v.c().excludeEpochs(other);
     EXPECT_EQ(typeAt(v, 0), original);
 
     const SubZeroRange restore{0, 0, 1};
@@ -226,12 +227,15 @@ TEST_F(LoadedView, ANewProjectForgetsTheRanges) {
 }
 
 TEST_F(LoadedView, SkipRequestsByIndex) {
-    struct Case {
-        model::u8 channel;
-        int result;
-    };
-    for (const Case& c : {Case{2, 1}, Case{6, 0}, Case{255, 0}}) EXPECT_EQ(v.c().skipChannel(c.channel), c.result);
-    EXPECT_EQ(v.workspace.channels[2].keepGoing.load(), 0);
+    // Channel 2 stops; the indexes past the channels reach no record.
+    std::array<int, model::kChannelCount> before{};
+    for (int k = 0; k < model::kChannelCount; ++k)
+        before[static_cast<std::size_t>(k)] = v.workspace.channels[static_cast<std::size_t>(k)].keepGoing.load();
+    for (model::u8 channel : {model::u8{2}, model::u8{6}, model::u8{255}}) v.c().skipChannel(channel);
+    for (int k = 0; k < model::kChannelCount; ++k)
+        EXPECT_EQ(v.workspace.channels[static_cast<std::size_t>(k)].keepGoing.load(),
+                  k == 2 ? 0 : before[static_cast<std::size_t>(k)])
+            << k;
 }
 
 TEST_F(LoadedView, FiltersChangeOnlyWithOk) {
@@ -264,11 +268,11 @@ TEST_F(LoadedView, ResizeRemakesTheBackBufferAndRedraws) {
 // While no project is ready, the messages that would draw change nothing.
 TEST(ViewNotReady, DrawingMessagesAreIgnored) {
     HeadlessView v;
-    EXPECT_EQ(v.c().satSigSelection({}), 0);
-    EXPECT_EQ(v.c().selectionScope(plot::SelectionScope::kPerArea), 0);
-    EXPECT_EQ(v.c().channelVisibility(), 0);
-    EXPECT_EQ(v.c().excludeEpochs({0, 5, 0}), 0);
-    EXPECT_EQ(v.c().treeSelection({5}), 0);
+    v.c().satSigSelection({});
+    v.c().selectionScope(plot::SelectionScope::kPerArea);
+    v.c().channelVisibility();
+    v.c().excludeEpochs({0, 5, 0});
+    v.c().treeSelection({5});
     v.c().onSize(640, 480);  // only stores the size
     EXPECT_EQ(v.c().engine().selectionScope, plot::SelectionScope::kGlobal);
     EXPECT_EQ(v.c().engine().plotWidth, 640);
@@ -276,10 +280,15 @@ TEST(ViewNotReady, DrawingMessagesAreIgnored) {
     EXPECT_TRUE(v.view.recordingBackBuffer()->calls().empty());
 }
 
-TEST(ViewMessages, ResultsOfTheViewsOwnTable) {
+// Messages without a body of their own still refresh the commands.
+TEST(ViewMessages, MessagesWithoutABodyRefreshTheCommands) {
     HeadlessView v;
-    EXPECT_EQ(v.c().wizardResult(), 1);
-    EXPECT_EQ(v.c().reckonSaPosition(), 1);
+    int refreshes = 0;
+    v.c().commandsChanged = [&] { ++refreshes; };
+    v.c().wizardResult();
+    EXPECT_EQ(refreshes, 1);
+    v.c().reckonSaPosition();
+    EXPECT_EQ(refreshes, 2);
 }
 
 TEST(ViewCursor, ByMouseMode) {
@@ -289,11 +298,11 @@ TEST(ViewCursor, ByMouseMode) {
         {plot::MouseMode::kZoomOut, shell::ViewCursor::ZoomOut},
         {plot::MouseMode::kPointer, shell::ViewCursor::Arrow}};
     for (const auto& [mode, cursor] : cases) {
-        v.c().engine().interaction.mouseMode = mode;
-        EXPECT_EQ(v.c().onSetCursor(), 1);
+        v.c().interaction().state().mouseMode = mode;
+        v.c().onSetCursor();
         EXPECT_EQ(v.host.cursor, cursor);
     }
-    v.c().engine().interaction.mouseMode = static_cast<plot::MouseMode>(7);  // left alone
+    v.c().interaction().state().mouseMode = static_cast<plot::MouseMode>(7);  // left alone
     v.c().onSetCursor();
     EXPECT_EQ(v.host.cursor, shell::ViewCursor::Arrow);
 }

@@ -24,13 +24,22 @@ namespace {
 using platform::CanvasCall;
 using platform::Point;
 using plot::MouseMode;
-using shell::MouseKey::kLeftButton;
+using shell::PointerButton;
+using shell::StepKey;
 using shelltest::HeadlessView;
 namespace PT = model::PositionType;
 
 constexpr int kRows = 1000;
 constexpr int kFrameWidth = 500;  // a 640-pixel view less 140
 constexpr int kMiddle = 20 + kFrameWidth / 2;
+
+// The pointer events as the view widget makes them: the left button pressed,
+// dragged with it held, moved without it, and either button released.
+shell::PointerEvent leftDown(Point p) { return {p, PointerButton::kLeft, true}; }
+shell::PointerEvent dragTo(Point p) { return {p, PointerButton::kNone, true}; }
+shell::PointerEvent hover(Point p) { return {p, PointerButton::kNone, false}; }
+shell::PointerEvent leftUp(Point p) { return {p, PointerButton::kLeft, false}; }
+shell::PointerEvent rightUp(Point p) { return {p, PointerButton::kRight, false}; }
 
 // A ready view over one channel of `rows` epochs indexed by position, its
 // areas 150 pixels apart with frames 500 pixels wide from x = 20.
@@ -66,6 +75,7 @@ struct MouseView {
     }
     plot::PlotEngine& engine() { return v.c().engine(); }
     shell::ViewController& c() { return v.c(); }
+    shell::InteractionState& state() { return v.c().interaction().state(); }
     platform::RecordingCanvas& overlay() { return v.view.recordingOverlay(); }
     void zoom(int first, int last) {
         engine().zoom = {1, first, last, {}};
@@ -89,9 +99,9 @@ struct MouseView {
         return -1;
     }
     void drag(int from, int to) {
-        c().OnLButtonDown(kLeftButton, {from, 100});
-        c().OnMouseMove(kLeftButton, {to, 100});
-        c().OnLButtonUp(0, {to, 100});
+        c().interaction().press(leftDown({from, 100}));
+        c().interaction().move(dragTo({to, 100}));
+        c().interaction().release(leftUp({to, 100}));
     }
 };
 
@@ -108,10 +118,10 @@ TEST(ViewMouse, ClickPicksTheNearestPoint) {
         MouseView m;
         m.points(0, 0, {100, 200, 300});
         const int repaints = m.v.view.repaints;
-        EXPECT_TRUE(m.c().OnLButtonDown(kLeftButton, {c.x, 120}));
+        EXPECT_TRUE(m.c().interaction().press(leftDown({c.x, 120})));
         EXPECT_EQ(m.v.view.repaints, repaints + 1);
-        EXPECT_EQ(m.engine().interaction.cursorRow, c.row) << c.x;
-        EXPECT_EQ(m.engine().interaction.pickedPoints[0], c.row) << c.x;
+        EXPECT_EQ(m.state().cursorRow, c.row) << c.x;
+        EXPECT_EQ(m.state().pickedPoints[0], c.row) << c.x;
         EXPECT_EQ(m.cursorLineX(), c.lineX) << c.x;
         // The marker of the picked point at the line, on the channel's y.
         const auto markers = m.overlay().callsOf(CanvasCall::Kind::Ellipse);
@@ -125,16 +135,16 @@ TEST(ViewMouse, PickingAcrossAreas) {
     MouseView m(kRows, 2);
     m.points(0, 0, {100, 200, 300});
     m.points(1, 5, {100, 200, 300});
-    m.c().OnLButtonDown(kLeftButton, {210, 0});
-    EXPECT_EQ(m.engine().interaction.cursorRow, 6);
-    EXPECT_EQ(m.engine().interaction.pickedPoints, (std::array<model::i32, 4>{1, 6, -1, -1}));
+    m.c().interaction().press(leftDown({210, 0}));
+    EXPECT_EQ(m.state().cursorRow, 6);
+    EXPECT_EQ(m.state().pickedPoints, (std::array<model::i32, 4>{1, 6, -1, -1}));
 
     // A Horizontal View picks nothing: no cursor, nothing drawn.
     MouseView h;
     h.points(0, 0, {100, 200});
     h.engine().areas[0].dataType = model::DataType::kHorizontalView;
-    EXPECT_FALSE(h.c().OnLButtonDown(kLeftButton, {100, 0}));
-    EXPECT_EQ(h.engine().interaction.cursorRow, -1);
+    EXPECT_FALSE(h.c().interaction().press(leftDown({100, 0})));
+    EXPECT_EQ(h.state().cursorRow, -1);
     EXPECT_TRUE(h.overlay().calls().empty());
 
     // Four areas, then one: the registries left in areas 1..3 are not walked.
@@ -142,11 +152,11 @@ TEST(ViewMouse, PickingAcrossAreas) {
     f.points(0, 0, {100, 200, 300});
     f.points(3, 2, {207});
     f.engine().areaCount = 1;
-    f.c().OnLButtonDown(kLeftButton, {207, 0});
-    EXPECT_EQ(f.engine().interaction.cursorRow, 1);
-    EXPECT_EQ(f.engine().interaction.pickedPoints, (std::array<model::i32, 4>{1, -1, -1, -1}));
+    f.c().interaction().press(leftDown({207, 0}));
+    EXPECT_EQ(f.state().cursorRow, 1);
+    EXPECT_EQ(f.state().pickedPoints, (std::array<model::i32, 4>{1, -1, -1, -1}));
     EXPECT_EQ(f.cursorLineX(), 200);
-    f.c().OnKeyDown(shell::VirtualKey::kRight, 1, 0);
+    f.c().interaction().keyDown(StepKey::kRight);
     EXPECT_EQ(f.overlay().callsOf(CanvasCall::Kind::Ellipse).size(), 1u) << "area 0's marker only";
 }
 
@@ -158,11 +168,11 @@ TEST(ViewMouse, RowWithoutUsableEpochDrawsNoBox) {
     plot::PanelStats& s = m.engine().areas[0].stats;
     ASSERT_TRUE(plot::preparePanelSingleStats(s, 1));
     ASSERT_TRUE(plot::addPanelSingleSample(s, 0, 0, 1.0));
-    m.c().OnLButtonDown(kLeftButton, {200, 0});
-    EXPECT_EQ(m.engine().interaction.cursorRow, 1);
+    m.c().interaction().press(leftDown({200, 0}));
+    EXPECT_EQ(m.state().cursorRow, 1);
     EXPECT_EQ(m.cursorLineX(), 200);
     EXPECT_TRUE(m.overlay().callsOf(CanvasCall::Kind::Rectangle).empty());
-    m.c().OnKeyDown(shell::VirtualKey::kLeft, 1, 0);                         // row 0 has one
+    m.c().interaction().keyDown(StepKey::kLeft);                             // row 0 has one
     EXPECT_EQ(m.overlay().callsOf(CanvasCall::Kind::Rectangle).size(), 2u);  // box and colour key
 }
 
@@ -193,28 +203,65 @@ TEST(ViewMouse, ZoomClicks) {
     for (const Case& c : cases) {
         MouseView m;
         m.zoom(c.before.first, c.before.second);
-        m.engine().interaction.mouseMode = c.mode;
-        EXPECT_TRUE(m.c().OnLButtonDown(kLeftButton, {c.x, 50})) << c.name;
+        m.state().mouseMode = c.mode;
+        EXPECT_TRUE(m.c().interaction().press(leftDown({c.x, 50}))) << c.name;
         EXPECT_EQ(m.range(), c.after) << c.name;
-        EXPECT_EQ(m.engine().interaction.mouseMode, c.modeAfter) << c.name;
+        EXPECT_EQ(m.state().mouseMode, c.modeAfter) << c.name;
         EXPECT_EQ(m.v.host.cursorRefreshes, c.modeAfter != c.mode ? 1 : 0) << c.name;
     }
 
     // Zooming in at the middle down to the narrow range.
     MouseView m;
-    m.engine().interaction.mouseMode = MouseMode::kZoomIn;
+    m.state().mouseMode = MouseMode::kZoomIn;
     std::vector<std::pair<int, int>> ranges;
-    while (m.engine().interaction.mouseMode == MouseMode::kZoomIn && ranges.size() < 10) {
-        m.c().OnLButtonDown(kLeftButton, {kMiddle, 50});
+    while (m.state().mouseMode == MouseMode::kZoomIn && ranges.size() < 10) {
+        m.c().interaction().press(leftDown({kMiddle, 50}));
         ranges.push_back(m.range());
     }
     EXPECT_EQ(ranges, (std::vector<std::pair<int, int>>{{250, 750}, {375, 625}, {437, 562}, {467, 530}, {482, 500}}));
     // A right click leaves the modes and keeps the cursor.
-    m.engine().interaction.mouseMode = MouseMode::kZoomOut;
-    m.engine().interaction.cursorRow = 490;
-    m.c().OnRButtonUp(0, {0, 0});
-    EXPECT_EQ(m.engine().interaction.mouseMode, MouseMode::kPointer);
-    EXPECT_EQ(m.engine().interaction.cursorRow, 490);
+    m.state().mouseMode = MouseMode::kZoomOut;
+    m.state().cursorRow = 490;
+    m.c().interaction().release(rightUp({0, 0}));
+    EXPECT_EQ(m.state().mouseMode, MouseMode::kPointer);
+    EXPECT_EQ(m.state().cursorRow, 490);
+}
+
+// ---- Buttons -------------------------------------------------------------------
+
+// Each button's press and release in the zoom-in mode with the cursor on row
+// 1: only the left press zooms, only the right release leaves the mode, and
+// the rest go on to the window untouched.
+TEST(ViewMouse, EachButtonPressAndRelease) {
+    enum class Phase { kPress, kRelease };
+    struct Case {
+        const char* name;
+        Phase phase;
+        PointerButton button;
+        bool passOn;  // the event goes on to the window
+        std::pair<int, int> range;
+        MouseMode modeAfter;
+    };
+    const Case cases[] = {
+        {"left press zooms", Phase::kPress, PointerButton::kLeft, true, {250, 750}, MouseMode::kZoomIn},
+        {"right press", Phase::kPress, PointerButton::kRight, true, {0, 1000}, MouseMode::kZoomIn},
+        {"middle press", Phase::kPress, PointerButton::kOther, true, {0, 1000}, MouseMode::kZoomIn},
+        {"left release without a band", Phase::kRelease, PointerButton::kLeft, false, {0, 1000}, MouseMode::kZoomIn},
+        {"right release leaves the mode", Phase::kRelease, PointerButton::kRight, true, {0, 1000}, MouseMode::kPointer},
+        {"middle release", Phase::kRelease, PointerButton::kOther, true, {0, 1000}, MouseMode::kZoomIn},
+    };
+    for (const Case& c : cases) {
+        MouseView m;
+        m.state().mouseMode = MouseMode::kZoomIn;
+        m.state().cursorRow = 1;
+        const shell::PointerEvent event{{kMiddle, 50}, c.button, c.button == PointerButton::kLeft};
+        const bool passOn =
+            c.phase == Phase::kPress ? m.c().interaction().press(event) : m.c().interaction().release(event);
+        EXPECT_EQ(passOn, c.passOn) << c.name;
+        EXPECT_EQ(m.range(), c.range) << c.name;
+        EXPECT_EQ(m.state().mouseMode, c.modeAfter) << c.name;
+        EXPECT_EQ(m.state().cursorRow, 1) << c.name;
+    }
 }
 
 // ---- Bands ---------------------------------------------------------------------
@@ -235,23 +282,23 @@ TEST(ViewMouse, AreaZoomBands) {
     };
     for (const Case& c : cases) {
         MouseView m;
-        m.engine().interaction.areaZoomArmed = true;
+        m.state().areaZoomArmed = true;
         m.drag(c.from, c.to);
         EXPECT_EQ(m.range(), c.after) << c.name;
-        EXPECT_EQ(m.engine().interaction.areaZoomArmed, c.armedAfter) << c.name;
-        EXPECT_EQ(m.engine().interaction.band.active, 0) << c.name;
+        EXPECT_EQ(m.state().areaZoomArmed, c.armedAfter) << c.name;
+        EXPECT_EQ(m.state().band.active, 0) << c.name;
     }
 }
 
 TEST(ViewMouse, BandDrawnInEveryAreaWhileTheButtonIsHeld) {
     MouseView m(kRows, 3);
     m.engine().areas[1].dataType = model::DataType::kHorizontalView;
-    m.engine().interaction.areaZoomArmed = true;
-    m.c().OnLButtonDown(kLeftButton, {300, 40});
+    m.state().areaZoomArmed = true;
+    m.c().interaction().press(leftDown({300, 40}));
     const int repaints = m.v.view.repaints;
-    m.c().OnMouseMove(0, {400, 40});  // no button: nothing
+    m.c().interaction().move(hover({400, 40}));  // no button: nothing
     EXPECT_EQ(m.v.view.repaints, repaints);
-    m.c().OnMouseMove(kLeftButton, {100, 40});
+    m.c().interaction().move(dragTo({100, 40}));
     EXPECT_EQ(m.v.view.repaints, repaints + 1);
     const auto bands = m.overlay().callsOf(CanvasCall::Kind::Rectangle);
     ASSERT_EQ(bands.size(), 2u);
@@ -263,8 +310,8 @@ TEST(ViewMouse, BandDrawnInEveryAreaWhileTheButtonIsHeld) {
     // The SUB-ZERO band in light blue, its right edge clamped to the frame.
     MouseView s;
     s.c().setSubZeroArmed(true);
-    s.c().OnLButtonDown(kLeftButton, {300, 40});
-    s.c().OnMouseMove(kLeftButton, {900, 40});
+    s.c().interaction().press(leftDown({300, 40}));
+    s.c().interaction().move(dragTo({900, 40}));
     const auto sub = s.overlay().callsOf(CanvasCall::Kind::Rectangle);
     ASSERT_EQ(sub.size(), 1u);
     EXPECT_EQ(sub[0].box, (platform::Rect{300, 30, 20 + kFrameWidth, 130}));
@@ -310,16 +357,16 @@ TEST(ViewMouse, NoFrameWidthOnlyEndsBands) {
     for (const int w : {0, 100 - 140}) {
         MouseView m;
         m.engine().areas[0].plotWidth = w;
-        m.engine().interaction.mouseMode = MouseMode::kZoomIn;
-        EXPECT_FALSE(m.c().OnLButtonDown(kLeftButton, {kMiddle, 50}));
-        m.engine().interaction.mouseMode = MouseMode::kPointer;
-        m.engine().interaction.areaZoomArmed = true;
+        m.state().mouseMode = MouseMode::kZoomIn;
+        EXPECT_FALSE(m.c().interaction().press(leftDown({kMiddle, 50})));
+        m.state().mouseMode = MouseMode::kPointer;
+        m.state().areaZoomArmed = true;
         m.drag(100, 300);
-        m.engine().interaction.areaZoomArmed = false;
+        m.state().areaZoomArmed = false;
         m.c().setSubZeroArmed(true);
         m.drag(100, 300);
         EXPECT_EQ(m.range(), (std::pair<int, int>{0, kRows})) << w;
-        EXPECT_EQ(m.engine().interaction.band.active, 0) << w;
+        EXPECT_EQ(m.state().band.active, 0) << w;
         EXPECT_EQ(m.c().subZero().band.active, 0) << w;
         EXPECT_TRUE(m.c().subZero().ranges.empty()) << w;
         EXPECT_TRUE(m.overlay().calls().empty()) << w;
@@ -329,18 +376,19 @@ TEST(ViewMouse, NoFrameWidthOnlyEndsBands) {
 // ---- Arrows --------------------------------------------------------------------
 
 TEST(ViewMouse, ArrowsStepInsideTheRange) {
-    using shell::VirtualKey::kLeft;
-    using shell::VirtualKey::kRight;
+    constexpr StepKey kLeft = StepKey::kLeft;
+    constexpr StepKey kRight = StepKey::kRight;
     struct Case {
         std::pair<int, int> range;
         int row;
-        model::u32 key;
+        StepKey key;
         int after;
     };
     const Case cases[] = {
-        {{100, 200}, 150, kRight, 151}, {{100, 200}, 199, kRight, 199}, {{100, 200}, 100, kLeft, 100},
-        {{0, 1000}, 0, kLeft, 0},       {{100, 200}, 50, kLeft, 100},   {{100, 200}, 500, kRight, 199},
-        {{100, 200}, 150, 0x41, 150},
+        {{100, 200}, 150, kRight, 151},         {{100, 200}, 199, kRight, 199},
+        {{100, 200}, 100, kLeft, 100},          {{0, 1000}, 0, kLeft, 0},
+        {{100, 200}, 50, kLeft, 100},           {{100, 200}, 500, kRight, 199},
+        {{100, 200}, 150, StepKey::kNone, 150},
     };
     for (const Case& c : cases) {
         MouseView m;
@@ -348,18 +396,19 @@ TEST(ViewMouse, ArrowsStepInsideTheRange) {
         m.points(0, c.range.first, std::vector<int>(static_cast<std::size_t>(c.range.second - c.range.first), 0));
         for (int r = c.range.first; r < c.range.second; ++r)
             m.engine().areas[0].registry.entry(r - c.range.first).x = static_cast<model::i16>(20 + r - c.range.first);
-        m.engine().interaction.cursorRow = c.row;
-        m.engine().interaction.pickedPoints = {7, -1, -1, -1};
-        m.c().OnKeyDown(c.key, 1, 0);
-        EXPECT_EQ(m.engine().interaction.cursorRow, c.after) << c.row << " " << c.key;
-        EXPECT_EQ(m.cursorLineX(), 20 + c.after - c.range.first) << c.row << " " << c.key;
-        EXPECT_EQ(m.engine().interaction.pickedPoints[0], 7);
+        m.state().cursorRow = c.row;
+        m.state().pickedPoints = {7, -1, -1, -1};
+        m.c().interaction().keyDown(c.key);
+        const int key = static_cast<int>(c.key);
+        EXPECT_EQ(m.state().cursorRow, c.after) << c.row << " " << key;
+        EXPECT_EQ(m.cursorLineX(), 20 + c.after - c.range.first) << c.row << " " << key;
+        EXPECT_EQ(m.state().pickedPoints[0], 7);
     }
     // Without a cursor a key does nothing.
     MouseView m;
     const int repaints = m.v.view.repaints;
-    m.c().OnKeyDown(kRight, 1, 0);
-    EXPECT_EQ(m.engine().interaction.cursorRow, -1);
+    m.c().interaction().keyDown(kRight);
+    EXPECT_EQ(m.state().cursorRow, -1);
     EXPECT_EQ(m.v.view.repaints, repaints);
 }
 
@@ -376,10 +425,29 @@ TEST(ViewMouse, NewProjectDisarmsTheSubZeroTool) {
     plot::PlotEngine& e = v.c().engine();
     e.areas[0].registry.reset(3);
     e.areas[0].registry.entry(1) = {1, 300, {200, -1, -1, -1, -1, -1}};
-    v.c().OnLButtonDown(kLeftButton, {300, 200});
-    v.c().OnLButtonUp(0, {400, 200});
-    EXPECT_EQ(e.interaction.cursorRow, 1);
+    v.c().interaction().press(leftDown({300, 200}));
+    v.c().interaction().release(leftUp({400, 200}));
+    EXPECT_EQ(v.c().interaction().state().cursorRow, 1);
     EXPECT_TRUE(v.c().subZero().ranges.empty());
+}
+
+// A new project forgets the cursor, the picks and an armed area zoom; the
+// click mode outlives it.
+TEST(ViewMouse, NewProjectResetsAllButTheClickMode) {
+    MouseView m;
+    shell::InteractionState& s = m.state();
+    s.cursorRow = 5;
+    s.pickedPoints[1] = 3;
+    s.areaZoomArmed = true;
+    s.band.active = 1;
+    s.mouseMode = MouseMode::kZoomIn;
+    m.v.host.fillForm = [](shell::NewProjectForm&) { return false; };
+    m.c().onNewProject();
+    EXPECT_EQ(s.cursorRow, -1);
+    EXPECT_EQ(s.pickedPoints, (std::array<model::i32, 4>{-1, -1, -1, -1}));
+    EXPECT_FALSE(s.areaZoomArmed);
+    EXPECT_EQ(s.band.active, 0);
+    EXPECT_EQ(s.mouseMode, MouseMode::kZoomIn);
 }
 
 // ---- Real files ----------------------------------------------------------------
@@ -439,8 +507,8 @@ TEST(ViewMouseRealData, YorkPairReadsTheFile) {
 
     for (const bool utc : {false, true}) {
         v.workspace.settings.UTC_LEGEND_CHECK = utc ? 1 : 0;
-        ASSERT_TRUE(v.c().OnLButtonDown(kLeftButton, {x, 300}));
-        EXPECT_EQ(e.interaction.cursorRow, 0);
+        ASSERT_TRUE(v.c().interaction().press(leftDown({x, 300})));
+        EXPECT_EQ(v.c().interaction().state().cursorRow, 0);
         const Texts t(v.view.recordingOverlay());
         const int y = area.top + 5;
         EXPECT_EQ(t(y, x0 + 70), "0");
@@ -478,7 +546,7 @@ TEST(ViewMouseRealData, UtcOf2005IsThirteenSecondsEarlier) {
     v.c().treeSelection({model::DataType::kCode});
     v.workspace.settings.UTC_LEGEND_CHECK = 1;
     const plot::PlotPanel& area = e.areas[0];
-    ASSERT_TRUE(v.c().OnLButtonDown(kLeftButton, {area.registry.entry(0).x, 300}));
+    ASSERT_TRUE(v.c().interaction().press(leftDown({area.registry.entry(0).x, 300})));
     const Texts t(v.view.recordingOverlay());
     const int x0 = area.plotWidth - 205;
     // Epoch line " 05  4  2  0  0  0.0000000".
@@ -510,8 +578,8 @@ TEST(ViewMouseRealData, SubZeroDragOverAnNmeaLog) {
     // the log's epochs carry no date, and the loader moved them to GPS time
     // by today's count.
     v.workspace.settings.UTC_LEGEND_CHECK = 1;
-    e.interaction.cursorRow = 0;
-    v.c().OnKeyDown(0x41, 1, 0);
+    v.c().interaction().state().cursorRow = 0;
+    v.c().interaction().keyDown(StepKey::kNone);
     const Texts t(v.view.recordingOverlay());
     const int x = e.areas[0].plotWidth - 195 + 70;
     EXPECT_EQ(t(e.areas[0].top + 20, x), "0.00.00");  // undated: the time of day alone moves
@@ -525,9 +593,9 @@ TEST(ViewMouseRealData, SubZeroDragOverAnNmeaLog) {
     const int to = 20 + static_cast<int>(std::ceil(19.2 * w / n));
     for (int pass = 0; pass < 2; ++pass) {
         v.c().setSubZeroArmed(true);
-        v.c().OnLButtonDown(kLeftButton, {from, 200});
-        v.c().OnMouseMove(kLeftButton, {to, 200});
-        v.c().OnLButtonUp(0, {to, 200});
+        v.c().interaction().press(leftDown({from, 200}));
+        v.c().interaction().move(dragTo({to, 200}));
+        v.c().interaction().release(leftUp({to, 200}));
     }
     ASSERT_EQ(v.c().subZero().ranges.size(), 2u);
     EXPECT_EQ(v.c().subZero().ranges[0].firstRow, 10u);

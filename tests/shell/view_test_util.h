@@ -43,7 +43,7 @@ public:
     bool runSatellitesFilter(shell::SatellitesFilterFields& f) override { return satellitesFilter ? satellitesFilter(f) : false; }
     bool runEpochRange(shell::EpochRangeFields& f) override { return epochRange ? epochRange(f) : false; }
     bool runDataExport(shell::DataExportFields& f) override { return dataExport ? dataExport(f) : false; }
-    bool runReferenceCoords(shell::CDLG_ReferenceCoords& d) override {
+    bool runReferenceCoords(shell::ReferenceCoordsForm& d) override {
         return referenceCoords ? referenceCoords(d) : false;
     }
     void showChannelSelection(shell::ChannelSelectionFields&) override { channelDialogShown = true; }
@@ -80,7 +80,7 @@ public:
     std::function<bool(shell::SatellitesFilterFields&)> satellitesFilter;
     std::function<bool(shell::EpochRangeFields&)> epochRange;
     std::function<bool(shell::DataExportFields&)> dataExport;
-    std::function<bool(shell::CDLG_ReferenceCoords&)> referenceCoords;
+    std::function<bool(shell::ReferenceCoordsForm&)> referenceCoords;
     bool closeProgressAtOnce = true;
     int newProjectRuns = 0;
     int progressRuns = 0;

@@ -83,34 +83,32 @@ public:
 
 class RecordingViewMessages : public shell::ViewMessages, public MessageLog {
 public:
-    int startDecoding() override { return record({Msg::DecodeStart}); }
-    int decodingComplete() override { return record({Msg::DecodeComplete}); }
-    int treeSelection(const shell::TreeSelection& s) override { return record({Msg::TreeSelection, s.dataType}); }
-    int selectionScope(plot::SelectionScope scope) override {
-        return record({Msg::SelectionScope, static_cast<int>(scope)});
+    void startDecoding() override { record({Msg::DecodeStart}); }
+    void decodingComplete() override { record({Msg::DecodeComplete}); }
+    void treeSelection(const shell::TreeSelection& s) override { record({Msg::TreeSelection, s.dataType}); }
+    void selectionScope(plot::SelectionScope scope) override { record({Msg::SelectionScope, static_cast<int>(scope)}); }
+    void satSigSelection(const plot::SatSigSelection& s) override {
+        record({.id = Msg::SatSigSelection, .selection = s});
     }
-    int satSigSelection(const plot::SatSigSelection& s) override {
-        return record({.id = Msg::SatSigSelection, .selection = s});
-    }
-    int channelVisibility() override { return record({Msg::ChannelVisibility}); }
-    int excludeEpochs(const shell::SubZeroRange& r) override { return record({.id = Msg::ExcludeEpochs, .range = r}); }
-    int showSettings() override { return record({Msg::ShowSettings}); }
-    int settingsChanged() override { return record({Msg::SettingsChanged}); }
-    int wizardResult() override { return record({Msg::WizardResult}); }
-    int reckonOrbits() override { return record({Msg::ReckonOrbits}); }
-    int reckonSaPosition() override { return record({Msg::ReckonSaPosition}); }
-    int skipChannel(model::u8 channel) override { return record({Msg::SkipChannel, channel}); }
+    void channelVisibility() override { record({Msg::ChannelVisibility}); }
+    void excludeEpochs(const shell::SubZeroRange& r) override { record({.id = Msg::ExcludeEpochs, .range = r}); }
+    void showSettings() override { record({Msg::ShowSettings}); }
+    void settingsChanged() override { record({Msg::SettingsChanged}); }
+    void wizardResult() override { record({Msg::WizardResult}); }
+    void reckonOrbits() override { record({Msg::ReckonOrbits}); }
+    void reckonSaPosition() override { record({Msg::ReckonSaPosition}); }
+    void skipChannel(model::u8 channel) override { record({Msg::SkipChannel, channel}); }
 };
 
 class RecordingProgress : public shell::ProgressMessages, public MessageLog {
 public:
-    int onChannelBegin(int input) override { return record({Msg::ChannelBegin, input}); }
-    int onSourceType(int type) override { return record({Msg::SourceType, type}); }
-    int onDecodeError(int status) override { return record({Msg::DecodeError, status}); }
-    int onChannelEnd() override { return record({Msg::ChannelEnd}); }
-    int onAllDone() override { return record({Msg::AllDone}); }
-    int onSyncBegin() override { return record({Msg::SyncBegin}); }
-    int onComplete() override { return record({Msg::Complete}); }
+    void onChannelBegin(int input) override { record({Msg::ChannelBegin, input}); }
+    void onSourceType(int type) override { record({Msg::SourceType, type}); }
+    void onDecodeError(int status) override { record({Msg::DecodeError, status}); }
+    void onChannelEnd() override { record({Msg::ChannelEnd}); }
+    void onAllDone() override { record({Msg::AllDone}); }
+    void onSyncBegin() override { record({Msg::SyncBegin}); }
+    void onComplete() override { record({Msg::Complete}); }
 };
 
 class RecordingPanes : public plot::PaneMessages, public MessageLog {

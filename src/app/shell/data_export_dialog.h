@@ -1,5 +1,5 @@
 #pragma once
-// The Data Export dialog (CDLG_DataExport) without its widgets: the export
+// The Data Export dialog without its widgets: the export
 // kind, the output path and the clock steering of the VHD PP export, kept by
 // the view between openings, and the rules of "Browse" and OK.
 

@@ -84,27 +84,25 @@ void ProgressLog::show() {
     if (changed_) changed_();
 }
 
-int ProgressLog::onChannelBegin(int index) {
-    if (!open_) return 0;
+void ProgressLog::onChannelBegin(int index) {
+    if (!open_) return;
     current_ = asSignedByte(index);
-    if (!currentIsInput()) return 0;
+    if (!currentIsInput()) return;
     append("New Chan. ID = " + std::to_string(current_));
     const std::string_view path = job_.inputs[static_cast<std::size_t>(current_)].pathText();
-    if (path.empty()) return 0;  // the line shows with the next update
+    if (path.empty()) return;  // the line shows with the next update
     texts_.fileName = fileNameFromPath(path);
     texts_.percent = std::string("0.0 %");
     texts_.inputEpochs = std::string("0");
     texts_.format = std::string("?");
     show();
-    return 1;
 }
 
-int ProgressLog::onSourceType(int type) {
-    if (!open_ || !currentIsInput()) return 0;
-    if (type < 1 || type > 19) return 0;
+void ProgressLog::onSourceType(int type) {
+    if (!open_ || !currentIsInput()) return;
+    if (type < 1 || type > 19) return;
     texts_.format = std::string(model::sourceTypeName(type));
     show();
-    return 1;
 }
 
 std::string ProgressLog::decodeErrorLine(int code) const {
@@ -119,16 +117,15 @@ std::string ProgressLog::decodeErrorLine(int code) const {
     return std::string(model::processingStatusText(code));
 }
 
-int ProgressLog::onDecodeError(int status) {
-    if (!open_) return 0;
+void ProgressLog::onDecodeError(int status) {
+    if (!open_) return;
     if (currentIsInput()) reported_ = std::max(reported_, current_ + 1);
     append(decodeErrorLine(asSignedByte(status)));
     show();
-    return 1;
 }
 
-int ProgressLog::onChannelEnd() {
-    if (!open_) return 0;
+void ProgressLog::onChannelEnd() {
+    if (!open_) return;
     append("Chan END");
     if (currentIsInput()) reported_ = std::max(reported_, current_ + 1);
     const std::optional<float> percent = combinedPercent();
@@ -137,33 +134,29 @@ int ProgressLog::onChannelEnd() {
     texts_.percent = whole ? std::string("100.0 %") : percentText(*percent);
     showEpochCount();
     show();
-    return 1;
 }
 
-int ProgressLog::onAllDone() {
-    if (!open_) return 0;
+void ProgressLog::onAllDone() {
+    if (!open_) return;
     timerActive_ = false;
     append("All Complete");
     texts_.percent = std::string("100.0 %");
     showEpochCount();
     texts_.progress = 100;
     show();
-    return 1;
 }
 
-int ProgressLog::onSyncBegin() {
-    if (!open_) return 0;
+void ProgressLog::onSyncBegin() {
+    if (!open_) return;
     append("Channel Syncronization is started");
     show();
-    return 1;
 }
 
-int ProgressLog::onComplete() {
-    if (!open_) return 0;
+void ProgressLog::onComplete() {
+    if (!open_) return;
     append("Channel SYNCRONIZATION is completed");
     append("All Complete");
     show();
-    return 1;
 }
 
 std::optional<float> ProgressLog::combinedPercent() const {

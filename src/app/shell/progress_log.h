@@ -1,8 +1,8 @@
 #pragma once
 // The progress dialog of loading without its widgets: the running log, the
 // current input's texts and the progress bar. The loading worker's calls to
-// the dialog arrive as ProgressMessages (on the user-interface thread); each
-// returns the message's result (1, or 0 when refused). The view keeps
+// the dialog arrive as ProgressMessages (on the user-interface thread); a
+// refused one leaves log and texts as they are. The view keeps
 // one log for the program's life: its log text grows from project to project.
 
 #include <functional>
@@ -56,13 +56,13 @@ public:
     bool isOpen() const { return open_; }
 
     // The worker's calls.
-    int onChannelBegin(int index) override;
-    int onSourceType(int type) override;
-    int onDecodeError(int status) override;
-    int onChannelEnd() override;
-    int onAllDone() override;
-    int onSyncBegin() override;
-    int onComplete() override;
+    void onChannelBegin(int index) override;
+    void onSourceType(int type) override;
+    void onDecodeError(int status) override;
+    void onChannelEnd() override;
+    void onAllDone() override;
+    void onSyncBegin() override;
+    void onComplete() override;
 
     // Timer 1, every kProgressPollMs while timerActive(): the inputs' combined
     // progress, once one has begun, and the current input's epochs.

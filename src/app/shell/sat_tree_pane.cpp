@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 
 #include "model/sat_catalog.h"
 #include "model/signal_catalog.h"
@@ -185,47 +186,26 @@ bool SatTreePane::onCheckToggled(std::size_t index) {
     SatTreeItem& clicked = items_[index];
     const bool on = !clicked.checked;
     const u8 flag = on ? 1 : 0;
-
-    // A system node shows whether any of its leaves is flagged in the slot.
-    auto followLeaves = [&](Kind nodeKind, Kind leafKind, u8 system) {
-        const i32 node = systemNode(nodeKind, system);
-        if (node < 0) return;
-        SatTreeItem& n = items_[static_cast<std::size_t>(node)];
-        n.slotFlags[s] = anyLeafFlagged(leafKind, system, s);
-        n.checked = n.slotFlags[s] != 0;
-    };
-    auto setLeaves = [&](Kind leafKind, auto&& only) {
-        for (SatTreeItem& item : items_) {
-            if (item.kind != leafKind || !only(item)) continue;
-            if (leafKind == Kind::SatelliteLeaf) selection.setSat(item.system, item.number, on);
-            else selection.setSignal(item.system, item.number, on);
-            item.slotFlags[s] = flag;
-            item.checked = on;
-        }
-    };
-
     switch (clicked.kind) {
         case Kind::SatelliteLeaf:
             selection.setSat(clicked.system, clicked.number, on);
             clicked.slotFlags[s] = flag;
-            followLeaves(Kind::SatSystemNode, Kind::SatelliteLeaf, clicked.system);
+            followLeaves(Kind::SatSystemNode, Kind::SatelliteLeaf, clicked.system, s);
             break;
         case Kind::SignalLeaf:
             selection.setSignal(clicked.system, clicked.number, on);
             clicked.slotFlags[s] = flag;
-            followLeaves(Kind::SigSystemNode, Kind::SignalLeaf, clicked.system);
+            followLeaves(Kind::SigSystemNode, Kind::SignalLeaf, clicked.system, s);
             break;
         case Kind::SatSystemNode:
-        case Kind::SigSystemNode: {
-            const u8 system = clicked.system;
-            const Kind leafKind = clicked.kind == Kind::SatSystemNode ? Kind::SatelliteLeaf : Kind::SignalLeaf;
-            setLeaves(leafKind, [system](const SatTreeItem& i) { return i.system == system; });
+        case Kind::SigSystemNode:
+            setLeaves(clicked.kind == Kind::SatSystemNode ? Kind::SatelliteLeaf : Kind::SignalLeaf, clicked.system, s,
+                      on);
             clicked.slotFlags[s] = flag;
             break;
-        }
         case Kind::SatRoot:
             clicked.slotFlags[s] = flag;
-            setLeaves(Kind::SatelliteLeaf, [](const SatTreeItem&) { return true; });
+            setLeaves(Kind::SatelliteLeaf, std::nullopt, s, on);
             for (SatTreeItem& item : items_) {
                 if (item.kind != Kind::SatSystemNode) continue;
                 item.slotFlags[s] = flag;
@@ -236,6 +216,27 @@ bool SatTreePane::onCheckToggled(std::size_t index) {
     }
     clicked.checked = on;  // the box's own toggle
     return true;
+}
+
+// A system node shows whether any of its leaves is flagged in the slot.
+void SatTreePane::followLeaves(SatTreeItemKind nodeKind, SatTreeItemKind leafKind, u8 system, std::size_t slot) {
+    const i32 node = systemNode(nodeKind, system);
+    if (node < 0) return;
+    SatTreeItem& n = items_[static_cast<std::size_t>(node)];
+    n.slotFlags[slot] = anyLeafFlagged(leafKind, system, slot);
+    n.checked = n.slotFlags[slot] != 0;
+}
+
+// The leaves of a kind, of one system or of all, on or off in the slot.
+void SatTreePane::setLeaves(SatTreeItemKind leafKind, std::optional<u8> system, std::size_t slot, bool on) {
+    SatSigSelection& selection = state_.slots[slot];
+    for (SatTreeItem& item : items_) {
+        if (item.kind != leafKind || (system && item.system != *system)) continue;
+        if (leafKind == Kind::SatelliteLeaf) selection.setSat(item.system, item.number, on);
+        else selection.setSignal(item.system, item.number, on);
+        item.slotFlags[slot] = on ? 1 : 0;
+        item.checked = on;
+    }
 }
 
 CommandUpdate SatTreePane::commandUpdate(u32 id) const {

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -84,11 +85,6 @@ inline constexpr std::array<SatTreeCommandText, 10> SatTreeCommands = {{
     {SatTreeCommand::kExpandCollapse, "Expand \\ Collapse All elements", "Expand \\ Collapse", false},
 }};
 
-struct CommandUpdate {
-    bool enabled = false;
-    bool checked = false;
-};
-
 // Long system names under both roots, by SatSystemId.
 inline constexpr std::array<std::string_view, model::kSystemRows> SatTreeSystemNames = {
     "GPS", "GLONASS", "SBAS", "QZSS", "GALILEO", "BEIDOU", "IRNSS", "?"};
@@ -162,6 +158,8 @@ private:
     // The system node of `kind` for `system`, or -1.
     i32 systemNode(SatTreeItemKind kind, u8 system) const;
     bool anyLeafFlagged(SatTreeItemKind leafKind, u8 system, std::size_t slot) const;
+    void followLeaves(SatTreeItemKind nodeKind, SatTreeItemKind leafKind, u8 system, std::size_t slot);
+    void setLeaves(SatTreeItemKind leafKind, std::optional<u8> system, std::size_t slot, bool on);
     void sendSelection(std::size_t slot);
     std::span<const model::ChannelRecord> loadedChannels() const;
 

@@ -190,7 +190,7 @@ SettingsForm SettingsPage::show(const model::GeneralSettings& block) {
     return settingsFormFromCopy(copy_);
 }
 
-bool SettingsPage::onButtonOK(std::optional<std::string>& finRes) {
+bool SettingsPage::accept(std::optional<std::string>& finRes) {
     const std::optional<std::string> text = takeResultText(finRes);
     if (!text) return false;
     applySettingsResult(*text, copy_);

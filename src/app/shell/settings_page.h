@@ -147,7 +147,7 @@ public:
     // empty) and parses it into the copy. False when there was no result:
     // the page stays open. True: the caller sends the settings change and
     // hides the page.
-    bool onButtonOK(std::optional<std::string>& finRes);
+    bool accept(std::optional<std::string>& finRes);
 
     const model::GeneralSettings& copy() const { return copy_; }
     // The copy to store, or null while the page has never been shown.

@@ -10,4 +10,10 @@ using model::i32;
 using model::u32;
 using model::u8;
 
+// A toolbar or menu command's state.
+struct CommandUpdate {
+    bool enabled = false;
+    bool checked = false;
+};
+
 }  // namespace shell

@@ -1,12 +1,14 @@
 #pragma once
 // The plot commands of the main toolbar and menu without their widgets: the
-// enabled and checked state of each command from the plot state, and small
-// helpers of the view (duration text, active plot area notice).
+// enabled and checked state of each command from the plot state (by its row
+// of the command table), and small helpers of the view (duration text,
+// active plot area notice).
 
 #include <optional>
 #include <string>
 
 #include "app/shell/command_table.h"
+#include "app/shell/plot_interaction.h"
 #include "app/shell/sat_tree_pane.h"
 #include "app/shell/shell_records.h"
 #include "plot/plot_records.h"
@@ -35,21 +37,18 @@ struct ViewCommandInputs {
     bool satFilterOn = false;
 };
 
-// The inputs as the engine (and its workspace) hold them.
-ViewCommandInputs viewCommandInputs(const plot::PlotEngine& engine, bool loading);
+// The inputs as the engine (and its workspace) and the mouse's state hold them.
+ViewCommandInputs viewCommandInputs(const plot::PlotEngine& engine, const InteractionState& mouse, bool loading);
 
 // Enabled and checked of a command of the main toolbar and menu; none for an
 // id that is not one of them (the SAT Tree pane updates its own). Before the
 // engine is ready only New Project, Settings and About are enabled; New
 // Project is disabled while the loading worker runs.
-std::optional<CommandUpdate> onUpdateViewCommand(u32 id, const ViewCommandInputs& in);
-
-// Commands that show a check mark.
-bool viewCommandCheckable(u32 id);
+std::optional<CommandUpdate> commandState(CommandId id, const ViewCommandInputs& in);
 
 // The switch of a series-maths command in an area's options; null for any
 // other id.
-u8* panelMathSwitch(plot::PanelMathOptions& maths, u32 id);
+u8* panelMathSwitch(plot::PanelMathOptions& maths, CommandId id);
 
 // Duration of an epoch count (the pages' formatter).
 using reports::formatDuration;

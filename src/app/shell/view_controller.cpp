@@ -48,6 +48,7 @@ ViewController::ViewController(model::Workspace& workspace, platform::ViewHost& 
       progress_(workspace.job, workspace.channels),
       // The reference points live in the program's registry store.
       referenceCoords_(platform::RegStore(platform::defaultRegStorePath().value_or(std::string()))),
+      interaction_(engine_, workspace_, view_, subZero_, *this),
       worker_(launch) {
     plot::constructPlotEngine(engine_, &view_, &workspace_);
     plot::installPlotDrawers(engine_);
@@ -62,12 +63,12 @@ ViewController::ViewController(model::Workspace& workspace, platform::ViewHost& 
 // waits for the initial update.
 void ViewController::makeHtmlDialogs() {
     if (HtmlPage* page = host_.makeHtmlWindow(kStatisticReportTemplate))
-        statisticReport_ = std::make_unique<CStatisticReportDlg>(*page);
-    if (HtmlPage* page = host_.makeHtmlWindow(kShortInfoTemplate)) about_ = std::make_unique<CShortHtmlInfoDlg>(*page);
+        statisticReport_ = std::make_unique<StatisticReportForm>(*page);
+    if (HtmlPage* page = host_.makeHtmlWindow(kShortInfoTemplate)) about_ = std::make_unique<AboutForm>(*page);
     if (HtmlPage* page = host_.makeHtmlWindow(kAdvancedReckonTemplate))
-        advancedReckon_ = std::make_unique<CDLG_AdvancedReckon>(*page, *this);
-    if (HtmlPage* page = host_.makeHtmlWindow(kChartTemplate)) chart_ = std::make_unique<CX_UA_CompatibleDlg>(*page);
-    if (HtmlPage* page = host_.makeHtmlWindow(kWizardTemplate)) wizard_ = std::make_unique<CDLG_WizardGNSS>(*page, *this);
+        advancedReckon_ = std::make_unique<AdvancedReckonForm>(*page, *this);
+    if (HtmlPage* page = host_.makeHtmlWindow(kChartTemplate)) chart_ = std::make_unique<ChartPageForm>(*page);
+    if (HtmlPage* page = host_.makeHtmlWindow(kWizardTemplate)) wizard_ = std::make_unique<WizardForm>(*page, *this);
 }
 
 ViewController::~ViewController() { close(); }
@@ -78,7 +79,7 @@ void ViewController::close() {
 }
 
 void ViewController::resetViewState() {
-    engine_.interaction.mouseMode = plot::MouseMode::kPointer;
+    interaction_.state().mouseMode = plot::MouseMode::kPointer;
     subZero_ = {};
     model::resetProcessingJob(workspace_.job);
     resetProject();
@@ -96,6 +97,7 @@ void ViewController::releaseProjectEphemerides() {
 void ViewController::resetProject() {
     worker_.stop();
     plot::resetPlotEngine(engine_);
+    interaction_.state().resetForNewProject();
     // The back buffer is made anew here, outside any drawing: made by a paint
     // that an area's drawing asks for, it would free the canvas under the drawer.
     const platform::Size size = host_.clientSize();
@@ -106,14 +108,15 @@ void ViewController::resetProject() {
     // its ranges no ranges of the next one's rows.
     engine_.channelFlags = {};
     subZero_.ranges.clear();
-    // A tool armed in the last project would turn the next one's first click into a band.
-    subZeroArmed_ = false;
+    // A tool armed in the last project would turn the next one's first click
+    // into a band (the interaction's reset above disarmed it).
     subZero_.band = {};
 }
 
 void ViewController::onInitialUpdate() {
     if (!plotStat_)
-        if (HtmlPage* page = host_.makeHtmlWindow(kPlotStatTemplate)) plotStat_ = std::make_unique<CDLG_PlotStat>(*page);
+        if (HtmlPage* page = host_.makeHtmlWindow(kPlotStatTemplate))
+            plotStat_ = std::make_unique<PlotStatisticForm>(*page);
     if (startSettings) {
         startSettings();
     } else {
@@ -126,9 +129,9 @@ void ViewController::onInitialUpdate() {
 
 // ---- Messages --------------------------------------------------------------
 
-int ViewController::startDecoding() {
+void ViewController::startDecoding() {
     const RefreshCommands refresh{*this};
-    if (closing_ || worker_.running()) return 0;
+    if (closing_ || worker_.running()) return;
     LoadingReceivers receivers;
     receivers.progress = [this]() -> ProgressMessages* { return closing_ ? nullptr : &progress_; };
     receivers.view = [this]() -> ViewMessages* { return closing_ ? nullptr : this; };
@@ -137,12 +140,12 @@ int ViewController::startDecoding() {
         notifyCommandsChanged();
     };
     if (workerRunningChanged) workerRunningChanged(true);
-    return worker_.start(workspace_, navigation_, dispatcher_, std::move(receivers)) ? 1 : 0;
+    worker_.start(workspace_, navigation_, dispatcher_, std::move(receivers));
 }
 
-int ViewController::decodingComplete() {
+void ViewController::decodingComplete() {
     const RefreshCommands refresh{*this};
-    if (closing_) return 0;
+    if (closing_) return;
     // The worker has handed the project over: its navigation is the project's now.
     model::LoadedNavigation& nav = workspace_.navigation;
     nav.ephemerides.adopt(std::move(navigation_.manager));
@@ -150,7 +153,6 @@ int ViewController::decodingComplete() {
     nav.orbitsReckoned = navigation_.orbitsReckoned;
     prepareProject(engine_, preparationStepDone);
     markPresentPositionTypes();
-    return 1;
 }
 
 void ViewController::markPresentPositionTypes() {
@@ -168,15 +170,15 @@ void ViewController::markPresentPositionTypes() {
     positionsFilter_.ageSwitch = 0;
 }
 
-int ViewController::treeSelection(const TreeSelection& selection) {
+void ViewController::treeSelection(const TreeSelection& selection) {
     const RefreshCommands refresh{*this};
     const i32 id = selection.dataType;
     if (id >= model::DataType::kFirstStatisticPage && id <= model::DataType::kLastStatisticPage) {
         showStatisticPage(id);
-        return 0;
+        return;
     }
     // The tree of a project that is not ready yet (or no more) draws nothing.
-    if (!mayDraw()) return 0;
+    if (!mayDraw()) return;
     engine_.areas[engine_.activeArea].dataType = id;
     if (model::dataTypeIsMapPlot(id)) {
         engine_.areas[0].dataType = id;
@@ -191,19 +193,17 @@ int ViewController::treeSelection(const TreeSelection& selection) {
         plot::drawPanel(engine_, engine_.activeArea);
     }
     view_.repaintNow();
-    return 0;
 }
 
-int ViewController::selectionScope(plot::SelectionScope scope) {
+void ViewController::selectionScope(plot::SelectionScope scope) {
     const RefreshCommands refresh{*this};
-    if (!mayDraw()) return 0;
+    if (!mayDraw()) return;
     engine_.selectionScope = scope;
-    return 1;
 }
 
-int ViewController::satSigSelection(const plot::SatSigSelection& selection) {
+void ViewController::satSigSelection(const plot::SatSigSelection& selection) {
     const RefreshCommands refresh{*this};
-    if (!mayDraw()) return 0;
+    if (!mayDraw()) return;
     if (engine_.selectionScope == plot::SelectionScope::kGlobal) {
         engine_.globalSelection = selection;
         plot::redrawAllPanels(engine_);
@@ -212,12 +212,11 @@ int ViewController::satSigSelection(const plot::SatSigSelection& selection) {
         plot::drawPanel(engine_, engine_.activeArea);
         view_.repaintNow();
     }
-    return 1;
 }
 
-int ViewController::channelVisibility() {
+void ViewController::channelVisibility() {
     const RefreshCommands refresh{*this};
-    if (!mayDraw()) return 0;
+    if (!mayDraw()) return;
     const int count = std::min<int>(workspace_.job.inputCount, model::kChannelCount);
     for (int c = 0; c < count; ++c) {
         // A 0 would leave the channel drawn but missing from read-outs and statistics.
@@ -226,13 +225,12 @@ int ViewController::channelVisibility() {
             engine_.channelFlags[static_cast<std::size_t>(c)] = state;
     }
     plot::redrawAllPanels(engine_);
-    return 0;
 }
 
-int ViewController::excludeEpochs(const SubZeroRange& range) {
+void ViewController::excludeEpochs(const SubZeroRange& range) {
     const RefreshCommands refresh{*this};
-    if (!mayDraw()) return 0;
-    if (range.mode != SubZeroMode::kExclude && range.mode != SubZeroMode::kRestoreAll) return 0;
+    if (!mayDraw()) return;
+    if (range.mode != SubZeroMode::kExclude && range.mode != SubZeroMode::kRestoreAll) return;
     const int inputs = std::clamp<int>(workspace_.job.inputCount, 0, model::kChannelCount);
     const auto channels = workspace_.channelSpan().first(static_cast<std::size_t>(inputs));
     if (range.mode == SubZeroMode::kExclude) {
@@ -243,35 +241,27 @@ int ViewController::excludeEpochs(const SubZeroRange& range) {
     }
     refreshReferences();
     plot::redrawAllPanels(engine_);
-    return 0;
 }
 
-int ViewController::skipChannel(u8 channel) {
+void ViewController::skipChannel(u8 channel) {
     const RefreshCommands refresh{*this};
-    if (channel >= model::kChannelCount) return 0;
+    if (channel >= model::kChannelCount) return;
     workspace_.channels[channel].keepGoing.store(0, std::memory_order_relaxed);
-    return 1;
 }
 
-int ViewController::showSettings() {
+void ViewController::showSettings() {
     const RefreshCommands refresh{*this};
-    return onShowSettings ? onShowSettings() : 0;
+    if (onShowSettings) onShowSettings();
 }
 
-int ViewController::settingsChanged() {
+void ViewController::settingsChanged() {
     const RefreshCommands refresh{*this};
-    return onSettingsChanged ? onSettingsChanged() : 0;
+    if (onSettingsChanged) onSettingsChanged();
 }
 
-int ViewController::wizardResult() {
-    const RefreshCommands refresh{*this};
-    return 1;
-}
+void ViewController::wizardResult() { const RefreshCommands refresh{*this}; }
 
-int ViewController::reckonSaPosition() {
-    const RefreshCommands refresh{*this};
-    return 1;
-}
+void ViewController::reckonSaPosition() { const RefreshCommands refresh{*this}; }
 
 void ViewController::refreshReferences() { refreshReferencePositions(engine_); }
 
@@ -298,14 +288,13 @@ void ViewController::onSize(int width, int height) {
     if (mayDraw()) plot::redrawAllPanels(engine_);
 }
 
-int ViewController::onSetCursor() {
-    switch (engine_.interaction.mouseMode) {
+void ViewController::onSetCursor() {
+    switch (interaction_.state().mouseMode) {
         case plot::MouseMode::kPointer: host_.setCursor(ViewCursor::Arrow); break;
         case plot::MouseMode::kZoomIn: host_.setCursor(ViewCursor::ZoomIn); break;
         case plot::MouseMode::kZoomOut: host_.setCursor(ViewCursor::ZoomOut); break;
         default: break;
     }
-    return 1;
 }
 
 void ViewController::onTimer(int id) {
@@ -421,7 +410,7 @@ void ViewController::runSatellitesFilter() {
 
 void ViewController::showSubZero() { host_.showSubZero(subZero_); }
 
-void ViewController::subZeroAddArea() { subZeroArmed_ = true; }
+void ViewController::subZeroAddArea() { setSubZeroArmed(true); }
 
 void ViewController::subZeroUnfreezeAll() {
     subZero_.ranges.clear();
@@ -430,12 +419,14 @@ void ViewController::subZeroUnfreezeAll() {
     excludeEpochs(restore);
 }
 
-void ViewController::subZeroOk() { subZeroArmed_ = false; }
+void ViewController::subZeroOk() { setSubZeroArmed(false); }
 
-int ViewController::subZeroRange(const SubZeroRange& range) {
-    excludeEpochs(appendSubZeroRange(subZero_, range));
-    return 1;
+void ViewController::subZeroBand(const SubZeroRange& range) {
+    showSubZero();
+    subZeroRange(range);
 }
+
+void ViewController::subZeroRange(const SubZeroRange& range) { excludeEpochs(appendSubZeroRange(subZero_, range)); }
 
 void ViewController::showAboutPage() {
     reports::PageWindow& window = windowOf(about_.get());
@@ -465,15 +456,9 @@ void ViewController::showWizardPage() {
     if (wizard_) wizard_->show();
 }
 
-void ViewController::cancelAreaZoom() {
-    engine_.interaction.areaZoomArmed = false;
-    engine_.interaction.band.active = 0;
-}
+void ViewController::cancelAreaZoom() { interaction_.cancelAreaZoom(); }
 
-void ViewController::resetMouseMode() {
-    engine_.interaction.mouseMode = plot::MouseMode::kPointer;
-    onSetCursor();
-}
+void ViewController::resetMouseMode() { interaction_.resetMouseMode(); }
 
 void ViewController::resetPanelMath(plot::PanelMathOptions& maths) const {
     maths = {};

@@ -16,16 +16,17 @@
 
 #include "app/shell/data_export_dialog.h"
 #include "app/shell/dispatcher.h"
-#include "app/shell/html_dialogs.h"
+#include "app/shell/html_forms.h"
 #include "app/shell/loading_worker.h"
 #include "app/shell/new_project_form.h"
+#include "app/shell/plot_interaction.h"
 #include "app/shell/plot_picture.h"
 #include "app/shell/progress_log.h"
-#include "app/shell/ref_coords_dialogs.h"
+#include "app/shell/ref_coords_forms.h"
 #include "app/shell/view_commands.h"
 #include "app/shell/view_dialog_fields.h"
 #include "app/shell/view_messages.h"
-#include "app/shell/wizard_dialog.h"
+#include "app/shell/wizard_form.h"
 #include "model/workspace.h"
 #include "platform/file_opener.h"
 #include "platform/view_host.h"
@@ -65,7 +66,7 @@ public:
     virtual bool runSatellitesFilter(SatellitesFilterFields&) { return false; }
     virtual bool runEpochRange(EpochRangeFields&) { return false; }
     virtual bool runDataExport(DataExportFields&) { return false; }
-    virtual bool runReferenceCoords(CDLG_ReferenceCoords&) { return false; }
+    virtual bool runReferenceCoords(ReferenceCoordsForm&) { return false; }
     // Modeless dialogs shown (and the channel dialog hidden).
     virtual void showChannelSelection(ChannelSelectionFields&) {}
     virtual void hideChannelSelection() {}
@@ -80,17 +81,6 @@ public:
     virtual PlotPictureHost* plotPicture() { return nullptr; }
 };
 
-// Key flags of the mouse handlers and key codes of the key handler, as the
-// window system's messages carry them.
-namespace MouseKey {
-inline constexpr u32 kLeftButton = 0x0001;
-inline constexpr u32 kRightButton = 0x0002;
-}  // namespace MouseKey
-namespace VirtualKey {
-inline constexpr u32 kLeft = 0x25;
-inline constexpr u32 kRight = 0x27;
-}  // namespace VirtualKey
-
 // The About page's version and date.
 inline constexpr int kVersionMajor = 1;
 inline constexpr int kVersionMinor = 2;
@@ -102,7 +92,7 @@ std::string aboutPageHtml();
 inline constexpr std::string_view kNewProjectQuestion =
     "Previously uploaded data will be lost.\nWould you like to continue?";
 
-class ViewController : public ViewMessages {
+class ViewController : public ViewMessages, private InteractionHost {
 public:
     // The workspace is the program's records; `view` the back buffer and
     // repaints; `dispatcher` carries the worker's calls to this thread.
@@ -116,28 +106,27 @@ public:
     // The panes' receiver (the main frame); null: none.
     void setPanes(plot::PaneMessages* panes);
 
-    // The messages addressed to the view; each answers its result and then
-    // tells commandsChanged.
-    int startDecoding() override;
-    int decodingComplete() override;
+    // The messages addressed to the view; each then tells commandsChanged.
+    void startDecoding() override;
+    void decodingComplete() override;
     // Statistic nodes open their page; other ids become the active plot
     // area's data type (a map plot takes the whole view) once a project is ready.
-    int treeSelection(const TreeSelection& selection) override;
-    int selectionScope(plot::SelectionScope scope) override;
-    int satSigSelection(const plot::SatSigSelection& selection) override;
+    void treeSelection(const TreeSelection& selection) override;
+    void selectionScope(plot::SelectionScope scope) override;
+    void satSigSelection(const plot::SatSigSelection& selection) override;
     // The channel dialog's states 1 and 2 become the channels' flags.
-    int channelVisibility() override;
+    void channelVisibility() override;
     // The SUB-ZERO list's ranges excluded, or every excluded epoch restored.
-    int excludeEpochs(const SubZeroRange& range) override;
-    int showSettings() override;
-    int settingsChanged() override;
-    int wizardResult() override;
+    void excludeEpochs(const SubZeroRange& range) override;
+    void showSettings() override;
+    void settingsChanged() override;
+    void wizardResult() override;
     // Orbits of every channel from its own ephemerides, between two message
-    // boxes; 1, or 0 while the worker loads.
-    int reckonOrbits() override;
-    int reckonSaPosition() override;
-    // The channel's keep-going flag cleared; 0 for a channel of 6 or more.
-    int skipChannel(u8 channel) override;
+    // boxes; nothing while the worker loads.
+    void reckonOrbits() override;
+    void reckonSaPosition() override;
+    // The channel's keep-going flag cleared; nothing for a channel of 6 or more.
+    void skipChannel(u8 channel) override;
 
     // Start-up after the window exists: the plot statistic window (once),
     // settings, then timer 3.
@@ -154,8 +143,8 @@ public:
     // The view's new client size: stored, the back buffer re-made at it when
     // one exists, every area redrawn when a project is ready.
     void onSize(int width, int height);
-    // Cursor by mouse mode; result 1.
-    int onSetCursor();
+    // Cursor by mouse mode.
+    void onSetCursor();
     void onTimer(int id);
 
     // New Project (commands, Ctrl+N, timer 3). Refused while a worker loads.
@@ -173,34 +162,24 @@ public:
     // A statistic node of the Data Tree (ids 816..853): its page into the
     // statistic report or chart window, shown by timer 1 or 2.
     void showStatisticPage(int id);
-    // Command 32831.
     void showAdvancedReckonPage();
-    // Command 32829: the analysis wizard's window shown.
+    // The analysis wizard's window shown.
     void showWizardPage();
 
-    // The mouse and the keys over the plot areas (view_mouse.cpp), points in
-    // the view's pixels: a click places the cursor, zooms or starts a band;
-    // a drag draws the band; the release zooms to it or hands it to the
-    // SUB-ZERO tool; a right click leaves the zoom modes; the arrows step the
-    // cursor. Each answers true when the event goes on to the window's own
-    // handling.
-    bool OnLButtonDown(u32 keyFlags, platform::Point point);
-    bool OnMouseMove(u32 keyFlags, platform::Point point);
-    bool OnLButtonUp(u32 keyFlags, platform::Point point);
-    bool OnRButtonUp(u32 keyFlags, platform::Point point);
-    bool OnKeyDown(u32 keyCode, u32 repeatCount, u32 flags);
-
+    // The mouse and the keys over the plot areas.
+    PlotInteraction& interaction() { return interaction_; }
+    const PlotInteraction& interaction() const { return interaction_; }
 
     // The SUB-ZERO tool's buttons (its window hides itself after the first
     // and the last) and the range a mouse band sends it (WM_EXCLUDE_EPOCHS to
-    // the tool): appended to the list and passed on to excludeEpochs; 1.
+    // the tool): appended to the list and passed on to excludeEpochs.
     void subZeroAddArea();      // "Add Area By Selection": armed
     void subZeroUnfreezeAll();  // "Unfreese ALL": list emptied, every epoch restored
     void subZeroOk();           // "OK": disarmed
-    int subZeroRange(const SubZeroRange& range);
+    void subZeroRange(const SubZeroRange& range);
     // Armed while the tool waits for the user's band.
-    bool subZeroArmed() const { return subZeroArmed_; }
-    void setSubZeroArmed(bool armed) { subZeroArmed_ = armed; }
+    bool subZeroArmed() const { return interaction_.state().subZeroArmed; }
+    void setSubZeroArmed(bool armed) { interaction_.state().subZeroArmed = armed; }
 
     // Operations of the mouse and command code.
     void cancelAreaZoom();
@@ -208,11 +187,11 @@ public:
     void resetPanelMath(plot::PanelMathOptions& maths) const;
     void markPresentPositionTypes();
 
-    // The plot commands of the toolbar and menu (view_commands.cpp): runs
+    // The plot commands of the toolbar and menu (their table's rows): runs
     // one, and tells its enabled and checked state (none for an id that is
     // not the view's).
-    void runCommand(u32 id);
-    std::optional<CommandUpdate> commandUpdate(u32 id) const;
+    void runCommand(CommandId id);
+    std::optional<CommandUpdate> commandUpdate(CommandId id) const;
     // Called after every command, message and New Project, so that the
     // window shows the commands' states anew.
     std::function<void()> commandsChanged;
@@ -225,7 +204,7 @@ public:
     void toggleAreaZoom();
     void shiftZoom(bool right);
     void runEpochRange();
-    void toggleMath(u32 id);  // a series-maths command
+    void toggleMath(CommandId id);  // a series-maths command
     void runDataExport();
     void showSettingsDialog();
     // Entry points of the export, picture, statistic and reference commands.
@@ -235,9 +214,9 @@ public:
     void runReferenceCoordsDialog();
     void exportVhdPp(const std::string& path, u8 steering);
     void exportPlotData(const std::string& path);
-    // Hooks of the settings code; unset, the message answers 0.
-    std::function<int()> onShowSettings;
-    std::function<int()> onSettingsChanged;
+    // Hooks of the settings code; unset, the message does nothing.
+    std::function<void()> onShowSettings;
+    std::function<void()> onSettingsChanged;
     // Hears that the loading worker starts (true) and has ended (false, on
     // this thread, stopped or not): its converters read the channels' copies
     // of the settings meanwhile.
@@ -259,14 +238,14 @@ public:
     SubZeroFields& subZero() { return subZero_; }
     EpochRangeFields& epochRange() { return epochRange_; }
     DataExportFields& dataExport() { return dataExport_; }
-    CDLG_ReferenceCoords& referenceCoords() { return referenceCoords_; }
+    ReferenceCoordsForm& referenceCoords() { return referenceCoords_; }
     // The HTML windows; null when the host made none.
-    CDLG_PlotStat* plotStatDialog() { return plotStat_.get(); }
-    CStatisticReportDlg* statisticReportDialog() { return statisticReport_.get(); }
-    CShortHtmlInfoDlg* aboutDialog() { return about_.get(); }
-    CDLG_AdvancedReckon* advancedReckonDialog() { return advancedReckon_.get(); }
-    CX_UA_CompatibleDlg* chartDialog() { return chart_.get(); }
-    CDLG_WizardGNSS* wizardDialog() { return wizard_.get(); }
+    PlotStatisticForm* plotStatDialog() { return plotStat_.get(); }
+    StatisticReportForm* statisticReportDialog() { return statisticReport_.get(); }
+    AboutForm* aboutDialog() { return about_.get(); }
+    AdvancedReckonForm* advancedReckonDialog() { return advancedReckon_.get(); }
+    ChartPageForm* chartDialog() { return chart_.get(); }
+    WizardForm* wizardDialog() { return wizard_.get(); }
 
 private:
     // Tells commandsChanged when it goes out of scope.
@@ -282,16 +261,9 @@ private:
     void refreshReferences();
     void makeHtmlDialogs();
     bool mayDraw() const { return engine_.ready; }
-    // Mouse steps (view_mouse.cpp).
-    i32 rowCount() const { return static_cast<i32>(workspace_.epochIndex.rows().size()); }
-    i32 frameWidth() const { return engine_.areas[0].plotWidth; }
-    plot::EpochSelection* draggedBand();
-    bool startBand(plot::EpochSelection& band, int x);
-    void zoomClick(int x);
-    void applyZoom(i32 first, i32 last);
-    bool placeCursor(int x);
-    void drawBands(const plot::EpochSelection& band, int x, bool subZero);
-    bool releaseBand(plot::EpochSelection& band, int x);
+    // What the interaction tells.
+    void mouseModeChanged() override { onSetCursor(); }
+    void subZeroBand(const SubZeroRange& range) override;
     // A dialog's window, or one whose fetches fail when the host made none.
     reports::PageWindow& windowOf(HtmlDialog* dialog) { return dialog ? dialog->window() : missingWindow_; }
 
@@ -309,14 +281,14 @@ private:
     SubZeroFields subZero_;
     EpochRangeFields epochRange_;
     DataExportFields dataExport_;
-    CDLG_ReferenceCoords referenceCoords_;
-    bool subZeroArmed_ = false;
-    std::unique_ptr<CDLG_PlotStat> plotStat_;
-    std::unique_ptr<CStatisticReportDlg> statisticReport_;
-    std::unique_ptr<CShortHtmlInfoDlg> about_;
-    std::unique_ptr<CDLG_AdvancedReckon> advancedReckon_;
-    std::unique_ptr<CX_UA_CompatibleDlg> chart_;
-    std::unique_ptr<CDLG_WizardGNSS> wizard_;
+    ReferenceCoordsForm referenceCoords_;
+    PlotInteraction interaction_;
+    std::unique_ptr<PlotStatisticForm> plotStat_;
+    std::unique_ptr<StatisticReportForm> statisticReport_;
+    std::unique_ptr<AboutForm> about_;
+    std::unique_ptr<AdvancedReckonForm> advancedReckon_;
+    std::unique_ptr<ChartPageForm> chart_;
+    std::unique_ptr<WizardForm> wizard_;
     MissingPageWindow missingWindow_;
     std::string homeFolder_;
     bool closing_ = false;

@@ -1,5 +1,6 @@
-// The plot commands' bodies of the view controller: one class over two
-// files, view_controller.cpp holding its messages, painting and New Project.
+// The plot commands' bodies of the view controller (the command table's
+// actions): one class over two files, view_controller.cpp holding its
+// messages, painting and New Project.
 
 #include "app/shell/view_controller.h"
 #include "model/data_type_catalog.h"
@@ -14,61 +15,18 @@
 
 namespace shell {
 
-namespace C = CommandId;
-
-std::optional<CommandUpdate> ViewController::commandUpdate(u32 id) const {
-    return onUpdateViewCommand(id, viewCommandInputs(engine_, worker_.running()));
+std::optional<CommandUpdate> ViewController::commandUpdate(CommandId id) const {
+    return commandState(id, viewCommandInputs(engine_, interaction_.state(), worker_.running()));
 }
 
 void ViewController::notifyCommandsChanged() {
     if (commandsChanged) commandsChanged();
 }
 
-void ViewController::runCommand(u32 id) {
-    switch (id) {
-        case C::kNewProjectButton:
-        case C::kNewProject: onNewProject(); break;
-        case C::kOnePlot: setPanelCount(1); break;
-        case C::kTwoPlots: setPanelCount(2); break;
-        case C::kThreePlots: setPanelCount(3); break;
-        case C::kFourPlots: setPanelCount(4); break;
-        case C::kActivePlot1: setActivePanel(0); break;
-        case C::kActivePlot2: setActivePanel(1); break;
-        case C::kActivePlot3: setActivePanel(2); break;
-        case C::kActivePlot4: setActivePanel(3); break;
-        case C::kResetSelection:
-            resetMouseMode();
-            cancelAreaZoom();
-            break;
-        case C::kZoomOneToOne: zoomOneToOne(); break;
-        case C::kZoomIn: setZoomMode(plot::MouseMode::kZoomIn); break;
-        case C::kZoomOut: setZoomMode(plot::MouseMode::kZoomOut); break;
-        case C::kAreaZoom: toggleAreaZoom(); break;
-        case C::kShiftLeft: shiftZoom(false); break;
-        case C::kShiftRight: shiftZoom(true); break;
-        case C::kEpochRange: runEpochRange(); break;
-        case C::kSubtractMean:
-        case C::kFirstDerivative:
-        case C::kNthDerivative:
-        case C::kSubtractFirst:
-        case C::kDeltaPlot:
-        case C::kOutliers:
-        case C::kSmoothing: toggleMath(id); break;
-        case C::kShowHide: showChannelSelection(); break;
-        case C::kPositionsFilter: runPositionsFilter(); break;
-        case C::kSatellitesFilter: runSatellitesFilter(); break;
-        case C::kGoogleEarth: exportKml(); break;
-        case C::kPrintScreen: savePlotPicture(); break;
-        case C::kPlotStatistic: showPlotStatistic(engine_.activeArea); break;
-        case C::kReferenceCoords: runReferenceCoordsDialog(); break;
-        case C::kSubZero: showSubZero(); break;
-        case C::kSettings: showSettingsDialog(); break;
-        case C::kWizard: showWizardPage(); break;
-        case C::kDataExport: runDataExport(); break;
-        case C::kAdvancedReckonings: showAdvancedReckonPage(); break;
-        case C::kAbout: showAboutPage(); break;
-        default: break;  // Refresh, Measurements Filter, View File, Measure Tool: nothing
-    }
+// Refresh, Measurements Filter, View File and Measure Tool have no action.
+void ViewController::runCommand(CommandId id) {
+    const ViewCommand* command = findViewCommand(id);
+    if (command != nullptr && command->action != nullptr) command->action(*this);
     notifyCommandsChanged();
 }
 
@@ -109,21 +67,21 @@ void ViewController::zoomOneToOne() {
 
 void ViewController::setZoomMode(plot::MouseMode mode) {
     if (!mayDraw()) return;
-    engine_.interaction.mouseMode = mode;
+    interaction_.state().mouseMode = mode;
     cancelAreaZoom();
     onSetCursor();
 }
 
 void ViewController::toggleAreaZoom() {
     if (!mayDraw()) return;
-    if (engine_.interaction.areaZoomArmed) {
-        engine_.interaction.areaZoomArmed = false;
+    if (interaction_.state().areaZoomArmed) {
+        interaction_.state().areaZoomArmed = false;
         return;
     }
     for (int k = 0; k < engine_.areaCount && k < plot::kMaxAreas; ++k)
         if (model::dataTypeIsMapPlot(engine_.areas[static_cast<std::size_t>(k)].dataType)) return;
     resetMouseMode();
-    engine_.interaction.areaZoomArmed = true;
+    interaction_.state().areaZoomArmed = true;
 }
 
 void ViewController::shiftZoom(bool right) {
@@ -158,7 +116,7 @@ void ViewController::runEpochRange() {
     plot::redrawAllPanels(engine_);
 }
 
-void ViewController::toggleMath(u32 id) {
+void ViewController::toggleMath(CommandId id) {
     if (!mayDraw()) return;
     plot::PanelMathOptions& maths = engine_.areas[engine_.activeArea].maths;
     const u8* current = panelMathSwitch(maths, id);
@@ -211,16 +169,15 @@ void ViewController::exportVhdPp(const std::string& path, u8 steering) { reports
 
 void ViewController::exportPlotData(const std::string& path) { reports::exportPlotData(engine_, path); }
 
-int ViewController::reckonOrbits() {
+void ViewController::reckonOrbits() {
     const RefreshCommands refresh{*this};
     // The worker writes the epochs that the reckoning would fill.
-    if (worker_.running()) return 0;
+    if (worker_.running()) return;
     platform::showMessage(
         "Orbits reckoning will be started once \"OK\" is pressed.\nPlease be patient - it may take time.", "Info",
         platform::MessageIcon::Information);
     orbits::reckonOrbits(&workspace_.epochIndex);
     platform::showMessage("Orbits reckoning is finished.", "Info", platform::MessageIcon::Information);
-    return 1;
 }
 
 }  // namespace shell

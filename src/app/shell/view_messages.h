@@ -32,42 +32,42 @@ inline constexpr u8 kRestoreAll = 1;  // give every excluded epoch its type back
 // Channel states of the show/hide dialog.
 using ChannelStates = plot::ChannelFlagSet;
 
-// What reaches the view. Each call answers the message's result.
+// What reaches the view.
 class ViewMessages {
 public:
     virtual ~ViewMessages() = default;
     // The progress dialog has opened: start the loading worker (WM_DECODE_START).
-    virtual int startDecoding() = 0;
+    virtual void startDecoding() = 0;
     // The worker has loaded the project and built its index (WM_DECODE_COMPLETE).
-    virtual int decodingComplete() = 0;
-    virtual int treeSelection(const TreeSelection& selection) = 0;  // WM_TREE_SELECTION
+    virtual void decodingComplete() = 0;
+    virtual void treeSelection(const TreeSelection& selection) = 0;  // WM_TREE_SELECTION
     // One selection serves every plot area, or each area its own (WM_SELECTION_SCOPE).
-    virtual int selectionScope(plot::SelectionScope scope) = 0;
-    virtual int satSigSelection(const plot::SatSigSelection& selection) = 0;  // WM_SATSIG_SELECTION
+    virtual void selectionScope(plot::SelectionScope scope) = 0;
+    virtual void satSigSelection(const plot::SatSigSelection& selection) = 0;  // WM_SATSIG_SELECTION
     // The show/hide dialog's channel states are to be applied (WM_CHANNEL_VISIBILITY).
-    virtual int channelVisibility() = 0;
-    virtual int excludeEpochs(const SubZeroRange& range) = 0;  // WM_EXCLUDE_EPOCHS
-    virtual int showSettings() = 0;                            // WM_SHOW_SETTINGS
-    virtual int settingsChanged() = 0;                         // WM_SETTINGS_CHANGED
-    virtual int wizardResult() = 0;                            // WM_WIZARD_RESULT
-    virtual int reckonOrbits() = 0;                            // WM_RECKON_ORBITS
-    virtual int reckonSaPosition() = 0;                        // WM_RECKON_SA_POSITION
+    virtual void channelVisibility() = 0;
+    virtual void excludeEpochs(const SubZeroRange& range) = 0;  // WM_EXCLUDE_EPOCHS
+    virtual void showSettings() = 0;                            // WM_SHOW_SETTINGS
+    virtual void settingsChanged() = 0;                         // WM_SETTINGS_CHANGED
+    virtual void wizardResult() = 0;                            // WM_WIZARD_RESULT
+    virtual void reckonOrbits() = 0;                            // WM_RECKON_ORBITS
+    virtual void reckonSaPosition() = 0;                        // WM_RECKON_SA_POSITION
     // "Skip && GoNext": stop reading channel `channel` (WM_DECODE_SKIP_CHANNEL).
-    virtual int skipChannel(u8 channel) = 0;
+    virtual void skipChannel(u8 channel) = 0;
 };
 
-// What the loading worker tells the progress dialog. Each call answers 1, or
-// 0 when the dialog refuses it (closed, no input current).
+// What the loading worker tells the progress dialog; a closed dialog, or one
+// with no input current, lets a call pass without effect.
 class ProgressMessages {
 public:
     virtual ~ProgressMessages() = default;
-    virtual int onChannelBegin(int input) = 0;     // WM_DECODE_CHANNEL_BEGIN
-    virtual int onSourceType(int sourceType) = 0;  // WM_DECODE_SOURCE_TYPE
-    virtual int onDecodeError(int status) = 0;     // WM_DECODE_ERROR, a ProcessingStatus
-    virtual int onChannelEnd() = 0;                // WM_DECODE_CHANNEL_END
-    virtual int onAllDone() = 0;                   // WM_DECODE_ALL_DONE
-    virtual int onSyncBegin() = 0;                 // WM_DECODE_SYNC_BEGIN
-    virtual int onComplete() = 0;                  // WM_DECODE_COMPLETE
+    virtual void onChannelBegin(int input) = 0;     // WM_DECODE_CHANNEL_BEGIN
+    virtual void onSourceType(int sourceType) = 0;  // WM_DECODE_SOURCE_TYPE
+    virtual void onDecodeError(int status) = 0;     // WM_DECODE_ERROR, a ProcessingStatus
+    virtual void onChannelEnd() = 0;                // WM_DECODE_CHANNEL_END
+    virtual void onAllDone() = 0;                   // WM_DECODE_ALL_DONE
+    virtual void onSyncBegin() = 0;                 // WM_DECODE_SYNC_BEGIN
+    virtual void onComplete() = 0;                  // WM_DECODE_COMPLETE
 };
 
 }  // namespace shell

@@ -1,5 +1,5 @@
 #pragma once
-// The GNSS Analysis Wizard (CDLG_WizardGNSS): an HTML form describing an
+// The GNSS Analysis Wizard: an HTML form describing an
 // analysis project, read through the result protocol into the request that
 // the dialog keeps; the view is told after every parse and does nothing with
 // it. Modeless: made hidden with the view, shown by the (always disabled)
@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/shell/html_dialogs.h"
+#include "app/shell/html_forms.h"
 #include "app/shell/html_page.h"
 #include "app/shell/view_messages.h"
 #include "model/fixed_text.h"
@@ -89,17 +89,17 @@ struct WizardRequest {
 // DRAW_TYPES names, split at commas, add the known draw types they name.
 void parseWizardResult(std::string_view text, WizardRequest& request);
 
-class CDLG_WizardGNSS : public HtmlDialog {
+class WizardForm : public HtmlDialog {
 public:
     // The page loaded and its buttons bound. Page and view must outlive the dialog.
-    CDLG_WizardGNSS(HtmlPage& page, ViewMessages& view);
+    WizardForm(HtmlPage& page, ViewMessages& view);
 
     // The Wizard command: the page shown as it was left.
     void show();
     // After the page's script: takes FIN_RES and empties it; with a result
     // the request is rebuilt and WM_WIZARD_RESULT goes to the view, the page
     // staying open; without one nothing happens.
-    void ButtonOK();
+    void accept();
     // Hides the page; request and form stay.
     void ButtonCancel();
 

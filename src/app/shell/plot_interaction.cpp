@@ -1,19 +1,18 @@
-// The view's mouse and key handlers: one class with view_controller.cpp.
 // The plot frames start 20 pixels from the view's left edge and area 0's
 // width value w is the frame width, so x - 20 is the place in the frame and
 // w + 20 its right edge. The mouse capture of a drag is the window's own
 // (the press grabs the pointer until the release).
 
+#include "app/shell/plot_interaction.h"
+
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <optional>
 #include <utility>
 
-#include "app/shell/view_controller.h"
+#include "app/shell/project_preparation.h"
 #include "model/data_type_ids.h"
 #include "plot/cursor_readout.h"
-#include "plot/plot_engine.h"
 #include "plot/point_registry.h"
 #include "plot/zoom_window.h"
 
@@ -33,30 +32,51 @@ constexpr f64 kBandEndSnap = 15;     // a band ending this near the last row rea
 
 bool pickable(const plot::PlotPanel& area) { return area.dataType != model::DataType::kHorizontalView; }
 
+std::size_t at(int k) { return static_cast<std::size_t>(k); }
+
 }  // namespace
 
-plot::EpochSelection* ViewController::draggedBand() {
-    if (subZeroArmed_) return subZero_.band.active ? &subZero_.band : nullptr;
-    if (engine_.interaction.areaZoomArmed && engine_.interaction.band.active) return &engine_.interaction.band;
+PlotInteraction::PlotInteraction(plot::PlotEngine& engine, model::Workspace& workspace, platform::ViewHost& view,
+                                 SubZeroFields& subZero, InteractionHost& host)
+    : engine_(engine), workspace_(workspace), view_(view), subZero_(subZero), host_(host) {}
+
+void PlotInteraction::resetMouseMode() {
+    state_.mouseMode = plot::MouseMode::kPointer;
+    host_.mouseModeChanged();
+}
+
+void PlotInteraction::cancelAreaZoom() {
+    state_.areaZoomArmed = false;
+    state_.band.active = 0;
+}
+
+plot::EpochSelection* PlotInteraction::draggedBand() {
+    if (state_.subZeroArmed) return subZero_.band.active ? &subZero_.band : nullptr;
+    if (state_.areaZoomArmed && state_.band.active) return &state_.band;
     return nullptr;
 }
 
 // ---- Press -------------------------------------------------------------------
 
-bool ViewController::OnLButtonDown(u32, platform::Point point) {
+bool PlotInteraction::press(const PointerEvent& event) {
+    if (event.button != PointerButton::kLeft) return true;
+    return leftDown(event.position);
+}
+
+bool PlotInteraction::leftDown(platform::Point point) {
     if (!mayDraw()) return false;
-    if (subZeroArmed_) return startBand(subZero_.band, point.x);
-    if (engine_.interaction.mouseMode != plot::MouseMode::kPointer && !engine_.interaction.areaZoomArmed) {
+    if (state_.subZeroArmed) return startBand(subZero_.band, point.x);
+    if (state_.mouseMode != plot::MouseMode::kPointer && !state_.areaZoomArmed) {
         // No frame laid out yet, or none left beside the docked panes.
         if (frameWidth() <= 0) return false;
         zoomClick(point.x);
         return true;
     }
-    if (engine_.interaction.areaZoomArmed) return startBand(engine_.interaction.band, point.x);
+    if (state_.areaZoomArmed) return startBand(state_.band, point.x);
     return placeCursor(point.x);
 }
 
-bool ViewController::startBand(plot::EpochSelection& band, int x) {
+bool PlotInteraction::startBand(plot::EpochSelection& band, int x) {
     const i32 w = frameWidth();
     band.active = 0;
     if (w <= 0) return true;
@@ -65,7 +85,7 @@ bool ViewController::startBand(plot::EpochSelection& band, int x) {
     return true;
 }
 
-void ViewController::zoomClick(int x) {
+void PlotInteraction::zoomClick(int x) {
     const i32 w = frameWidth();
     const i32 rows = rowCount();
     const plot::ZoomWindow z = plot::zoomWindow(engine_.zoom, static_cast<u32>(rows));
@@ -74,7 +94,7 @@ void ViewController::zoomClick(int x) {
     const f64 centre = std::trunc(span * xr / w + z.first);
     f64 first = 0;
     f64 last = 0;
-    if (engine_.interaction.mouseMode == plot::MouseMode::kZoomIn) {
+    if (state_.mouseMode == plot::MouseMode::kZoomIn) {
         first = std::max(centre - kZoomInShare * span, 0.0);
         last = std::min(centre + kZoomInShare * span, static_cast<f64>(rows));
         if (std::fabs(last - first) < kMinZoomInRows) {
@@ -91,61 +111,58 @@ void ViewController::zoomClick(int x) {
     applyZoom(static_cast<i32>(first), static_cast<i32>(last));
 }
 
-void ViewController::applyZoom(i32 first, i32 last) {
+void PlotInteraction::applyZoom(i32 first, i32 last) {
     engine_.zoom.active = 1;
     engine_.zoom.firstRow = first;
     engine_.zoom.lastRow = last;
-    refreshReferences();
+    refreshReferencePositions(engine_);
     plot::redrawAllPanels(engine_);
 }
 
 // Each shown area's nearest point; the nearest of all (the later area on a
 // tie) places the cursor line, and every area with a pick draws its markers
 // or labels and its read-out at the line.
-bool ViewController::placeCursor(int x) {
+bool PlotInteraction::placeCursor(int x) {
     std::array<std::optional<plot::PointPick>, plot::kMaxAreas> picks;
     int cursorArea = -1;
     for (int k = 0; k < engine_.areaCount && k < plot::kMaxAreas; ++k) {
-        const plot::PlotPanel& area = engine_.areas[static_cast<std::size_t>(k)];
+        const plot::PlotPanel& area = engine_.areas[at(k)];
         if (!pickable(area)) continue;
-        picks[static_cast<std::size_t>(k)] = plot::pickNearestEntry(area.registry, x);
-        const auto& pick = picks[static_cast<std::size_t>(k)];
-        if (pick && (cursorArea < 0 || pick->distance <= picks[static_cast<std::size_t>(cursorArea)]->distance))
+        picks[at(k)] = plot::pickNearestEntry(area.registry, x);
+        if (picks[at(k)] && (cursorArea < 0 || picks[at(k)]->distance <= picks[at(cursorArea)]->distance))
             cursorArea = k;
     }
     view_.repaintNow();
     if (cursorArea < 0) return false;
-    const plot::PlotPointEntry& at = engine_.areas[static_cast<std::size_t>(cursorArea)].registry.entry(
-        picks[static_cast<std::size_t>(cursorArea)]->entry);
-    engine_.interaction.cursorRow = at.row;
-    plot::drawCursorLine(engine_, view_.overlay(), at.x);
-    engine_.interaction.pickedPoints = {-1, -1, -1, -1};
+    const plot::PlotPointEntry& line = engine_.areas[at(cursorArea)].registry.entry(picks[at(cursorArea)]->entry);
+    state_.cursorRow = line.row;
+    plot::drawCursorLine(engine_, view_.overlay(), line.x);
+    state_.pickedPoints = {-1, -1, -1, -1};
     for (int k = 0; k < plot::kMaxAreas; ++k) {
-        const auto& pick = picks[static_cast<std::size_t>(k)];
-        if (!pick) continue;
-        engine_.interaction.pickedPoints[static_cast<std::size_t>(k)] = pick->entry;
-        plot::drawAreaCursor(engine_, k, pick->entry, at.x, static_cast<u32>(at.row));
+        if (!picks[at(k)]) continue;
+        state_.pickedPoints[at(k)] = picks[at(k)]->entry;
+        plot::drawAreaCursor(engine_, k, picks[at(k)]->entry, line.x, static_cast<u32>(line.row));
     }
     return true;
 }
 
 // ---- Drag --------------------------------------------------------------------
 
-bool ViewController::OnMouseMove(u32 keyFlags, platform::Point point) {
+bool PlotInteraction::move(const PointerEvent& event) {
     plot::EpochSelection* band = draggedBand();
-    if (band == nullptr || (keyFlags & MouseKey::kLeftButton) == 0) return true;
+    if (band == nullptr || !event.leftHeld) return true;
     const i32 w = frameWidth();
     if (w <= 0) {
         band->active = 0;
         return true;
     }
-    const int x = std::clamp(point.x, kFrameLeft, w + kFrameLeft);
+    const int x = std::clamp(event.position.x, kFrameLeft, w + kFrameLeft);
     view_.repaintNow();
     drawBands(*band, x, band == &subZero_.band);
     return true;
 }
 
-void ViewController::drawBands(const plot::EpochSelection& band, int x, bool subZero) {
+void PlotInteraction::drawBands(const plot::EpochSelection& band, int x, bool subZero) {
     platform::Canvas* dc = view_.overlay();
     if (dc == nullptr) return;
     dc->setTextBackground(false, platform::kWhite);
@@ -154,17 +171,29 @@ void ViewController::drawBands(const plot::EpochSelection& band, int x, bool sub
     const int left = std::min(band.band.left, x);
     const int right = std::max(band.band.left, x);
     for (int k = 0; k < engine_.areaCount && k < plot::kMaxAreas; ++k) {
-        const plot::PlotPanel& area = engine_.areas[static_cast<std::size_t>(k)];
+        const plot::PlotPanel& area = engine_.areas[at(k)];
         if (pickable(area)) dc->rectangle({left, area.top, right, area.top + area.plotHeight});
     }
 }
 
 // ---- Release -----------------------------------------------------------------
 
-bool ViewController::OnLButtonUp(u32, platform::Point point) {
+bool PlotInteraction::release(const PointerEvent& event) {
+    switch (event.button) {
+        case PointerButton::kLeft: return leftUp(event.position);
+        case PointerButton::kRight:
+            // A right click leaves the zoom modes.
+            resetMouseMode();
+            cancelAreaZoom();
+            return true;
+        default: return true;
+    }
+}
+
+bool PlotInteraction::leftUp(platform::Point point) {
     plot::EpochSelection* band = draggedBand();
     if (band == nullptr) return false;
-    engine_.interaction.band.active = 0;
+    state_.band.active = 0;
     band->active = 0;
     if (!mayDraw() || frameWidth() <= 0 || rowCount() <= 0) return false;
     return releaseBand(*band, point.x);
@@ -172,7 +201,7 @@ bool ViewController::OnLButtonUp(u32, platform::Point point) {
 
 // The band's pixels as rows of the zoom range: a zoom to them (its last row
 // exclusive), or an inclusive range for the SUB-ZERO tool.
-bool ViewController::releaseBand(plot::EpochSelection& band, int x) {
+bool PlotInteraction::releaseBand(plot::EpochSelection& band, int x) {
     const bool subZero = &band == &subZero_.band;
     const i32 w = frameWidth();
     const i32 rows = rowCount();
@@ -184,11 +213,10 @@ bool ViewController::releaseBand(plot::EpochSelection& band, int x) {
     f64 end = std::min(span * xr / w + z.first, lastRow);
     if (end >= rows - kBandEndSnap) end = lastRow;
     if (subZero) {
-        setSubZeroArmed(false);
-        showSubZero();
+        state_.subZeroArmed = false;
         SubZeroRange range{static_cast<u32>(start), static_cast<u32>(end), SubZeroMode::kExclude};
         if (range.firstRow > range.lastRow) std::swap(range.firstRow, range.lastRow);
-        subZeroRange(range);
+        host_.subZeroBand(range);
         return false;
     }
     if (std::fabs(end - start) < kMinBandRows) {
@@ -201,40 +229,40 @@ bool ViewController::releaseBand(plot::EpochSelection& band, int x) {
     return true;
 }
 
-bool ViewController::OnRButtonUp(u32, platform::Point) {
-    resetMouseMode();
-    cancelAreaZoom();
-    return true;
-}
-
 // ---- Keys --------------------------------------------------------------------
 
-bool ViewController::OnKeyDown(u32 keyCode, u32, u32) {
-    if (!mayDraw() || engine_.interaction.cursorRow < 0) return true;
+bool PlotInteraction::keyDown(StepKey key) {
+    if (!mayDraw() || state_.cursorRow < 0) return true;
     const i32 first = engine_.rangeFirstRow();
     const i32 end = std::min(engine_.rangeLastRow(), rowCount());
     if (end <= first) return true;
-    i32 row = engine_.interaction.cursorRow;
-    if (keyCode == VirtualKey::kLeft) row = std::max(std::max(row - 1, 0), first);
-    if (keyCode == VirtualKey::kRight) row = std::min(row + 1, end - 1);
-    engine_.interaction.cursorRow = row;
+    stepCursor(key, first, end);
+    drawCursorAtRow(first, state_.cursorRow);
+    return true;
+}
 
+void PlotInteraction::stepCursor(StepKey key, i32 first, i32 end) {
+    i32 row = state_.cursorRow;
+    if (key == StepKey::kLeft) row = std::max(std::max(row - 1, 0), first);
+    if (key == StepKey::kRight) row = std::min(row + 1, end - 1);
+    state_.cursorRow = row;
+}
+
+// The line at the row's point in the first area that has one, and every
+// area's markers and read-out at it.
+void PlotInteraction::drawCursorAtRow(i32 first, i32 row) {
     std::array<i32, plot::kMaxAreas> entries{-1, -1, -1, -1};
     int lineArea = -1;
     for (int k = 0; k < engine_.areaCount && k < plot::kMaxAreas; ++k) {
-        entries[static_cast<std::size_t>(k)] =
-            plot::entryOfRow(engine_.areas[static_cast<std::size_t>(k)].registry, first, row);
-        if (lineArea < 0 && entries[static_cast<std::size_t>(k)] >= 0) lineArea = k;
+        entries[at(k)] = plot::entryOfRow(engine_.areas[at(k)].registry, first, row);
+        if (lineArea < 0 && entries[at(k)] >= 0) lineArea = k;
     }
     view_.repaintNow();
-    if (lineArea < 0) return true;
-    const int x =
-        engine_.areas[static_cast<std::size_t>(lineArea)].registry.entry(entries[static_cast<std::size_t>(lineArea)]).x;
+    if (lineArea < 0) return;
+    const int x = engine_.areas[at(lineArea)].registry.entry(entries[at(lineArea)]).x;
     plot::drawCursorLine(engine_, view_.overlay(), x);
     for (int k = 0; k < plot::kMaxAreas; ++k)
-        if (entries[static_cast<std::size_t>(k)] >= 0)
-            plot::drawAreaCursor(engine_, k, entries[static_cast<std::size_t>(k)], x, static_cast<u32>(row));
-    return true;
+        if (entries[at(k)] >= 0) plot::drawAreaCursor(engine_, k, entries[at(k)], x, static_cast<u32>(row));
 }
 
 }  // namespace shell

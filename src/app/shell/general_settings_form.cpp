@@ -1,4 +1,4 @@
-#include "app/shell/gen_settings_dialog.h"
+#include "app/shell/general_settings_form.h"
 
 #include <optional>
 #include <string>
@@ -49,24 +49,24 @@ PageFields settingsPageFields(const GeneralSettings& s) {
     return f;
 }
 
-CDLG_GenSettings::CDLG_GenSettings(HtmlPage& page, ViewMessages& view) : page_(page), view_(view) {
+GeneralSettingsForm::GeneralSettingsForm(HtmlPage& page, ViewMessages& view) : page_(page), view_(view) {
     page_.setTitle(kGenSettingsTitle);
     page_.load(kGenSettingsPageResource);
-    page_.bindClick("ButtonOK", [this] { OnButtonOK(); });
-    page_.bindClick("ButtonCancel", [this] { OnCancel(); });
+    page_.bindClick("ButtonOK", [this] { accept(); });
+    page_.bindClick("ButtonCancel", [this] { reject(); });
 }
 
-void CDLG_GenSettings::show(const GeneralSettings& block) {
+void GeneralSettingsForm::show(const GeneralSettings& block) {
     settings_.show(block);
     page_.show();
     OnShowWindow();
 }
 
-void CDLG_GenSettings::OnShowWindow() { page_.putFields(settingsPageFields(settings_.copy())); }
+void GeneralSettingsForm::OnShowWindow() { page_.putFields(settingsPageFields(settings_.copy())); }
 
-void CDLG_GenSettings::OnButtonOK() {
+void GeneralSettingsForm::accept() {
     page_.readElementText("FIN_RES", [this](std::optional<std::string> text) {
-        if (!settings_.onButtonOK(text)) return;
+        if (!settings_.accept(text)) return;
         view_.settingsChanged();
         page_.hide();
     });
@@ -75,9 +75,9 @@ void CDLG_GenSettings::OnButtonOK() {
     page_.setInnerHtml("FIN_RES", "");
 }
 
-void CDLG_GenSettings::OnCancel() { page_.hide(); }
+void GeneralSettingsForm::reject() { page_.hide(); }
 
-int showSettingsDialog(CDLG_GenSettings& dialog, const GeneralSettings& block) {
+int showSettingsDialog(GeneralSettingsForm& dialog, const GeneralSettings& block) {
     dialog.show(block);
     return 1;
 }

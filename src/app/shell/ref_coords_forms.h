@@ -22,15 +22,15 @@ struct PlotEngine;
 
 namespace shell {
 
-class CDialogRefPoints;
-class CDialoAddNewRefPoint;
+class RefPointsForm;
+class AddNewRefPointForm;
 
 // The modal windows of the tool and its file dialogs.
 class RefDialogsUi : public FileChooser {
 public:
     // True when the dialog ends with OK.
-    virtual bool runRefPoints(CDialogRefPoints& dialog) = 0;
-    virtual bool runAddNewRefPoint(CDialoAddNewRefPoint& dialog) = 0;
+    virtual bool runRefPoints(RefPointsForm& dialog) = 0;
+    virtual bool runAddNewRefPoint(AddNewRefPointForm& dialog) = 0;
 };
 
 // Texts of the tool's messages.
@@ -70,8 +70,8 @@ inline constexpr FileDialogRequest kImportFileDialog{" Select DataBase file...",
 inline constexpr FileDialogRequest kExportFileDialog{" Save as...", "*.reg", "RefPointsDataBase.reg",
                                                      FileDialogRequest::Mode::Save};
 
-// CDialoAddNewRefPoint: the edits of one new point, kept between openings.
-class CDialoAddNewRefPoint {
+// AddNewRefPointForm: the edits of one new point, kept between openings.
+class AddNewRefPointForm {
 public:
     std::string name;
     std::string x;
@@ -83,14 +83,14 @@ public:
     // empty or too long name, a name with a backslash, an empty X, Y or Z,
     // a too long comment), each a message keeping the dialog open. True
     // when it closes with OK.
-    bool OnOK();
+    bool accept();
 };
 
-// CDialogRefPoints: the database's list, the point array read with it and
+// RefPointsForm: the database's list, the point array read with it and
 // the selected point.
-class CDialogRefPoints {
+class RefPointsForm {
 public:
-    explicit CDialogRefPoints(platform::RegStore store) : store_(std::move(store)) {}
+    explicit RefPointsForm(platform::RegStore store) : store_(std::move(store)) {}
 
     // Opening: the list reloaded.
     void OnInitDialog() { reload(); }
@@ -104,7 +104,7 @@ public:
     void OnEdit() const;
     void OnDelete(std::span<const i32> selected);
     // True when the dialog closes with OK, the row's point selected.
-    bool OnOK(std::span<const i32> selected);
+    bool accept(std::span<const i32> selected);
     void OnAddNew(RefDialogsUi& ui);
     void OnImport(FileChooser& files);
     void OnExport(FileChooser& files) const;
@@ -114,7 +114,7 @@ public:
     i32 selectedPoint() const { return selected_; }
     // The selected point's record; null when none.
     const RefPointRecord* selectedRecord() const;
-    CDialoAddNewRefPoint& newPointDialog() { return newPoint_; }
+    AddNewRefPointForm& newPointDialog() { return newPoint_; }
     void setStore(platform::RegStore store) { store_ = std::move(store); }
     const platform::RegStore& store() const { return store_; }
 
@@ -122,13 +122,13 @@ private:
     platform::RegStore store_;
     RefPointList list_;
     i32 selected_ = kNoRefPoint;
-    CDialoAddNewRefPoint newPoint_;
+    AddNewRefPointForm newPoint_;
 };
 
-// CDLG_ReferenceCoords: the reference source and the typed X/Y/Z.
-class CDLG_ReferenceCoords {
+// ReferenceCoordsForm: the reference source and the typed X/Y/Z.
+class ReferenceCoordsForm {
 public:
-    explicit CDLG_ReferenceCoords(platform::RegStore store) : points_(std::move(store)) {}
+    explicit ReferenceCoordsForm(platform::RegStore store) : points_(std::move(store)) {}
 
     u8 source = 1;  // a model::ReferenceSource code: 1 mean position, 3 typed point
     std::string x;  // metres, the edits 1103, 1104, 1105
@@ -147,10 +147,10 @@ public:
     // point's texts removed; the dialog closes with OK.
     void OnApply();
 
-    CDialogRefPoints& pointsDialog() { return points_; }
+    RefPointsForm& pointsDialog() { return points_; }
 
 private:
-    CDialogRefPoints points_;
+    RefPointsForm points_;
 };
 
 // What the view does after the dialog (any result but Cancel): a typed
@@ -159,6 +159,6 @@ private:
 // into the project and every channel of it, then the references and east,
 // north and up offsets recomputed over the zoom range and every plot area
 // redrawn.
-void applyReferenceCoordsResult(plot::PlotEngine& engine, const CDLG_ReferenceCoords& dialog);
+void applyReferenceCoordsResult(plot::PlotEngine& engine, const ReferenceCoordsForm& dialog);
 
 }  // namespace shell

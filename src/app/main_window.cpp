@@ -1,4 +1,4 @@
-#include "app/main_frame.h"
+#include "app/main_window.h"
 
 #include "app/data_tree_widget.h"
 #include "app/sat_tree_widget.h"
@@ -35,13 +35,13 @@ namespace app {
 namespace {
 
 // The tree control of a pane's dock, if it holds one.
-CViewTree* dockTree(const QDockWidget* dock) {
-    return dock->widget() != nullptr ? dock->widget()->findChild<CViewTree*>() : nullptr;
+ViewTree* dockTree(const QDockWidget* dock) {
+    return dock->widget() != nullptr ? dock->widget()->findChild<ViewTree*>() : nullptr;
 }
 
 }  // namespace
 
-CMainFrame::CMainFrame(QWidget* view, QWidget* dataTree, QWidget* satTree) {
+MainWindow::MainWindow(QWidget* view, QWidget* dataTree, QWidget* satTree) {
     setWindowTitle(QString::fromUtf8(kInitialCaption));
     setCentralWidget(view);
     buildToolBar();
@@ -50,39 +50,39 @@ CMainFrame::CMainFrame(QWidget* view, QWidget* dataTree, QWidget* satTree) {
     buildStatusBar();
 }
 
-void CMainFrame::setPanes(DataTreeWidget* dataTree, SatTreeWidget* satTree) {
+void MainWindow::setPanes(DataTreeWidget* dataTree, SatTreeWidget* satTree) {
     dataTreeWidget_ = dataTree;
     satTreeWidget_ = satTree;
 }
 
-void CMainFrame::fillDataTree(const plot::DataTreeFill& fill) {
+void MainWindow::fillDataTree(const plot::DataTreeFill& fill) {
     if (dataTreeWidget_) dataTreeWidget_->onDataTreeFill(fill);
 }
 
-void CMainFrame::clearDataTree() {
+void MainWindow::clearDataTree() {
     if (dataTreeWidget_) dataTreeWidget_->onDataTreeClear();
 }
 
-void CMainFrame::rebuildSatTree(const plot::SatSigSelection& selection) {
+void MainWindow::rebuildSatTree(const plot::SatSigSelection& selection) {
     if (satTreeWidget_) satTreeWidget_->onSatTreeRebuild(selection);
 }
 
-void CMainFrame::activePlotChanged(model::u8 area) {
+void MainWindow::activePlotChanged(model::u8 area) {
     if (satTreeWidget_) satTreeWidget_->onActivePlot(area);
 }
 
-QAction* CMainFrame::commandAction(model::u32 id) const {
+QAction* MainWindow::commandAction(shell::CommandId id) const {
     auto it = actions_.find(id);
     return it == actions_.end() ? nullptr : it->second;
 }
 
-void CMainFrame::runCommand(model::u32 id) {
+void MainWindow::runCommand(shell::CommandId id) {
     platform::clearUpperVectorState();  // after the menu's drawing
     if (commandHandler_) commandHandler_(id);
     refreshCommands();
 }
 
-void CMainFrame::refreshCommands() {
+void MainWindow::refreshCommands() {
     if (!commandState_) return;
     for (const shell::ViewCommand& c : shell::viewCommands()) {
         QAction* action = commandAction(c.id);
@@ -93,7 +93,7 @@ void CMainFrame::refreshCommands() {
     }
 }
 
-void CMainFrame::buildToolBar() {
+void MainWindow::buildToolBar() {
     toolBar_ = addToolBar(QStringLiteral("Standard"));
     toolBar_->setObjectName(QStringLiteral("Standard"));
     toolBar_->setIconSize(QSize(24, 24));
@@ -101,13 +101,11 @@ void CMainFrame::buildToolBar() {
         auto* action = new QAction(commandIcon(c.id), QString::fromUtf8(c.toolTip.data(), c.toolTip.size()), this);
         action->setToolTip(QString::fromUtf8(c.toolTip.data(), c.toolTip.size()));
         action->setStatusTip(QString::fromUtf8(c.prompt.data(), c.prompt.size()));
-        const model::u32 id = c.id;
-        action->setCheckable(shell::viewCommandCheckable(id));
+        const shell::CommandId id = c.id;
+        action->setCheckable(c.checkable);
         connect(action, &QAction::triggered, this, [this, id] { runCommand(id); });
-        // Until a project is ready only these act.
-        const bool always = id == shell::CommandId::kNewProjectButton || id == shell::CommandId::kNewProject ||
-                            id == shell::CommandId::kSettings || id == shell::CommandId::kAbout;
-        action->setEnabled(always);
+        // Until a project is ready only the commands that need none act.
+        action->setEnabled(c.gate != shell::CommandGate::kWhenReady);
         actions_[id] = action;
         if (!c.onToolbar) continue;
         toolBar_->addAction(action);
@@ -115,7 +113,7 @@ void CMainFrame::buildToolBar() {
     }
 }
 
-void CMainFrame::buildDocks(QWidget* dataTree, QWidget* satTree) {
+void MainWindow::buildDocks(QWidget* dataTree, QWidget* satTree) {
     auto makeDock = [this](const QString& title, QWidget* content) {
         auto* dock = new QDockWidget(title, this);
         dock->setObjectName(title);
@@ -144,18 +142,18 @@ void CMainFrame::buildDocks(QWidget* dataTree, QWidget* satTree) {
     actions_[shell::CommandId::kShowDataTree] = showData;
     actions_[shell::CommandId::kShowSatTree] = showSat;
     for (QDockWidget* dock : {dataDock_, satDock_})
-        if (CViewTree* tree = dockTree(dock)) tree->onFilled = [this] { fitTreeDocks(); };
+        if (ViewTree* tree = dockTree(dock)) tree->onFilled = [this] { fitTreeDocks(); };
 }
 
-int CMainFrame::treeDockWidth(const QDockWidget* dock) const {
-    const CViewTree* tree = dockTree(dock);
+int MainWindow::treeDockWidth(const QDockWidget* dock) const {
+    const ViewTree* tree = dockTree(dock);
     if (!tree) return 0;
     // The pane's borders on both sides of the tree, and the tree's own frame and scroll bar.
     const int extras = 2 * tree->mapTo(dock, QPoint(0, 0)).x() + tree->chromeWidth();
     return shell::treePaneWidth(tree->rowWidths(), tree->indentation(), extras, width());
 }
 
-void CMainFrame::fitTreeDocks() {
+void MainWindow::fitTreeDocks() {
     QList<QDockWidget*> docks;
     QList<int> widths;
     for (QDockWidget* dock : {dataDock_, satDock_}) {
@@ -172,7 +170,7 @@ void CMainFrame::fitTreeDocks() {
     layout()->activate();
 }
 
-bool CMainFrame::event(QEvent* event) {
+bool MainWindow::event(QEvent* event) {
     // A drag of a dock's edge starts and ends on the frame itself: the
     // separators between the docks and the view are no widgets.
     if (event->type() == QEvent::MouseButtonPress) pressedDockWidths_ = {dataDock_->width(), satDock_->width()};
@@ -188,7 +186,7 @@ bool CMainFrame::event(QEvent* event) {
     return handled;
 }
 
-void CMainFrame::buildMenus() {
+void MainWindow::buildMenus() {
     QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
     file->addAction(actions_[shell::CommandId::kNewProject]);
     actions_[shell::CommandId::kNewProject]->setText(QStringLiteral("&New Project\tCtrl+N"));
@@ -248,7 +246,7 @@ void CMainFrame::buildMenus() {
     shortcut(QKeySequence(Qt::SHIFT | Qt::Key_F6), [this] { focusNextPane(false); });
 }
 
-void CMainFrame::buildStatusBar() {
+void MainWindow::buildStatusBar() {
     auto* ready = new QLabel(QStringLiteral("Ready"), this);
     statusBar()->addWidget(ready, 1);
     for (QLabel** label : {&capLabel_, &numLabel_, &scrlLabel_}) {
@@ -267,14 +265,14 @@ void CMainFrame::buildStatusBar() {
     showLockKeys();
 }
 
-void CMainFrame::showLockKeys() {
+void MainWindow::showLockKeys() {
     const std::optional<LockKeys> keys = readLockKeys();
     capLabel_->setText(keys && keys->caps ? QStringLiteral("CAP") : QString());
     numLabel_->setText(keys && keys->num ? QStringLiteral("NUM") : QString());
     scrlLabel_->setText(keys && keys->scroll ? QStringLiteral("SCRL") : QString());
 }
 
-void CMainFrame::focusNextPane(bool forward) {
+void MainWindow::focusNextPane(bool forward) {
     QWidget* order[] = {centralWidget(), dataDock_->widget(), satDock_->widget()};
     int at = 0;
     for (int i = 0; i < 3; ++i)
@@ -288,19 +286,19 @@ void CMainFrame::focusNextPane(bool forward) {
     }
 }
 
-void CMainFrame::openDocument() {
+void MainWindow::openDocument() {
     const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("Open"));
     if (path.isEmpty()) return;
     setWindowTitle(QStringLiteral("Skarvelin - ") + QFileInfo(path).fileName());
     if (documentRestart_) documentRestart_();
 }
 
-void CMainFrame::saveDocument() {
+void MainWindow::saveDocument() {
     const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Save As"));
     if (!path.isEmpty()) saveDocumentTo(path);
 }
 
-void CMainFrame::saveDocumentTo(const QString& path) {
+void MainWindow::saveDocumentTo(const QString& path) {
     // The document holds nothing: an existing file is never overwritten with it.
     if (QFileInfo::exists(path)) {
         platform::showMessage("The document is empty: an existing file is left as it is.", "Info");

@@ -1,4 +1,4 @@
-#include "app/main_frame.h"
+#include "app/main_window.h"
 
 #include <QAction>
 #include <QDockWidget>
@@ -124,7 +124,7 @@ TEST(MainFrame, MenusToolbarStatusBarAndTabbedPanes) {
     auto* view = new QWidget;
     auto* data = new QTreeWidget;
     auto* sat = new QTreeWidget;
-    CMainFrame frame(view, data, sat);
+    MainWindow frame(view, data, sat);
     frame.resize(1200, 800);
     frame.show();
     EXPECT_EQ(frame.windowTitle(), "Skarvelin - \\Skarvelin");
@@ -145,16 +145,16 @@ TEST(MainFrame, MenusToolbarStatusBarAndTabbedPanes) {
     EXPECT_EQ(tips.count("|"), 7);
     EXPECT_FALSE(tips.contains("About"));
     EXPECT_EQ(frame.standardToolBar()->windowTitle(), "Standard");
-    EXPECT_EQ(frame.commandAction(32787)->statusTip(), "Zoom IN");
-    EXPECT_EQ(frame.commandAction(32786)->toolTip(), "Returns original zoom scale");
-    EXPECT_TRUE(frame.commandAction(32770)->isEnabled());
-    EXPECT_FALSE(frame.commandAction(32787)->isEnabled());
+    EXPECT_EQ(frame.commandAction(shell::CommandId::kZoomIn)->statusTip(), "Zoom IN");
+    EXPECT_EQ(frame.commandAction(shell::CommandId::kZoomOneToOne)->toolTip(), "Returns original zoom scale");
+    EXPECT_TRUE(frame.commandAction(shell::CommandId::kNewProjectButton)->isEnabled());
+    EXPECT_FALSE(frame.commandAction(shell::CommandId::kZoomIn)->isEnabled());
 
     // Commands reach the view; pane messages reach their panes.
     std::vector<model::u32> ran;
-    frame.setCommandHandler([&](model::u32 id) { ran.push_back(id); });
-    frame.commandAction(32770)->trigger();
-    frame.commandAction(57664)->trigger();
+    frame.setCommandHandler([&](shell::CommandId id) { ran.push_back(static_cast<model::u32>(id)); });
+    frame.commandAction(shell::CommandId::kNewProjectButton)->trigger();
+    frame.commandAction(shell::CommandId::kAbout)->trigger();
     EXPECT_EQ(ran, (std::vector<model::u32>{32770, 57664}));
     // Without panes the view's calls reach nothing.
     model::DataTypeNode root;
@@ -189,7 +189,7 @@ TEST(MainFrame, MenusToolbarStatusBarAndTabbedPanes) {
     QTabBar* tabs = frame.findChild<QTabBar*>();
     ASSERT_NE(tabs, nullptr);
     EXPECT_EQ(tabs->tabText(tabs->currentIndex()), "SAT Tree");
-    frame.commandAction(133)->trigger();
+    frame.commandAction(shell::CommandId::kShowDataTree)->trigger();
     EXPECT_EQ(tabs->tabText(tabs->currentIndex()), "Data Tree");
 
     const auto labels = frame.statusBar()->findChildren<QLabel*>();

@@ -1,4 +1,4 @@
-#include "app/skarvelin_view.h"
+#include "app/plot_view.h"
 
 #include <QCloseEvent>
 #include <QCursor>
@@ -21,7 +21,7 @@
 
 namespace app {
 
-CSkarvelinView::CSkarvelinView(model::Workspace& workspace, QWidget* parent) : QWidget(parent) {
+PlotView::PlotView(model::Workspace& workspace, QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::ClickFocus);  // a click gives the arrows to the view
     imageHost_.onRepaint = [this] { repaint(); };
@@ -36,7 +36,7 @@ CSkarvelinView::CSkarvelinView(model::Workspace& workspace, QWidget* parent) : Q
     subZeroDialog_ = new SubZeroDialog(*controller_, this);
 }
 
-CSkarvelinView::~CSkarvelinView() {
+PlotView::~PlotView() {
     for (QTimer& t : timers_) t.stop();
     controller_->close();
     // The dialogs refer to the controller, which goes before the widget's children.
@@ -44,12 +44,12 @@ CSkarvelinView::~CSkarvelinView() {
     delete subZeroDialog_;
 }
 
-bool CSkarvelinView::event(QEvent* event) {
+bool PlotView::event(QEvent* event) {
     platform::clearUpperVectorState();
     return QWidget::event(event);
 }
 
-void CSkarvelinView::paintEvent(QPaintEvent*) {
+void PlotView::paintEvent(QPaintEvent*) {
     if (!controller_->beginPaint()) return;
     const QImage* back = imageHost_.backImage();
     if (back == nullptr) return;
@@ -64,37 +64,38 @@ void CSkarvelinView::paintEvent(QPaintEvent*) {
     if (const QImage* overlay = imageHost_.overlayImage()) painter.drawImage(QPoint(0, 0), *overlay);
 }
 
-void CSkarvelinView::resizeEvent(QResizeEvent* event) {
+void PlotView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     controller_->onSize(width(), height());
 }
 
-void CSkarvelinView::closeEvent(QCloseEvent* event) {
+void PlotView::closeEvent(QCloseEvent* event) {
     controller_->close();
     QWidget::closeEvent(event);
 }
 
 namespace {
 
-model::u32 keyFlags(Qt::MouseButtons buttons) {
-    model::u32 flags = 0;
-    if (buttons & Qt::LeftButton) flags |= shell::MouseKey::kLeftButton;
-    if (buttons & Qt::RightButton) flags |= shell::MouseKey::kRightButton;
-    return flags;
+shell::PointerButton buttonOf(Qt::MouseButton button) {
+    switch (button) {
+        case Qt::NoButton: return shell::PointerButton::kNone;
+        case Qt::LeftButton: return shell::PointerButton::kLeft;
+        case Qt::RightButton: return shell::PointerButton::kRight;
+        default: return shell::PointerButton::kOther;
+    }
 }
 
-platform::Point pointOf(const QMouseEvent* event) {
+shell::PointerEvent pointerEventOf(const QMouseEvent* event) {
     const QPoint p = event->position().toPoint();
-    return {p.x(), p.y()};
+    return {{p.x(), p.y()}, buttonOf(event->button()), (event->buttons() & Qt::LeftButton) != 0};
 }
 
-// Qt's keys as the window system's key codes: the arrows, and letters and
-// digits, whose codes are the same; 0 for the rest.
-model::u32 keyCode(int key) {
+// The arrows step the cursor; every other key redraws it where it stands.
+shell::StepKey stepKeyOf(int key) {
     switch (key) {
-        case Qt::Key_Left: return shell::VirtualKey::kLeft;
-        case Qt::Key_Right: return shell::VirtualKey::kRight;
-        default: return key >= Qt::Key_0 && key <= Qt::Key_Z ? static_cast<model::u32>(key) : 0;
+        case Qt::Key_Left: return shell::StepKey::kLeft;
+        case Qt::Key_Right: return shell::StepKey::kRight;
+        default: return shell::StepKey::kNone;
     }
 }
 
@@ -102,36 +103,28 @@ model::u32 keyCode(int key) {
 
 // The press grabs the pointer (Qt's implicit grab), so the moves and the
 // release of a drag come here also from outside the view.
-void CSkarvelinView::mousePressEvent(QMouseEvent* event) {
+void PlotView::mousePressEvent(QMouseEvent* event) {
     setFocus(Qt::MouseFocusReason);
-    const bool passOn =
-        event->button() != Qt::LeftButton || controller_->OnLButtonDown(keyFlags(event->buttons()), pointOf(event));
-    if (passOn) QWidget::mousePressEvent(event);
+    if (controller_->interaction().press(pointerEventOf(event))) QWidget::mousePressEvent(event);
     update();
 }
 
-void CSkarvelinView::mouseMoveEvent(QMouseEvent* event) {
-    if (controller_->OnMouseMove(keyFlags(event->buttons()), pointOf(event))) QWidget::mouseMoveEvent(event);
+void PlotView::mouseMoveEvent(QMouseEvent* event) {
+    if (controller_->interaction().move(pointerEventOf(event))) QWidget::mouseMoveEvent(event);
     update();
 }
 
-void CSkarvelinView::mouseReleaseEvent(QMouseEvent* event) {
-    bool passOn = true;
-    if (event->button() == Qt::LeftButton)
-        passOn = controller_->OnLButtonUp(keyFlags(event->buttons()), pointOf(event));
-    if (event->button() == Qt::RightButton)
-        passOn = controller_->OnRButtonUp(keyFlags(event->buttons()), pointOf(event));
-    if (passOn) QWidget::mouseReleaseEvent(event);
+void PlotView::mouseReleaseEvent(QMouseEvent* event) {
+    if (controller_->interaction().release(pointerEventOf(event))) QWidget::mouseReleaseEvent(event);
     update();
 }
 
-void CSkarvelinView::keyPressEvent(QKeyEvent* event) {
-    const auto repeat = static_cast<model::u32>(std::max(1, event->count()));
-    if (controller_->OnKeyDown(keyCode(event->key()), repeat, 0)) QWidget::keyPressEvent(event);
+void PlotView::keyPressEvent(QKeyEvent* event) {
+    if (controller_->interaction().keyDown(stepKeyOf(event->key()))) QWidget::keyPressEvent(event);
     update();
 }
 
-void CSkarvelinView::setCaption(std::string_view caption) {
+void PlotView::setCaption(std::string_view caption) {
     window()->setWindowTitle(QString::fromUtf8(caption.data(), static_cast<qsizetype>(caption.size())));
 }
 
@@ -150,7 +143,7 @@ QCursor zoomCursor(bool zoomIn) {
     return QCursor(pixmap, 11, 11);
 }
 
-void CSkarvelinView::setCursor(shell::ViewCursor cursor) {
+void PlotView::setCursor(shell::ViewCursor cursor) {
     switch (cursor) {
         case shell::ViewCursor::Arrow: QWidget::setCursor(Qt::ArrowCursor); break;
         case shell::ViewCursor::ZoomIn: QWidget::setCursor(zoomCursor(true)); break;
@@ -158,21 +151,21 @@ void CSkarvelinView::setCursor(shell::ViewCursor cursor) {
     }
 }
 
-void CSkarvelinView::startTimer(int id, int milliseconds) {
+void PlotView::startTimer(int id, int milliseconds) {
     if (id < 0 || static_cast<std::size_t>(id) >= timers_.size()) return;
     timers_[static_cast<std::size_t>(id)].start(milliseconds);
 }
 
-void CSkarvelinView::killTimer(int id) {
+void PlotView::killTimer(int id) {
     if (id < 0 || static_cast<std::size_t>(id) >= timers_.size()) return;
     timers_[static_cast<std::size_t>(id)].stop();
 }
 
-platform::Size CSkarvelinView::clientSize() { return {width(), height()}; }
+platform::Size PlotView::clientSize() { return {width(), height()}; }
 
 // A hidden window with the template's caption, size and boxes; windows that
 // are neither resizable nor maximisable keep their size.
-shell::HtmlPage* CSkarvelinView::makeHtmlWindow(const shell::HtmlDialogTemplate& dialog) {
+shell::HtmlPage* PlotView::makeHtmlWindow(const shell::HtmlDialogTemplate& dialog) {
     const platform::Size size = shell::dialogPixels(dialog.widthDu, dialog.heightDu);
     auto* window = new WebPageHost(this, QSize(size.width, size.height));
     Qt::WindowFlags flags = Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
@@ -183,51 +176,51 @@ shell::HtmlPage* CSkarvelinView::makeHtmlWindow(const shell::HtmlDialogTemplate&
     return window;
 }
 
-WebPageHost* CSkarvelinView::htmlWindow(int templateId) const {
+WebPageHost* PlotView::htmlWindow(int templateId) const {
     const auto it = htmlWindows_.find(templateId);
     return it == htmlWindows_.end() ? nullptr : it->second;
 }
 
-bool CSkarvelinView::runNewProject(shell::NewProjectForm& form) {
+bool PlotView::runNewProject(shell::NewProjectForm& form) {
     NewProjectDialog dialog(form, this);
     return dialog.exec() == QDialog::Accepted;
 }
 
-void CSkarvelinView::runProgress(shell::ProgressLog& log) {
+void PlotView::runProgress(shell::ProgressLog& log) {
     ProgressDialog dialog(log, this);
     dialog.exec();
 }
 
-bool CSkarvelinView::runPositionsFilter(shell::PositionsFilterFields& fields) {
-    CDLG_FilterPosition dialog(fields, this);
+bool PlotView::runPositionsFilter(shell::PositionsFilterFields& fields) {
+    PositionsFilterDialog dialog(fields, this);
     return dialog.exec() == QDialog::Accepted;
 }
 
-bool CSkarvelinView::runSatellitesFilter(shell::SatellitesFilterFields& fields) {
-    CDLG_FilterSatellites dialog(fields, this);
+bool PlotView::runSatellitesFilter(shell::SatellitesFilterFields& fields) {
+    SatellitesFilterDialog dialog(fields, this);
     return dialog.exec() == QDialog::Accepted;
 }
 
-bool CSkarvelinView::runEpochRange(shell::EpochRangeFields& fields) {
+bool PlotView::runEpochRange(shell::EpochRangeFields& fields) {
     EpochRangeDialog dialog(fields, this);
     return dialog.exec() == QDialog::Accepted;
 }
 
-bool CSkarvelinView::runDataExport(shell::DataExportFields& fields) {
+bool PlotView::runDataExport(shell::DataExportFields& fields) {
     DataExportDialog dialog(fields, this);
     return dialog.exec() == QDialog::Accepted;
 }
 
-bool CSkarvelinView::runReferenceCoords(shell::CDLG_ReferenceCoords& fields) {
+bool PlotView::runReferenceCoords(shell::ReferenceCoordsForm& fields) {
     ReferenceCoordsDialog dialog(fields, this);
     return dialog.exec() == QDialog::Accepted;
 }
 
-void CSkarvelinView::showChannelSelection(shell::ChannelSelectionFields&) { channelDialog_->showFields(); }
+void PlotView::showChannelSelection(shell::ChannelSelectionFields&) { channelDialog_->showFields(); }
 
-void CSkarvelinView::hideChannelSelection() { channelDialog_->hide(); }
+void PlotView::hideChannelSelection() { channelDialog_->hide(); }
 
-void CSkarvelinView::showSubZero(shell::SubZeroFields&) {
+void PlotView::showSubZero(shell::SubZeroFields&) {
     subZeroDialog_->showNormal();
     subZeroDialog_->raise();
     subZeroDialog_->activateWindow();

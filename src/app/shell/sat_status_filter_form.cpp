@@ -1,4 +1,4 @@
-#include "app/shell/filter_sat_page.h"
+#include "app/shell/sat_status_filter_form.h"
 
 #include <optional>
 #include <string>
@@ -7,14 +7,14 @@
 
 namespace shell {
 
-CDLG_FilterSAT::CDLG_FilterSAT(HtmlPage& page, ViewMessages& view) : page_(page), view_(view) {
+SatStatusFilterForm::SatStatusFilterForm(HtmlPage& page, ViewMessages& view) : page_(page), view_(view) {
     page_.setTitle(kFilterSatTitle);
     page_.load(kFilterSatPageResource);
-    page_.bindClick("ButtonOK", [this] { OnButtonOK(); });
-    page_.bindClick("ButtonCancel", [this] { OnButtonCancel(); });
+    page_.bindClick("ButtonOK", [this] { accept(); });
+    page_.bindClick("ButtonCancel", [this] { reject(); });
 }
 
-void CDLG_FilterSAT::OnButtonOK() {
+void SatStatusFilterForm::accept() {
     page_.readElementText("FIN_RES", [this](std::optional<std::string> text) {
         // The page's values reach no record: the result is only taken.
         if (!takeResultText(text)) return;
@@ -24,6 +24,6 @@ void CDLG_FilterSAT::OnButtonOK() {
     page_.setInnerHtml("FIN_RES", "");
 }
 
-void CDLG_FilterSAT::OnButtonCancel() { page_.hide(); }
+void SatStatusFilterForm::reject() { page_.hide(); }
 
 }  // namespace shell

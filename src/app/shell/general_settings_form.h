@@ -1,5 +1,5 @@
 #pragma once
-// The General Settings dialog (CDLG_GenSettings): the settings page in its
+// The General Settings dialog: the settings page in its
 // HTML host, the page's copy of the settings, filling the form when shown,
 // and "Apply Changes" through the result protocol to the view's
 // settingsChanged. Modeless: made once with the view, shown and hidden.
@@ -21,13 +21,13 @@ inline constexpr std::string_view kGenSettingsTitle = "General Settings";
 // "%d" and TPS_SKIP as it stands.
 PageFields settingsPageFields(const model::GeneralSettings& copy);
 
-class CDLG_GenSettings {
+class GeneralSettingsForm {
 public:
     // OnInitDialog: the page loaded, ButtonOK and ButtonCancel bound; the
     // copy is all zero. Page and view must outlive the dialog.
-    CDLG_GenSettings(HtmlPage& page, ViewMessages& view);
-    CDLG_GenSettings(const CDLG_GenSettings&) = delete;
-    CDLG_GenSettings& operator=(const CDLG_GenSettings&) = delete;
+    GeneralSettingsForm(HtmlPage& page, ViewMessages& view);
+    GeneralSettingsForm(const GeneralSettingsForm&) = delete;
+    GeneralSettingsForm& operator=(const GeneralSettingsForm&) = delete;
 
     // The block becomes the copy, the page is shown and its form filled.
     void show(const model::GeneralSettings& block);
@@ -36,9 +36,9 @@ public:
     // After the page's script: takes FIN_RES and empties it; with a result
     // the pairs enter the copy, settingsChanged goes to the view and the
     // page hides; without one the page stays as it is.
-    void OnButtonOK();
+    void accept();
     // Hides the page; the copy keeps what it had and nothing is saved.
-    void OnCancel();
+    void reject();
 
     const SettingsPage& settings() const { return settings_; }
     HtmlPage& page() { return page_; }
@@ -51,6 +51,6 @@ private:
 
 // The Settings command and the view's showSettings: the block into the page's copy
 // and the page shown. Returns 1.
-int showSettingsDialog(CDLG_GenSettings& dialog, const model::GeneralSettings& block);
+int showSettingsDialog(GeneralSettingsForm& dialog, const model::GeneralSettings& block);
 
 }  // namespace shell

@@ -1,4 +1,4 @@
-#include "app/shell/ref_coords_dialogs.h"
+#include "app/shell/ref_coords_forms.h"
 
 #include <algorithm>
 #include <utility>
@@ -40,7 +40,7 @@ std::string importRefusedText(std::size_t line, std::string_view reason) {
 
 // ---- New point ---------------------------------------------------------------------
 
-bool CDialoAddNewRefPoint::OnOK() {
+bool AddNewRefPointForm::accept() {
     for (std::string* text : {&name, &x, &y, &z, &comment}) trim(*text);
     std::string_view refusal;
     if (name.empty()) {
@@ -65,17 +65,17 @@ bool CDialoAddNewRefPoint::OnOK() {
 
 // ---- Database ----------------------------------------------------------------------
 
-void CDialogRefPoints::reload() {
+void RefPointsForm::reload() {
     list_ = readRefPoints(store_);
     selected_ = kNoRefPoint;
 }
 
-const RefPointRecord* CDialogRefPoints::selectedRecord() const {
+const RefPointRecord* RefPointsForm::selectedRecord() const {
     if (selected_ < 0 || static_cast<std::size_t>(selected_) >= list_.points.size()) return nullptr;
     return &list_.points[static_cast<std::size_t>(selected_)];
 }
 
-bool CDialogRefPoints::contextMenu(std::span<const i32> selected) const {
+bool RefPointsForm::contextMenu(std::span<const i32> selected) const {
     if (selected.empty()) return false;
     if (selected.size() > 1) {
         warn(RefText::kOnlyOneRecord);
@@ -84,9 +84,9 @@ bool CDialogRefPoints::contextMenu(std::span<const i32> selected) const {
     return true;
 }
 
-void CDialogRefPoints::OnEdit() const { platform::showMessage(RefText::kNotImplemented, ""); }
+void RefPointsForm::OnEdit() const { platform::showMessage(RefText::kNotImplemented, ""); }
 
-void CDialogRefPoints::OnDelete(std::span<const i32> selected) {
+void RefPointsForm::OnDelete(std::span<const i32> selected) {
     const i32 point = selected.empty() ? kNoRefPoint : selected.front();
     if (point < 0 || static_cast<std::size_t>(point) >= list_.keyNames.size()) {
         fail(RefText::kNoSelection);
@@ -103,7 +103,7 @@ void CDialogRefPoints::OnDelete(std::span<const i32> selected) {
     }
 }
 
-bool CDialogRefPoints::OnOK(std::span<const i32> selected) {
+bool RefPointsForm::accept(std::span<const i32> selected) {
     if (selected.empty()) {
         warn(RefText::kSpecifyPoint);
         return false;
@@ -118,7 +118,7 @@ bool CDialogRefPoints::OnOK(std::span<const i32> selected) {
     return true;
 }
 
-void CDialogRefPoints::OnAddNew(RefDialogsUi& ui) {
+void RefPointsForm::OnAddNew(RefDialogsUi& ui) {
     if (!ui.runAddNewRefPoint(newPoint_)) return;
     const RefPointRecord point =
         refPointFromTexts(newPoint_.name, newPoint_.x, newPoint_.y, newPoint_.z, newPoint_.comment);
@@ -130,7 +130,7 @@ void CDialogRefPoints::OnAddNew(RefDialogsUi& ui) {
     reload();
 }
 
-void CDialogRefPoints::OnImport(FileChooser& files) {
+void RefPointsForm::OnImport(FileChooser& files) {
     const std::optional<std::string> path = files.chooseFile(kImportFileDialog);
     if (!path) return;
     if (path->empty()) {
@@ -147,7 +147,7 @@ void CDialogRefPoints::OnImport(FileChooser& files) {
     reload();
 }
 
-void CDialogRefPoints::OnExport(FileChooser& files) const {
+void RefPointsForm::OnExport(FileChooser& files) const {
     const std::optional<std::string> path = files.chooseFile(kExportFileDialog);
     if (!path) return;
     if (path->empty()) {
@@ -159,13 +159,13 @@ void CDialogRefPoints::OnExport(FileChooser& files) const {
 
 // ---- Reference Coordinates ---------------------------------------------------------
 
-bool CDLG_ReferenceCoords::pointEditsEnabled() const { return source == model::ReferenceSource::kUserPoint; }
+bool ReferenceCoordsForm::pointEditsEnabled() const { return source == model::ReferenceSource::kUserPoint; }
 
-void CDLG_ReferenceCoords::OnAverage() { source = model::ReferenceSource::kMeanPosition; }
+void ReferenceCoordsForm::OnAverage() { source = model::ReferenceSource::kMeanPosition; }
 
-void CDLG_ReferenceCoords::OnSpecified() { source = model::ReferenceSource::kUserPoint; }
+void ReferenceCoordsForm::OnSpecified() { source = model::ReferenceSource::kUserPoint; }
 
-bool CDLG_ReferenceCoords::OnPoints(RefDialogsUi& ui) {
+bool ReferenceCoordsForm::OnPoints(RefDialogsUi& ui) {
     if (!ui.runRefPoints(points_)) return false;
     const RefPointRecord* point = points_.selectedRecord();
     if (point == nullptr) return false;
@@ -178,14 +178,14 @@ bool CDLG_ReferenceCoords::OnPoints(RefDialogsUi& ui) {
     return true;
 }
 
-void CDLG_ReferenceCoords::OnApply() {
+void ReferenceCoordsForm::OnApply() {
     if (source != model::ReferenceSource::kUserPoint) return;
     trim(x);
     trim(y);
     trim(z);
 }
 
-void applyReferenceCoordsResult(plot::PlotEngine& engine, const CDLG_ReferenceCoords& dialog) {
+void applyReferenceCoordsResult(plot::PlotEngine& engine, const ReferenceCoordsForm& dialog) {
     if (engine.workspace == nullptr) return;
     model::Workspace& ws = *engine.workspace;
     if (dialog.source == model::ReferenceSource::kUserPoint) {

@@ -2,7 +2,7 @@
 // loads on a real worker thread through blocking queued calls while the
 // user presses OK early, asks for New Project or closes the view.
 
-#include "app/skarvelin_view.h"
+#include "app/plot_view.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -74,7 +74,6 @@ std::filesystem::path writeLargeRinex(const testsupport::TempDir& dir, const std
     return path;
 }
 
-
 constexpr int kDays = 8;
 constexpr std::size_t kRowsPerDay = 2880;
 
@@ -83,7 +82,7 @@ struct LoadingView : ::testing::Test {
         const auto day = testsupport::dataFile("rinex-obs/york0440.15o");
         if (!day) GTEST_SKIP() << "test data not found: rinex-obs/york0440.15o";
         large = writeLargeRinex(dir, *day, kDays);
-        view = std::make_unique<CSkarvelinView>(ws);
+        view = std::make_unique<PlotView>(ws);
         view->resize(400, 300);
         view->show();
     }
@@ -92,7 +91,7 @@ struct LoadingView : ::testing::Test {
     testsupport::TempDir dir;
     std::filesystem::path large;
     model::Workspace ws;
-    std::unique_ptr<CSkarvelinView> view;
+    std::unique_ptr<PlotView> view;
 };
 
 // OK pressed while the worker still reads: the project still reaches the view.
@@ -116,7 +115,10 @@ TEST_F(LoadingView, OkPressedEarlyStillPrepares) {
         EXPECT_EQ(ws.job.inputs[0].pathText(), path);
         EXPECT_TRUE(c.workerRunning());
     }
-    ASSERT_TRUE(runUntil([&] { return c.engine().ready != 0; }, 60000)) << "running " << c.workerRunning() << " epochs " << ws.channels[0].epochs.size() << "/" << ws.channels[1].epochs.size() << " progress " << ws.channels[0].progressPercent.load() << " rows " << ws.epochIndex.rows().size();
+    ASSERT_TRUE(runUntil([&] { return c.engine().ready != 0; }, 60000))
+        << "running " << c.workerRunning() << " epochs " << ws.channels[0].epochs.size() << "/"
+        << ws.channels[1].epochs.size() << " progress " << ws.channels[0].progressPercent.load() << " rows "
+        << ws.epochIndex.rows().size();
     EXPECT_TRUE(runUntil([&] { return !c.workerRunning(); }, 60000));
     EXPECT_EQ(ws.epochIndex.rows().size(), kDays * kRowsPerDay);
     EXPECT_EQ(ws.channels[1].epochs.size(), kDays * kRowsPerDay);
@@ -181,7 +183,7 @@ TEST_F(LoadingView, ClosingWhileLoadingEndsTheWorker) {
 // What the window shows is the back buffer, also after it has grown.
 TEST(SkarvelinView, GrabIsTheBackBuffer) {
     model::Workspace ws;
-    CSkarvelinView view(ws);
+    PlotView view(ws);
     view.resize(320, 200);
     view.show();
     for (const QSize size : {QSize(320, 200), QSize(520, 360)}) {

@@ -12,6 +12,7 @@
 #include <optional>
 #include <set>
 
+#include "app/shell/command_table.h"
 #include "app/shell/sat_tree_pane.h"
 #include "model/gnss_ids.h"
 #include "plot/pane_messages.h"
@@ -25,10 +26,10 @@ namespace app {
 class DataTreeWidget;
 class SatTreeWidget;
 
-class CMainFrame : public QMainWindow, public plot::PaneMessages {
+class MainWindow : public QMainWindow, public plot::PaneMessages {
 public:
     // The frame takes the view and the panes' widgets as its children.
-    CMainFrame(QWidget* view, QWidget* dataTree, QWidget* satTree);
+    MainWindow(QWidget* view, QWidget* dataTree, QWidget* satTree);
 
     // The panes that the view's calls reach (null: none).
     void setPanes(DataTreeWidget* dataTree, SatTreeWidget* satTree);
@@ -40,9 +41,9 @@ public:
     void rebuildSatTree(const plot::SatSigSelection& selection) override;
     void activePlotChanged(model::u8 area) override;
     // Runs a plot command of the toolbar or menu (the view's).
-    void setCommandHandler(std::function<void(model::u32)> h) { commandHandler_ = std::move(h); }
+    void setCommandHandler(std::function<void(shell::CommandId)> h) { commandHandler_ = std::move(h); }
     // The enabled and checked state of a plot command (none: left as it is).
-    using CommandState = std::function<std::optional<shell::CommandUpdate>(model::u32)>;
+    using CommandState = std::function<std::optional<shell::CommandUpdate>(shell::CommandId)>;
     void setCommandState(CommandState s) { commandState_ = std::move(s); }
     // Shows every plot command's state anew; also runs with the status bar's
     // polling, so that the end of a loading worker shows.
@@ -50,7 +51,7 @@ public:
     // Ctrl+N and Ctrl+O: the view's settings reload and delayed New Project.
     void setDocumentRestart(std::function<void()> h) { documentRestart_ = std::move(h); }
 
-    QAction* commandAction(model::u32 id) const;
+    QAction* commandAction(shell::CommandId id) const;
     QToolBar* standardToolBar() const { return toolBar_; }
     QDockWidget* dataTreeDock() const { return dataDock_; }
     QDockWidget* satTreeDock() const { return satDock_; }
@@ -77,7 +78,7 @@ private:
     int treeDockWidth(const QDockWidget* dock) const;
     void focusNextPane(bool forward);
     void showLockKeys();
-    void runCommand(model::u32 id);
+    void runCommand(shell::CommandId id);
 
     QToolBar* toolBar_ = nullptr;
     QDockWidget* dataDock_ = nullptr;
@@ -87,10 +88,10 @@ private:
     QLabel* capLabel_ = nullptr;
     QLabel* numLabel_ = nullptr;
     QLabel* scrlLabel_ = nullptr;
-    std::map<model::u32, QAction*> actions_;
+    std::map<shell::CommandId, QAction*> actions_;
     DataTreeWidget* dataTreeWidget_ = nullptr;
     SatTreeWidget* satTreeWidget_ = nullptr;
-    std::function<void(model::u32)> commandHandler_;
+    std::function<void(shell::CommandId)> commandHandler_;
     CommandState commandState_;
     std::function<void()> documentRestart_;
 };

@@ -1,5 +1,5 @@
 #pragma once
-// The satellite-status filter page (CDLG_FilterSAT): an HTML dialog made
+// The satellite-status filter page: an HTML dialog made
 // hidden with the view and never shown by the program. Its "Apply Changes"
 // writes twelve two-digit hexadecimal fields into FIN_RES (elevation switch,
 // minimum, maximum, zero-elevation choice, then the eight bytes of the set of
@@ -16,19 +16,19 @@ namespace shell {
 inline constexpr std::string_view kFilterSatPageResource = "pages/filter_sat.html";
 inline constexpr std::string_view kFilterSatTitle = "Satellite Status Filter";
 
-class CDLG_FilterSAT {
+class SatStatusFilterForm {
 public:
     // The page loaded, ButtonOK and ButtonCancel bound. Page and view must
     // outlive the dialog.
-    CDLG_FilterSAT(HtmlPage& page, ViewMessages& view);
-    CDLG_FilterSAT(const CDLG_FilterSAT&) = delete;
-    CDLG_FilterSAT& operator=(const CDLG_FilterSAT&) = delete;
+    SatStatusFilterForm(HtmlPage& page, ViewMessages& view);
+    SatStatusFilterForm(const SatStatusFilterForm&) = delete;
+    SatStatusFilterForm& operator=(const SatStatusFilterForm&) = delete;
 
     // After the page's script: takes FIN_RES and empties it; with a result,
     // settingsChanged goes to the view and the page hides; without one
     // nothing happens.
-    void OnButtonOK();
-    void OnButtonCancel();
+    void accept();
+    void reject();
 
 private:
     HtmlPage& page_;

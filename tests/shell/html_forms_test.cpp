@@ -2,7 +2,7 @@
 // page files: templates, creation with the view, the Advanced Reckonings
 // buttons, the statistic pages shown by the view's timers, command 32831.
 
-#include "app/shell/html_dialogs.h"
+#include "app/shell/html_forms.h"
 
 #include <string>
 #include <vector>
@@ -73,7 +73,7 @@ TEST(HtmlDialogs, PagesHoldTheElementsTheProgramWrites) {
 TEST(HtmlDialogs, AdvancedReckoningsSendTheirMessageAndClose) {
     testsupport::RecordingHtmlPage page = pageOf(shell::kAdvancedReckonTemplate);
     testsupport::RecordingViewMessages view;
-    shell::CDLG_AdvancedReckon dialog(page, view);
+    shell::AdvancedReckonForm dialog(page, view);
     EXPECT_EQ(page.title(), "General Settings");
     EXPECT_EQ(page.resource(), "pages/advanced_reckon.html");
     EXPECT_FALSE(page.visible());

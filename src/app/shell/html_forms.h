@@ -91,34 +91,34 @@ private:
 };
 
 // Plot statistic window (page 320: DDD, and the scripts BlinkDiv and AddHtmlToDiv).
-class CDLG_PlotStat : public HtmlDialog {
+class PlotStatisticForm : public HtmlDialog {
 public:
-    explicit CDLG_PlotStat(HtmlPage& page);
+    explicit PlotStatisticForm(HtmlPage& page);
 };
 
 // Statistic report window (page 338: STAT_LABEL and DDD).
-class CStatisticReportDlg : public HtmlDialog {
+class StatisticReportForm : public HtmlDialog {
 public:
-    explicit CStatisticReportDlg(HtmlPage& page);
+    explicit StatisticReportForm(HtmlPage& page);
 };
 
 // About window (page 341: DDD); a ButtonOK written into the page closes it.
-class CShortHtmlInfoDlg : public HtmlDialog {
+class AboutForm : public HtmlDialog {
 public:
-    explicit CShortHtmlInfoDlg(HtmlPage& page);
+    explicit AboutForm(HtmlPage& page);
 };
 
 // Chart window (page 366: STAT_LABEL, STAT_STAT, DDD and the chart area).
-class CX_UA_CompatibleDlg : public HtmlDialog {
+class ChartPageForm : public HtmlDialog {
 public:
-    explicit CX_UA_CompatibleDlg(HtmlPage& page);
+    explicit ChartPageForm(HtmlPage& page);
 };
 
 // Advanced Reckonings window (page 361): "Do Orbits" and "Do Positions" send
 // their message to the view, then close; Cancel closes.
-class CDLG_AdvancedReckon : public HtmlDialog {
+class AdvancedReckonForm : public HtmlDialog {
 public:
-    CDLG_AdvancedReckon(HtmlPage& page, ViewMessages& view);
+    AdvancedReckonForm(HtmlPage& page, ViewMessages& view);
     // Command 32831: the window shown (the page holds no fields to exchange).
     void show();
     void OnDoOrbits();

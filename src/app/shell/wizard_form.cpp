@@ -1,4 +1,4 @@
-#include "app/shell/wizard_dialog.h"
+#include "app/shell/wizard_form.h"
 
 #include <utility>
 
@@ -58,16 +58,15 @@ void parseWizardResult(std::string_view text, WizardRequest& request) {
     }
 }
 
-CDLG_WizardGNSS::CDLG_WizardGNSS(HtmlPage& page, ViewMessages& view)
-    : HtmlDialog(page, kWizardTemplate, {}), view_(view) {
-    page.bindClick("ButtonOK", [this] { ButtonOK(); });
+WizardForm::WizardForm(HtmlPage& page, ViewMessages& view) : HtmlDialog(page, kWizardTemplate, {}), view_(view) {
+    page.bindClick("ButtonOK", [this] { accept(); });
     page.bindClick("ButtonCancel", [this] { ButtonCancel(); });
 }
 
 // The page holds no fields that the dialog exchanges.
-void CDLG_WizardGNSS::show() { page().show(); }
+void WizardForm::show() { page().show(); }
 
-void CDLG_WizardGNSS::ButtonOK() {
+void WizardForm::accept() {
     page().readElementText("FIN_RES", [this](std::optional<std::string> finRes) {
         const std::optional<std::string> text = takeResultText(finRes);
         if (!text) return;
@@ -78,6 +77,6 @@ void CDLG_WizardGNSS::ButtonOK() {
     page().setInnerHtml("FIN_RES", "");
 }
 
-void CDLG_WizardGNSS::ButtonCancel() { close(); }
+void WizardForm::ButtonCancel() { close(); }
 
 }  // namespace shell

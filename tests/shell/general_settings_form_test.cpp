@@ -1,4 +1,4 @@
-#include "app/shell/gen_settings_dialog.h"
+#include "app/shell/general_settings_form.h"
 
 #include <filesystem>
 #include <memory>
@@ -85,7 +85,7 @@ struct Rig {
     shell::PlotEngineSettingsView settingsView{v.c().engine()};
     shell::SettingsContext context{v.workspace, store, channels, &settingsView};
     testsupport::RecordingHtmlPage page{settingsPageHtml()};
-    shell::CDLG_GenSettings dialog{page, v.c()};
+    shell::GeneralSettingsForm dialog{page, v.c()};
     int changes = 0;
 
     Rig() {
@@ -167,7 +167,7 @@ TEST(GenSettingsPage, HoldsEveryElementTextAndCheck) {
 TEST(GenSettingsPage, ShowFillsTheFormOnceLoadedAndTheRestPassesThrough) {
     Rig rig;
     testsupport::RecordingHtmlPage fresh{settingsPageHtml()};
-    shell::CDLG_GenSettings dialog{fresh, rig.v.c()};
+    shell::GeneralSettingsForm dialog{fresh, rig.v.c()};
     EXPECT_EQ(fresh.resource(), "pages/general_settings.html");
     EXPECT_EQ(fresh.title(), "General Settings");
     EXPECT_EQ(dialog.settings().shownCopy(), nullptr);

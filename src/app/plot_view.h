@@ -1,5 +1,5 @@
 #pragma once
-// The program's view (CSkarvelinView): a thin widget over the headless view
+// The program's view: a thin widget over the headless view
 // controller. It paints the back buffer, the statistics box and the overlay,
 // re-makes the back buffer when resized, hands its mouse and key events to
 // the controller, runs the controller's timers and dialogs, and carries the
@@ -24,11 +24,11 @@ class ChannelSelectionDialog;
 class SubZeroDialog;
 class WebPageHost;
 
-class CSkarvelinView : public QWidget, private shell::ViewControllerHost {
+class PlotView : public QWidget, private shell::ViewControllerHost {
 public:
     // The workspace must outlive the view.
-    explicit CSkarvelinView(model::Workspace& workspace, QWidget* parent = nullptr);
-    ~CSkarvelinView() override;
+    explicit PlotView(model::Workspace& workspace, QWidget* parent = nullptr);
+    ~PlotView() override;
 
     shell::ViewController& controller() { return *controller_; }
     // The panes' receiver, the main frame (null: none).
@@ -70,7 +70,7 @@ private:
     bool runSatellitesFilter(shell::SatellitesFilterFields& fields) override;
     bool runEpochRange(shell::EpochRangeFields& fields) override;
     bool runDataExport(shell::DataExportFields& fields) override;
-    bool runReferenceCoords(shell::CDLG_ReferenceCoords& dialog) override;
+    bool runReferenceCoords(shell::ReferenceCoordsForm& dialog) override;
     void showChannelSelection(shell::ChannelSelectionFields& fields) override;
     void hideChannelSelection() override;
     void showSubZero(shell::SubZeroFields& fields) override;
@@ -82,7 +82,7 @@ private:
     QtDispatcher dispatcher_;
     DesktopFileOpener opener_;
     QtPlotPicture picture_{imageHost_, this};
-    std::array<QTimer, 4> timers_;  // by view timer id
+    std::array<QTimer, 4> timers_;             // by view timer id
     std::map<int, WebPageHost*> htmlWindows_;  // children of the view, by template id
     std::unique_ptr<shell::ViewController> controller_;
     // Windows owned by the view, deleted before the controller.

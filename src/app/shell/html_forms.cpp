@@ -1,4 +1,4 @@
-#include "app/shell/html_dialogs.h"
+#include "app/shell/html_forms.h"
 
 namespace shell {
 
@@ -33,35 +33,35 @@ HtmlDialog::HtmlDialog(HtmlPage& page, const HtmlDialogTemplate& dialog,
     page_.load(dialog.page);
 }
 
-CDLG_PlotStat::CDLG_PlotStat(HtmlPage& page) : HtmlDialog(page, kPlotStatTemplate, {"DDD"}) {}
+PlotStatisticForm::PlotStatisticForm(HtmlPage& page) : HtmlDialog(page, kPlotStatTemplate, {"DDD"}) {}
 
-CStatisticReportDlg::CStatisticReportDlg(HtmlPage& page)
+StatisticReportForm::StatisticReportForm(HtmlPage& page)
     : HtmlDialog(page, kStatisticReportTemplate, {"STAT_LABEL", "DDD"}) {}
 
-CShortHtmlInfoDlg::CShortHtmlInfoDlg(HtmlPage& page) : HtmlDialog(page, kShortInfoTemplate, {"DDD"}) {
+AboutForm::AboutForm(HtmlPage& page) : HtmlDialog(page, kShortInfoTemplate, {"DDD"}) {
     page.bindClick("ButtonOK", [this] { close(); });
 }
 
-CX_UA_CompatibleDlg::CX_UA_CompatibleDlg(HtmlPage& page)
+ChartPageForm::ChartPageForm(HtmlPage& page)
     : HtmlDialog(page, kChartTemplate, {"STAT_LABEL", "STAT_STAT", "DDD", "DIV_DRAW_CANVAS_0"}) {
     page.bindClick("ButtonOK", [this] { close(); });
 }
 
-CDLG_AdvancedReckon::CDLG_AdvancedReckon(HtmlPage& page, ViewMessages& view)
+AdvancedReckonForm::AdvancedReckonForm(HtmlPage& page, ViewMessages& view)
     : HtmlDialog(page, kAdvancedReckonTemplate, {}), view_(view) {
     page.bindClick("BUT_DO_ORBITS", [this] { OnDoOrbits(); });
     page.bindClick("BUT_DO_SA_POS", [this] { OnDoSaPosition(); });
     page.bindClick("ButtonCancel", [this] { close(); });
 }
 
-void CDLG_AdvancedReckon::show() { page().show(); }
+void AdvancedReckonForm::show() { page().show(); }
 
-void CDLG_AdvancedReckon::OnDoOrbits() {
+void AdvancedReckonForm::OnDoOrbits() {
     view_.reckonOrbits();
     close();
 }
 
-void CDLG_AdvancedReckon::OnDoSaPosition() {
+void AdvancedReckonForm::OnDoSaPosition() {
     view_.reckonSaPosition();
     close();
 }
