@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -30,6 +31,12 @@ inline bool asksForHelp(int argc, char** argv) {
 // for (exit 0), to the standard error after wrong arguments (exit 2).
 inline void printUsage(std::FILE* to, const char* program, const char* usage) {
     std::fprintf(to, "usage: %s %s", program, usage);
+}
+
+inline double median(std::vector<double> v) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
 }
 
 inline double secondsSince(std::chrono::steady_clock::time_point t0) {

@@ -38,11 +38,7 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int kSnrType = 197;
 
-double median(std::vector<double> v) {
-    if (v.empty()) return 0;
-    std::sort(v.begin(), v.end());
-    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
-}
+using bench::median;
 
 // Stamps each call the worker posts: when it was posted (on the worker) and
 // when it ran and returned on the user-interface thread.
