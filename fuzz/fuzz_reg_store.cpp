@@ -11,9 +11,8 @@
 #include <string_view>
 
 #include "app/shell/fin_res.h"
-#include "app/shell/gen_settings_dialog.h"
 #include "app/shell/general_settings.h"
-#include "app/shell/recording_html_page.h"
+#include "app/shell/general_settings_form.h"
 #include "app/shell/settings_page.h"
 #include "app/shell/view_messages.h"
 #include "fuzz_input_file.h"
@@ -21,6 +20,7 @@
 #include "model/workspace.h"
 #include "platform/message_sink.h"
 #include "platform/reg_store.h"
+#include "support/recording_html_page.h"
 
 namespace {
 
@@ -101,23 +101,23 @@ void dialogResult(std::string_view text) {
     // Counts every call that reaches the view.
     class View final : public shell::ViewMessages {
     public:
-        int startDecoding() override { return ++sent; }
-        int decodingComplete() override { return ++sent; }
-        int treeSelection(const shell::TreeSelection&) override { return ++sent; }
-        int selectionScope(plot::SelectionScope) override { return ++sent; }
-        int satSigSelection(const plot::SatSigSelection&) override { return ++sent; }
-        int channelVisibility() override { return ++sent; }
-        int excludeEpochs(const shell::SubZeroRange&) override { return ++sent; }
-        int showSettings() override { return ++sent; }
-        int settingsChanged() override { return ++sent; }
-        int wizardResult() override { return ++sent; }
-        int reckonOrbits() override { return ++sent; }
-        int reckonSaPosition() override { return ++sent; }
-        int skipChannel(model::u8) override { return ++sent; }
+        void startDecoding() override { ++sent; }
+        void decodingComplete() override { ++sent; }
+        void treeSelection(const shell::TreeSelection&) override { ++sent; }
+        void selectionScope(plot::SelectionScope) override { ++sent; }
+        void satSigSelection(const plot::SatSigSelection&) override { ++sent; }
+        void channelVisibility() override { ++sent; }
+        void excludeEpochs(const shell::SubZeroRange&) override { ++sent; }
+        void showSettings() override { ++sent; }
+        void settingsChanged() override { ++sent; }
+        void wizardResult() override { ++sent; }
+        void reckonOrbits() override { ++sent; }
+        void reckonSaPosition() override { ++sent; }
+        void skipChannel(model::u8) override { ++sent; }
         int sent = 0;
     } view;
-    shell::RecordingHtmlPage page("<div id=FIN_RES style='display: none'></div><input type=button id=ButtonOK>");
-    shell::CDLG_GenSettings dialog(page, view);
+    testsupport::RecordingHtmlPage page("<div id=FIN_RES style='display: none'></div><input type=button id=ButtonOK>");
+    shell::GeneralSettingsForm dialog(page, view);
     page.finishLoading();
     dialog.show(model::GeneralSettings{});
     page.element("FIN_RES")->innerHtml = std::string(text);
@@ -127,7 +127,7 @@ void dialogResult(std::string_view text) {
     page.click("ButtonOK");
     if (view.sent > 1) __builtin_trap();
     // The bytes as a page: its elements by id.
-    (void)shell::pageElementsById(text);
+    (void)testsupport::pageElementsById(text);
 }
 
 // The bytes as a FIN_RES text and as the texts of the form.
@@ -135,7 +135,7 @@ void resultText(std::string_view text) {
     shell::SettingsPage page;
     page.show(model::GeneralSettings{});
     std::optional<std::string> finRes{std::string(text)};
-    const bool applied = page.onButtonOK(finRes);
+    const bool applied = page.accept(finRes);
     if (applied == text.empty() || !finRes || !finRes->empty()) __builtin_trap();
     if (model::fixedText(page.copy().TPS_SKIP).size() > shell::kTpsSkipMaxBytes) __builtin_trap();
     (void)shell::lenientInt(text);
@@ -153,7 +153,7 @@ void resultText(std::string_view text) {
         shell::SettingsPage check;
         check.show(model::GeneralSettings{});
         std::optional<std::string> res = confirm.result;
-        if (!check.onButtonOK(res)) __builtin_trap();
+        if (!check.accept(res)) __builtin_trap();
     }
 }
 
