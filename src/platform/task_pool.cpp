@@ -90,7 +90,11 @@ struct LoopState {
         next.exchange(count);  // an RMW: sees the helpers' claims, and their counts in `active`
         std::unique_lock lock(mutex);
         idle.wait(lock, [this] { return active == 0; });
-        if (failure) std::rethrow_exception(failure);
+        // The caller takes the exception: its last reference then goes on the
+        // caller's thread, not on a worker still holding the loop state.
+        std::exception_ptr thrown = std::exchange(failure, nullptr);
+        lock.unlock();
+        if (thrown) std::rethrow_exception(thrown);
     }
 };
 
@@ -101,7 +105,10 @@ void TaskHandle::wait() {
     state_->runIfUnclaimed();
     std::unique_lock lock(state_->mutex);
     state_->ended.wait(lock, [this] { return state_->done; });
-    if (state_->failure) std::rethrow_exception(state_->failure);
+    // Taken, not copied: the worker may drop the state after the waiter.
+    std::exception_ptr thrown = std::exchange(state_->failure, nullptr);
+    lock.unlock();
+    if (thrown) std::rethrow_exception(thrown);
 }
 
 TaskPool::TaskPool(unsigned workers) {

@@ -24,7 +24,8 @@ struct TaskState;
 }
 
 // A submitted task. wait() returns once it has run and rethrows what it
-// threw; a task no worker has begun yet is run by the waiting thread.
+// threw (to the first waiter); a task no worker has begun yet is run by the
+// waiting thread.
 class TaskHandle {
 public:
     TaskHandle() = default;
