@@ -313,7 +313,8 @@ bool probeBinex(const std::string& path, const std::atomic<bool>* stop) {
     std::unique_ptr<BinexRecordReader> reader = openBinexFile(path, "rb");
     if (!reader) return false;
     reader->searchEnd = kBinexProbeSearchBytes;
-    std::vector<std::uint8_t> body(static_cast<std::size_t>(kBinexMaxBody));
+    // Kept per thread: each body read is checked for its own length.
+    static thread_local std::vector<std::uint8_t> body(static_cast<std::size_t>(kBinexMaxBody));
     int records = 0;
     int known = 0;
     long total = 0;
@@ -377,6 +378,13 @@ model::SourceTypeCode detectInputFormat(const std::string& path, const std::atom
     FilePtr binary(std::fopen(path.c_str(), "rb"));
     FilePtr text(std::fopen(path.c_str(), "r"));
     if (!binary || !text) return model::SourceType::kUnknown;
+    // The binary reads are large (the head, the UBX window): no stdio buffer.
+    // The text probes read lines through the thread's own buffer, not one
+    // allocated per file.
+    static thread_local std::array<char, BUFSIZ> textBuffer;
+    if (std::setvbuf(binary.get(), nullptr, _IONBF, 0) != 0 ||
+        std::setvbuf(text.get(), textBuffer.data(), _IOFBF, textBuffer.size()) != 0)
+        return model::SourceType::kUnknown;
     const model::SourceTypeCode code = probeInOrder(path, binary.get(), text.get(), stop);
     // An answer reached while a stop came counts for nothing.
     return stopped(stop) ? model::SourceType::kUnknown : code;
