@@ -34,6 +34,27 @@ std::size_t fileSizeOr(std::FILE* file, std::size_t otherwise) {
     return static_cast<std::size_t>(st.st_size);
 }
 
+}  // namespace
+
+// The head holds what every probe of the start reads.
+static_assert(kFileHeadBytes >= static_cast<std::size_t>(kGreisProbeBytes));
+static_assert(kFileHeadBytes >= static_cast<std::size_t>(kNmeaProbeBytes));
+static_assert(kFileHeadBytes >= std::size_t{kRtcm3ProbeBlocks} * kRtcm3ProbeBlockBytes);
+
+FileHead readFileHead(std::FILE* file) {
+    // Kept per thread and grown once. A small file needs no more than its
+    // own size, and a byte to see its end.
+    static thread_local std::vector<unsigned char> buffer;
+    const std::size_t want = std::min(kFileHeadBytes, fileSizeOr(file, SIZE_MAX - 1) + 1);
+    if (buffer.size() < want) buffer.resize(want);
+    std::rewind(file);
+    const std::size_t n = std::fread(buffer.data(), 1, want, file);
+    std::rewind(file);
+    return {std::span<const unsigned char>(buffer.data(), n), n < want};
+}
+
+namespace {
+
 bool isUpperHexDigit(int c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); }
 
 bool stopped(const std::atomic<bool>* stop) { return stop != nullptr && stop->load(std::memory_order_acquire); }
@@ -61,16 +82,9 @@ constexpr std::size_t kUbxMaxPayload = 8184;
 
 // Receiver-time ("~~005") and "r"-message headers (rD, rM, rX followed by a
 // length digit) in the file's first bytes.
-bool probeGreis(std::FILE* file) {
-    std::rewind(file);
-    // Buffers are not cleared: only what fread fills is read. A small file
-    // needs no more than its own size (and a byte to see its end).
-    const std::size_t probeBytes =
-        std::min(static_cast<std::size_t>(kGreisProbeBytes), fileSizeOr(file, SIZE_MAX - 1) + 1);
-    const auto data = std::make_unique_for_overwrite<unsigned char[]>(probeBytes);
-    const std::size_t n = std::fread(data.get(), 1, probeBytes, file);
-    std::rewind(file);
-
+bool probeGreis(std::span<const unsigned char> head) {
+    const unsigned char* data = head.data();
+    const std::size_t n = std::min(head.size(), static_cast<std::size_t>(kGreisProbeBytes));
     std::array<unsigned char, 128> window{};
     std::size_t write = 0;
     unsigned char prev = 0;
@@ -102,14 +116,11 @@ bool probeGreis(std::FILE* file) {
 }
 
 // A GGA sentence with a good checksum within the first bytes.
-bool probeNmea(std::FILE* file) {
-    std::rewind(file);
-    std::array<unsigned char, static_cast<std::size_t>(kNmeaProbeBytes)> data{};
-    const std::size_t n = std::fread(data.data(), 1, data.size(), file);
-    std::rewind(file);
+bool probeNmea(std::span<const unsigned char> head) {
+    const std::size_t n = std::min(head.size(), static_cast<std::size_t>(kNmeaProbeBytes));
     NmeaParser parser;
     for (std::size_t i = 0; i < n; ++i)
-        if (parser.parseByte(data[i]) == NmeaSentenceKind::GGA) return true;
+        if (parser.parseByte(head[i]) == NmeaSentenceKind::GGA) return true;
     return false;
 }
 
@@ -144,7 +155,17 @@ struct UbxWindow {
         : file(f),
           limit(lim),
           capacity(capacityFor(f)),
-          storage(std::make_unique_for_overwrite<unsigned char[]>(capacity)) {}
+          storage(std::make_unique_for_overwrite<unsigned char[]>(capacity)),
+          bytes(storage.get()) {}
+    // The whole file already read: nothing to top up.
+    UbxWindow(std::span<const unsigned char> whole, std::size_t lim)
+        : file(nullptr),
+          limit(lim),
+          capacity(0),
+          bytes(whole.data()),
+          have(std::min(whole.size(), lim)),
+          read(have),
+          atEnd(true) {}
     // A small file needs a window of its own size only (one byte more, so
     // that it reads whole at once); never less than two of the longest frame.
     static std::size_t capacityFor(std::FILE* f) {
@@ -168,18 +189,17 @@ struct UbxWindow {
     std::size_t limit;
     std::size_t capacity;
     std::unique_ptr<unsigned char[]> storage;
-    std::size_t have = 0;  // bytes in the buffer
-    std::size_t pos = 0;   // scan position in the buffer
-    std::size_t read = 0;  // bytes read from the file
+    const unsigned char* bytes;  // the storage, or the file's head
+    std::size_t have = 0;        // bytes in the buffer
+    std::size_t pos = 0;         // scan position in the buffer
+    std::size_t read = 0;        // bytes read from the file
     bool atEnd = false;
 };
 
-// Ten good UBX frames within the first `limit` bytes, read in large blocks;
+// Ten good UBX frames within the first `limit` bytes of the window;
 // RXM-RAWX among them marks observations. A raised stop flag ends the scan
-// at the next block.
-ProbeResult scanUbx(std::FILE* file, std::size_t limit, const std::atomic<bool>* stop) {
-    std::rewind(file);
-    UbxWindow w(file, limit);
+// at the next block read.
+ProbeResult scanUbx(UbxWindow& w, const std::atomic<bool>* stop) {
     int counter = 0;
     ProbeResult result;
     while (counter < kUbxProbeFrames) {
@@ -190,13 +210,13 @@ ProbeResult scanUbx(std::FILE* file, std::size_t limit, const std::atomic<bool>*
             break;
         }
         if (w.pos >= w.have) break;
-        const void* hit = std::memchr(w.storage.get() + w.pos, 0xB5, w.have - w.pos);
-        w.pos = hit ? static_cast<std::size_t>(static_cast<const unsigned char*>(hit) - w.storage.get()) : w.have;
+        const void* hit = std::memchr(w.bytes + w.pos, 0xB5, w.have - w.pos);
+        w.pos = hit ? static_cast<std::size_t>(static_cast<const unsigned char*>(hit) - w.bytes) : w.have;
         if (!hit || w.have - w.pos < 6) {
             if (w.atEnd) break;
             continue;  // tops up; the window keeps the sync byte
         }
-        const unsigned char* f = w.storage.get() + w.pos;
+        const unsigned char* f = w.bytes + w.pos;
         const std::size_t payload = static_cast<std::size_t>(f[4]) | (static_cast<std::size_t>(f[5]) << 8);
         if (f[1] != 0x62 || payload > kUbxMaxPayload) {
             ++w.pos;
@@ -212,15 +232,30 @@ ProbeResult scanUbx(std::FILE* file, std::size_t limit, const std::atomic<bool>*
         if (good && f[2] == 0x02 && f[3] == 0x15) result.observations = true;
         w.pos += good ? payload + 8 : 1;
     }
-    std::rewind(file);
     result.accepted = counter >= kUbxProbeFrames;
+    return result;
+}
+
+// The UBX scan over the file's head when that is the whole file, else over
+// the file read from its start.
+ProbeResult scanUbx(std::FILE* file, const FileHead& head, std::size_t limit, const std::atomic<bool>* stop) {
+    if (head.whole) {
+        UbxWindow w(head.bytes, limit);
+        return scanUbx(w, stop);
+    }
+    std::rewind(file);
+    UbxWindow w(file, limit);
+    const ProbeResult result = scanUbx(w, stop);
+    std::rewind(file);
     return result;
 }
 
 }  // namespace
 
 // Ten good UBX frames anywhere in the file.
-bool probeUbx(std::FILE* file, const std::atomic<bool>* stop) { return scanUbx(file, SIZE_MAX, stop).accepted; }
+bool probeUbx(std::FILE* file, const FileHead& head, const std::atomic<bool>* stop) {
+    return scanUbx(file, head, SIZE_MAX, stop).accepted;
+}
 
 bool probeEspecLog(std::FILE* file) { return probeTextLog(file, "DATE CONVERTED,", "CHMBR MODEL,", "LOG START TIME,"); }
 
@@ -246,8 +281,9 @@ public:
 
 // Ten good RTCM 3 frames in the first five blocks of 1024 bytes; a file that
 // ends before the fifth block is no RTCM 3 file.
-ProbeResult scanRtcm3(std::FILE* file) {
-    std::rewind(file);
+ProbeResult scanRtcm3(std::span<const unsigned char> head) {
+    constexpr std::size_t kProbeBytes = std::size_t{kRtcm3ProbeBlocks} * kRtcm3ProbeBlockBytes;
+    if (head.size() < kProbeBytes - kRtcm3ProbeBlockBytes) return {};
     // One hub per probing thread: its RTCM 3 front end (a client of some
     // 117 KB) restarts in place at each open instead of being built again.
     static thread_local struct {
@@ -255,32 +291,19 @@ ProbeResult scanRtcm3(std::FILE* file) {
         CheckFlowDect flow;
     } probe;
     DecoderHub& hub = probe.hub;
-    CheckFlowDect& flow = probe.flow;
     Rtcm3FrameCounter counter;
     const std::int32_t streams[] = {static_cast<std::int32_t>(DecoderStreamType::Rtcm3)};
-    hub.open(&flow, streams, 1);
+    hub.open(&probe.flow, streams, 1);
     hub.setMessageSink(&counter);
-    bool atEnd = false;
-    bool whole = true;
-    std::array<unsigned char, kRtcm3ProbeBlockBytes> block;
-    for (int b = 0; b < kRtcm3ProbeBlocks; ++b) {
-        if (atEnd) {
-            whole = false;
-            break;
-        }
-        const std::size_t n = std::fread(block.data(), 1, block.size(), file);
-        atEnd = n < block.size();
-        // Every post reaches the counter, so a block decodes as its bytes one by one.
-        if (n > 0) hub.feed(std::span<const std::uint8_t>(block.data(), n));
-    }
+    // Every post reaches the counter, so the blocks decode as one.
+    hub.feed(head.first(std::min(head.size(), kProbeBytes)));
     hub.close();
-    std::rewind(file);
-    return {whole && counter.goodFrames >= kRtcm3ProbeFrames, counter.observationFrames > 0};
+    return {counter.goodFrames >= kRtcm3ProbeFrames, counter.observationFrames > 0};
 }
 
 }  // namespace
 
-bool probeRtcm3(std::FILE* file) { return scanRtcm3(file).accepted; }
+bool probeRtcm3(std::span<const unsigned char> head) { return scanRtcm3(head).accepted; }
 
 // Ten records of the known ids among the first 15 whole records (at most
 // 102400 bytes of them) that start in the file's first megabyte. The record
@@ -290,7 +313,8 @@ bool probeBinex(const std::string& path, const std::atomic<bool>* stop) {
     std::unique_ptr<BinexRecordReader> reader = openBinexFile(path, "rb");
     if (!reader) return false;
     reader->searchEnd = kBinexProbeSearchBytes;
-    std::vector<std::uint8_t> body(static_cast<std::size_t>(kBinexMaxBody));
+    // Kept per thread: each body read is checked for its own length.
+    static thread_local std::vector<std::uint8_t> body(static_cast<std::size_t>(kBinexMaxBody));
     int records = 0;
     int known = 0;
     long total = 0;
@@ -322,11 +346,11 @@ namespace {
 
 // NMEA sentences interleaved with binary observation frames: the
 // observations are the file's substance.
-model::SourceTypeCode nmeaOrObservations(std::FILE* binary, const std::atomic<bool>* stop) {
+model::SourceTypeCode nmeaOrObservations(std::FILE* binary, const FileHead& head, const std::atomic<bool>* stop) {
     namespace ST = model::SourceType;
-    const ProbeResult rtcm = scanRtcm3(binary);
+    const ProbeResult rtcm = scanRtcm3(head.bytes);
     if (rtcm.accepted && rtcm.observations) return ST::kRtcm3;
-    const ProbeResult ubx = scanUbx(binary, kMixedUbxProbeBytes, stop);
+    const ProbeResult ubx = scanUbx(binary, head, kMixedUbxProbeBytes, stop);
     if (ubx.accepted && ubx.observations) return ST::kUblox;
     return ST::kNmea;
 }
@@ -336,11 +360,12 @@ model::SourceTypeCode probeInOrder(const std::string& path, std::FILE* binary, s
                                    const std::atomic<bool>* stop) {
     namespace ST = model::SourceType;
     const auto go = [stop] { return !stopped(stop); };
-    if (go() && probeGreis(binary)) return ST::kTps;
-    if (go() && probeNmea(binary)) return nmeaOrObservations(binary, stop);
+    const FileHead head = readFileHead(binary);
+    if (go() && probeGreis(head.bytes)) return ST::kTps;
+    if (go() && probeNmea(head.bytes)) return nmeaOrObservations(binary, head, stop);
     if (go() && probeRinex(text)) return ST::kRinex;
-    if (go() && probeRtcm3(binary)) return ST::kRtcm3;
-    if (go() && probeUbx(binary, stop)) return ST::kUblox;
+    if (go() && probeRtcm3(head.bytes)) return ST::kRtcm3;
+    if (go() && probeUbx(binary, head, stop)) return ST::kUblox;
     if (go() && probeEspecLog(text)) return ST::kClimateEspec;
     if (go() && probeThermotronLog(text)) return ST::kClimateThermotron;
     if (go() && probeBinex(path, stop)) return ST::kBinex;
@@ -353,6 +378,13 @@ model::SourceTypeCode detectInputFormat(const std::string& path, const std::atom
     FilePtr binary(std::fopen(path.c_str(), "rb"));
     FilePtr text(std::fopen(path.c_str(), "r"));
     if (!binary || !text) return model::SourceType::kUnknown;
+    // The binary reads are large (the head, the UBX window): no stdio buffer.
+    // The text probes read lines through the thread's own buffer, not one
+    // allocated per file.
+    static thread_local std::array<char, BUFSIZ> textBuffer;
+    if (std::setvbuf(binary.get(), nullptr, _IONBF, 0) != 0 ||
+        std::setvbuf(text.get(), textBuffer.data(), _IOFBF, textBuffer.size()) != 0)
+        return model::SourceType::kUnknown;
     const model::SourceTypeCode code = probeInOrder(path, binary.get(), text.get(), stop);
     // An answer reached while a stop came counts for nothing.
     return stopped(stop) ? model::SourceType::kUnknown : code;

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdio>
+#include <span>
 #include <string>
 
 #include "model/source_type.h"
@@ -44,14 +45,25 @@ inline constexpr long kBinexProbeBytes = 102400;
 inline constexpr int kBinexProbeKnownRecords = 10;
 inline constexpr long kBinexProbeSearchBytes = 1L << 20;
 
-// The probes, each reading from the start of the handle it is given. The
-// two that may read far (UBX: the whole file; BINEX) give up, answering
-// no, once the stop flag is raised.
-bool probeGreis(std::FILE* binary);
-bool probeNmea(std::FILE* binary);
+// The file's first bytes, read once and handed to every probe that looks at
+// the start only; `whole` when they are all of the file.
+struct FileHead {
+    std::span<const unsigned char> bytes;
+    bool whole = false;
+};
+inline constexpr std::size_t kFileHeadBytes = 100001;
+// Reads the head of the file from its start into a buffer of the calling
+// thread, valid until its next call there.
+FileHead readFileHead(std::FILE* binary);
+
+// The probes, each reading from the start of the head or handle it is
+// given. The two that may read far (UBX: the whole file; BINEX) give up,
+// answering no, once the stop flag is raised.
+bool probeGreis(std::span<const unsigned char> head);
+bool probeNmea(std::span<const unsigned char> head);
 bool probeRinex(std::FILE* text);
-bool probeRtcm3(std::FILE* binary);
-bool probeUbx(std::FILE* binary, const std::atomic<bool>* stop = nullptr);
+bool probeRtcm3(std::span<const unsigned char> head);
+bool probeUbx(std::FILE* binary, const FileHead& head, const std::atomic<bool>* stop = nullptr);
 bool probeEspecLog(std::FILE* text);
 bool probeThermotronLog(std::FILE* text);
 bool probeBinex(const std::string& path, const std::atomic<bool>* stop = nullptr);

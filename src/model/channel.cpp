@@ -4,9 +4,14 @@
 
 namespace model {
 
+namespace {
+// Room for the first epochs of a list; a cleared list keeps this much.
+constexpr std::size_t kFirstRoom = 1024;
+}  // namespace
+
 bool EpochList::push_back(EpochRecord&& epoch) noexcept {
     try {
-        if (items_.size() == items_.capacity()) items_.reserve(items_.empty() ? 1024 : items_.size() * 2);
+        if (items_.size() == items_.capacity()) items_.reserve(items_.empty() ? kFirstRoom : items_.size() * 2);
         items_.push_back(std::make_unique<EpochRecord>(std::move(epoch)));
     } catch (const std::bad_alloc&) {
         return false;
@@ -47,7 +52,9 @@ bool EpochList::insertRuns(std::span<const InsertRun> runs,
 void EpochList::clear() noexcept {
     count_.store(0, std::memory_order_release);
     items_.clear();
-    items_.shrink_to_fit();
+    // A long list gives its room back; the first room stays for the next
+    // load (a project of small files allocates it once).
+    if (items_.capacity() > kFirstRoom) items_.shrink_to_fit();
 }
 
 MsgCounterBinex& binexCounter(std::vector<MsgCounterBinex>& list, u8 recordId, u8 subrecordId) {

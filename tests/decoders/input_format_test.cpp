@@ -117,9 +117,12 @@ std::string repeat(const std::string& s, int n) {
     return out;
 }
 
-// A UBX frame with its Fletcher checksum (class 0x0A, id 0x04: MON-VER).
-std::string ubxFrame(const std::string& payload) {
-    std::string f = "\xB5\x62\x0A\x04";
+// A UBX frame with its Fletcher checksum (by default class 0x0A, id 0x04:
+// MON-VER).
+std::string ubxFrame(const std::string& payload, char messageClass = '\x0A', char messageId = '\x04') {
+    std::string f = "\xB5\x62";
+    f += messageClass;
+    f += messageId;
     f += static_cast<char>(payload.size() & 0xFF);
     f += static_cast<char>(payload.size() >> 8);
     f += payload;
@@ -148,6 +151,13 @@ TEST(DetectInputFormat, WrittenFilesAtEachProbesThreshold) {
         const std::string frames = repeat(kEmptyRtcmFrame, 12);
         return frames + std::string(n - frames.size(), 'x');
     };
+    // Zero bytes in front of `tail`, making a file of n bytes; the sixth
+    // GREIS receiver-time header completed by byte n of a longer file.
+    const std::size_t head = decoders::kFileHeadBytes;
+    auto endingAt = [](std::size_t n, const std::string& tail) { return std::string(n - tail.size(), '\0') + tail; };
+    auto headerEndingAt = [&](std::size_t n) { return endingAt(n, repeat("~~005xxxxx", 5) + "~~005") + "tail"; };
+    // An RXM-RAWX frame (observations).
+    const std::string rawxFrame = ubxFrame(std::string(16, 'r'), '\x02', '\x15');
     struct Case {
         const char* name;
         std::string bytes;
@@ -169,6 +179,16 @@ TEST(DetectInputFormat, WrittenFilesAtEachProbesThreshold) {
         {"ubx-tenth-far-in", std::string(3'000'000, '\0') + repeat(ubxFrame(std::string(900, 'p')), 10) + "tail",
          Src::kUblox},
         {"ubx-bad-checksums", repeat(ubxFrame("payload").substr(0, 13) + "\x00\x00", 12), Src::kUnknown},
+        // The probes of the start share one read of the file's head: at its
+        // end, and beyond it, where the probes that read on go to the file.
+        {"greis-sixth-header-ending-at-head-end", headerEndingAt(head), Src::kTps},
+        {"greis-sixth-header-ending-past-head", headerEndingAt(head + 1), Src::kUnknown},
+        {"ubx-file-one-short-of-head", endingAt(head - 1, repeat(ubxFrame("payload"), 10)), Src::kUblox},
+        {"ubx-file-as-long-as-head", endingAt(head, repeat(ubxFrame("payload"), 10)), Src::kUblox},
+        {"ubx-tenth-straddling-head-end", endingAt(head + 20, repeat(ubxFrame(std::string(40, 'p')), 10)) + "tail",
+         Src::kUblox},
+        {"gga-then-rawx-past-head", gga + endingAt(2 * head, repeat(rawxFrame, 10)), Src::kUblox},
+        {"gga-then-rawx-past-mixed-limit", gga + endingAt(3 * head, repeat(rawxFrame, 10)), Src::kNmea},
         {"espec", "LOG START TIME, 2024-01-01\nCHMBR MODEL, SH-242\nDATE CONVERTED, today\n", Src::kClimateEspec},
         {"espec-one-line", "DATE CONVERTED, x CHMBR MODEL, y LOG START TIME, z\n", Src::kClimateEspec},
         {"espec-two-texts", "LOG START TIME, 2024-01-01\nCHMBR MODEL, SH-242\n", Src::kUnknown},

@@ -67,14 +67,48 @@ i64 nearestWithTimeOfDay(i64 reference, i32 msOfDay) {
     return util::floorDiv(refMs - msOfDay + kDayMs / 2, kDayMs) * kDayMs + msOfDay;
 }
 
+namespace {
+
+// The thread's hub for the scanners' bodies: its RTCM 3 front end (a client
+// of some 117 KB) restarts at each file instead of being built again.
+struct ThreadHub {
+    DecoderHub hub;
+    bool lent = false;
+};
+
+}  // namespace
+
 // The ephemeris and 1013 bodies go through the RTCM 3 decoder; its typed
 // posts give the week, toe and 1013 fields.
 struct RtcmDateScanner::Decoder final : IMessageSink {
-    explicit Decoder(RtcmDateScanner& owner) : scanner(owner) {
+    explicit Decoder(RtcmDateScanner& owner) : scanner(owner), hub(borrowHub(own)) {
         const std::int32_t streams[1] = {static_cast<std::int32_t>(DecoderStreamType::Rtcm3)};
         hub.open(nullptr, streams, 1);
         hub.setMessageSink(this);
     }
+    ~Decoder() override {
+        hub.setMessageSink(nullptr);
+        hub.close();
+        if (!own) threadHub().lent = false;
+    }
+    Decoder(const Decoder&) = delete;
+    Decoder& operator=(const Decoder&) = delete;
+
+    static ThreadHub& threadHub() {
+        static thread_local ThreadHub shared;
+        return shared;
+    }
+    // The thread's hub, or one of its own while another scanner holds it.
+    static DecoderHub& borrowHub(std::unique_ptr<DecoderHub>& own) {
+        ThreadHub& shared = threadHub();
+        if (!shared.lent) {
+            shared.lent = true;
+            return shared.hub;
+        }
+        own = std::make_unique<DecoderHub>();
+        return *own;
+    }
+
     void onMessage(const HubMessage& m) override {
         if (m.rtcm == nullptr || !m.good) return;
         std::visit([this](const auto* record) { take(record); }, m.rtcm->record);
@@ -101,7 +135,8 @@ struct RtcmDateScanner::Decoder final : IMessageSink {
     }
 
     RtcmDateScanner& scanner;
-    DecoderHub hub;
+    std::unique_ptr<DecoderHub> own;  // declared before the hub it may hold
+    DecoderHub& hub;
 };
 
 RtcmDateScanner::RtcmDateScanner(i64 fileTimeGps) : fileTimeGps_(fileTimeGps) {}
