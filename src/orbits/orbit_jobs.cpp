@@ -44,10 +44,10 @@ void runJobs(const Pass& pass, std::size_t count, std::size_t threads, const std
 // against its allocations.
 constexpr std::size_t kEpochsPerItem = 2048;
 
-// Runs step(epoch) on every epoch of the reckoned channels, in runs of
-// epochs on up to `threads` threads: a channel's stores are made (their
-// pages first touched) by all threads, not by one.
-void forEachReckonedEpoch(const Pass& pass, std::size_t threads, void (*step)(EpochRecord&)) {
+// Runs step(run) on every run of epochs of the reckoned channels, on up to
+// `threads` threads: a channel's stores are made (their pages first
+// touched) by all threads, not by one.
+void forEachEpochRun(const Pass& pass, std::size_t threads, void (*step)(std::span<EpochRecord* const>)) {
     struct EpochRun {
         std::size_t channel = 0;
         std::size_t first = 0;
@@ -62,7 +62,10 @@ void forEachReckonedEpoch(const Pass& pass, std::size_t threads, void (*step)(Ep
     }
     runJobs(pass, runs.size(), threads, [&](std::size_t r) {
         EpochList& epochs = pass.channels[runs[r].channel].epochs;
-        for (std::size_t e = runs[r].first; e < runs[r].end; ++e) step(epochs[e]);
+        std::vector<EpochRecord*> run;
+        run.reserve(runs[r].end - runs[r].first);
+        for (std::size_t e = runs[r].first; e < runs[r].end; ++e) run.push_back(&epochs[e]);
+        step(run);
     });
 }
 
@@ -96,28 +99,33 @@ WorkSplit splitWork(std::span<const ChannelSurvey> surveys, std::size_t threads)
     return split;
 }
 
-// Drops the epoch's old orbits, so that results of two runs (or two
-// managers) never mix, and gives it an empty store, so that workers only
-// write records, never allocate.
-void prepareEpochOrbits(EpochRecord& epoch) {
-    if (epoch.orbitStore) {
-        epoch.orbitStore.reset();
-        for (SatEntry& sat : epoch.satellites()) {
+// Drops the old orbits of a run of epochs, so that results of two runs (or
+// two managers) never mix, and gives each epoch an empty store, so that
+// workers only write records, never allocate. The run's stores are one
+// allocation: one per epoch made the heap grow a page at a time, each step
+// a system call that stalls the other threads' page faults.
+void prepareOrbits(std::span<EpochRecord* const> epochs) {
+    for (EpochRecord* epoch : epochs) {
+        if (!epoch->orbitStore) continue;
+        epoch->orbitStore.reset();
+        for (SatEntry& sat : epoch->satellites()) {
             sat.orbit = nullptr;
             sat.flags = static_cast<u8>(sat.flags & ~SatFlags::kOrbit);
         }
     }
-    if (epoch.satCount == 0 || !epoch.sats) return;
-    epoch.attachOrbits();
-    for (SatEntry& sat : epoch.satellites()) sat.orbit = nullptr;
+    EpochRecord::attachOrbitsInOneBlock(epochs);
+    for (EpochRecord* epoch : epochs)
+        for (SatEntry& sat : epoch->satellites()) sat.orbit = nullptr;
 }
 
 // An epoch none of whose satellites got an orbit keeps no store.
-void trimEpochOrbits(EpochRecord& epoch) {
-    if (!epoch.orbitStore) return;
-    bool any = false;
-    for (const SatEntry& sat : epoch.satellites()) any = any || sat.orbit != nullptr;
-    if (!any) epoch.orbitStore.reset();
+void trimOrbits(std::span<EpochRecord* const> epochs) {
+    for (EpochRecord* epoch : epochs) {
+        if (!epoch->orbitStore) continue;
+        bool any = false;
+        for (const SatEntry& sat : epoch->satellites()) any = any || sat.orbit != nullptr;
+        if (!any) epoch->orbitStore.reset();
+    }
 }
 
 // After the jobs: what a single pass leaves in the managers (each system
@@ -291,7 +299,7 @@ void reckonChannels(EpochIndex& index, ManagerOf managerOf, unsigned threads, co
         pass.asked = pass.managers;
         for (SvEphManager* m : pass.managers)
             if (m) m->forgetCachedStates();
-        forEachReckonedEpoch(pass, cores, prepareEpochOrbits);
+        forEachEpochRun(pass, cores, prepareOrbits);
     };
     startAfresh();
     surveyPass(pass, cores);
@@ -314,7 +322,7 @@ void reckonChannels(EpochIndex& index, ManagerOf managerOf, unsigned threads, co
         for (const WorkerChannel* w : of[c])
             if (w->computed) pass.channels[c].orbitsComputed = 1;
     }
-    forEachReckonedEpoch(pass, cores, trimEpochOrbits);
+    forEachEpochRun(pass, cores, trimOrbits);
 }
 
 bool isReckonedByOwnManager(SourceTypeCode type) {
