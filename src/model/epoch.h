@@ -171,8 +171,10 @@ struct EpochRecord {
     u8 satsTracked[kSystemRows] = {};
     u8 satCount = 0;
     u8 reservedCounts[2] = {};
-    SatBlock sats;                                 // satellites and all their signals
-    std::unique_ptr<SatOrbitRecord[]> orbitStore;  // one per satellite once orbits are attached
+    SatBlock sats;  // satellites and all their signals
+    // One per satellite once orbits are attached; may share one allocation
+    // with other epochs' stores (attachOrbitsInOneBlock), which it keeps alive.
+    std::shared_ptr<SatOrbitRecord[]> orbitStore;
     u16 blobLength = 0;
     std::unique_ptr<u8[]> blob;
     std::unique_ptr<HeadingRecord> heading;
@@ -199,7 +201,13 @@ struct EpochRecord {
     // or the epoch's end). The flags bit kOrbit is left to the caller.
     void attachOrbits();
 
-    // Deep copy (arrays, blob and heading included).
+    // As attachOrbits for each epoch, with all their records in one
+    // allocation: one request to the heap for thousands of epochs instead of
+    // one each. Epochs without satellites get no store.
+    static void attachOrbitsInOneBlock(std::span<EpochRecord* const> epochs);
+
+    // Deep copy (arrays, blob and heading included; the copy's orbit records
+    // are its own).
     EpochRecord clone() const;
 };
 

@@ -26,19 +26,6 @@ using namespace walk;
 
 namespace {
 
-// Drops every orbit record of the channel, so that results of two runs (or
-// two managers) never mix.
-void clearChannelOrbits(ChannelRecord& channel) {
-    for (EpochRecord& epoch : channel.epochs) {
-        if (!epoch.orbitStore) continue;
-        epoch.orbitStore.reset();
-        for (SatEntry& sat : epoch.satellites()) {
-            sat.orbit = nullptr;
-            sat.flags = static_cast<u8>(sat.flags & ~SatFlags::kOrbit);
-        }
-    }
-}
-
 // The pool of the pass: the one given, else the program's (made on first
 // use, so that a project reckoned on one thread starts none).
 platform::TaskPool& poolOf(const Pass& pass) { return pass.pool ? *pass.pool : platform::sharedTaskPool(); }
@@ -50,6 +37,36 @@ void runJobs(const Pass& pass, std::size_t count, std::size_t threads, const std
     static platform::TaskPool callerOnly(0);
     platform::TaskPool& pool = threads > 1 ? poolOf(pass) : callerOnly;
     pool.parallelFor(count, job, nullptr, std::max<std::size_t>(threads, 1));
+}
+
+// Epochs of one channel per item of the per-epoch steps: a day at 1 Hz
+// spreads over the threads, while an item's bookkeeping stays negligible
+// against its allocations.
+constexpr std::size_t kEpochsPerItem = 2048;
+
+// Runs step(run) on every run of epochs of the reckoned channels, on up to
+// `threads` threads: a channel's stores are made (their pages first
+// touched) by all threads, not by one.
+void forEachEpochRun(const Pass& pass, std::size_t threads, void (*step)(std::span<EpochRecord* const>)) {
+    struct EpochRun {
+        std::size_t channel = 0;
+        std::size_t first = 0;
+        std::size_t end = 0;
+    };
+    std::vector<EpochRun> runs;
+    for (std::size_t c = 0; c < pass.channels.size(); ++c) {
+        if (!pass.managers[c]) continue;
+        const std::size_t size = pass.channels[c].epochs.size();
+        for (std::size_t first = 0; first < size; first += kEpochsPerItem)
+            runs.push_back(EpochRun{c, first, std::min(size, first + kEpochsPerItem)});
+    }
+    runJobs(pass, runs.size(), threads, [&](std::size_t r) {
+        EpochList& epochs = pass.channels[runs[r].channel].epochs;
+        std::vector<EpochRecord*> run;
+        run.reserve(runs[r].end - runs[r].first);
+        for (std::size_t e = runs[r].first; e < runs[r].end; ++e) run.push_back(&epochs[e]);
+        step(run);
+    });
 }
 
 WorkSplit splitWork(std::span<const ChannelSurvey> surveys, std::size_t threads) {
@@ -82,24 +99,32 @@ WorkSplit splitWork(std::span<const ChannelSurvey> surveys, std::size_t threads)
     return split;
 }
 
-// Drops the old orbits of a channel and gives every epoch an empty store,
-// so that workers only write records, never allocate.
-void prepareChannelOrbits(ChannelRecord& channel) {
-    clearChannelOrbits(channel);
-    for (EpochRecord& epoch : channel.epochs) {
-        if (epoch.satCount == 0 || !epoch.sats) continue;
-        epoch.attachOrbits();
-        for (SatEntry& sat : epoch.satellites()) sat.orbit = nullptr;
+// Drops the old orbits of a run of epochs, so that results of two runs (or
+// two managers) never mix, and gives each epoch an empty store, so that
+// workers only write records, never allocate. The run's stores are one
+// allocation: one per epoch made the heap grow a page at a time, each step
+// a system call that stalls the other threads' page faults.
+void prepareOrbits(std::span<EpochRecord* const> epochs) {
+    for (EpochRecord* epoch : epochs) {
+        if (!epoch->orbitStore) continue;
+        epoch->orbitStore.reset();
+        for (SatEntry& sat : epoch->satellites()) {
+            sat.orbit = nullptr;
+            sat.flags = static_cast<u8>(sat.flags & ~SatFlags::kOrbit);
+        }
     }
+    EpochRecord::attachOrbitsInOneBlock(epochs);
+    for (EpochRecord* epoch : epochs)
+        for (SatEntry& sat : epoch->satellites()) sat.orbit = nullptr;
 }
 
 // An epoch none of whose satellites got an orbit keeps no store.
-void trimChannelOrbits(ChannelRecord& channel) {
-    for (EpochRecord& epoch : channel.epochs) {
-        if (!epoch.orbitStore) continue;
+void trimOrbits(std::span<EpochRecord* const> epochs) {
+    for (EpochRecord* epoch : epochs) {
+        if (!epoch->orbitStore) continue;
         bool any = false;
-        for (const SatEntry& sat : epoch.satellites()) any = any || sat.orbit != nullptr;
-        if (!any) epoch.orbitStore.reset();
+        for (const SatEntry& sat : epoch->satellites()) any = any || sat.orbit != nullptr;
+        if (!any) epoch->orbitStore.reset();
     }
 }
 
@@ -274,9 +299,7 @@ void reckonChannels(EpochIndex& index, ManagerOf managerOf, unsigned threads, co
         pass.asked = pass.managers;
         for (SvEphManager* m : pass.managers)
             if (m) m->forgetCachedStates();
-        runJobs(pass, n, cores, [&](std::size_t c) {
-            if (pass.managers[c]) prepareChannelOrbits(pass.channels[c]);
-        });
+        forEachEpochRun(pass, cores, prepareOrbits);
     };
     startAfresh();
     surveyPass(pass, cores);
@@ -299,9 +322,7 @@ void reckonChannels(EpochIndex& index, ManagerOf managerOf, unsigned threads, co
         for (const WorkerChannel* w : of[c])
             if (w->computed) pass.channels[c].orbitsComputed = 1;
     }
-    runJobs(pass, n, cores, [&](std::size_t c) {
-        if (pass.managers[c]) trimChannelOrbits(pass.channels[c]);
-    });
+    forEachEpochRun(pass, cores, trimOrbits);
 }
 
 bool isReckonedByOwnManager(SourceTypeCode type) {

@@ -293,6 +293,8 @@ void reckonChannel(const Pass& pass, const Job& job, std::size_t c, WorkerChanne
     const std::vector<EpochIndexRow>& rows = pass.index.rows();
     for (std::size_t r = 0; r < rows.size(); ++r) {
         if (pass.stopped()) break;
+        WalkAhead::before(channel, rows, r, c,
+                          [&job](const SatEntry& sat) { return isReckonableSat(sat) && job.owns(sat); });
         EpochRecord* epoch = rowEpoch(channel, rows[r], c);
         if (!epoch || !isReckonable(*epoch)) continue;
         const std::optional<GeoVector> position = receiver.at(*epoch);

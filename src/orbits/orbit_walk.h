@@ -83,6 +83,54 @@ inline EpochRecord* rowEpoch(ChannelRecord& channel, const EpochIndexRow& row, s
     return &channel.epochs[static_cast<std::size_t>(e)];
 }
 
+// Asks the memory ahead of a job's walk for what it will read: the epoch
+// records a few rows on, then the satellites of nearer ones, then the
+// signals of the job's own satellites of the next. The records and blocks
+// lie scattered over the heap, and every job walks every epoch, so without
+// it each epoch's first read waits for memory. Reads only; no result
+// depends on it.
+struct WalkAhead {
+    static constexpr std::size_t kRecordRows = 8;
+    static constexpr std::size_t kSatelliteRows = 4;
+    static constexpr std::size_t kSignalRows = 2;
+    static constexpr std::size_t kLine = 64;
+
+    static void lines(const void* p, std::size_t bytes) {
+        const char* b = static_cast<const char*>(p);
+        for (std::size_t off = 0; off < bytes; off += kLine) __builtin_prefetch(b + off);
+    }
+
+    static void records(const EpochRecord* epoch) {
+        if (epoch) lines(epoch, sizeof(EpochRecord));
+    }
+
+    static void satellites(const EpochRecord* epoch) {
+        if (epoch && epoch->sats) lines(epoch->sats.get(), std::size_t{epoch->satCount} * sizeof(SatEntry));
+    }
+
+    template <class Owns>
+    static void signalsOf(const EpochRecord* epoch, const Owns& owns) {
+        if (!epoch || !epoch->sats) return;
+        for (const SatEntry& sat : epoch->satellites())
+            if (sat.signals && owns(sat)) lines(sat.signals, std::size_t{sat.signalCount} * sizeof(SignalEntry));
+    }
+
+    // Before row r of channel c is walked.
+    template <class Owns>
+    static void before(ChannelRecord& channel, std::span<const EpochIndexRow> rows, std::size_t r, std::size_t c,
+                       const Owns& owns) {
+        const auto at = [&](std::size_t ahead) -> const EpochRecord* {
+            if (r + ahead >= rows.size()) return nullptr;
+            const i32 e = rows[r + ahead].epoch[c];
+            if (e < 0 || static_cast<std::size_t>(e) >= channel.epochs.size()) return nullptr;
+            return &channel.epochs[static_cast<std::size_t>(e)];
+        };
+        records(at(kRecordRows));
+        satellites(at(kSatelliteRows));
+        signalsOf(at(kSignalRows), owns);
+    }
+};
+
 // What a channel holds for the split of the work, found before it.
 struct ChannelSurvey {
     KeptPosition lastOwn;         // its last epoch position in index order
