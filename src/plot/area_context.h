@@ -15,6 +15,7 @@
 #include "model/epoch.h"
 #include "model/workspace.h"
 #include "platform/canvas.h"
+#include "platform/task_pool.h"
 #include "plot/event_rows.h"
 #include "plot/panel_stats.h"
 #include "plot/plot_filters.h"
@@ -64,6 +65,7 @@ struct AreaContext {
     ViewLayout view;
     const PlotGdiObjects& gdi;
     platform::Canvas* canvas;  // the back buffer; null before the view has made one
+    platform::TaskPool& pool;  // runs the drawer's parallel steps
 
     // The project's inputs, at most six.
     int inputs() const { return std::min<int>(ws.job.inputCount, kChannelCount); }

@@ -6,7 +6,6 @@
 #include <optional>
 #include <span>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "model/data_type_catalog.h"
@@ -213,7 +212,7 @@ struct EpochPair {
 };
 
 // One walk over a part of the range's rows for one channel against the
-// reference. Walks of one channel run on their own threads; their samples
+// reference. Walks of one channel run side by side on the pool; their samples
 // go together in row order afterwards.
 struct DiffWalk {
     const AreaContext& ctx;
@@ -433,11 +432,12 @@ void storeRecords(DiffPass& pass, int channel, std::span<DiffWalk> walks) {
 // Collect step: every shown channel but the reference, against it.
 void collectDiffs(DiffPass& pass) {
     if (pass.reference < 0 || pass.plan.count == 0) return;
-    std::vector<DiffWalk> walks = makeSeriesWalks<DiffWalk>(
-        pass.out.walkSamples, pass.range, seriesWalkCount(pass.range.count), pass.ctx, pass.ws, pass.plan, pass.type);
+    std::vector<DiffWalk> walks =
+        makeSeriesWalks<DiffWalk>(pass.out.walkSamples, pass.range, seriesWalkCount(pass.range.count, pass.ctx.pool),
+                                  pass.ctx, pass.ws, pass.plan, pass.type);
     for (int c = pass.reference + 1; c < pass.inputs; ++c) {
         if (!pass.shown(c)) continue;
-        runSeriesWalks(walks, [c, ref = pass.reference](DiffWalk& w) { w.collectChannel(ref, c); });
+        runSeriesWalks(pass.ctx.pool, walks, [c, ref = pass.reference](DiffWalk& w) { w.collectChannel(ref, c); });
         storeRecords(pass, c, walks);
     }
     endSeriesWalks(pass.out.walkSamples, walks, pass.extremes);
@@ -479,13 +479,15 @@ void forEachDrawnSeries(const DiffPass& pass, F&& f) {
 }
 
 // Register step: every drawn sample into the point registry with both
-// satellites of a double difference and the slot, on the returned thread.
-std::jthread registerDiffs(const DiffPass& pass, const PointMapper& pointOf) {
-    return registerSeriesPoints(pass.out.registry, pass.ctx.firstRow, pointOf, [&pass](const auto& sink) {
-        forEachDrawnSeries(pass, [&](int c, std::size_t, const PanelStatRecord* rec, bool) {
-            if (rec) sink(c, *rec, pass.plan.pairs ? &rec->secondSatKey : nullptr, rec->slot);
-        });
-    });
+// satellites of a double difference and the slot, in the returned task.
+BesideTask registerDiffs(const DiffPass& pass, const PointMapper& pointOf) {
+    return registerSeriesPoints(pass.ctx.pool, pass.out.registry, pass.ctx.firstRow, pointOf,
+                                [&pass](const auto& sink) {
+                                    forEachDrawnSeries(pass, [&](int c, std::size_t, const PanelStatRecord* rec, bool) {
+                                        if (rec)
+                                            sink(c, *rec, pass.plan.pairs ? &rec->secondSatKey : nullptr, rec->slot);
+                                    });
+                                });
 }
 
 // One series by the point-and-line rule, lines and dots in its colour.
@@ -526,7 +528,7 @@ void paintArea(DiffPass& pass, platform::Canvas& dc) {
     paintGrid(pass.ctx, pass.frame());
     if (axis) {
         const PointMapper pointOf(pass.frame(), pass.range, *axis);
-        const std::jthread registryWorker = registerDiffs(pass, pointOf);
+        const BesideTask registration = registerDiffs(pass, pointOf);
         paintDiffs(pass, pointOf, dc);
     }
     paintSeriesTexts(pass.ctx, pass.out, pass.range.first, pass.range.count, axis ? &*axis : nullptr, title);

@@ -5,9 +5,9 @@
 // against the reference receiver, the first shown channel, epoch by epoch
 // through the common epoch index. Like the per-satellite series drawer they
 // run in four steps: collect (one walk of the rows per channel, on up to
-// four threads), scale (statistics, maths and an axis exactly over the
-// data), paint (the shared steps of panel_paint, one colour per series) and
-// register (beside the painting).
+// four workers of the task pool), scale (statistics, maths and an axis
+// exactly over the data), paint (the shared steps of panel_paint, one colour
+// per series) and register (beside the painting).
 
 #include <array>
 #include <cstddef>

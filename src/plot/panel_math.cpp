@@ -170,14 +170,11 @@ void subtractReference(std::vector<PanelSample>& samples, std::span<const PanelS
     }
 }
 
-}  // namespace
-
-std::optional<ValueExtremes> applyPanelMath(PanelStats& stats, const PanelMathOptions& maths,
-                                            const PanelMathContext& ctx) {
-    if (!panelHasMath(maths)) return std::nullopt;
-    Extremes extremes;
-    Scratch scratch;
-
+// The steps on each series' own values, in their order: subtract the mean,
+// subtract the first value, first derivative, smoothing, outlier removal,
+// n-th derivative.
+void applySeriesSteps(PanelStats& stats, const PanelMathOptions& maths, const PanelMathContext& ctx, Extremes& extremes,
+                      Scratch& scratch) {
     if (maths.subtractMean) {
         forEachSeries(stats, ctx, [&](int, PanelStatRecord& r) {
             for (PanelSample& s : r.samples) {
@@ -217,6 +214,11 @@ std::optional<ValueExtremes> applyPanelMath(PanelStats& stats, const PanelMathOp
                 differencePass(r.samples, 0.0, pass == order ? &extremes : nullptr);
         });
     }
+}
+
+// Delta plot: each series less the reference channel's series of its key.
+void applyDelta(PanelStats& stats, const PanelMathOptions& maths, const PanelMathContext& ctx, Extremes& extremes,
+                Scratch& scratch) {
     const int ref = maths.deltaRefChannel;
     if (maths.deltaPlot && ref < std::clamp(ctx.channelCount, 0, kChannelCount)) {
         // Records pair by their keys, whatever order the channels met their
@@ -229,6 +231,17 @@ std::optional<ValueExtremes> applyPanelMath(PanelStats& stats, const PanelMathOp
             subtractReference(r.samples, reference, scratch, extremes);
         });
     }
+}
+
+}  // namespace
+
+std::optional<ValueExtremes> applyPanelMath(PanelStats& stats, const PanelMathOptions& maths,
+                                            const PanelMathContext& ctx) {
+    if (!panelHasMath(maths)) return std::nullopt;
+    Extremes extremes;
+    Scratch scratch;
+    applySeriesSteps(stats, maths, ctx, extremes, scratch);
+    applyDelta(stats, maths, ctx, extremes, scratch);
     computePanelStatistics(stats, ctx.channelCount);
     if (!extremes.any) return std::nullopt;
     return ValueExtremes{extremes.maximum, extremes.minimum};

@@ -107,7 +107,8 @@ std::optional<AreaContext> areaContext(const PlotEngine& engine, int area) {
                        engine.rangeLastRow(),
                        ViewLayout{engine.plotWidth, engine.plotHeight, engine.areaCount},
                        engine.gdi,
-                       engine.canvas()};
+                       engine.canvas(),
+                       engine.taskPool()};
 }
 
 AreaOutput areaOutput(PlotEngine& engine, int area) {

@@ -15,6 +15,7 @@
 #include "model/gnss_ids.h"
 #include "model/workspace.h"
 #include "platform/canvas.h"
+#include "platform/task_pool.h"
 #include "platform/view_host.h"
 #include "plot/area_context.h"
 #include "plot/event_rows.h"
@@ -59,6 +60,9 @@ struct PlotEngine {
     std::array<PanelDrawer, model::PlotKind::kCount> drawers{};
     // The sample lists of the drawers' row walks, reused from draw to draw.
     WalkSampleLists walkSamples;
+    // The workers of the drawers' and the preparation's parallel steps; null:
+    // the program's pool.
+    platform::TaskPool* pool = nullptr;
 
     PlotEngine() = default;
     PlotEngine(const PlotEngine&) = delete;
@@ -72,6 +76,7 @@ struct PlotEngine {
         presence[static_cast<std::size_t>(id)] = on ? 1 : 0;
         return true;
     }
+    platform::TaskPool& taskPool() const { return pool ? *pool : platform::sharedTaskPool(); }
     // The selection an area draws: the global one unless the scope is per area.
     const SatSigSelection& activeSelection(int area) const;
     // The back buffer, null until the view has made it.

@@ -3,13 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
-#include <thread>
 #include <vector>
 
 #include "model/geodesy.h"
 #include "model/units.h"
 #include "orbits/orbit_reckoning.h"
-#include "platform/vector_state.h"
+#include "platform/task_pool.h"
 #include "plot/longitude_mean.h"
 #include "plot/plot_engine.h"
 
@@ -59,11 +58,11 @@ bool takenForOffsets(const EpochRecord& epoch, const PlotFilterSettings* filter)
 // Below this many epochs a walk over the channels stays on the calling thread.
 constexpr std::size_t kParallelEpochs = 50000;
 
-// work(c) for every channel below `count` that `take` admits: each on a
-// thread of its own when the rows are many. A channel's epochs are walked in
-// row order either way, so the sums are the same to the last bit.
+// work(c) for every channel below `count` that `take` admits: side by side on
+// the pool when the rows are many. A channel's epochs are walked in row
+// order either way, so the sums are the same to the last bit.
 template <class Take, class Work>
-void forEachChannel(std::size_t count, std::size_t rows, const Take& take, const Work& work) {
+void forEachChannel(platform::TaskPool* pool, std::size_t count, std::size_t rows, const Take& take, const Work& work) {
     std::vector<std::size_t> taken;
     for (std::size_t c = 0; c < count; ++c)
         if (take(c)) taken.push_back(c);
@@ -71,10 +70,8 @@ void forEachChannel(std::size_t count, std::size_t rows, const Take& take, const
         for (std::size_t c : taken) work(c);
         return;
     }
-    std::vector<std::jthread> threads;
-    threads.reserve(taken.size() - 1);
-    for (std::size_t k = 1; k < taken.size(); ++k) threads.push_back(platform::startThread([&work, c = taken[k]] { work(c); }));
-    work(taken[0]);
+    platform::TaskPool& workers = pool ? *pool : platform::sharedTaskPool();
+    workers.parallelFor(taken.size(), [&](std::size_t k) { work(taken[k]); });
 }
 
 struct MeanSums {
@@ -131,7 +128,7 @@ void pickDefaultSelection(PlotEngine& engine, const model::Workspace& ws) {
 }  // namespace
 
 int computeMeanPosition(model::EpochIndex* index, i32 firstRow, i32 lastRow, const ChannelFlagSet* channelFlags,
-                        const PlotFilterSettings* filter) {
+                        const PlotFilterSettings* filter, platform::TaskPool* pool) {
     if (!index) return 0;
     const std::span<ChannelRecord> channels = index->channels();
     const std::size_t channelCount = std::min<std::size_t>(channels.size(), kChannelCount);
@@ -139,7 +136,7 @@ int computeMeanPosition(model::EpochIndex* index, i32 firstRow, i32 lastRow, con
     const auto& rows = index->rows();
     const RowRange range = clampRows(firstRow, lastRow, rows.size());
     const auto admitted = [&](std::size_t c) { return channelAdmitted(channelFlags, c); };
-    forEachChannel(channelCount, range.last - range.first, admitted, [&](std::size_t c) {
+    forEachChannel(pool, channelCount, range.last - range.first, admitted, [&](std::size_t c) {
         MeanSums& s = sums[c];
         for (std::size_t r = range.first; r < range.last; ++r) {
             const EpochRecord* epoch = epochOf(channels[c], rows[r].epoch[c]);
@@ -163,7 +160,7 @@ int computeMeanPosition(model::EpochIndex* index, i32 firstRow, i32 lastRow, con
 }
 
 int computeEnuOffsets(model::EpochIndex* index, i32 firstRow, i32 lastRow, const ChannelFlagSet* channelFlags,
-                      const PlotFilterSettings* filter) {
+                      const PlotFilterSettings* filter, platform::TaskPool* pool) {
     if (!index) return 0;
     const std::span<ChannelRecord> channels = index->channels();
     const std::size_t channelCount = std::min<std::size_t>(channels.size(), kChannelCount);
@@ -185,7 +182,7 @@ int computeEnuOffsets(model::EpochIndex* index, i32 firstRow, i32 lastRow, const
     const auto& rows = index->rows();
     const RowRange range = clampRows(firstRow, lastRow, rows.size());
     forEachChannel(
-        channelCount, range.last - range.first, [&](std::size_t c) { return active[c]; },
+        pool, channelCount, range.last - range.first, [&](std::size_t c) { return active[c]; },
         [&](std::size_t c) {
             model::LocalFrame frame;
             for (std::size_t r = range.first; r < range.last; ++r) {
@@ -228,13 +225,15 @@ EngineRows engineRows(const PlotEngine& engine) {
 void updateMeanPositions(PlotEngine& engine) {
     if (!engine.workspace) return;
     const EngineRows rows = engineRows(engine);
-    computeMeanPosition(&engine.workspace->epochIndex, rows.first, rows.last, &engine.channelFlags, &engine.filters);
+    computeMeanPosition(&engine.workspace->epochIndex, rows.first, rows.last, &engine.channelFlags, &engine.filters,
+                        &engine.taskPool());
 }
 
 void updateEnuOffsets(PlotEngine& engine) {
     if (!engine.workspace) return;
     const EngineRows rows = engineRows(engine);
-    computeEnuOffsets(&engine.workspace->epochIndex, rows.first, rows.last, &engine.channelFlags, &engine.filters);
+    computeEnuOffsets(&engine.workspace->epochIndex, rows.first, rows.last, &engine.channelFlags, &engine.filters,
+                      &engine.taskPool());
 }
 
 void applyReferenceCoords(PlotEngine& engine) {
@@ -266,37 +265,35 @@ void applyReferenceCoords(PlotEngine& engine) {
     }
 }
 
-int prepareAfterLoad(PlotEngine& engine, const PrepareStepDone& stepDone) {
-    if (!engine.workspace) return 0;
-    model::Workspace& ws = *engine.workspace;
-    const std::size_t channels = projectChannelCount(ws);
-    const auto done = [&stepDone](PrepareStep step) {
-        if (stepDone) stepDone(step);
-    };
+namespace {
 
+// The data types the channels hold; the zoom over every row.
+void markLoadedData(PlotEngine& engine, const model::Workspace& ws, std::size_t channels) {
     for (std::size_t c = 0; c < channels; ++c)
         for (i32 id = 0; id < model::kDataTypeCount; ++id)
             if (ws.channels[c].dataTypePresent(id)) engine.setDataTypePresent(id);
-
     engine.ready = true;
     engine.zoom.active = 1;
     engine.zoom.firstRow = 0;
     engine.zoom.lastRow = static_cast<i32>(ws.epochIndex.rows().size());
+}
 
-    if (!engine.host) return 0;
-
+// The default selection in every area and the SAT Tree; the pages the
+// receivers' kinds offer.
+void pickSelectionAndPages(PlotEngine& engine, const model::Workspace& ws, std::size_t channels) {
     pickDefaultSelection(engine, ws);
     for (PlotPanel& area : engine.areas) area.selection = engine.globalSelection;
     if (engine.panes) engine.panes->rebuildSatTree(engine.globalSelection);
-
     for (std::size_t c = 0; c < channels; ++c) {
         const model::SourceTypeCode type = ws.channels[c].sourceType;
         if (carriesMessages(type)) engine.setDataTypePresent(PreparedPresence::kMessages);
         if (type == model::SourceType::kRinex) engine.setDataTypePresent(PreparedPresence::kRinexPositions);
     }
     if (channels >= 2) engine.setDataTypePresent(PreparedPresence::kDualReceiver);
-    done(PrepareStep::kPresenceAndSelection);
+}
 
+// Every channel's mean position becomes its reference.
+void takeMeansAsReferences(PlotEngine& engine, model::Workspace& ws, std::size_t channels) {
     updateMeanPositions(engine);
     for (std::size_t c = 0; c < channels; ++c) {
         ChannelRecord& channel = ws.channels[c];
@@ -306,15 +303,35 @@ int prepareAfterLoad(PlotEngine& engine, const PrepareStepDone& stepDone) {
         channel.offsetsStale = 1;
         channel.referencePosition = channel.meanPosition;
     }
-    done(PrepareStep::kMeanPosition);
+}
 
-    updateEnuOffsets(engine);
-    done(PrepareStep::kOffsets);
-
+// The orbits of the navigation files, reckoned unless the load did.
+void markOrbits(PlotEngine& engine, model::Workspace& ws) {
     const model::LoadedNavigation& nav = ws.navigation;
     orbits::SvEphManager* ephemerides = nav.ephemerides.get<orbits::SvEphManager>();
-    if (nav.fileCount > 0 && (nav.orbitsReckoned || orbits::reckonOrbitsWithStore(&ws.epochIndex, ephemerides)))
+    if (nav.fileCount > 0 && (nav.orbitsReckoned || orbits::reckonOrbitsWithStore(&ws.epochIndex, ephemerides, nullptr,
+                                                                                  0, &engine.taskPool())))
         engine.setDataTypePresent(PreparedPresence::kOrbitsReckoned);
+}
+
+}  // namespace
+
+int prepareAfterLoad(PlotEngine& engine, const PrepareStepDone& stepDone) {
+    if (!engine.workspace) return 0;
+    model::Workspace& ws = *engine.workspace;
+    const std::size_t channels = projectChannelCount(ws);
+    const auto done = [&stepDone](PrepareStep step) {
+        if (stepDone) stepDone(step);
+    };
+    markLoadedData(engine, ws, channels);
+    if (!engine.host) return 0;
+    pickSelectionAndPages(engine, ws, channels);
+    done(PrepareStep::kPresenceAndSelection);
+    takeMeansAsReferences(engine, ws, channels);
+    done(PrepareStep::kMeanPosition);
+    updateEnuOffsets(engine);
+    done(PrepareStep::kOffsets);
+    markOrbits(engine, ws);
     done(PrepareStep::kOrbits);
 
     const model::DataTypeTreeRequest request{&engine.treeRoot, engine.presence};

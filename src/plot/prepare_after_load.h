@@ -16,6 +16,7 @@
 #include "model/data_type_ids.h"
 #include "model/data_type_tree.h"
 #include "model/epoch_index.h"
+#include "platform/task_pool.h"
 #include "plot/plot_filters.h"
 #include "plot/plot_records.h"
 
@@ -52,9 +53,10 @@ inline constexpr i32 kAllRows = -1;
 // epoch filter). Longitudes are averaged unwrapped against the first counted
 // one, so that a receiver at the antimeridian keeps its place; the mean
 // longitude lies in (-pi, pi]. A channel without a counted epoch keeps its
-// previous mean. 0 without an index, else 1.
+// previous mean. 0 without an index, else 1. Many rows are walked on `pool`
+// (null: the program's pool), a channel to a task.
 int computeMeanPosition(model::EpochIndex* index, i32 firstRow, i32 lastRow, const ChannelFlagSet* channelFlags,
-                        const PlotFilterSettings* filter);
+                        const PlotFilterSettings* filter, platform::TaskPool* pool = nullptr);
 
 // East, north, horizontal and up offsets of the epochs of the same range
 // against the reference position, for every admitted channel whose reference
@@ -63,9 +65,9 @@ int computeMeanPosition(model::EpochIndex* index, i32 firstRow, i32 lastRow, con
 // bit is not asked); the others, and epochs outside the range, keep theirs.
 // East and north are the Earth-centred difference turned into the epoch's
 // local frame; up is the difference of the heights in f32. 0 without an
-// index, else 1.
+// index, else 1. Run on `pool` like the mean position.
 int computeEnuOffsets(model::EpochIndex* index, i32 firstRow, i32 lastRow, const ChannelFlagSet* channelFlags,
-                      const PlotFilterSettings* filter);
+                      const PlotFilterSettings* filter, platform::TaskPool* pool = nullptr);
 
 // The two above over the engine's zoom range (all rows while the zoom is
 // off) with its channel flags and filters.

@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "model/data_type_catalog.h"
@@ -75,7 +74,7 @@ void collectChunk(const ReceiverPass& pass, ChannelChunk& chunk) {
 // kMinRowsPerWalk rows, so that one channel still spreads over the threads.
 std::vector<ChannelChunk> planChunks(const ReceiverPass& pass) {
     std::vector<ChannelChunk> chunks;
-    const unsigned shares = seriesWalkCount(pass.range.count);
+    const unsigned shares = seriesWalkCount(pass.range.count, pass.ctx.pool);
     for (int c = 0; c < pass.inputs; ++c) {
         if (!pass.shown(c)) continue;
         for (unsigned t = 0; t < shares; ++t) {
@@ -89,18 +88,9 @@ std::vector<ChannelChunk> planChunks(const ReceiverPass& pass) {
     return chunks;
 }
 
-// Runs every chunk on up to one thread per core, each thread taking the
-// next chunk not yet taken.
+// Runs every chunk on this thread and the pool's idle workers.
 void runChunks(const ReceiverPass& pass, std::vector<ChannelChunk>& chunks) {
-    std::atomic<std::size_t> next{0};
-    const auto work = [&] {
-        for (std::size_t i = next++; i < chunks.size(); i = next++) collectChunk(pass, chunks[i]);
-    };
-    const unsigned threads =
-        std::clamp<unsigned>(std::thread::hardware_concurrency(), 1, static_cast<unsigned>(chunks.size()));
-    std::vector<std::jthread> helpers;
-    for (unsigned t = 1; t < threads; ++t) helpers.push_back(platform::startThread(work));
-    work();
+    pass.ctx.pool.parallelFor(chunks.size(), [&](std::size_t i) { collectChunk(pass, chunks[i]); });
 }
 
 // Collect step: one record per channel of the project, filled in row order
@@ -129,11 +119,11 @@ void startPass(ReceiverPass& pass) {
 
 // Scale step: the statistics and the series maths, which leave the
 // extremes the value axis is fitted to. Without series maths the statistics
-// are not read while drawing: they are computed on the returned thread.
-std::jthread scaleSeries(ReceiverPass& pass) {
+// are not read while drawing: they are computed in the returned task.
+BesideTask scaleSeries(ReceiverPass& pass) {
     if (!panelHasMath(pass.maths()))
-        return platform::startThread(
-            [&stats = pass.stats(), inputs = pass.inputs] { computePanelStatistics(stats, inputs); });
+        return BesideTask(pass.ctx.pool,
+                          [&stats = pass.stats(), inputs = pass.inputs] { computePanelStatistics(stats, inputs); });
     computePanelStatistics(pass.stats(), pass.inputs);
     applyPanelMath(pass.ctx, pass.stats(), pass.extremes);
     return {};
@@ -148,9 +138,9 @@ std::optional<AxisScale> valueAxis(const ReceiverPass& pass) {
 }
 
 // Register step: every drawn sample of the drawn channels into the area's
-// point registry, on the returned thread while the canvas paints.
-std::jthread registerSeries(const ReceiverPass& pass, const PointMapper& pointOf) {
-    return platform::startThread([&pass, pointOf] {
+// point registry, in the returned task while the canvas paints.
+BesideTask registerSeries(const ReceiverPass& pass, const PointMapper& pointOf) {
+    return BesideTask(pass.ctx.pool, [&pass, pointOf] {
         for (int c = 0; c < pass.inputs; ++c) {
             if (!pass.shownBesideDeltaReference(c)) continue;
             for (const PanelStatRecord& rec : pass.stats().records(c))
@@ -205,7 +195,7 @@ void paintArea(ReceiverPass& pass, platform::Canvas& dc) {
     paintGrid(pass.ctx, pass.frame());
     if (axis) {
         const PointMapper pointOf(pass.frame(), pass.range, *axis);
-        const std::jthread registryWorker = registerSeries(pass, pointOf);
+        const BesideTask registration = registerSeries(pass, pointOf);
         for (int c = 0; c < pass.inputs; ++c)
             if (pass.shownBesideDeltaReference(c)) paintChannel(pass, pointOf, dc, c);
     }
@@ -218,7 +208,7 @@ void drawReceiverSeries(const AreaContext& ctx, AreaOutput& out) {
     ReceiverPass pass(ctx, out);
     startPass(pass);
     collectSeries(pass);
-    const std::jthread statisticsWorker = scaleSeries(pass);
+    const BesideTask statistics = scaleSeries(pass);
     if (platform::Canvas* dc = ctx.canvas) paintArea(pass, *dc);
     out.events.collectGap = false;
 }

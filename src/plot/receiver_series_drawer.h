@@ -5,7 +5,7 @@
 // The area keeps one statistics record per channel of (row, value) samples,
 // registers every drawn point, and collects the gap and excluded rows for
 // the ticks under the epoch axis. Steps: collect (the channels' rows on
-// worker threads), scale (statistics and series maths), paint (grid, series
+// the task pool), scale (statistics and series maths), paint (grid, series
 // with the registry beside it, the shared axis steps, heading).
 
 #include "plot/area_context.h"

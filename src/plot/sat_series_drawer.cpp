@@ -6,7 +6,6 @@
 #include <optional>
 #include <span>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "model/data_type_catalog.h"
@@ -172,7 +171,7 @@ bool bothMeasured(const model::SignalEntry& a, const model::SignalEntry& b) {
 }
 
 // One walk over a part of the range's rows. Several walks of one channel
-// (stateless data types) run on their own threads; their samples, gap and
+// (stateless data types) run side by side on the pool; their samples, gap and
 // excluded rows go together in row order afterwards.
 struct Collector {
     const AreaContext& ctx;
@@ -451,7 +450,8 @@ void startPass(SeriesPass& pass) {
 // The walks of the range: one, for multipath whose series need their epochs
 // in order; else the rows split between up to four threads.
 std::vector<Collector> makeWalks(SeriesPass& pass) {
-    const unsigned walkCount = pass.kind == ValueKind::kMultipath ? 1 : seriesWalkCount(pass.range.count);
+    const unsigned walkCount =
+        pass.kind == ValueKind::kMultipath ? 1 : seriesWalkCount(pass.range.count, pass.ctx.pool);
     return makeSeriesWalks<Collector>(pass.out.walkSamples, pass.range, walkCount, pass.ctx, pass.ws, pass.plan,
                                       pass.type, pass.kind);
 }
@@ -462,7 +462,7 @@ void collectSeries(SeriesPass& pass) {
     std::vector<Collector> walks = makeWalks(pass);
     for (int c = 0; c < pass.inputs; ++c) {
         if (!pass.shown(c) || pass.plan.count == 0) continue;
-        runSeriesWalks(walks, [c](Collector& w) { w.collectChannel(c); });
+        runSeriesWalks(pass.ctx.pool, walks, [c](Collector& w) { w.collectChannel(c); });
         for (const Collector& w : walks) {
             if (pass.out.events.collectGap)
                 for (u32 r : w.gapRows) pass.out.events.addGapRow(r);
@@ -475,22 +475,21 @@ void collectSeries(SeriesPass& pass) {
 
 // Scale step: the statistics and the series maths, then the extremes the
 // value axis is fitted to. Without series maths the statistics are not read
-// while drawing: they are computed on the returned thread beside it.
-std::jthread scaleSeries(SeriesPass& pass) {
-    std::jthread statisticsWorker;
-    if (panelHasMath(pass.maths())) {
+// while drawing: they are computed in the returned task beside it.
+BesideTask scaleSeries(SeriesPass& pass) {
+    const bool withMath = panelHasMath(pass.maths());
+    if (withMath) {
         computePanelStatistics(pass.stats(), pass.inputs);
         applyPanelMath(pass.ctx, pass.stats(), pass.extremes);
-    } else {
-        statisticsWorker = platform::startThread(
-            [&stats = pass.stats(), inputs = pass.inputs] { computePanelStatistics(stats, inputs); });
     }
     MinMax& e = pass.extremes;
     if (!e.empty() && std::fabs(e.maximum - e.minimum) <= 5e-4) {
         e.maximum += 1;
         e.minimum -= 1;
     }
-    return statisticsWorker;
+    if (withMath) return {};
+    return BesideTask(pass.ctx.pool,
+                      [&stats = pass.stats(), inputs = pass.inputs] { computePanelStatistics(stats, inputs); });
 }
 
 // Every series of the collecting order per drawn channel, with its colour,
@@ -516,14 +515,15 @@ void forEachDrawnSeries(const SeriesPass& pass, F&& f) {
     }
 }
 
-// Register step: every drawn sample into the area's point registry, on the
-// returned thread while the canvas paints.
-std::jthread registerSeries(const SeriesPass& pass, const PointMapper& pointOf) {
-    return registerSeriesPoints(pass.out.registry, pass.ctx.firstRow, pointOf, [&pass](const auto& sink) {
-        forEachDrawnSeries(pass, [&](int c, std::size_t, const PanelStatRecord* rec, u16 slotCode) {
-            if (rec) sink(c, *rec, nullptr, slotCode);
+// Register step: every drawn sample into the area's point registry, in the
+// returned task while the canvas paints.
+BesideTask registerSeries(const SeriesPass& pass, const PointMapper& pointOf) {
+    return registerSeriesPoints(
+        pass.ctx.pool, pass.out.registry, pass.ctx.firstRow, pointOf, [&pass](const auto& sink) {
+            forEachDrawnSeries(pass, [&](int c, std::size_t, const PanelStatRecord* rec, u16 slotCode) {
+                if (rec) sink(c, *rec, nullptr, slotCode);
+            });
         });
-    });
 }
 
 // Paint step of the series by the point-and-line rule, each with its lines
@@ -565,7 +565,7 @@ void drawSatSeries(const AreaContext& ctx, AreaOutput& out) {
     SeriesPass pass(ctx, out);
     startPass(pass);
     collectSeries(pass);
-    const std::jthread statisticsWorker = scaleSeries(pass);
+    const BesideTask statistics = scaleSeries(pass);
     platform::Canvas* dc = ctx.canvas;
     if (!dc) {
         out.events.collectGap = false;
@@ -584,7 +584,7 @@ void drawSatSeries(const AreaContext& ctx, AreaOutput& out) {
     paintGrid(ctx, out.frame);
     if (axis) {
         const PointMapper pointOf(out.frame, pass.range, *axis);
-        const std::jthread registryWorker = registerSeries(pass, pointOf);
+        const BesideTask registration = registerSeries(pass, pointOf);
         paintSeries(pass, pointOf, *dc);
     }
     paintSeriesTexts(ctx, out, pass.range.first, pass.range.count, axis ? &*axis : nullptr, title);

@@ -5,9 +5,9 @@
 // signal), the area's series maths transform them, and the series are drawn
 // from the records with markers, joining lines, grid, axes and legend; every
 // drawn point is registered for the cursor read-out. The drawer runs in four
-// steps: collect (the row walks, on their threads), scale (statistics, maths
+// steps: collect (the row walks, on the task pool), scale (statistics, maths
 // and the value axis), paint (through the shared steps of panel_paint) and
-// register (beside the painting, on its own thread).
+// register (beside the painting, a task of the pool).
 
 #include "plot/area_context.h"
 

@@ -13,9 +13,9 @@ RowRange startSeriesArea(const AreaContext& ctx, AreaOutput& out) {
     return {first, last - first};
 }
 
-unsigned seriesWalkCount(i32 rows) {
+unsigned seriesWalkCount(i32 rows, const platform::TaskPool& pool) {
     const unsigned byRows = static_cast<unsigned>(std::max(1, rows / kMinRowsPerWalk));
-    return std::clamp(std::min(std::thread::hardware_concurrency(), byRows), 1u, kMaxSeriesWalks);
+    return std::clamp(std::min(pool.workers() + 1, byRows), 1u, kMaxSeriesWalks);
 }
 
 }  // namespace plot

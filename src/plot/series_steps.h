@@ -1,17 +1,18 @@
 #pragma once
 // The steps the time-series drawers (per satellite, single and double
 // differences) share: the presence of a code or phase, a satellite's signal
-// of a slot, the area's frame and range, the row walks on their threads,
-// where a sample lands on the canvas, and the registry thread beside the
+// of a slot, the area's frame and range, the row walks on the task pool,
+// where a sample lands on the canvas, and the registry task beside the
 // painting.
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <span>
-#include <thread>
 #include <vector>
 
 #include "model/gnss_ids.h"
+#include "platform/task_pool.h"
 #include "platform/vector_state.h"
 #include "plot/area_context.h"
 #include "plot/panel_paint.h"
@@ -52,8 +53,8 @@ struct RowRange {
 RowRange startSeriesArea(const AreaContext& ctx, AreaOutput& out);
 
 // How many walks share `rows` rows: one per kMinRowsPerWalk rows, at most
-// one per hardware thread and kMaxSeriesWalks.
-unsigned seriesWalkCount(i32 rows);
+// one per thread of the pool (its workers and the caller) and kMaxSeriesWalks.
+unsigned seriesWalkCount(i32 rows, const platform::TaskPool& pool);
 
 // `walkCount` walks over consecutive parts of the range, each built as
 // Walk(args..., first row, end row, the kept sample blocks of its slot).
@@ -69,12 +70,10 @@ std::vector<Walk> makeSeriesWalks(WalkSampleLists& kept, RowRange range, unsigne
     return walks;
 }
 
-// walk(w) for every walk: the first on this thread, the others each on its own.
+// walk(w) for every walk, on this thread and the pool's idle workers.
 template <class Walk, class F>
-void runSeriesWalks(std::vector<Walk>& walks, const F& walk) {
-    std::vector<std::jthread> helpers;
-    for (std::size_t t = 1; t < walks.size(); ++t) helpers.push_back(platform::startThread([&walks, &walk, t] { walk(walks[t]); }));
-    walk(walks[0]);
+void runSeriesWalks(platform::TaskPool& pool, std::vector<Walk>& walks, const F& walk) {
+    pool.parallelFor(walks.size(), [&walks, &walk](std::size_t t) { walk(walks[t]); });
 }
 
 // The samples of the walks into the channel's records (recordOf: per
@@ -131,15 +130,30 @@ struct PointMapper {
     }
 };
 
-// Register step: on the returned thread, while the canvas paints, every
+// Work handed to the pool while the caller goes on; the end of its scope
+// waits for it, and runs it on the caller when no worker has taken it, so a
+// busy pool never holds the caller up behind queued work.
+class BesideTask {
+public:
+    BesideTask() = default;
+    BesideTask(platform::TaskPool& pool, std::function<void()> task) : handle_(pool.submit(std::move(task))) {}
+    BesideTask(BesideTask&&) = default;
+    BesideTask& operator=(BesideTask&&) = delete;
+    ~BesideTask() { handle_.wait(); }
+
+private:
+    platform::TaskHandle handle_;
+};
+
+// Register step: in the returned task, while the canvas paints, every
 // drawn sample into the area's point registry (entry i for the zoom range's
 // row firstRow + i), its labels then grouped by entry for the cursor.
 // forEachDrawn(sink) calls sink(channel, record, second satellite key or
 // null, slot code) per drawn series with a record.
 template <class ForEachDrawn>
-std::jthread registerSeriesPoints(PointRegistry& registry, i32 firstRow, const PointMapper& pointOf,
-                                  ForEachDrawn forEachDrawn) {
-    return platform::startThread([&registry, firstRow, pointOf, forEachDrawn] {
+BesideTask registerSeriesPoints(platform::TaskPool& pool, PointRegistry& registry, i32 firstRow,
+                                const PointMapper& pointOf, ForEachDrawn forEachDrawn) {
+    return BesideTask(pool, [&registry, firstRow, pointOf, forEachDrawn] {
         forEachDrawn([&](int c, const PanelStatRecord& rec, const PanelSatKey* second, u16 slotCode) {
             for (const PanelSample& smp : rec.samples) {
                 if (smp.row == kRemovedRow) continue;
