@@ -158,8 +158,8 @@ QPixmap dataTreeImage(int index) {
     return p;
 }
 
-QIcon satTreeCommandIcon(model::u32 id) {
-    namespace C = shell::SatTreeCommand;
+QIcon satTreeCommandIcon(shell::SatTreeCommand id) {
+    using C = shell::SatTreeCommand;
     QPixmap p = blank(16, 16);
     QPainter g(&p);
     g.setRenderHint(QPainter::Antialiasing);

@@ -7,13 +7,16 @@
 
 #include "model/gnss_ids.h"
 
+namespace shell {
+enum class SatTreeCommand : model::u32;
+}
+
 namespace app {
 
 // Tree image 0-2 (shell::DataTreeImage); an empty picture for another index.
 QPixmap dataTreeImage(int index);
 
-// The SAT Tree toolbar picture of a command (shell::SatTreeCommand); an
-// empty icon for another id.
-QIcon satTreeCommandIcon(model::u32 id);
+// The SAT Tree toolbar picture of a command; an empty icon for another id.
+QIcon satTreeCommandIcon(shell::SatTreeCommand id);
 
 }  // namespace app

@@ -32,22 +32,19 @@ void SatTreeWidget::buildToolBar() {
     toolBar_->setIconSize(QSize(16, 16));
     toolBar_->setMovable(false);
     toolBar_->setFloatable(false);
-    for (const shell::SatTreeCommandText& c : shell::SatTreeCommands) {
+    for (const shell::SatTreeCommandRow& c : shell::SatTreeCommands) {
         if (c.separatorBefore) toolBar_->addSeparator();
         QAction* action = toolBar_->addAction(satTreeCommandIcon(c.id), qText(c.toolTip));
         action->setToolTip(qText(c.toolTip));
         action->setStatusTip(qText(c.prompt));
-        const bool checkable = c.id == shell::SatTreeCommand::kScopeAllPlots ||
-                               c.id == shell::SatTreeCommand::kScopeSelectedPlot ||
-                               c.id == shell::SatTreeCommand::kExpandCollapse;
-        action->setCheckable(checkable);
-        const model::u32 id = c.id;
+        action->setCheckable(c.checked != nullptr);
+        const shell::SatTreeCommand id = c.id;
         QObject::connect(action, &QAction::triggered, this, [this, id] { runCommand(id); });
         actions_[c.id] = action;
     }
 }
 
-QAction* SatTreeWidget::commandAction(model::u32 id) const {
+QAction* SatTreeWidget::commandAction(shell::SatTreeCommand id) const {
     const auto it = actions_.find(id);
     return it == actions_.end() ? nullptr : it->second;
 }
@@ -68,7 +65,7 @@ int SatTreeWidget::onActivePlot(model::u8 plot) {
     return result;
 }
 
-void SatTreeWidget::runCommand(model::u32 id) {
+void SatTreeWidget::runCommand(shell::SatTreeCommand id) {
     pane_.runCommand(id);
     showMarks();
     if (id == shell::SatTreeCommand::kExpandCollapse) showExpansion();

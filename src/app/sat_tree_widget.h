@@ -34,13 +34,13 @@ public:
 
     ViewTree* tree() const { return tree_; }
     QToolBar* toolBar() const { return toolBar_; }
-    QAction* commandAction(model::u32 id) const;
+    QAction* commandAction(shell::SatTreeCommand id) const;
     const shell::SatTreePane& pane() const { return pane_; }
     // The tree item of pane item `index`, or null.
     QTreeWidgetItem* treeItem(std::size_t index) const;
 
     // Runs a toolbar command as its button does.
-    void runCommand(model::u32 id);
+    void runCommand(shell::SatTreeCommand id);
     // Applies the update rules to the toolbar's buttons.
     void updateCommands();
 
@@ -59,7 +59,7 @@ private:
     shell::SatTreePane pane_;
     QToolBar* toolBar_ = nullptr;
     ViewTree* tree_ = nullptr;
-    std::map<model::u32, QAction*> actions_;
+    std::map<shell::SatTreeCommand, QAction*> actions_;
     std::vector<QTreeWidgetItem*> items_;
     bool showing_ = false;  // marks being set by the widget, not toggled by the user
 };

@@ -41,7 +41,7 @@ namespace {
 using panetest::Msg;
 using panetest::RecordingView;
 using shell::TreeHit;
-namespace Cmd = shell::SatTreeCommand;
+using Cmd = shell::SatTreeCommand;
 
 void mouse(QWidget* w, QEvent::Type type, QPoint pos, Qt::MouseButton button = Qt::LeftButton) {
     const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(button);
@@ -323,16 +323,16 @@ TEST(SatTreeWidget, ToolbarOfTenCommandsWithTheirTextsAndRules) {
     EXPECT_EQ(widget.commandAction(Cmd::kApply)->statusTip(), "Apply SAT && SIG selection");
     EXPECT_EQ(widget.commandAction(Cmd::kScopeSelectedPlot)->statusTip(),
               "SAT/SIG selection affects only selected plot");
-    for (const shell::SatTreeCommandText& c : shell::SatTreeCommands) {
-        EXPECT_FALSE(widget.commandAction(c.id)->isEnabled()) << c.id;
-        EXPECT_FALSE(widget.commandAction(c.id)->icon().isNull()) << c.id;
+    for (const shell::SatTreeCommandRow& c : shell::SatTreeCommands) {
+        EXPECT_FALSE(widget.commandAction(c.id)->isEnabled()) << static_cast<model::u32>(c.id);
+        EXPECT_FALSE(widget.commandAction(c.id)->icon().isNull()) << static_cast<model::u32>(c.id);
     }
     // A rebuild without a workspace: only the empty "Satellites" root.
     widget.onSatTreeRebuild(plot::SatSigSelection{});
-    for (const shell::SatTreeCommandText& c : shell::SatTreeCommands) {
+    for (const shell::SatTreeCommandRow& c : shell::SatTreeCommands) {
         const bool never =
             c.id == Cmd::kPrevSignal || c.id == Cmd::kNextSignal || c.id == Cmd::kPrevGnss || c.id == Cmd::kNextGnss;
-        EXPECT_EQ(widget.commandAction(c.id)->isEnabled(), !never) << c.id;
+        EXPECT_EQ(widget.commandAction(c.id)->isEnabled(), !never) << static_cast<model::u32>(c.id);
     }
     EXPECT_TRUE(widget.commandAction(Cmd::kScopeAllPlots)->isChecked());
     ASSERT_EQ(widget.tree()->topLevelItemCount(), 1);

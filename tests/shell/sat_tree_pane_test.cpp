@@ -390,7 +390,7 @@ TEST(SatTreeActivePlot, AnAreaPastTheFourChangesNothing) {
 
 TEST(SatTreeStep, MovesWithinTheSystemWrappingAndSendsAtOnce) {
     struct Step {
-        u32 command;
+        SatTreeCommand command;
         std::string sent;  // the one satellite of the sent slot
     };
     const std::vector<Step> steps = {
@@ -419,7 +419,7 @@ TEST(SatTreeStep, StartsFromTheFirstFlaggedLeafAndNeverLeavesItsSystem) {
 
     f.pane.onCheckToggled(indexOf(f.pane, "sat/0"));  // GPS off
     f.pane.onCheckToggled(indexOf(f.pane, "sat/4/11"));
-    for (u32 command : {SatTreeCommand::kNextSatellite, SatTreeCommand::kPrevSatellite}) {
+    for (SatTreeCommand command : {SatTreeCommand::kNextSatellite, SatTreeCommand::kPrevSatellite}) {
         f.pane.runCommand(command);  // Galileo has one satellite: it stays
         EXPECT_EQ(satellitesOf(f.view.sent.back().selection), (Keys{"sat/4/11"}));
         EXPECT_EQ(checkedKeys(f.pane), (Keys{"sat/4", "sat/4/11", "sig/0", "sig/0/1"}));
@@ -450,16 +450,16 @@ TEST(SatTreeStep, SelectedPlotStepsTheActiveAreasSlot) {
 TEST(SatTreeCommands, UpdateRules) {
     RecordingView view;
     SatTreePane pane(view);
-    for (const SatTreeCommandText& c : SatTreeCommands) {
-        EXPECT_FALSE(pane.commandUpdate(c.id).enabled) << c.id;
-        EXPECT_FALSE(pane.runCommand(c.id)) << c.id;
+    for (const SatTreeCommandRow& c : SatTreeCommands) {
+        EXPECT_FALSE(pane.commandUpdate(c.id).enabled) << static_cast<u32>(c.id);
+        EXPECT_FALSE(pane.runCommand(c.id)) << static_cast<u32>(c.id);
     }
     EXPECT_TRUE(view.sent.empty());
 
     const SatSigSelection none;
     pane.onSatTreeRebuild(&none);
     struct Rule {
-        u32 id;
+        SatTreeCommand id;
         bool enabled;
         bool checked;
     };
@@ -474,13 +474,14 @@ TEST(SatTreeCommands, UpdateRules) {
         {SatTreeCommand::kScopeAllPlots, true, true},
         {SatTreeCommand::kScopeSelectedPlot, true, false},
         {SatTreeCommand::kExpandCollapse, true, false},
-        {999, false, false},
+        {SatTreeCommand{999}, false, false},
     };
     for (const Rule& r : afterFill) {
-        EXPECT_EQ(pane.commandUpdate(r.id).enabled, r.enabled) << r.id;
-        EXPECT_EQ(pane.commandUpdate(r.id).checked, r.checked) << r.id;
+        EXPECT_EQ(pane.commandUpdate(r.id).enabled, r.enabled) << static_cast<u32>(r.id);
+        EXPECT_EQ(pane.commandUpdate(r.id).checked, r.checked) << static_cast<u32>(r.id);
     }
-    for (u32 id : {SatTreeCommand::kPrevSignal, SatTreeCommand::kNextGnss}) EXPECT_FALSE(pane.runCommand(id));
+    for (SatTreeCommand id : {SatTreeCommand::kPrevSignal, SatTreeCommand::kNextGnss})
+        EXPECT_FALSE(pane.runCommand(id));
 
     pane.runCommand(SatTreeCommand::kScopeSelectedPlot);
     EXPECT_FALSE(pane.commandUpdate(SatTreeCommand::kScopeAllPlots).checked);
@@ -499,14 +500,14 @@ TEST(SatTreeCommands, ExpandCollapseAlternatesStartingWithExpand) {
 
 TEST(SatTreeCommands, ToolbarTexts) {
     std::vector<std::string> tips;
-    for (const SatTreeCommandText& c : SatTreeCommands) tips.push_back(std::string(c.toolTip));
+    for (const SatTreeCommandRow& c : SatTreeCommands) tips.push_back(std::string(c.toolTip));
     EXPECT_EQ(tips, (std::vector<std::string>{"Apply", "Prev SAT", "Next SAT", "Prev SIG", "Next SIG", "Prev GNSS",
                                               "Next GNSS", "All PLOTs", "Selected PLOT", "Expand \\ Collapse"}));
     EXPECT_EQ(SatTreeCommands[0].prompt, "Apply SAT && SIG selection");
     EXPECT_EQ(SatTreeCommands[9].prompt, "Expand \\ Collapse All elements");
     // One separator, before "All PLOTs".
-    for (const SatTreeCommandText& c : SatTreeCommands)
-        EXPECT_EQ(c.separatorBefore, c.id == SatTreeCommand::kScopeAllPlots) << c.id;
+    for (const SatTreeCommandRow& c : SatTreeCommands)
+        EXPECT_EQ(c.separatorBefore, c.id == SatTreeCommand::kScopeAllPlots) << static_cast<u32>(c.id);
 }
 
 }  // namespace

@@ -27,11 +27,6 @@ SatTreeItem makeItem(i32 parent, std::string text, Kind kind, u8 system, u8 numb
     return item;
 }
 
-bool isSatTreeCommand(u32 id) {
-    return std::any_of(SatTreeCommands.begin(), SatTreeCommands.end(),
-                       [id](const SatTreeCommandText& c) { return c.id == id; });
-}
-
 }  // namespace
 
 std::string signalLeafText(int system, int slot, bool& named) {
@@ -239,34 +234,26 @@ void SatTreePane::setLeaves(SatTreeItemKind leafKind, std::optional<u8> system, 
     }
 }
 
-CommandUpdate SatTreePane::commandUpdate(u32 id) const {
+namespace {
+const SatTreeCommandRow* commandRow(SatTreeCommand id) {
+    const auto row = std::ranges::find(SatTreeCommands, id, &SatTreeCommandRow::id);
+    return row == SatTreeCommands.end() ? nullptr : &*row;
+}
+}  // namespace
+
+CommandUpdate SatTreePane::commandUpdate(SatTreeCommand id) const {
     CommandUpdate u;
-    if (!isSatTreeCommand(id) || !state_.filled) return u;
-    u.enabled = true;
-    switch (id) {
-        case SatTreeCommand::kPrevSignal:
-        case SatTreeCommand::kNextSignal:
-        case SatTreeCommand::kPrevGnss:
-        case SatTreeCommand::kNextGnss: u.enabled = false; break;
-        case SatTreeCommand::kScopeAllPlots: u.checked = state_.scope == 0; break;
-        case SatTreeCommand::kScopeSelectedPlot: u.checked = state_.scope == 1; break;
-        case SatTreeCommand::kExpandCollapse: u.checked = state_.collapsed == 0; break;
-        default: break;
-    }
+    const SatTreeCommandRow* row = commandRow(id);
+    if (!row || !state_.filled) return u;
+    u.enabled = row->run != nullptr;
+    u.checked = row->checked && row->checked(state_);
     return u;
 }
 
-bool SatTreePane::runCommand(u32 id) {
+bool SatTreePane::runCommand(SatTreeCommand id) {
     if (!commandUpdate(id).enabled) return false;
-    switch (id) {
-        case SatTreeCommand::kApply: applySelection(); return true;
-        case SatTreeCommand::kPrevSatellite: stepSatellite(false); return true;
-        case SatTreeCommand::kNextSatellite: stepSatellite(true); return true;
-        case SatTreeCommand::kScopeAllPlots: setScope(0); return true;
-        case SatTreeCommand::kScopeSelectedPlot: setScope(1); return true;
-        case SatTreeCommand::kExpandCollapse: expandCollapse(); return true;
-        default: return false;
-    }
+    commandRow(id)->run(*this);
+    return true;
 }
 
 void SatTreePane::applySelection() { sendSelection(editedSlot()); }

@@ -50,40 +50,19 @@ struct SatTreeItem {
     bool expanded = false;                        // set by Expand/Collapse
 };
 
-// Commands of the pane's toolbar.
-namespace SatTreeCommand {
-inline constexpr u32 kApply = 143;
-inline constexpr u32 kPrevSatellite = 32779;
-inline constexpr u32 kNextSatellite = 32780;
-inline constexpr u32 kPrevSignal = 32781;
-inline constexpr u32 kNextSignal = 32794;
-inline constexpr u32 kPrevGnss = 32810;
-inline constexpr u32 kNextGnss = 32811;
-inline constexpr u32 kScopeAllPlots = 32812;
-inline constexpr u32 kScopeSelectedPlot = 32813;
-inline constexpr u32 kExpandCollapse = 32819;
-}  // namespace SatTreeCommand
-
-struct SatTreeCommandText {
-    u32 id;
-    std::string_view prompt;  // status-bar text
-    std::string_view toolTip;
-    bool separatorBefore;
+// Commands of the pane's toolbar, by their resource numbers.
+enum class SatTreeCommand : u32 {
+    kApply = 143,
+    kPrevSatellite = 32779,
+    kNextSatellite = 32780,
+    kPrevSignal = 32781,
+    kNextSignal = 32794,
+    kPrevGnss = 32810,
+    kNextGnss = 32811,
+    kScopeAllPlots = 32812,
+    kScopeSelectedPlot = 32813,
+    kExpandCollapse = 32819,
 };
-
-// The toolbar in its order.
-inline constexpr std::array<SatTreeCommandText, 10> SatTreeCommands = {{
-    {SatTreeCommand::kApply, "Apply SAT && SIG selection", "Apply", false},
-    {SatTreeCommand::kPrevSatellite, "Go to previous satellite", "Prev SAT", false},
-    {SatTreeCommand::kNextSatellite, "Go to next satellite", "Next SAT", false},
-    {SatTreeCommand::kPrevSignal, "Go to previous signal", "Prev SIG", false},
-    {SatTreeCommand::kNextSignal, "Go to next signal", "Next SIG", false},
-    {SatTreeCommand::kPrevGnss, "Go to previous GNSS", "Prev GNSS", false},
-    {SatTreeCommand::kNextGnss, "Go to next GNSS", "Next GNSS", false},
-    {SatTreeCommand::kScopeAllPlots, "SAT/SIG selection affects all plots", "All PLOTs", true},
-    {SatTreeCommand::kScopeSelectedPlot, "SAT/SIG selection affects only selected plot", "Selected PLOT", false},
-    {SatTreeCommand::kExpandCollapse, "Expand \\ Collapse All elements", "Expand \\ Collapse", false},
-}};
 
 // Long system names under both roots, by SatSystemId.
 inline constexpr std::array<std::string_view, model::kSystemRows> SatTreeSystemNames = {
@@ -123,10 +102,11 @@ public:
     // issues" and changes nothing. Nothing is sent. True when it was handled.
     bool onCheckToggled(std::size_t index);
 
-    // Toolbar: update rules and the commands. runCommand answers false for
-    // an id without a handler (or a disabled command).
-    CommandUpdate commandUpdate(u32 id) const;
-    bool runCommand(u32 id);
+    // Toolbar: each command's rules and action come from its row of
+    // SatTreeCommands. runCommand answers false for an id without a row or
+    // a disabled command.
+    CommandUpdate commandUpdate(SatTreeCommand id) const;
+    bool runCommand(SatTreeCommand id);
 
     void applySelection();
     // Prev SAT / Next SAT: moves the one flagged satellite within its system
@@ -169,5 +149,37 @@ private:
     State state_;
     u32 generation_ = 0;
 };
+
+// A toolbar command: its texts, its place, its check-mark rule (null: not
+// checkable) and its action (null: shown, never enabled). Every command is
+// disabled until a tree has been built.
+struct SatTreeCommandRow {
+    SatTreeCommand id;
+    std::string_view prompt;  // status-bar text
+    std::string_view toolTip;
+    bool separatorBefore;
+    bool (*checked)(const SatTreePane::State&);
+    void (*run)(SatTreePane&);
+};
+
+// The toolbar in its order.
+inline constexpr std::array<SatTreeCommandRow, 10> SatTreeCommands = {{
+    {SatTreeCommand::kApply, "Apply SAT && SIG selection", "Apply", false, nullptr,
+     [](SatTreePane& p) { p.applySelection(); }},
+    {SatTreeCommand::kPrevSatellite, "Go to previous satellite", "Prev SAT", false, nullptr,
+     [](SatTreePane& p) { p.stepSatellite(false); }},
+    {SatTreeCommand::kNextSatellite, "Go to next satellite", "Next SAT", false, nullptr,
+     [](SatTreePane& p) { p.stepSatellite(true); }},
+    {SatTreeCommand::kPrevSignal, "Go to previous signal", "Prev SIG", false, nullptr, nullptr},
+    {SatTreeCommand::kNextSignal, "Go to next signal", "Next SIG", false, nullptr, nullptr},
+    {SatTreeCommand::kPrevGnss, "Go to previous GNSS", "Prev GNSS", false, nullptr, nullptr},
+    {SatTreeCommand::kNextGnss, "Go to next GNSS", "Next GNSS", false, nullptr, nullptr},
+    {SatTreeCommand::kScopeAllPlots, "SAT/SIG selection affects all plots", "All PLOTs", true,
+     [](const SatTreePane::State& s) { return s.scope == 0; }, [](SatTreePane& p) { p.setScope(0); }},
+    {SatTreeCommand::kScopeSelectedPlot, "SAT/SIG selection affects only selected plot", "Selected PLOT", false,
+     [](const SatTreePane::State& s) { return s.scope == 1; }, [](SatTreePane& p) { p.setScope(1); }},
+    {SatTreeCommand::kExpandCollapse, "Expand \\ Collapse All elements", "Expand \\ Collapse", false,
+     [](const SatTreePane::State& s) { return s.collapsed == 0; }, [](SatTreePane& p) { p.expandCollapse(); }},
+}};
 
 }  // namespace shell
