@@ -71,7 +71,7 @@ PositionsFilterDialog::PositionsFilterDialog(shell::PositionsFilterFields& field
     layout->addLayout(buttonRow({}, {apply_, cancel_}));
     connect(apply_, &QPushButton::clicked, this, [this] { onApply(); });
     connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
-    // OnInitDialog: the controls from the fields.
+    // onInit: the controls from the fields.
     showForm(shell::openPositionsFilter(fields_));
 }
 

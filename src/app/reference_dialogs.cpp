@@ -73,12 +73,12 @@ ReferenceCoordsDialog::ReferenceCoordsDialog(shell::ReferenceCoordsForm& fields,
     // The edits keep what was typed while they are disabled.
     connect(sources_[0], &QRadioButton::clicked, this, [this] {
         readEdits();
-        fields_.OnAverage();
+        fields_.onAverage();
         showFields();
     });
     connect(sources_[2], &QRadioButton::clicked, this, [this] {
         readEdits();
-        fields_.OnSpecified();
+        fields_.onSpecified();
         showFields();
     });
     connect(points_, &QPushButton::clicked, this, [this] { onPoints(); });
@@ -107,12 +107,12 @@ void ReferenceCoordsDialog::readEdits() {
 
 void ReferenceCoordsDialog::onPoints() {
     readEdits();
-    if (fields_.OnPoints(ui_)) showFields();
+    if (fields_.onPoints(ui_)) showFields();
 }
 
 void ReferenceCoordsDialog::onApply() {
     readEdits();
-    fields_.OnApply();
+    fields_.onApply();
     accept();
 }
 
@@ -142,19 +142,19 @@ RefPointsDialog::RefPointsDialog(shell::RefPointsForm& fields, shell::RefDialogs
     cancel_ = dialogButton(QStringLiteral("Cancel"), this);
     layout->addLayout(buttonRow({add_, import_, export_}, {ok_, cancel_}));
     connect(add_, &QPushButton::clicked, this, [this] {
-        fields_.OnAddNew(ui_);
+        fields_.onAddNew(ui_);
         fillList();
     });
     connect(import_, &QPushButton::clicked, this, [this] {
-        fields_.OnImport(ui_);
+        fields_.onImport(ui_);
         fillList();
     });
-    connect(export_, &QPushButton::clicked, this, [this] { fields_.OnExport(ui_); });
+    connect(export_, &QPushButton::clicked, this, [this] { fields_.onExport(ui_); });
     connect(ok_, &QPushButton::clicked, this, [this] {
         if (fields_.accept(selectedPoints())) accept();
     });
     connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
-    fields_.OnInitDialog();
+    fields_.onInit();
     fillList();
 }
 
@@ -181,9 +181,9 @@ QMenu* RefPointsDialog::makeContextMenu() {
     if (!fields_.contextMenu(selected)) return nullptr;
     auto* menu = new QMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    connect(menu->addAction(QStringLiteral("Edit")), &QAction::triggered, this, [this] { fields_.OnEdit(); });
+    connect(menu->addAction(QStringLiteral("Edit")), &QAction::triggered, this, [this] { fields_.onEdit(); });
     connect(menu->addAction(QStringLiteral("Delete")), &QAction::triggered, this, [this, selected] {
-        fields_.OnDelete(selected);
+        fields_.onDelete(selected);
         fillList();
     });
     return menu;

@@ -71,7 +71,7 @@ struct RefPoints : ::testing::Test {
             d.comment = p.comment;
             return d.accept();
         };
-        db.OnAddNew(ui);
+        db.onAddNew(ui);
     }
     std::vector<std::string> names() const {
         std::vector<std::string> out;
@@ -117,7 +117,7 @@ const std::string kExported =
     "\r\n";
 
 TEST_F(RefPoints, RoundTripThroughAnExportedFile) {
-    db.OnInitDialog();
+    db.onInit();
     EXPECT_TRUE(db.rows().empty()) << "no database key yet";
     for (const PointText& p : {kZurich, kAlpha, kBeta}) {
         add(p);
@@ -132,26 +132,26 @@ TEST_F(RefPoints, RoundTripThroughAnExportedFile) {
 
     const std::string file = (dir.path() / "points.reg").string();
     ui.files = {file};
-    db.OnExport(ui);
+    db.onExport(ui);
     EXPECT_EQ(ui.fileTitles.back(), " Save as...");
     EXPECT_EQ(testsupport::readAll(file), kExported);
 
     // Every point deleted, then the file imported.
     while (!db.rows().empty()) {
         const std::vector<i32> one = {rowPoint(0)};
-        db.OnDelete(one);
+        db.onDelete(one);
         ASSERT_EQ(sink.messages().back().text, RefText::kDeleteQuestion);
         EXPECT_EQ(sink.messages().back().defaultButton, platform::DefaultButton::Cancel);
     }
     ui.files = {file};
-    db.OnImport(ui);
+    db.onImport(ui);
     EXPECT_EQ(ui.fileTitles.back(), " Select DataBase file...");
     EXPECT_EQ(names(), (std::vector<std::string>{"Alpha", "beta", "Z\xC3\xBCrich HB"}));
     EXPECT_EQ(db.points()[1].x, -2.0);
     EXPECT_EQ(model::fixedText(db.points()[1].comment), "C:\\survey\\2024");
     EXPECT_EQ(db.points()[0].x, 4027894.123457);
     ui.files = {file};
-    db.OnExport(ui);
+    db.onExport(ui);
     EXPECT_EQ(testsupport::readAll(file), kExported);
 }
 
@@ -213,18 +213,18 @@ TEST_F(RefPoints, ExportThenImportGivesBackTheSameList) {
     const shell::RefPointList stored = shell::readRefPoints(platform::RegStore(storePath));
     ASSERT_EQ(stored.points.size(), std::size(kAwkwardPoints));
 
-    db.OnInitDialog();
+    db.onInit();
     const std::string file = (dir.path() / "points.reg").string();
     ui.files = {file};
-    db.OnExport(ui);
+    db.onExport(ui);
     const std::string exported = testsupport::readAll(file);
 
     // Into an empty store, and back into the one it came from.
     const std::string otherPath = (dir.path() / "other" / "registry.reg").string();
     RefPointsForm other{platform::RegStore(otherPath)};
     ui.files = {file, file};
-    other.OnImport(ui);
-    db.OnImport(ui);
+    other.onImport(ui);
+    db.onImport(ui);
     EXPECT_TRUE(sink.messages().empty()) << lastMessage();
     expectSameList(shell::readRefPoints(platform::RegStore(otherPath)), stored);
     expectSameList(shell::readRefPoints(platform::RegStore(storePath)), stored);
@@ -232,7 +232,7 @@ TEST_F(RefPoints, ExportThenImportGivesBackTheSameList) {
     // The imported list exports the same file.
     const std::string again = (dir.path() / "again.reg").string();
     ui.files = {again};
-    other.OnExport(ui);
+    other.onExport(ui);
     EXPECT_EQ(testsupport::readAll(again), exported);
 }
 
@@ -247,7 +247,7 @@ TEST_F(RefPoints, AFileOfTheEarlierExportStillImports) {
         "\"name\"=\"BASE\"\r\n\"x\"=\"-2.000000\"\r\n\"y\"=\"0.000000\"\r\n"
         "\"z\"=\"6356752.314245\"\r\n\"txt\"=\"\"\r\n\r\n\r\n";
     ui.files = {dir.write("earlier.reg", earlier).string()};
-    db.OnImport(ui);
+    db.onImport(ui);
     EXPECT_TRUE(sink.messages().empty()) << lastMessage();
     ASSERT_EQ(names(), (std::vector<std::string>{"BASE", "Pillar 7"}));
     EXPECT_EQ(db.rows()[1].columns[4], "roof \"north\" C:\\survey");
@@ -255,7 +255,7 @@ TEST_F(RefPoints, AFileOfTheEarlierExportStillImports) {
     // Written again in the same shape, the points in the registry's order.
     const std::string file = (dir.path() / "out.reg").string();
     ui.files = {file};
-    db.OnExport(ui);
+    db.onExport(ui);
     const std::string base =
         earlier.substr(0, earlier.find("[HKEY_CURRENT_USER\\Software\\Skarvelin\\RefPointsDB2\\BASE]"));
     const std::string pillar = base.substr(std::string("REGEDIT4\r\n\r\n").size());
@@ -326,14 +326,14 @@ TEST_F(RefPoints, ThreeHundredPointsAndTheLastOneSelected) {
 
     shell::ReferenceCoordsForm coords{platform::RegStore(storePath)};
     ui.points = [this](RefPointsForm& d) {
-        d.OnInitDialog();
+        d.onInit();
         EXPECT_EQ(d.rows().size(), 300u);
         const std::vector<i32> last = {d.rows()[299].point};
         EXPECT_EQ(last[0], 299);
         return d.accept(last);
     };
     coords.source = 3;
-    EXPECT_TRUE(coords.OnPoints(ui));
+    EXPECT_TRUE(coords.onPoints(ui));
     EXPECT_EQ(coords.pointsDialog().selectedPoint(), 299);
     EXPECT_EQ(lastMessage(), "'P299' point has been selected.");
     EXPECT_EQ(sink.messages().back().caption, "Info");
@@ -344,7 +344,7 @@ TEST_F(RefPoints, ThreeHundredPointsAndTheLastOneSelected) {
     // Cancel in the database changes nothing.
     ui.points = [](RefPointsForm&) { return false; };
     coords.x = "typed";
-    EXPECT_FALSE(coords.OnPoints(ui));
+    EXPECT_FALSE(coords.onPoints(ui));
     EXPECT_EQ(coords.x, "typed");
 }
 
@@ -358,14 +358,14 @@ TEST_F(RefPoints, SelectionMenuEditDeleteAndOk) {
     EXPECT_FALSE(db.contextMenu(both));
     EXPECT_EQ(lastMessage(), RefText::kOnlyOneRecord);
     EXPECT_TRUE(db.contextMenu(first));
-    db.OnEdit();
+    db.onEdit();
     EXPECT_EQ(lastMessage(), RefText::kNotImplemented);
 
-    db.OnDelete(none);
+    db.onDelete(none);
     EXPECT_EQ(lastMessage(), RefText::kNoSelection);
     EXPECT_EQ(sink.messages().back().icon, MessageIcon::Stop);
     sink.scriptAnswer(MessageAnswer::Cancel);
-    db.OnDelete(first);
+    db.onDelete(first);
     EXPECT_EQ(sink.messages().back().caption, "Info");
     EXPECT_EQ(db.rows().size(), 2u) << "cancelled";
 
@@ -378,7 +378,7 @@ TEST_F(RefPoints, SelectionMenuEditDeleteAndOk) {
     EXPECT_EQ(db.selectedPoint(), 0);
     EXPECT_FALSE(db.accept(both));
     EXPECT_EQ(db.selectedPoint(), 0) << "a refused OK keeps the selection";
-    db.OnInitDialog();
+    db.onInit();
     EXPECT_EQ(db.selectedPoint(), shell::kNoRefPoint) << "each opening reloads";
 }
 
@@ -395,10 +395,10 @@ TEST_F(RefPoints, DeleteTakesTheKeyTheRowWasReadFrom) {
                                                                  "\"y\"=\"5\"\n\"z\"=\"6\"\n\"txt\"=\"own\"\n"))
                                  .string();
     ui.files = {file};
-    db.OnImport(ui);
+    db.onImport(ui);
     ASSERT_EQ(names(), (std::vector<std::string>{"P2", "P2"}));
     ASSERT_EQ(db.rows()[0].columns[4], "imported");
-    db.OnDelete(std::vector<i32>{rowPoint(0)});
+    db.onDelete(std::vector<i32>{rowPoint(0)});
     ASSERT_EQ(db.rows().size(), 1u);
     EXPECT_EQ(db.rows()[0].columns[4], "own");
     EXPECT_EQ(storeText().find("\\K1]"), std::string::npos);
@@ -438,26 +438,26 @@ TEST_F(RefPoints, ImportRefusalsLeaveTheStoreAsItWas) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ui.files = {dir.write("refused.reg", c.text).string()};
-        db.OnImport(ui);
+        db.onImport(ui);
         EXPECT_EQ(lastMessage(), c.message);
         EXPECT_EQ(sink.messages().back().icon, MessageIcon::Stop);
         EXPECT_EQ(storeText(), before);
         EXPECT_EQ(names(), std::vector<std::string>{"Alpha"});
     }
     ui.files = {(dir.path() / "missing.reg").string()};
-    db.OnImport(ui);
+    db.onImport(ui);
     EXPECT_EQ(lastMessage(), RefText::kImportUnreadable);
     EXPECT_EQ(storeText(), before);
     ui.files = {""};
-    db.OnImport(ui);
+    db.onImport(ui);
     EXPECT_EQ(lastMessage(), RefText::kNoFileImport);
     const std::size_t shown = sink.messages().size();
-    db.OnImport(ui);  // cancelled
+    db.onImport(ui);  // cancelled
     EXPECT_EQ(sink.messages().size(), shown);
 
     // LF lines (and a comment) are a file like any other.
     ui.files = {dir.write("lf.reg", importedFile("; from another computer\n[" + kDb + "\\Q]\n" + point)).string()};
-    db.OnImport(ui);
+    db.onImport(ui);
     EXPECT_EQ(sink.messages().size(), shown);
     EXPECT_EQ(names(), (std::vector<std::string>{"Alpha", "Q"}));
 }
@@ -479,25 +479,25 @@ TEST_F(RefPoints, StoredTextsLongerThanARecordAreCutAtACharacterBoundary) {
 }
 
 TEST_F(RefPoints, ExportsEmptyAndFailed) {
-    db.OnInitDialog();
+    db.onInit();
     const std::string file = (dir.path() / "empty.reg").string();
     ui.files = {file};
-    db.OnExport(ui);
+    db.onExport(ui);
     EXPECT_EQ(testsupport::readAll(file), "REGEDIT4\r\n\r\n");
     ui.files = {""};
-    db.OnExport(ui);
+    db.onExport(ui);
     EXPECT_EQ(lastMessage(), RefText::kNoFileExport);
 
     add(kAlpha);
     ui.files = {(dir.path() / "no such folder" / "p.reg").string()};
-    db.OnExport(ui);
+    db.onExport(ui);
     EXPECT_EQ(lastMessage(), RefText::kExportError);
 
     // A write that fails after the file was made: the partial file goes.
     const std::string partial = (dir.path() / "partial.reg").string();
     sink.clear();
     ui.files = {partial};
-    ASSERT_TRUE(testsupport::runWithFileSizeLimit(64, [&] { db.OnExport(ui); }));
+    ASSERT_TRUE(testsupport::runWithFileSizeLimit(64, [&] { db.onExport(ui); }));
     EXPECT_EQ(lastMessage(), RefText::kExportError);
     EXPECT_FALSE(std::filesystem::exists(partial));
 }
@@ -512,10 +512,10 @@ TEST_F(RefPoints, NumbersIgnoreACommaLocale) {
         EXPECT_EQ(db.points()[0].y, -12.5);
         shell::ReferenceCoordsForm coords{platform::RegStore(storePath)};
         ui.points = [](RefPointsForm& d) {
-            d.OnInitDialog();
+            d.onInit();
             return d.accept(std::vector<i32>{0});
         };
-        ASSERT_TRUE(coords.OnPoints(ui));
+        ASSERT_TRUE(coords.onPoints(ui));
         EXPECT_EQ(coords.x, "4027894.123000");
     });
     EXPECT_TRUE(ran) << "de_DE.UTF-8 missing: run scripts/setup";

@@ -58,15 +58,15 @@ std::string sixDecimals(double v) {
 std::function<bool(shell::ReferenceCoordsForm&)> typed(bool specified, std::string x, std::string y, std::string z) {
     return [=](shell::ReferenceCoordsForm& d) {
         if (specified) {
-            d.OnSpecified();
+            d.onSpecified();
         } else {
-            d.OnAverage();
+            d.onAverage();
         }
         EXPECT_EQ(d.pointEditsEnabled(), specified);
         d.x = x;
         d.y = y;
         d.z = z;
-        d.OnApply();
+        d.onApply();
         return true;
     };
 }
@@ -100,7 +100,7 @@ TEST(ReferenceCoords, TypedPointBecomesTheProjectsReference) {
 
     // Cancel changes nothing; the mean position takes over again.
     v.host.referenceCoords = [](shell::ReferenceCoordsForm& d) {
-        d.OnAverage();
+        d.onAverage();
         return false;
     };
     v.c().runCommand(C::kReferenceCoords);

@@ -59,10 +59,10 @@ GeneralSettingsForm::GeneralSettingsForm(HtmlPage& page, ViewMessages& view) : p
 void GeneralSettingsForm::show(const GeneralSettings& block) {
     settings_.show(block);
     page_.show();
-    OnShowWindow();
+    onShow();
 }
 
-void GeneralSettingsForm::OnShowWindow() { page_.putFields(settingsPageFields(settings_.copy())); }
+void GeneralSettingsForm::onShow() { page_.putFields(settingsPageFields(settings_.copy())); }
 
 void GeneralSettingsForm::accept() {
     page_.readElementText("FIN_RES", [this](std::optional<std::string> text) {

@@ -23,7 +23,7 @@ PageFields settingsPageFields(const model::GeneralSettings& copy);
 
 class GeneralSettingsForm {
 public:
-    // OnInitDialog: the page loaded, ButtonOK and ButtonCancel bound; the
+    // onInit: the page loaded, ButtonOK and ButtonCancel bound; the
     // copy is all zero. Page and view must outlive the dialog.
     GeneralSettingsForm(HtmlPage& page, ViewMessages& view);
     GeneralSettingsForm(const GeneralSettingsForm&) = delete;
@@ -32,7 +32,7 @@ public:
     // The block becomes the copy, the page is shown and its form filled.
     void show(const model::GeneralSettings& block);
     // Fills the form from the copy (ids the page lacks are skipped).
-    void OnShowWindow();
+    void onShow();
     // After the page's script: takes FIN_RES and empties it; with a result
     // the pairs enter the copy, settingsChanged goes to the view and the
     // page hides; without one the page stays as it is.

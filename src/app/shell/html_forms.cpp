@@ -49,19 +49,19 @@ ChartPageForm::ChartPageForm(HtmlPage& page)
 
 AdvancedReckonForm::AdvancedReckonForm(HtmlPage& page, ViewMessages& view)
     : HtmlDialog(page, kAdvancedReckonTemplate, {}), view_(view) {
-    page.bindClick("BUT_DO_ORBITS", [this] { OnDoOrbits(); });
-    page.bindClick("BUT_DO_SA_POS", [this] { OnDoSaPosition(); });
+    page.bindClick("BUT_DO_ORBITS", [this] { onDoOrbits(); });
+    page.bindClick("BUT_DO_SA_POS", [this] { onDoSaPosition(); });
     page.bindClick("ButtonCancel", [this] { close(); });
 }
 
 void AdvancedReckonForm::show() { page().show(); }
 
-void AdvancedReckonForm::OnDoOrbits() {
+void AdvancedReckonForm::onDoOrbits() {
     view_.reckonOrbits();
     close();
 }
 
-void AdvancedReckonForm::OnDoSaPosition() {
+void AdvancedReckonForm::onDoSaPosition() {
     view_.reckonSaPosition();
     close();
 }

@@ -121,8 +121,8 @@ public:
     AdvancedReckonForm(HtmlPage& page, ViewMessages& view);
     // Command 32831: the window shown (the page holds no fields to exchange).
     void show();
-    void OnDoOrbits();
-    void OnDoSaPosition();
+    void onDoOrbits();
+    void onDoSaPosition();
 
 private:
     ViewMessages& view_;

@@ -84,9 +84,9 @@ bool RefPointsForm::contextMenu(std::span<const i32> selected) const {
     return true;
 }
 
-void RefPointsForm::OnEdit() const { platform::showMessage(RefText::kNotImplemented, ""); }
+void RefPointsForm::onEdit() const { platform::showMessage(RefText::kNotImplemented, ""); }
 
-void RefPointsForm::OnDelete(std::span<const i32> selected) {
+void RefPointsForm::onDelete(std::span<const i32> selected) {
     const i32 point = selected.empty() ? kNoRefPoint : selected.front();
     if (point < 0 || static_cast<std::size_t>(point) >= list_.keyNames.size()) {
         fail(RefText::kNoSelection);
@@ -118,7 +118,7 @@ bool RefPointsForm::accept(std::span<const i32> selected) {
     return true;
 }
 
-void RefPointsForm::OnAddNew(RefDialogsUi& ui) {
+void RefPointsForm::onAddNew(RefDialogsUi& ui) {
     if (!ui.runAddNewRefPoint(newPoint_)) return;
     const RefPointRecord point =
         refPointFromTexts(newPoint_.name, newPoint_.x, newPoint_.y, newPoint_.z, newPoint_.comment);
@@ -130,7 +130,7 @@ void RefPointsForm::OnAddNew(RefDialogsUi& ui) {
     reload();
 }
 
-void RefPointsForm::OnImport(FileChooser& files) {
+void RefPointsForm::onImport(FileChooser& files) {
     const std::optional<std::string> path = files.chooseFile(kImportFileDialog);
     if (!path) return;
     if (path->empty()) {
@@ -147,7 +147,7 @@ void RefPointsForm::OnImport(FileChooser& files) {
     reload();
 }
 
-void RefPointsForm::OnExport(FileChooser& files) const {
+void RefPointsForm::onExport(FileChooser& files) const {
     const std::optional<std::string> path = files.chooseFile(kExportFileDialog);
     if (!path) return;
     if (path->empty()) {
@@ -161,11 +161,11 @@ void RefPointsForm::OnExport(FileChooser& files) const {
 
 bool ReferenceCoordsForm::pointEditsEnabled() const { return source == model::ReferenceSource::kUserPoint; }
 
-void ReferenceCoordsForm::OnAverage() { source = model::ReferenceSource::kMeanPosition; }
+void ReferenceCoordsForm::onAverage() { source = model::ReferenceSource::kMeanPosition; }
 
-void ReferenceCoordsForm::OnSpecified() { source = model::ReferenceSource::kUserPoint; }
+void ReferenceCoordsForm::onSpecified() { source = model::ReferenceSource::kUserPoint; }
 
-bool ReferenceCoordsForm::OnPoints(RefDialogsUi& ui) {
+bool ReferenceCoordsForm::onPoints(RefDialogsUi& ui) {
     if (!ui.runRefPoints(points_)) return false;
     const RefPointRecord* point = points_.selectedRecord();
     if (point == nullptr) return false;
@@ -178,7 +178,7 @@ bool ReferenceCoordsForm::OnPoints(RefDialogsUi& ui) {
     return true;
 }
 
-void ReferenceCoordsForm::OnApply() {
+void ReferenceCoordsForm::onApply() {
     if (source != model::ReferenceSource::kUserPoint) return;
     trim(x);
     trim(y);

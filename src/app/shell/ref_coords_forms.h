@@ -93,7 +93,7 @@ public:
     explicit RefPointsForm(platform::RegStore store) : store_(std::move(store)) {}
 
     // Opening: the list reloaded.
-    void OnInitDialog() { reload(); }
+    void onInit() { reload(); }
     // The rows and points from the store, the selected point none.
     void reload();
 
@@ -101,13 +101,13 @@ public:
     // Right click or the menu key: true when the menu ("Edit", "Delete")
     // shows, which takes exactly one selected row.
     bool contextMenu(std::span<const i32> selected) const;
-    void OnEdit() const;
-    void OnDelete(std::span<const i32> selected);
+    void onEdit() const;
+    void onDelete(std::span<const i32> selected);
     // True when the dialog closes with OK, the row's point selected.
     bool accept(std::span<const i32> selected);
-    void OnAddNew(RefDialogsUi& ui);
-    void OnImport(FileChooser& files);
-    void OnExport(FileChooser& files) const;
+    void onAddNew(RefDialogsUi& ui);
+    void onImport(FileChooser& files);
+    void onExport(FileChooser& files) const;
 
     const std::vector<RefPointRow>& rows() const { return list_.rows; }
     const std::vector<RefPointRecord>& points() const { return list_.points; }
@@ -137,15 +137,15 @@ public:
 
     // The edits and "Points" are enabled exactly for a typed point.
     bool pointEditsEnabled() const;
-    void OnAverage();    // "Average, recomputed each Zoom"
-    void OnSpecified();  // "Specified (XYZ, [m]):"
+    void onAverage();    // "Average, recomputed each Zoom"
+    void onSpecified();  // "Specified (XYZ, [m]):"
     // "Points" (the fields hold the edits' texts): the database dialog runs;
     // after OK the texts become the selected point's coordinates ("%.6f").
     // True when they changed.
-    bool OnPoints(RefDialogsUi& ui);
+    bool onPoints(RefDialogsUi& ui);
     // Apply (the fields hold the edits' texts): blanks around a typed
     // point's texts removed; the dialog closes with OK.
-    void OnApply();
+    void onApply();
 
     RefPointsForm& pointsDialog() { return points_; }
 
