@@ -92,9 +92,9 @@ TEST(StatisticReportWindow, FrameWithAShortBody) {
               true);
     EXPECT_EQ(evaluate(host, QStringLiteral("getComputedStyle(document.querySelector('table.bar')).height")), "55px");
     host.show();
-    pause(600);
+    const QImage picture = grabDrawnPage(host);
     QDir().mkpath(SKARVELIN_TEST_OUTPUT_DIR);
-    EXPECT_TRUE(host.webView()->grab().toImage().save(SKARVELIN_TEST_OUTPUT_DIR "/statistic_report_frame.png"));
+    EXPECT_TRUE(picture.save(SKARVELIN_TEST_OUTPUT_DIR "/statistic_report_frame.png"));
     host.hide();
     EXPECT_TRUE(sink.messages().empty());
 }
@@ -159,9 +159,9 @@ TEST(SpectrumChartWindow, DrawsTheJsonPairsOfDdd) {
     EXPECT_GE(whole[1].toDouble(), 5.0);
 
     host.show();
-    pause(600);
+    const QImage picture = grabDrawnPage(host);
     QDir().mkpath(SKARVELIN_TEST_OUTPUT_DIR);
-    EXPECT_TRUE(host.webView()->grab().toImage().save(SKARVELIN_TEST_OUTPUT_DIR "/spectrum_chart.png"));
+    EXPECT_TRUE(picture.save(SKARVELIN_TEST_OUTPUT_DIR "/spectrum_chart.png"));
     host.hide();
 
     // Text that does not parse leaves the chart as drawn; pairs that are not
@@ -185,9 +185,9 @@ TEST(AboutWindow, TheOkButtonWrittenWithTheTextClosesIt) {
     host.show();
     EXPECT_TRUE(waitInPage(host, QStringLiteral("document.querySelector('img').complete && "
                                                 "document.querySelector('img').naturalWidth == 144")));
-    pause(600);
+    const QImage picture = grabDrawnPage(host);
     QDir().mkpath(SKARVELIN_TEST_OUTPUT_DIR);
-    EXPECT_TRUE(host.webView()->grab().toImage().save(SKARVELIN_TEST_OUTPUT_DIR "/about_page.png"));
+    EXPECT_TRUE(picture.save(SKARVELIN_TEST_OUTPUT_DIR "/about_page.png"));
     // The text fits the window: no scrolling.
     EXPECT_LE(evaluate(host, QStringLiteral("document.documentElement.scrollHeight")).toInt(), host.height());
     clickAndSettle(host, "ButtonOK");
@@ -202,9 +202,9 @@ TEST(AdvancedReckonWindow, ButtonsReachTheViewAndClose) {
     dialog.show();
     EXPECT_EQ(readText(host, "FIN_RES"), "");
     EXPECT_EQ(evaluate(host, QStringLiteral("document.getElementById('BUT_DO_ORBITS').value")), "Do Orbits ");
-    pause(600);
+    const QImage picture = grabDrawnPage(host);
     QDir().mkpath(SKARVELIN_TEST_OUTPUT_DIR);
-    EXPECT_TRUE(host.webView()->grab().toImage().save(SKARVELIN_TEST_OUTPUT_DIR "/advanced_reckonings_page.png"));
+    EXPECT_TRUE(picture.save(SKARVELIN_TEST_OUTPUT_DIR "/advanced_reckonings_page.png"));
     clickAndSettle(host, "BUT_DO_ORBITS");
     EXPECT_FALSE(host.visible());
     dialog.show();

@@ -91,6 +91,32 @@ inline void pause(int ms) {
     loop.exec();
 }
 
+// Whether every pixel of the picture has one colour (a page not drawn yet).
+inline bool isOneColour(const QImage& picture) {
+    const QImage image = picture.convertToFormat(QImage::Format_ARGB32);
+    if (image.isNull()) return true;
+    const QRgb first = image.pixel(0, 0);
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            if (line[x] != first) return false;
+    }
+    return true;
+}
+
+// The view's picture once the renderer has drawn the page: on a busy
+// machine the first paint of a fresh page can come seconds after it has
+// loaded, and a grab before it is blank. Waits at most kTimeoutMs.
+inline QImage grabDrawnPage(WebPageHost& host) {
+    QImage image;
+    for (int waited = 0; waited < kTimeoutMs; waited += 300) {
+        pause(waited == 0 ? 600 : 300);
+        image = host.webView()->grab().toImage();
+        if (!isOneColour(image)) break;
+    }
+    return image;
+}
+
 // Writes the page whole, its height grown to the content, as a PNG.
 inline void savePagePicture(WebPageHost& host, const QString& name) {
     const int height = evaluate(host, QStringLiteral("document.documentElement.scrollHeight")).toInt();
@@ -98,8 +124,7 @@ inline void savePagePicture(WebPageHost& host, const QString& name) {
     host.resize(host.width(), height);
     // The renderer draws the new size.
     evaluate(host, QStringLiteral("window.innerHeight"));
-    pause(600);
-    const QImage image = host.webView()->grab().toImage();
+    const QImage image = grabDrawnPage(host);
     QDir().mkpath(SKARVELIN_TEST_OUTPUT_DIR);
     EXPECT_TRUE(image.save(QStringLiteral(SKARVELIN_TEST_OUTPUT_DIR "/") + name));
 }
