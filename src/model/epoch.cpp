@@ -1,5 +1,7 @@
 #include "model/epoch.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -63,6 +65,43 @@ void EpochRecord::attachOrbitsInOneBlock(std::span<EpochRecord* const> epochs) {
         for (u8 i = 0; i < epoch->satCount; ++i) epoch->sats[i].orbit = &epoch->orbitStore[i];
         offset += epoch->satCount;
     }
+}
+
+namespace {
+constexpr std::size_t kLargePage = std::size_t{1} << 21;
+}
+
+std::shared_ptr<SatOrbitRecord[]> EpochRecord::unwrittenOrbitBlock(std::size_t count) {
+    if (count == 0) return nullptr;
+    // Whole large pages, so that the last one may be large too.
+    const std::size_t bytes = (count * sizeof(SatOrbitRecord) + kLargePage - 1) / kLargePage * kLargePage;
+    void* raw = ::operator new(bytes, std::align_val_t{kLargePage});
+    madvise(raw, bytes, MADV_HUGEPAGE);  // a hint; fine to be refused
+    // Fresh storage holds the records implicitly (an aggregate of scalars).
+    return std::shared_ptr<SatOrbitRecord[]>(static_cast<SatOrbitRecord*>(raw), [](SatOrbitRecord* p) {
+        ::operator delete(static_cast<void*>(p), std::align_val_t{kLargePage});
+    });
+}
+
+std::size_t EpochRecord::placeOrbitStores(std::span<EpochRecord* const> epochs,
+                                          const std::shared_ptr<SatOrbitRecord[]>& block, std::size_t offset) {
+    std::size_t taken = 0;
+    for (const EpochRecord* epoch : epochs)
+        if (epoch->satCount != 0 && epoch->sats) taken += epoch->satCount;
+    // The run's own count: it keeps the block alive while any of its epochs does.
+    const std::shared_ptr<SatOrbitRecord[]> run =
+        taken ? std::shared_ptr<SatOrbitRecord[]>(block.get() + offset, [keep = block](SatOrbitRecord*) {}) : nullptr;
+    std::size_t at = 0;
+    for (EpochRecord* epoch : epochs) {
+        if (epoch->satCount == 0 || !epoch->sats) {
+            epoch->orbitStore.reset();
+            continue;
+        }
+        epoch->orbitStore = std::shared_ptr<SatOrbitRecord[]>(run, run.get() + at);
+        for (SatEntry& sat : epoch->satellites()) sat.orbit = nullptr;
+        at += epoch->satCount;
+    }
+    return taken;
 }
 
 EpochRecord EpochRecord::clone() const {

@@ -206,6 +206,22 @@ struct EpochRecord {
     // one each. Epochs without satellites get no store.
     static void attachOrbitsInOneBlock(std::span<EpochRecord* const> epochs);
 
+    // Room for `count` orbit records in one allocation, in large pages where
+    // the system grants them; null for none. The records are left unwritten,
+    // so that their pages are first touched by whoever writes them: each is
+    // meant to be read only through a satellite's orbit pointer, set once the
+    // record is written whole.
+    static std::shared_ptr<SatOrbitRecord[]> unwrittenOrbitBlock(std::size_t count);
+
+    // Gives each epoch with satellites its share of `block` from `offset` on
+    // (satCount records each, in order) as its store, with its satellites'
+    // orbit pointers cleared; an epoch without satellites gets no store. The
+    // epochs hold the block through one reference of their own, so that
+    // runs placed side by side do not contend for the block's count.
+    // Returns the records taken.
+    static std::size_t placeOrbitStores(std::span<EpochRecord* const> epochs,
+                                        const std::shared_ptr<SatOrbitRecord[]>& block, std::size_t offset);
+
     // Deep copy (arrays, blob and heading included; the copy's orbit records
     // are its own).
     EpochRecord clone() const;

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <thread>
@@ -44,28 +45,36 @@ void runJobs(const Pass& pass, std::size_t count, std::size_t threads, const std
 // against its allocations.
 constexpr std::size_t kEpochsPerItem = 2048;
 
-// Runs step(run) on every run of epochs of the reckoned channels, on up to
-// `threads` threads: a channel's stores are made (their pages first
-// touched) by all threads, not by one.
-void forEachEpochRun(const Pass& pass, std::size_t threads, void (*step)(std::span<EpochRecord* const>)) {
-    struct EpochRun {
-        std::size_t channel = 0;
-        std::size_t first = 0;
-        std::size_t end = 0;
-    };
+// A run of epochs of one reckoned channel, and where its orbit records start
+// in the channel's block.
+struct EpochRun {
+    std::size_t channel = 0;
+    std::size_t first = 0;
+    std::size_t end = 0;
+    std::size_t records = 0;
+    std::size_t offset = 0;
+};
+
+std::vector<EpochRun> epochRuns(const Pass& pass) {
     std::vector<EpochRun> runs;
     for (std::size_t c = 0; c < pass.channels.size(); ++c) {
         if (!pass.managers[c]) continue;
         const std::size_t size = pass.channels[c].epochs.size();
         for (std::size_t first = 0; first < size; first += kEpochsPerItem)
-            runs.push_back(EpochRun{c, first, std::min(size, first + kEpochsPerItem)});
+            runs.push_back(EpochRun{c, first, std::min(size, first + kEpochsPerItem), 0, 0});
     }
+    return runs;
+}
+
+// Runs step(run, its epochs) on every run, on up to `threads` threads.
+template <class Step>
+void forEachEpochRun(const Pass& pass, std::vector<EpochRun>& runs, std::size_t threads, const Step& step) {
     runJobs(pass, runs.size(), threads, [&](std::size_t r) {
         EpochList& epochs = pass.channels[runs[r].channel].epochs;
         std::vector<EpochRecord*> run;
         run.reserve(runs[r].end - runs[r].first);
         for (std::size_t e = runs[r].first; e < runs[r].end; ++e) run.push_back(&epochs[e]);
-        step(run);
+        step(runs[r], std::span<EpochRecord* const>(run));
     });
 }
 
@@ -100,12 +109,11 @@ WorkSplit splitWork(std::span<const ChannelSurvey> surveys, std::size_t threads)
 }
 
 // Drops the old orbits of a run of epochs, so that results of two runs (or
-// two managers) never mix, and gives each epoch an empty store, so that
-// workers only write records, never allocate. The run's stores are one
-// allocation: one per epoch made the heap grow a page at a time, each step
-// a system call that stalls the other threads' page faults.
-void prepareOrbits(std::span<EpochRecord* const> epochs) {
+// two managers) never mix; returns the records its new stores take.
+std::size_t dropOrbits(std::span<EpochRecord* const> epochs) {
+    std::size_t records = 0;
     for (EpochRecord* epoch : epochs) {
+        if (epoch->satCount != 0 && epoch->sats) records += epoch->satCount;
         if (!epoch->orbitStore) continue;
         epoch->orbitStore.reset();
         for (SatEntry& sat : epoch->satellites()) {
@@ -113,9 +121,30 @@ void prepareOrbits(std::span<EpochRecord* const> epochs) {
             sat.flags = static_cast<u8>(sat.flags & ~SatFlags::kOrbit);
         }
     }
-    EpochRecord::attachOrbitsInOneBlock(epochs);
-    for (EpochRecord* epoch : epochs)
-        for (SatEntry& sat : epoch->satellites()) sat.orbit = nullptr;
+    return records;
+}
+
+// Gives each epoch an empty store, so that workers only write records, never
+// allocate. A channel's stores are one allocation, made once the old ones
+// are gone and left unwritten: the jobs that write the records touch their
+// pages first, side by side, instead of one thread clearing them all ahead.
+void prepareOrbits(const Pass& pass, std::size_t threads) {
+    std::vector<EpochRun> runs = epochRuns(pass);
+    forEachEpochRun(pass, runs, threads,
+                    [](EpochRun& run, std::span<EpochRecord* const> epochs) { run.records = dropOrbits(epochs); });
+    std::vector<std::shared_ptr<SatOrbitRecord[]>> blocks(pass.channels.size());
+    for (std::size_t first = 0; first < runs.size();) {
+        std::size_t end = first, total = 0;
+        for (; end < runs.size() && runs[end].channel == runs[first].channel; ++end) {
+            runs[end].offset = total;
+            total += runs[end].records;
+        }
+        blocks[runs[first].channel] = EpochRecord::unwrittenOrbitBlock(total);
+        first = end;
+    }
+    forEachEpochRun(pass, runs, threads, [&blocks](EpochRun& run, std::span<EpochRecord* const> epochs) {
+        EpochRecord::placeOrbitStores(epochs, blocks[run.channel], run.offset);
+    });
 }
 
 // An epoch none of whose satellites got an orbit keeps no store.
@@ -152,14 +181,36 @@ void closeChannel(SvEphManager& manager, std::span<const WorkerChannel* const> w
     }
 }
 
-// Surveys the reckoned channels and gives each channel the last position of
-// the channels before it.
+// Rows of the index per item of the survey: a day at 1 Hz spreads over the
+// threads.
+constexpr std::size_t kRowsPerSurveyItem = 4096;
+
+// Adds the survey of a channel's later rows to that of its earlier ones.
+void addLaterSurvey(ChannelSurvey& into, const ChannelSurvey& later) {
+    if (later.lastOwn.valid) into.lastOwn = later.lastOwn;
+    into.uncodedFirst |= later.uncodedFirst;
+    if (into.weight.empty()) into.weight.assign(later.weight.size(), 0);
+    for (std::size_t k = 0; k < later.weight.size(); ++k) into.weight[k] += later.weight[k];
+}
+
+// Surveys the reckoned channels, each in runs of rows side by side, and
+// gives each channel the last position of the channels before it.
 void surveyPass(Pass& pass, std::size_t threads) {
     const std::size_t n = pass.channels.size();
-    pass.surveys.assign(n, ChannelSurvey{});
-    runJobs(pass, n, threads, [&](std::size_t c) {
-        if (pass.managers[c]) pass.surveys[c] = surveyChannel(pass.channels[c], c, pass.index);
+    const std::span<const EpochIndexRow> rows = pass.index.rows();
+    const std::size_t pieces = std::max<std::size_t>(1, (rows.size() + kRowsPerSurveyItem - 1) / kRowsPerSurveyItem);
+    std::vector<ChannelSurvey> parts(n * pieces);
+    runJobs(pass, n * pieces, threads, [&](std::size_t item) {
+        const std::size_t c = item / pieces;
+        const std::size_t first = item % pieces * kRowsPerSurveyItem;
+        if (pass.managers[c] && first <= rows.size())
+            parts[item] = surveyChannel(pass.channels[c], c,
+                                        rows.subspan(first, std::min(kRowsPerSurveyItem, rows.size() - first)));
     });
+    pass.surveys.assign(n, ChannelSurvey{});
+    for (std::size_t c = 0; c < n; ++c)
+        if (pass.managers[c])
+            for (std::size_t p = 0; p < pieces; ++p) addLaterSurvey(pass.surveys[c], parts[c * pieces + p]);
     pass.before.assign(n, KeptPosition{});
     KeptPosition last;
     for (std::size_t c = 0; c < n; ++c) {
@@ -299,7 +350,7 @@ void reckonChannels(EpochIndex& index, ManagerOf managerOf, unsigned threads, co
         pass.asked = pass.managers;
         for (SvEphManager* m : pass.managers)
             if (m) m->forgetCachedStates();
-        forEachEpochRun(pass, cores, prepareOrbits);
+        prepareOrbits(pass, cores);
     };
     startAfresh();
     surveyPass(pass, cores);
@@ -322,7 +373,8 @@ void reckonChannels(EpochIndex& index, ManagerOf managerOf, unsigned threads, co
         for (const WorkerChannel* w : of[c])
             if (w->computed) pass.channels[c].orbitsComputed = 1;
     }
-    forEachEpochRun(pass, cores, trimOrbits);
+    std::vector<EpochRun> runs = epochRuns(pass);
+    forEachEpochRun(pass, runs, cores, [](EpochRun&, std::span<EpochRecord* const> epochs) { trimOrbits(epochs); });
 }
 
 bool isReckonedByOwnManager(SourceTypeCode type) {

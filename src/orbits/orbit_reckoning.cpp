@@ -259,10 +259,10 @@ void reckonEpoch(const Job& job, SvEphManager& manager, EpochRecord& epoch, std:
 
 namespace walk {
 
-ChannelSurvey surveyChannel(ChannelRecord& channel, std::size_t c, const EpochIndex& index) {
+ChannelSurvey surveyChannel(ChannelRecord& channel, std::size_t c, std::span<const EpochIndexRow> rows) {
     ChannelSurvey survey;
     survey.weight.assign(kSatKeys, 0);
-    for (const EpochIndexRow& row : index.rows()) {
+    for (const EpochIndexRow& row : rows) {
         const EpochRecord* epoch = rowEpoch(channel, row, c);
         if (!epoch || !isReckonable(*epoch)) continue;
         if (const std::optional<GeoVector> own = ownPosition(*epoch)) survey.lastOwn.keep(*own);

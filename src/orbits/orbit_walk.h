@@ -191,9 +191,9 @@ struct Pass {
     bool stopped() const { return stop && stop->load(std::memory_order_relaxed); }
 };
 
-// A channel's survey: its last own position, the systems a satellite
-// without code selects, each satellite's epochs.
-ChannelSurvey surveyChannel(ChannelRecord& channel, std::size_t c, const EpochIndex& index);
+// A channel's survey over some of the index's rows: its last own position,
+// the systems a satellite without code selects, each satellite's epochs.
+ChannelSurvey surveyChannel(ChannelRecord& channel, std::size_t c, std::span<const EpochIndexRow> rows);
 
 // One job's satellites over channel c, in index order.
 void reckonChannel(const Pass& pass, const Job& job, std::size_t c, WorkerChannel& out);

@@ -313,6 +313,49 @@ TEST(OrbitReckoning, LastEpochPositionThenHeaderThenOtherChannelsAndNothingKeptA
     EXPECT_EQ(orbitCount(g.ws->channels[0]), 0);
 }
 
+// A channel's last own position reaches the channels after it however far
+// back in a long channel it lies: here after an earlier one and 83 minutes
+// of 1 s epochs, followed by more than an hour without one (the survey
+// walks such a channel in several runs of rows).
+TEST(OrbitReckoning, LastPositionOfALongChannelReachesTheNext) {
+    SKARVELIN_DATA_FILE(nav, "rinex-nav/07590920.05n");
+    auto manager = loadNav(nav);
+    const std::array<f64, 3> york = {1122459.2250, -4763243.0070, 4076945.5470};
+    constexpr int kSeconds = 9000;
+    constexpr int kLastOwn = 5000;
+    Fixture f;
+    ChannelRecord& c0 = f.ws->channels[0];
+    for (int s = 0; s < kSeconds; ++s) {
+        const bool own = s == 0 || s == kLastOwn;
+        EpochRecord e =
+            makeEpoch(0, own ? PositionType::kSingle : PositionType::kNone, s == 0 ? york.data() : kStation);
+        e.time.msOfDay = s * 1000;
+        e.time.hour = static_cast<u8>(s / 3600);
+        e.time.minute = static_cast<u8>(s / 60 % 60);
+        e.time.second = static_cast<f32>(s % 60);
+        ASSERT_TRUE(appendEpoch(c0, std::move(e)));
+    }
+    // Channel 1: no position of its own, no header; channel 2: header kStation.
+    ChannelRecord& c1 = f.ws->channels[1];
+    ChannelRecord& c2 = f.ws->channels[2];
+    c2.approxPosition = {kStation[0], kStation[1], kStation[2]};
+    for (int m = 0; m < 3; ++m) {
+        ASSERT_TRUE(appendEpoch(c1, makeEpoch(m)));
+        ASSERT_TRUE(appendEpoch(c2, makeEpoch(m)));
+    }
+    f.index(3);
+    EXPECT_EQ(f.run(*manager), 1);
+    EXPECT_EQ(orbitCount(c0), kSeconds * 8);
+    for (int m = 0; m < 3; ++m)
+        for (std::size_t s = 0; s < std::size(kPrns); ++s) {
+            const SatOrbitRecord* b = c1.epochs[static_cast<std::size_t>(m)].satellites()[s].orbit;
+            const SatOrbitRecord* c = c2.epochs[static_cast<std::size_t>(m)].satellites()[s].orbit;
+            ASSERT_TRUE(b && c) << m << " " << s;
+            EXPECT_EQ(b->elevation, c->elevation) << m << " " << s;
+            EXPECT_EQ(b->azimuth, c->azimuth) << m << " " << s;
+        }
+}
+
 TEST(OrbitReckoning, OwnManagersOnlyForRinexChannels) {
     SKARVELIN_DATA_FILE(nav, "rinex-nav/07590920.05n");
     Fixture f;
