@@ -38,8 +38,8 @@ public:
     int write(const std::uint8_t* data, int length) {
         if (full_ || length <= 0 || capacity_ == 0) return 0;
         const int n = std::min(capacity_ - count_, length);
-        if (n == 1) {
-            // A stream fed byte by byte: no copy call per byte.
+        if (length == 1) {
+            // A stream fed byte by byte (a ring not full takes it): no copy call per byte.
             buffer_[static_cast<std::size_t>(writePos_)] = *data;
         } else {
             const int first = std::min(n, capacity_ - writePos_);
