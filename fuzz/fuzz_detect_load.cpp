@@ -23,8 +23,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static const platform::ScopedMessageSink quiet(sink);
     static const auto ws = std::make_unique<model::Workspace>();
 
-    std::filesystem::remove(std::filesystem::path(fuzzsupport::issueFolder("detect-issues")) /
-                            decoders::kRinexIssueFileName);
+    // The issue log of the last input goes (its path made once).
+    static const std::string issueLog =
+        (std::filesystem::path(fuzzsupport::issueFolder("detect-issues")) / decoders::kRinexIssueFileName).string();
+    ::unlink(issueLog.c_str());
 
     const std::string& path = fuzzsupport::writeInput(data, size, ".in");
     const model::SourceTypeCode type = decoders::detectInputFormat(path);

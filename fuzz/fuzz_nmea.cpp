@@ -30,13 +30,17 @@ void checkFeedMatchesBytes(const std::uint8_t* data, std::size_t size) {
     static std::vector<std::pair<NmeaSentenceKind, std::size_t>> byByte, byBlock;
     byByte.clear();
     byBlock.clear();
-    NmeaParser one;
+    // Kept too, and set back to a new parser's state for each input (the
+    // copy keeps the room of their sentence statistics).
+    static const NmeaParser fresh;
+    static NmeaParser one, block;
+    one = fresh;
+    block = fresh;
     for (std::size_t i = 0; i < size; ++i)
         if (const NmeaSentenceKind k = one.parseByte(data[i]); k != NmeaSentenceKind::None)
             byByte.emplace_back(k, i + 1);
 
     // Blocks of a size taken from the input, so that sentences straddle them.
-    NmeaParser block;
     const std::size_t step = size == 0 ? 1 : 1 + data[0] % 61;
     for (std::size_t at = 0; at < size; at += step) {
         const std::size_t n = std::min(step, size - at);

@@ -40,6 +40,7 @@ void BinexKernel::restart() {
     frameRing.clear();
     header = {};
     told = 0;
+    awaitedBytes = 0;
 }
 
 void BinexKernel::tell(Damage kind, std::string_view text) {
@@ -70,6 +71,10 @@ KernelStatus BinexKernel::findSync() {
 
 KernelStatus BinexKernel::checkFrame() {
     if (!reader) return KernelStatus::Seek;
+    // A record whose length is read already waits for its last byte without
+    // its header being read again for every byte that comes in.
+    if (inputRing.size() < awaitedBytes) return KernelStatus::NeedBytes;
+    awaitedBytes = 0;
     reversible = reader->reversible;
     littleEndian = reader->littleEndian;
     reader->swap = (littleEndian != 0) != (machineOrder == 1);
@@ -93,7 +98,10 @@ KernelStatus BinexKernel::checkFrame() {
     const std::uint32_t total = 1 + covered + cs;
     const std::uint32_t trailer = reversible ? static_cast<std::uint32_t>(ubnxiSize(total)) + 1 : 0;
     const auto needed = static_cast<int>(covered + cs + trailer);
-    if (inputRing.size() < needed) return KernelStatus::NeedBytes;
+    if (inputRing.size() < needed) {
+        awaitedBytes = needed;
+        return KernelStatus::NeedBytes;
+    }
 
     inputRing.peek(scratch.data(), needed);
     frameRing.clear();

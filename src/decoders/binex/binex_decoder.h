@@ -136,6 +136,7 @@ private:
     std::int32_t littleEndian = 0;
     std::int32_t status = 0;
     std::int32_t recordBytes = 0;  // bytes of the checked record behind its sync byte
+    int awaitedBytes = 0;          // bytes the record being checked needs in inputRing
     std::uint8_t subrecordId = 0;
     BinexRecordHeader header;
     BinexObsFields fields;

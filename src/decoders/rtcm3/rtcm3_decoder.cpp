@@ -40,7 +40,9 @@ int RtcmInput::write(const std::uint8_t* data, int length) {
         tail_ -= head_;
         head_ = 0;
     }
-    std::memcpy(bytes_.get() + tail_, data, static_cast<std::size_t>(n));
+    // A stream fed byte by byte: no copy call per byte.
+    if (n == 1) bytes_[static_cast<std::size_t>(tail_)] = *data;
+    else std::memcpy(bytes_.get() + tail_, data, static_cast<std::size_t>(n));
     tail_ += n;
     return n;
 }

@@ -38,9 +38,14 @@ public:
     int write(const std::uint8_t* data, int length) {
         if (full_ || length <= 0 || capacity_ == 0) return 0;
         const int n = std::min(capacity_ - count_, length);
-        const int first = std::min(n, capacity_ - writePos_);
-        std::memcpy(buffer_.get() + writePos_, data, static_cast<std::size_t>(first));
-        if (n > first) std::memcpy(buffer_.get(), data + first, static_cast<std::size_t>(n - first));
+        if (length == 1) {
+            // A stream fed byte by byte (a ring not full takes it): no copy call per byte.
+            buffer_[static_cast<std::size_t>(writePos_)] = *data;
+        } else {
+            const int first = std::min(n, capacity_ - writePos_);
+            std::memcpy(buffer_.get() + writePos_, data, static_cast<std::size_t>(first));
+            if (n > first) std::memcpy(buffer_.get(), data + first, static_cast<std::size_t>(n - first));
+        }
         writePos_ = wrap(writePos_ + n);
         count_ += n;
         full_ = count_ == capacity_;

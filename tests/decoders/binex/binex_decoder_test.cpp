@@ -180,7 +180,6 @@ TEST(BinexStreamDecoder, SplitRecordsAndTheLastRecordOfTheStream) {
 TEST(BinexStreamDecoder, LongBodiesBadChecksumsAndOtherRecords) {
     platform::RecordingMessageSink sink;
     const platform::ScopedMessageSink scoped(sink);
-    Stream s;
     Bytes stream;
     Bytes big(5000, 0x33);
     big[0] = 0x05;
@@ -194,21 +193,46 @@ TEST(BinexStreamDecoder, LongBodiesBadChecksumsAndOtherRecords) {
     Bytes body4999(4999, 0x44);
     body4999[0] = 0x02;
     testsupport::appendBytes(stream, testsupport::binexRecord(0x7E, body4999));
-    s.feed(stream, 333);
-    const auto& p = s.recorder.posts;
-    ASSERT_EQ(p.size(), 6u);
-    EXPECT_FALSE(p[0].good);
-    EXPECT_EQ(p[0].header.recordId, 0x01);
-    EXPECT_EQ(p[0].header.good, 0);
-    const std::int32_t ids[] = {0x01, 0x01, 0x01, 0x7D, 0x7E};
-    const std::uint8_t subs[] = {0x01, 0x02, 0x06, 0x00, 0x02};
-    for (std::size_t i = 1; i < p.size(); ++i) {
-        EXPECT_EQ(p[i].kind, 0);
-        EXPECT_TRUE(p[i].good);
-        EXPECT_EQ(p[i].header.recordId, ids[i - 1]);
-        EXPECT_EQ(p[i].header.subrecordId, subs[i - 1]);
+    // In pieces, byte by byte (the long records wait for their last byte)
+    // and in one block.
+    for (std::size_t piece : {333u, 1u, 0u}) {
+        SCOPED_TRACE(piece);
+        Stream s;
+        s.feed(stream, piece);
+        const auto& p = s.recorder.posts;
+        ASSERT_EQ(p.size(), 6u);
+        EXPECT_FALSE(p[0].good);
+        EXPECT_EQ(p[0].header.recordId, 0x01);
+        EXPECT_EQ(p[0].header.good, 0);
+        const std::int32_t ids[] = {0x01, 0x01, 0x01, 0x7D, 0x7E};
+        const std::uint8_t subs[] = {0x01, 0x02, 0x06, 0x00, 0x02};
+        for (std::size_t i = 1; i < p.size(); ++i) {
+            EXPECT_EQ(p[i].kind, 0);
+            EXPECT_TRUE(p[i].good);
+            EXPECT_EQ(p[i].header.recordId, ids[i - 1]);
+            EXPECT_EQ(p[i].header.subrecordId, subs[i - 1]);
+        }
     }
     EXPECT_TRUE(sink.messages().empty());
+}
+
+// A restart drops a record still waiting for its bytes: the next stream's
+// first record, shorter than the dropped one, is posted as soon as it is in.
+TEST(BinexStreamDecoder, RestartDropsARecordWaitingForItsBytes) {
+    Bytes body4999(4999, 0x44);
+    body4999[0] = 0x02;
+    const Bytes waiting = testsupport::binexRecord(0x7E, body4999);
+    const Bytes site = testsupport::binexRecord(0x00, Bytes{0x00, 'A', 'B'});
+    for (std::size_t piece : {1u, 0u}) {
+        SCOPED_TRACE(piece);
+        Stream s;
+        s.feed(Bytes(waiting.begin(), waiting.begin() + 100), piece);
+        s.frontEnd.restart();
+        s.feed(site, piece);
+        ASSERT_EQ(s.recorder.posts.size(), 1u);
+        EXPECT_TRUE(s.recorder.posts[0].good);
+        EXPECT_EQ(s.recorder.posts[0].header.recordId, 0x00);
+    }
 }
 
 TEST(BinexStreamDecoder, CutEpochsPostTheHeaderOnly) {

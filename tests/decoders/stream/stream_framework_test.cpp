@@ -188,6 +188,16 @@ void exerciseRing(Ring& ring) {
     EXPECT_EQ(ring.size(), 0);
     EXPECT_FALSE(ring.full());
     EXPECT_EQ(ring.read(out, 4), 0);
+
+    // Single bytes (a stream fed byte by byte) round the end and into a full ring.
+    EXPECT_EQ(ring.write(byteSpan("vwxyz").data(), 5), 5);
+    EXPECT_EQ(ring.read(out, 5), 5);
+    int taken = 0;
+    for (const std::uint8_t b : byteSpan("1234567890")) taken += ring.write(&b, 1);
+    EXPECT_EQ(taken, 8);
+    EXPECT_TRUE(ring.full());
+    EXPECT_EQ(ring.peek(out, 16), 8);
+    EXPECT_EQ(textOf(out, 8), "12345678");
 }
 
 TEST(Rings, WriteReadPeekDropOnBothRings) {
