@@ -102,7 +102,10 @@ KernelStatus BinexKernel::checkFrame() {
         awaitedBytes = needed;
         return KernelStatus::NeedBytes;
     }
+    return takeRecord(needed, length);
+}
 
+KernelStatus BinexKernel::takeRecord(int needed, std::uint32_t length) {
     inputRing.peek(scratch.data(), needed);
     frameRing.clear();
     frameRing.write(scratch.data(), needed);

@@ -119,6 +119,9 @@ private:
     // The kinds of damaged data told once per stream.
     enum class Damage : unsigned { kBodyUnreadable, kSatelliteIdZero, kSystemOutOfRange, kGlonassTwice };
     void tell(Damage kind, std::string_view text);
+    // The record of `needed` bytes (body of `length`) whole in the input:
+    // copied into the frame ring and its body read on trial.
+    KernelStatus takeRecord(int needed, std::uint32_t length);
     void decodeObsEpoch(std::span<const std::uint8_t> body);
     void tellGlonassTwice(std::span<const std::int16_t> glonassIds);
 
