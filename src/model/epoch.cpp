@@ -49,24 +49,6 @@ void EpochRecord::attachOrbits() {
     for (u8 i = 0; i < satCount; ++i) sats[i].orbit = &orbitStore[i];
 }
 
-void EpochRecord::attachOrbitsInOneBlock(std::span<EpochRecord* const> epochs) {
-    std::size_t total = 0;
-    for (const EpochRecord* epoch : epochs)
-        if (epoch->satCount != 0 && epoch->sats) total += epoch->satCount;
-    const std::shared_ptr<SatOrbitRecord[]> block = total ? std::make_shared<SatOrbitRecord[]>(total) : nullptr;
-    std::size_t offset = 0;
-    for (EpochRecord* epoch : epochs) {
-        if (epoch->satCount == 0 || !epoch->sats) {
-            epoch->orbitStore.reset();
-            continue;
-        }
-        // Shares the block's ownership, points at the epoch's own records.
-        epoch->orbitStore = std::shared_ptr<SatOrbitRecord[]>(block, block.get() + offset);
-        for (u8 i = 0; i < epoch->satCount; ++i) epoch->sats[i].orbit = &epoch->orbitStore[i];
-        offset += epoch->satCount;
-    }
-}
-
 namespace {
 constexpr std::size_t kLargePage = std::size_t{1} << 21;
 }

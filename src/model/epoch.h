@@ -173,7 +173,7 @@ struct EpochRecord {
     u8 reservedCounts[2] = {};
     SatBlock sats;  // satellites and all their signals
     // One per satellite once orbits are attached; may share one allocation
-    // with other epochs' stores (attachOrbitsInOneBlock), which it keeps alive.
+    // with other epochs' stores (placeOrbitStores), which it keeps alive.
     std::shared_ptr<SatOrbitRecord[]> orbitStore;
     u16 blobLength = 0;
     std::unique_ptr<u8[]> blob;
@@ -200,11 +200,6 @@ struct EpochRecord {
     // Gives every satellite a cleared orbit record (kept until the next call
     // or the epoch's end). The flags bit kOrbit is left to the caller.
     void attachOrbits();
-
-    // As attachOrbits for each epoch, with all their records in one
-    // allocation: one request to the heap for thousands of epochs instead of
-    // one each. Epochs without satellites get no store.
-    static void attachOrbitsInOneBlock(std::span<EpochRecord* const> epochs);
 
     // Room for `count` orbit records in one allocation, in large pages where
     // the system grants them; null for none. The records are left unwritten,

@@ -43,48 +43,6 @@ TEST(EpochRecord, AssignSatellitesLaysSignalsOutPerSatelliteAndClonesDeeply) {
     EXPECT_TRUE(c.satellites().empty());
 }
 
-// Stores made in one block: each epoch's satellites get their own cleared
-// records, and an epoch's records outlive the other epochs of the block
-// (dropped, moved, cleared) and are copied, not shared, by clone().
-TEST(EpochRecord, StoresMadeInOneBlockStayEachEpochsOwn) {
-    const auto epochWith = [](std::size_t satCount) {
-        EpochRecord e;
-        std::vector<SatEntry> sats(satCount);
-        for (std::size_t i = 0; i < satCount; ++i) sats[i].prn = static_cast<u8>(i + 1);
-        EXPECT_TRUE(e.assignSatellites(sats, {}));
-        return e;
-    };
-    std::vector<EpochRecord> epochs;
-    for (const std::size_t n : {3u, 0u, 2u, 1u}) epochs.push_back(epochWith(n));
-    epochs[0].attachOrbits();  // an old store is replaced
-    epochs[0].sats[0].orbit->iode = 9;
-    std::vector<EpochRecord*> run;
-    for (EpochRecord& e : epochs) run.push_back(&e);
-    EpochRecord::attachOrbitsInOneBlock(run);
-
-    EXPECT_FALSE(epochs[1].orbitStore) << "an epoch without satellites gets no store";
-    std::vector<const SatOrbitRecord*> seen;
-    for (std::size_t k = 0; k < epochs.size(); ++k)
-        for (std::size_t i = 0; i < epochs[k].satCount; ++i) {
-            SatOrbitRecord* r = epochs[k].sats[i].orbit;
-            ASSERT_EQ(r, &epochs[k].orbitStore[i]) << k << " " << i;
-            EXPECT_EQ(r->iode, 0) << "cleared";
-            EXPECT_EQ(std::ranges::count(seen, r), 0) << "records are not shared";
-            seen.push_back(r);
-            r->iode = static_cast<i32>(10 * k + i);
-        }
-
-    EpochRecord kept = std::move(epochs[2]);
-    EpochRecord copy = kept.clone();
-    epochs.clear();  // the block's other epochs end
-    ASSERT_EQ(kept.satellites().size(), 2u);
-    EXPECT_EQ(kept.sats[1].orbit->iode, 21);
-    EXPECT_NE(copy.sats[1].orbit, kept.sats[1].orbit);
-    kept = EpochRecord{};
-    EXPECT_EQ(copy.sats[0].orbit->iode, 20);
-    EXPECT_EQ(copy.sats[1].orbit->iode, 21);
-}
-
 // Stores placed in an unwritten block, run by run: each epoch's satellites
 // get their own records, the runs' shares follow one another without
 // overlap, old orbit pointers are cleared, an epoch's records outlive the
