@@ -80,11 +80,47 @@ constexpr std::size_t kUbxMaxPayload = 8184;
 
 }  // namespace
 
+namespace {
+
+// Occurrences of `text` in the bytes, counted up to `enough` (memchr and
+// memcmp are far cheaper than a byte loop on bytes that hold few of them).
+int countText(const unsigned char* data, std::size_t n, std::string_view text, int enough) {
+    int count = 0;
+    const unsigned char* at = data;
+    const unsigned char* end = data + n;
+    while (count < enough && static_cast<std::size_t>(end - at) >= text.size()) {
+        at = static_cast<const unsigned char*>(std::memchr(at, text[0], static_cast<std::size_t>(end - at)));
+        if (at == nullptr || static_cast<std::size_t>(end - at) < text.size()) break;
+        if (std::memcmp(at, text.data(), text.size()) == 0) ++count;
+        ++at;
+    }
+    return count;
+}
+
+// "r" message headers: rD, rM or rX followed by an upper-case hex digit.
+int countGreisRHeaders(const unsigned char* data, std::size_t n, int enough) {
+    int count = 0;
+    const unsigned char* at = data;
+    const unsigned char* end = data + n;
+    while (count < enough && end - at >= 3) {
+        at = static_cast<const unsigned char*>(std::memchr(at, 'r', static_cast<std::size_t>(end - at - 2)));
+        if (at == nullptr) break;
+        if ((at[1] == 'D' || at[1] == 'M' || at[1] == 'X') && isUpperHexDigit(at[2])) ++count;
+        ++at;
+    }
+    return count;
+}
+
+}  // namespace
+
 // Receiver-time ("~~005") and "r"-message headers (rD, rM, rX followed by a
 // length digit) in the file's first bytes.
 bool probeGreis(std::span<const unsigned char> head) {
     const unsigned char* data = head.data();
     const std::size_t n = std::min(head.size(), static_cast<std::size_t>(kGreisProbeBytes));
+    // Each header the scan below counts is one of these texts: without six of
+    // either, the bytes are not GREIS.
+    if (countText(data, n, "~~005", 6) < 6 && countGreisRHeaders(data, n, 6) < 6) return false;
     std::array<unsigned char, 128> window{};
     std::size_t write = 0;
     unsigned char prev = 0;
@@ -118,6 +154,8 @@ bool probeGreis(std::span<const unsigned char> head) {
 // A GGA sentence with a good checksum within the first bytes.
 bool probeNmea(std::span<const unsigned char> head) {
     const std::size_t n = std::min(head.size(), static_cast<std::size_t>(kNmeaProbeBytes));
+    // The parser names a GGA sentence from its own bytes: no "GGA", no GGA.
+    if (countText(head.data(), n, "GGA", 1) == 0) return false;
     NmeaParser parser;
     for (std::size_t i = 0; i < n; ++i)
         if (parser.parseByte(head[i]) == NmeaSentenceKind::GGA) return true;

@@ -167,6 +167,10 @@ TEST(DetectInputFormat, WrittenFilesAtEachProbesThreshold) {
         {"six-time-headers", "junk" + repeat("~~005xxxxx", 6), Src::kTps},
         {"five-r-headers", repeat("rX01Fyy", 5), Src::kUnknown},
         {"six-r-headers", repeat("rM01Fyy", 3) + repeat("rD003", 3), Src::kTps},
+        // Headers right behind a run of their first byte still count.
+        {"six-time-headers-behind-tildes", repeat("~~~~005", 6), Src::kTps},
+        {"six-r-headers-behind-rs", repeat("rrX5", 6), Src::kTps},
+        {"five-r-headers-and-a-cut-one", repeat("rD5", 5) + "rD", Src::kUnknown},
         // The last checksum digit, which completes the GGA, is byte 4001 of the file, then byte 4002.
         {"gga-ending-4001", std::string(4001 - (gga.size() - 2), ' ') + gga, Src::kNmea},
         {"gga-ending-4002", std::string(4002 - (gga.size() - 2), ' ') + gga, Src::kUnknown},
