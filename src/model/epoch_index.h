@@ -2,6 +2,7 @@
 // The common epoch index: rows that line the channels' epochs up, either by
 // epoch position or on a common time grid.
 
+#include <algorithm>
 #include <array>
 #include <span>
 #include <vector>
@@ -57,6 +58,10 @@ public:
     int buildEpochIndexByTime();
 
     const std::vector<EpochIndexRow>& rows() const { return rows_; }
+    // Rows of a time-grid build that stand for a folded empty stretch (no
+    // channel has an epoch there), ascending; none in a build by position.
+    const std::vector<i32>& breakRows() const { return breakRows_; }
+    bool isBreakRow(i32 row) const { return std::binary_search(breakRows_.begin(), breakRows_.end(), row); }
     i32 intervalMs() const { return intervalMs_; }
     int channelCount() const { return static_cast<int>(channels_.size()); }
     std::span<ChannelRecord> channels() { return channels_; }
@@ -68,6 +73,7 @@ private:
 
     std::span<ChannelRecord> channels_;
     std::vector<EpochIndexRow> rows_;
+    std::vector<i32> breakRows_;
     i32 intervalMs_ = 0;
 };
 

@@ -4,6 +4,7 @@
 // order; the view's answers 1 (or a set answer).
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 #include "app/shell/view_messages.h"
@@ -32,6 +33,7 @@ enum class Msg {
     ChannelBegin,
     SourceType,
     DecodeError,
+    Note,
     ChannelEnd,
     AllDone,
     SyncBegin,
@@ -105,6 +107,11 @@ public:
     void onChannelBegin(int input) override { record({Msg::ChannelBegin, input}); }
     void onSourceType(int type) override { record({Msg::SourceType, type}); }
     void onDecodeError(int status) override { record({Msg::DecodeError, status}); }
+    void onNote(const std::string& line) override {
+        notes.push_back(line);
+        record({Msg::Note});
+    }
+    std::vector<std::string> notes;
     void onChannelEnd() override { record({Msg::ChannelEnd}); }
     void onAllDone() override { record({Msg::AllDone}); }
     void onSyncBegin() override { record({Msg::SyncBegin}); }

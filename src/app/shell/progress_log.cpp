@@ -124,6 +124,12 @@ void ProgressLog::onDecodeError(int status) {
     show();
 }
 
+void ProgressLog::onNote(const std::string& line) {
+    if (!open_) return;
+    append(line);
+    show();
+}
+
 void ProgressLog::onChannelEnd() {
     if (!open_) return;
     append("Chan END");

@@ -59,6 +59,7 @@ public:
     void onChannelBegin(int index) override;
     void onSourceType(int type) override;
     void onDecodeError(int status) override;
+    void onNote(const std::string& line) override;
     void onChannelEnd() override;
     void onAllDone() override;
     void onSyncBegin() override;

@@ -6,6 +6,7 @@
 // worker posts its calls there (see dispatcher.h).
 
 #include <array>
+#include <string>
 
 #include "app/shell/shell_records.h"
 #include "model/gnss_ids.h"
@@ -64,6 +65,9 @@ public:
     virtual void onChannelBegin(int input) = 0;     // WM_DECODE_CHANNEL_BEGIN
     virtual void onSourceType(int sourceType) = 0;  // WM_DECODE_SOURCE_TYPE
     virtual void onDecodeError(int status) = 0;     // WM_DECODE_ERROR, a ProcessingStatus
+    // A line of its own for the log: what an input or the index left out or
+    // found amiss, naming the file or epoch.
+    virtual void onNote(const std::string& line) = 0;
     virtual void onChannelEnd() = 0;                // WM_DECODE_CHANNEL_END
     virtual void onAllDone() = 0;                   // WM_DECODE_ALL_DONE
     virtual void onSyncBegin() = 0;                 // WM_DECODE_SYNC_BEGIN
