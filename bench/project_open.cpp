@@ -23,10 +23,13 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "app/image_view_host.h"
 #include "app/qt_dispatcher.h"
+#include "app/shell/index_notes.h"
 #include "app/shell/view_controller.h"
 #include "bench_util.h"
 #include "decoders/input_loader.h"
@@ -63,14 +66,16 @@ public:
 // The worker's posts in order (see runLoading): per input its begin, source
 // type and end (or error); then all done, sync begin, completion to the
 // dialog, completion to the view and the end of the work.
+// The index's notes to the dialog come between the sync begin and the completion.
 struct PostOrder {
     std::size_t inputs;
+    std::size_t notes = 0;
     std::size_t begin(std::size_t input) const { return 3 * input; }
     std::size_t end(std::size_t input) const { return 3 * input + 2; }
     std::size_t syncBegin() const { return 3 * inputs + 1; }
-    std::size_t complete() const { return 3 * inputs + 2; }
-    std::size_t viewComplete() const { return 3 * inputs + 3; }
-    std::size_t count() const { return 3 * inputs + 5; }
+    std::size_t complete() const { return 3 * inputs + 2 + notes; }
+    std::size_t viewComplete() const { return 3 * inputs + 3 + notes; }
+    std::size_t count() const { return 3 * inputs + 5 + notes; }
 };
 
 class BenchHost : public shell::ViewControllerHost {
@@ -123,6 +128,45 @@ private:
     std::vector<std::string> nav_;
 };
 
+// Satellite-epochs of all channels, and those with a reckoned orbit.
+std::pair<std::size_t, std::size_t> orbitCounts(const model::Workspace& ws) {
+    std::size_t sats = 0, reckoned = 0;
+    for (const model::ChannelRecord& c : ws.channels)
+        for (std::size_t e = 0; e < c.epochs.size(); ++e)
+            for (const model::SatEntry& sat : c.epochs[e].satellites()) {
+                ++sats;
+                reckoned += sat.orbit != nullptr && (sat.orbit->position[0] != 0 || sat.orbit->position[1] != 0);
+            }
+    return {sats, reckoned};
+}
+
+// Timed epochs (a valid time, or a gap epoch) of the channels that no row of
+// the index points at, counted from the rows.
+long long epochsWithoutRow(const model::Workspace& ws, std::size_t inputs) {
+    long long missing = 0;
+    for (std::size_t c = 0; c < inputs; ++c) {
+        const model::ChannelRecord& ch = ws.channels[c];
+        std::vector<bool> seen(ch.epochs.size(), false);
+        for (const model::EpochIndexRow& r : ws.epochIndex.rows())
+            if (r.epoch[c] >= 0 && static_cast<std::size_t>(r.epoch[c]) < seen.size())
+                seen[static_cast<std::size_t>(r.epoch[c])] = true;
+        for (std::size_t i = 0; i < seen.size(); ++i)
+            missing += !seen[i] && (ch.epochs[i].time.valid || ch.epochs[i].positionType == model::PositionType::kGap);
+    }
+    return missing;
+}
+
+// A project that did not load: its index status and the dialog's log as the last line.
+int reportNotLoaded(model::Workspace& ws, std::size_t inputs, const std::string& log) {
+    ws.epochIndex.attachChannels(ws.channelSpan(), static_cast<int>(inputs));
+    const int status = ws.job.syncLess != 0 ? ws.epochIndex.buildEpochIndexByPosition()
+                                            : ws.epochIndex.buildEpochIndexByTime();
+    std::string reason;
+    for (char ch : log) reason += ch == '\r' ? ' ' : ch == '\n' ? '|' : ch;
+    std::printf("status=%d reason=\"%s\"\n", status, reason.c_str());
+    return 0;
+}
+
 double plainLoad(const std::string& path) {
     auto ws = std::make_unique<model::Workspace>();
     model::resetProcessingJob(ws->job);
@@ -159,7 +203,9 @@ int main(int argc, char** argv) {
     std::vector<std::vector<double>> plain(n), worker(n);
     std::vector<double> index, prepare, orbits, sync, draw, road, roadLessOrbits, inputsLoad, uploadToPlot;
     std::size_t threadsPeak = 0;
-    const PostOrder order{n};
+    PostOrder order{n};
+    std::size_t indexRows = 0, satEpochs = 0, orbitsReckoned = 0;
+    long long leftOut = 0;
     for (int run = 0; run < runs; ++run) {
         for (std::size_t i = 0; i < n; ++i) plain[i].push_back(plainLoad(files[i]));
 
@@ -171,10 +217,11 @@ int main(int argc, char** argv) {
         host.controller = &controller;
         controller.beginPaint();  // the window's first paint makes the back buffer
         controller.onNewProject();
-        if (controller.engine().ready == 0) {
-            std::fprintf(stderr, "the project did not load: %s\n", controller.progressLog().logText().c_str());
-            return 1;
-        }
+        if (controller.engine().ready == 0) return reportNotLoaded(*ws, n, controller.progressLog().logText());
+        order.notes = shell::epochIndexNotes(ws->epochIndex, ws->job, 0).size();
+        indexRows = ws->epochIndex.rows().size();
+        leftOut = epochsWithoutRow(*ws, n);
+        std::tie(satEpochs, orbitsReckoned) = orbitCounts(*ws);
         const std::vector<TimingDispatcher::Mark>& marks = dispatcher.marks;
         if (marks.size() != order.count()) {
             std::fprintf(stderr, "the worker posted %zu calls, not %zu\n", marks.size(), order.count());
@@ -239,6 +286,9 @@ int main(int argc, char** argv) {
     figures += buf;
     std::snprintf(buf, sizeof buf, "peak_rss_mb=%.1f threads_peak=%zu runs=%d upload_to_plot_s=%.3f",
                   bench::peakRssMb(), threadsPeak, runs, median(uploadToPlot));
+    figures += buf;
+    std::snprintf(buf, sizeof buf, " index_rows=%zu left_out=%lld sat_epochs=%zu orbits_reckoned=%zu", indexRows,
+                  leftOut, satEpochs, orbitsReckoned);
     figures += buf;
     std::printf("%s\n", figures.c_str());
     return 0;

@@ -131,8 +131,9 @@ struct GapPlan {
 
 // Gap epochs for a step of `d` ms at `step` ms: a step of k intervals (k >= 2)
 // misses k - 1 epochs, one of between one and one and a half intervals one.
+// A receiver clock step on a single interval misses none.
 i64 missedAtStep(i64 d, i64 step) {
-    if (d <= step) return 0;
+    if (d <= step + clockStepTolerance(step)) return 0;
     const i64 n = (2 * d + step) / (2 * step);  // round(d / step)
     return n > 1 ? n - 1 : n;
 }

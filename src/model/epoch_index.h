@@ -30,10 +30,16 @@ i32 gpsDayNumber(const EpochTime& time);
 
 class EpochIndex {
 public:
-    // Rows a time-grid build may have (about a year at 1 Hz); a larger span
-    // is refused with ProcessingStatus::kFatal.
+    // Rows a time-grid build may have; more is refused with
+    // ProcessingStatus::kFatal (folding keeps real data far below it).
     static constexpr i64 kMaxRows = i64{1} << 25;
-
+    // An empty stretch of more grid steps than this folds to one break row
+    // (the longest gap that gap filling fills).
+    static constexpr i64 kMaxEmptyRows = 10'800;
+    // Empty rows a grid may hold in all, per epoch on it, and at least; past
+    // that its longest empty stretches fold too.
+    static constexpr i64 kEmptyRowsPerEpoch = 64;
+    static constexpr i64 kEmptyRowsFloor = i64{1} << 20;
     // Frees the rows; no channels attached; interval 0.
     void reset();
 
@@ -48,14 +54,34 @@ public:
     // ProcessingStatus: 0, 9 (no channels), 10 (no epochs), 11 (no memory).
     int buildEpochIndexByPosition();
 
-    // Rows at the smallest known data interval from the earliest first epoch
-    // to the latest last epoch (channels' firstEpochTime / lastEpochTime,
-    // which must be valid); each epoch goes to the row of its date and time.
-    // Channels whose interval is not known (0) take part but do not set the
-    // step. Returns a ProcessingStatus: 0; 9 no channels; 10 no epochs or no
-    // channel with a known interval; 11 no valid span, span too large or no
-    // memory; 12 span ends before it starts. Linear in rows plus epochs.
+    // Every timed epoch (a valid time, or a gap epoch) gets the row of its
+    // date and time. The grid's step is the finest of the channels' steps (a
+    // step seen three times running, else the smallest step); rows follow
+    // the epochs: one within a receiver clock step of
+    // the next grid row (clockStepTolerance) takes that row, one off the grid starts the grid
+    // anew at its own time. Empty stretches keep their rows at the step up
+    // to kMaxEmptyRows; a longer one (or the longest ones, when all empty
+    // rows together pass the per-epoch bound) is one break row. Within a
+    // channel an epoch that steps back in time stays out, and of epochs on
+    // one row the later holds it. Returns a ProcessingStatus: 0; 9 no
+    // channels; 10 no epochs; 11 no timed epoch, or no memory; 12 the latest
+    // last epoch lies before the earliest first (timeReversal() says which).
     int buildEpochIndexByTime();
+
+    // What status 12 found: the channel whose last epoch ends the span, that
+    // time, and the channel and time of the earliest first epoch.
+    struct TimeReversal {
+        int lastChannel = -1;
+        EpochTime last;
+        int firstChannel = -1;
+        EpochTime first;
+    };
+    const TimeReversal& timeReversal() const { return reversal_; }
+
+    // Timed epochs of the attached channels (or of one) that the last build
+    // gave no row: steps back in time, the earlier of epochs on one row.
+    i64 leftOutEpochs() const;
+    i64 leftOutEpochs(std::size_t channel) const { return channel < leftOut_.size() ? leftOut_[channel] : 0; }
 
     const std::vector<EpochIndexRow>& rows() const { return rows_; }
     // Rows of a time-grid build that stand for a folded empty stretch (no
@@ -74,6 +100,8 @@ private:
     std::span<ChannelRecord> channels_;
     std::vector<EpochIndexRow> rows_;
     std::vector<i32> breakRows_;
+    TimeReversal reversal_;
+    std::array<i64, kChannelCount> leftOut_{};
     i32 intervalMs_ = 0;
 };
 

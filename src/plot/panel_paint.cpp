@@ -84,6 +84,7 @@ void paintEpochAxis(const AreaContext& ctx, const AreaFrame& frame, const EventR
         dc->textOut(frame.left + b * frame.plotWidth / 9, bottom + 10, text);
     }
     drawEventMarks(ctx, events, frame.left, bottom, static_cast<f64>(frame.plotWidth), static_cast<u32>(rowCount));
+    drawBreakMarks(ctx, frame.left, frame.top, bottom, static_cast<f64>(frame.plotWidth), static_cast<u32>(rowCount));
 }
 
 void paintEpochCaption(const AreaContext& ctx, const AreaFrame& frame) {

@@ -186,4 +186,18 @@ void drawEventMarks(const AreaContext& ctx, const EventRows& events, i32 x0, i32
     ticks(events.excludedRows());
 }
 
+void drawBreakMarks(const AreaContext& ctx, i32 x0, i32 y0, i32 y1, f64 width, u32 rows) {
+    platform::Canvas* dc = ctx.canvas;
+    const std::vector<i32>& breaks = ctx.ws.epochIndex.breakRows();
+    if (!dc || rows == 0 || breaks.empty()) return;
+    const i64 first = ctx.firstRow;
+    auto it = std::lower_bound(breaks.begin(), breaks.end(), ctx.firstRow);
+    dc->selectPen(ctx.gdi.breakPen);
+    for (; it != breaks.end() && *it - first < static_cast<i64>(rows); ++it) {
+        const int x = x0 + platform::clampToPixel(static_cast<f64>(*it - first) * width / rows - 1 + 0.5);
+        dc->moveTo(x, y0);
+        dc->lineTo(x, y1 + 10);
+    }
+}
+
 }  // namespace plot

@@ -46,5 +46,9 @@ void drawChannelLegend(const AreaContext& ctx, i32 y, i32 x = kLegendLeft);
 // axis of an area whose N rows, from the zoom range's first, span `width`
 // pixels from x0.
 void drawEventMarks(const AreaContext& ctx, const EventRows& events, i32 x0, i32 y0, f64 width, u32 rows);
+// The break rows of the epoch index (an empty stretch of the time grid folded
+// to one row) among the N rows from the zoom range's first: a dotted line
+// from y0 down to y1 and a longer tick under it, at the x of the row.
+void drawBreakMarks(const AreaContext& ctx, i32 x0, i32 y0, i32 y1, f64 width, u32 rows);
 
 }  // namespace plot

@@ -68,6 +68,7 @@ void createPlotGdiObjects(PlotEngine& engine, bool bigFonts) {
     g.boxPen = Pen{PenStyle::Solid, 1, {127, 127, 127}};
     g.cursorPen = Pen{PenStyle::Solid, 1, {255, 0, 0}};
     g.eventPen = Pen{PenStyle::Solid, 1, {109, 207, 246}};
+    g.breakPen = Pen{PenStyle::Dot, 1, {64, 64, 64}};
     g.secondBandPen = Pen{PenStyle::Dot, 1, {109, 207, 246}};
     for (std::size_t c = 0; c < kChannelCount; ++c) {
         g.channelBrushes[c] = Brush{false, kChannelColours[c]};

@@ -25,6 +25,7 @@ struct PlotGdiObjects {
     platform::Pen boxPen{platform::PenStyle::Null, 1, {}};
     platform::Pen cursorPen{platform::PenStyle::Null, 1, {}};
     platform::Pen eventPen{platform::PenStyle::Null, 1, {}};
+    platform::Pen breakPen{platform::PenStyle::Null, 1, {}};  // folded empty stretches of the time grid
     platform::Pen secondBandPen{platform::PenStyle::Null, 1, {}};
     std::array<platform::Brush, model::kChannelCount> channelBrushes{};
     std::array<platform::Pen, model::kChannelCount> channelPensA{};

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <set>
@@ -72,9 +73,11 @@ std::vector<i64> epochLineTimes(const std::string& text) {
 
 // What the index of a file of steady epochs with outages holds, from the
 // epoch times alone: the interval is the most frequent step, first known
-// after three equal steps in a row; the gaps after that are filled.
+// after three equal steps in a row; the gaps after that are filled, but for
+// steps of one interval and a receiver clock step (a few ms).
 struct Expected {
     i64 intervalMs = 0;
+    i64 clockStepMs = 0;
     i64 gapEpochs = 0;
     i64 rows = 0;
 };
@@ -89,13 +92,14 @@ Expected expectedIndex(const std::vector<i64>& t) {
             most = count;
             x.intervalMs = step;
         }
+    x.clockStepMs = std::min<i64>(5, x.intervalMs / 20);
     std::size_t known = 3;
     while (known < t.size() && !(t[known] - t[known - 1] == t[known - 1] - t[known - 2] &&
                                  t[known - 1] - t[known - 2] == t[known - 2] - t[known - 3]))
         ++known;
     for (std::size_t i = known + 1; i < t.size(); ++i) {
         const i64 d = t[i] - t[i - 1];
-        if (d <= x.intervalMs || t[i] / kDayMs != t[i - 1] / kDayMs) continue;
+        if (d <= x.intervalMs + x.clockStepMs || t[i] / kDayMs != t[i - 1] / kDayMs) continue;
         const i64 n = std::llround(static_cast<double>(d) / static_cast<double>(x.intervalMs));
         const i64 missed = n > 1 ? n - 1 : 1;
         if (missed <= 10'800) x.gapEpochs += missed;
@@ -150,15 +154,19 @@ TEST(EpochGaps, RealFilesIndexAsTheirEpochLinesSay) {
         EXPECT_EQ(ch.epochs.size(), t.size() + static_cast<std::size_t>(x.gapEpochs));
         ASSERT_EQ(static_cast<i64>(p.rows().size()), x.rows);
 
-        // Each epoch on the grid sits on its row; every other row holds a gap
-        // epoch of its time or nothing.
+        // Every epoch (all lie on the grid, within a clock step) sits on its
+        // row; every other row holds a gap epoch of its time or nothing.
         std::set<i64> onGrid;
-        for (i64 ms : t)
-            if ((ms - t[0]) % x.intervalMs == 0) onGrid.insert((ms - t[0]) / x.intervalMs);
+        for (i64 ms : t) {
+            const i64 k = (ms - t[0] + x.intervalMs / 2) / x.intervalMs;
+            if (std::llabs(ms - t[0] - k * x.intervalMs) <= x.clockStepMs) onGrid.insert(k);
+        }
+        EXPECT_EQ(onGrid.size(), t.size());
         std::size_t realRows = 0;
         for (std::size_t k = 0; k < p.rows().size(); ++k) {
             const EpochIndexRow& row = p.rows()[k];
-            EXPECT_EQ(row.msOfDay, (t[0] + static_cast<i64>(k) * x.intervalMs) % kDayMs) << "row " << k;
+            EXPECT_LE(std::llabs(row.msOfDay - (t[0] + static_cast<i64>(k) * x.intervalMs) % kDayMs), x.clockStepMs)
+                << "row " << k;
             if (row.epoch[0] == model::kNoEpoch) {
                 EXPECT_FALSE(onGrid.count(static_cast<i64>(k))) << "row " << k;
                 continue;
@@ -175,7 +183,7 @@ TEST(EpochGaps, RealFilesIndexAsTheirEpochLinesSay) {
 
 // A burst at switch-on (four epochs 1 ms, or 10 ms, apart) used to set the
 // data interval: every later step then opened thousands of gap epochs and a
-// grid row per millisecond.
+// grid row per millisecond. The burst's epochs get rows of their own.
 TEST(EpochGaps, ABurstAtTheStartNeitherSetsTheIntervalNorFloodsTheIndex) {
     struct Case {
         const char* name;
@@ -202,8 +210,10 @@ TEST(EpochGaps, ABurstAtTheStartNeitherSetsTheIntervalNorFloodsTheIndex) {
         EXPECT_EQ(p.channel().intervalMs, c.shape.laterStepMs);
         EXPECT_LE(p.channel().epochs.size(), 2 * fileEpochs);
         EXPECT_LE(p.rows().size(), 2 * fileEpochs);
-        // The later epochs hold their rows.
-        ASSERT_GE(p.rows().size(), static_cast<std::size_t>(c.shape.laterEpochs));
-        EXPECT_EQ(p.rows()[1].epoch[0], c.shape.burstEpochs);
+        // Every epoch holds a row; the later epochs follow the burst's.
+        EXPECT_EQ(p.rows().size(), fileEpochs);
+        EXPECT_EQ(p.ws->epochIndex.leftOutEpochs(), 0);
+        const std::size_t firstLater = static_cast<std::size_t>(c.shape.burstEpochs);
+        EXPECT_EQ(p.rows()[firstLater].epoch[0], c.shape.burstEpochs);
     }
 }

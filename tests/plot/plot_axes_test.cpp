@@ -70,8 +70,8 @@ TEST(NiceAxisStep, RoundAxesOfNineStepsAroundTheData) {
         {37.2, 21.5, 20, 38, 2},
         {-3, -7, -8, 1, 1},
         {1.0, 0.2, 0, 1.8, 0.2},
-        {5, 5, 4.4, 5.3, 0.1},    // flat: widened to 4.45 .. 5.5
-        {0, 0, -1, 0.8, 0.2},     // flat at zero: widened to -1 .. 1
+        {5, 5, 4.4, 5.3, 0.1},  // flat: widened to 4.45 .. 5.5
+        {0, 0, -1, 0.8, 0.2},   // flat at zero: widened to -1 .. 1
         // Static receivers' coordinates at millimetre spread.
         {4100000.135, 4100000.123, 4100000.122, 4100000.140, 0.002},
         {5500000.0123, 5500000.0101, 5500000.0100, 5500000.0145, 0.0005},
@@ -184,6 +184,38 @@ TEST(EventMarks, GapTicksInRedExcludedInBlueEachRowOnce) {
     f.canvas().clear();
     drawEventMarks(f.context(), e.events, 40, 500, 800.0, 0);  // no rows: no ticks, no division by zero
     EXPECT_TRUE(f.canvas().calls().empty());
+}
+
+TEST(EventMarks, BreakRowsOfTheTimeGridCrossTheFrame) {
+    // Ten epochs at 1 Hz, nine hours of nothing, ten more: the hole folds to
+    // row 10, which gets a dotted line down through the frame.
+    EngineFixture f;
+    model::ChannelRecord& c = f.ws->channels[0];
+    for (int start : {0, 9 * 3'600'000})
+        for (int k = 0; k < 10; ++k) {
+            model::EpochRecord epoch;
+            epoch.time.valid = 1;
+            epoch.time.msOfDay = start + k * 1000;
+            epoch.time.year = 2024;
+            epoch.time.month = 5;
+            epoch.time.day = 3;
+            ASSERT_TRUE(model::appendEpoch(c, std::move(epoch)));
+        }
+    f.ws->job.inputCount = 1;
+    ASSERT_TRUE(f.ws->epochIndex.attachChannels(f.ws->channelSpan(), 1));
+    ASSERT_EQ(f.ws->epochIndex.buildEpochIndexByTime(), 0);
+    ASSERT_EQ(f.ws->epochIndex.breakRows(), std::vector<i32>{10});
+    f.engine->zoom = {1, 0, 21, {}};
+    drawBreakMarks(f.context(), 40, 100, 500, 800.0, 21);
+    const auto lines = f.canvas().callsOf(CanvasCall::Kind::Line);
+    ASSERT_EQ(lines.size(), 1u);
+    const int x = 40 + static_cast<int>(10 * 800.0 / 21 - 1 + 0.5);
+    EXPECT_EQ(lines[0].box, (platform::Rect{x, 100, x, 510}));
+    EXPECT_EQ(lines[0].pen.style, platform::PenStyle::Dot);
+    f.canvas().clear();
+    f.engine->zoom = {1, 11, 21, {}};  // a range past the break shows none
+    drawBreakMarks(f.context(), 40, 100, 500, 800.0, 10);
+    EXPECT_TRUE(f.canvas().callsOf(CanvasCall::Kind::Line).empty());
 }
 
 // Satellites listed on each epoch line of a RINEX 2 observation file, read

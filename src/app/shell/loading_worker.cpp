@@ -9,6 +9,7 @@
 
 #include <malloc.h>
 
+#include "app/shell/index_notes.h"
 #include "decoders/input_format.h"
 #include "decoders/input_loader.h"
 #include "model/processing_status.h"
@@ -195,10 +196,11 @@ void runLoading(model::Workspace& workspace, NavigationLoad& navigation, const L
     if (stopped()) return;
 
     const int status = buildIndex(workspace);
-    if (status != model::ProcessingStatus::kOk) {
+    if (status != model::ProcessingStatus::kOk)
         routes.toProgress([status](ProgressMessages& p) { p.onDecodeError(status); });
-        return;
-    }
+    for (std::string& note : epochIndexNotes(workspace.epochIndex, workspace.job, status))
+        routes.toProgress([line = std::move(note)](ProgressMessages& p) { p.onNote(line); });
+    if (status != model::ProcessingStatus::kOk) return;
     // The orbits of a day at 1 Hz take seconds: here, not in the window's preparation.
     if (stopped()) return;
     if (navigation.fileCount > 0)
