@@ -62,5 +62,29 @@ TEST(ReceiverSeriesPictures, TwoRinexDays) {
     for (int k = 0; k < 2; ++k) EXPECT_GT(channelPixels(picture, engine, k, colour), 30) << k;
 }
 
+// Two days nineteen days apart on the time grid: the empty stretch between
+// them is one break row, a dotted line through each area at its place.
+TEST(ReceiverSeriesPictures, TwoRinexDaysOnTheTimeGrid) {
+    SKARVELIN_DATA_FILE(a, "rinex-obs/ACOR00ESP_R_20213550000_01D_30S_MO.rnx");
+    SKARVELIN_DATA_FILE(b, "rinex-obs/ALAC00ESP_R_20220090000_01D_30S_MO.rnx");
+    PictureRig rig({a, b}, 1200, 800, model::SourceType::kRinex, PictureRig::IndexBy::Time);
+    PlotEngine& engine = *rig.engine;
+    prepareAfterLoad(engine);
+    const std::vector<i32>& breaks = rig.ws->epochIndex.breakRows();
+    ASSERT_EQ(breaks.size(), 1u);
+    EXPECT_EQ(rig.ws->epochIndex.leftOutEpochs(), 0);
+    engine.areaCount = 2;
+    engine.areas[0].dataType = DT::kAverageSnr;
+    engine.areas[1].dataType = DT::kNumCodeMeasurements;
+    redrawAllPanels(engine);
+    const QImage picture = rig.save("receiver_rinex_days_time_grid.png");
+    const PlotPanel& p = engine.areas[0];
+    const i32 rows = static_cast<i32>(rig.ws->epochIndex.rows().size());
+    const int x = p.left + static_cast<int>(static_cast<double>(breaks[0]) * p.plotWidth / rows - 1 + 0.5);
+    int dark = 0;
+    for (int y = p.top + 1; y < p.top + p.plotHeight; ++y) dark += (picture.pixel(x, y) & 0xFFFFFF) == 0x404040;
+    EXPECT_GT(dark, p.plotHeight / 4);  // dotted: every other pixel or so
+}
+
 }  // namespace
 }  // namespace app
