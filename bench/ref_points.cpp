@@ -17,13 +17,14 @@
 
 #include "app/shell/general_settings.h"
 #include "app/shell/ref_points.h"
+#include "app/shell/ref_points_import.h"
 #include "bench_util.h"
 #include "model/workspace.h"
 #include "platform/reg_store.h"
 
 namespace {
 
-constexpr int kImportPoints = 16'000;
+constexpr int kImportPoints = 256'000;
 constexpr int kStartupPoints = 8'000;
 
 // A database file as an export writes it: one key per point, five values.
@@ -53,10 +54,20 @@ struct Timed {
     bool ok = false;
 };
 
-Timed timeImport(const platform::RegStore& store, const std::string& file) {
-    const auto t0 = std::chrono::steady_clock::now();
-    const bool ok = !shell::importRefPointsFile(store, file);
-    return {bench::secondsSince(t0), ok};
+// The two steps of an import: reading and checking the file, then applying it.
+struct TimedImport {
+    Timed plan, apply;
+};
+
+TimedImport timeImport(const platform::RegStore& store, const std::string& file) {
+    TimedImport t;
+    auto t0 = std::chrono::steady_clock::now();
+    shell::RefPointsImportPlan plan = shell::planRefPointsImport(store, file);
+    t.plan = {bench::secondsSince(t0), !plan.error && plan.conflicts.empty()};
+    t0 = std::chrono::steady_clock::now();
+    t.apply = {0, !shell::applyRefPointsImport(store, std::move(plan), shell::RefPointsConflictChoice::Replace)};
+    t.apply.seconds = bench::secondsSince(t0);
+    return t;
 }
 
 Timed timeReadBack(const platform::RegStore& store, std::size_t expected) {
@@ -67,7 +78,7 @@ Timed timeReadBack(const platform::RegStore& store, std::size_t expected) {
 
 // A store of points and the settings, then the settings read as the view starts.
 Timed timeStartup(platform::RegStore& store, const std::string& file) {
-    if (shell::importRefPointsFile(store, file)) return {};
+    if (shell::importRefPointsFile(store, file, shell::RefPointsConflictChoice::Replace)) return {};
     auto workspace = std::make_unique<model::Workspace>();
     shell::ChannelSettingsSync channels(*workspace);
     shell::SettingsContext context{*workspace, store, channels, nullptr};
@@ -91,13 +102,16 @@ int main() {
     }
 
     const platform::RegStore importStore((dir / "import" / "registry.reg").string());
-    const Timed imported = timeImport(importStore, bigFile.string());
+    const TimedImport imported = timeImport(importStore, bigFile.string());
     const Timed readBack = timeReadBack(importStore, kImportPoints);
     platform::RegStore startupStore((dir / "startup" / "registry.reg").string());
     const Timed startup = timeStartup(startupStore, smallFile.string());
     fs::remove_all(dir);
-    if (!imported.ok || !readBack.ok || !startup.ok) return 1;
-    std::printf("import_seconds=%.3f readback_seconds=%.3f startup_seconds=%.3f points=%d startup_points=%d\n",
-                imported.seconds, readBack.seconds, startup.seconds, kImportPoints, kStartupPoints);
+    if (!imported.plan.ok || !imported.apply.ok || !readBack.ok || !startup.ok) return 1;
+    std::printf(
+        "import_seconds=%.3f plan_seconds=%.3f apply_seconds=%.3f readback_seconds=%.3f startup_seconds=%.3f "
+        "points=%d startup_points=%d\n",
+        imported.plan.seconds + imported.apply.seconds, imported.plan.seconds, imported.apply.seconds, readBack.seconds,
+        startup.seconds, kImportPoints, kStartupPoints);
     return 0;
 }
