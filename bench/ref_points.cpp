@@ -1,12 +1,20 @@
-// The reference-point database at scale: a REGEDIT4 file of 16,000 points
-// imported into an empty store, the list read back as the database dialog
-// reloads it, and the settings read at start-up from a store that also holds
-// 8,000 points. The last line holds the figures as key=value: seconds of the
-// import, of the read-back and of the start-up read.
+// The reference-point database at scale: a REGEDIT4 file of 256,000 points
+// imported into an empty store (its read-and-check and apply steps), the list
+// read back as the database dialog reloads it, the settings read at start-up
+// from a store that also holds 8,000 points, and the same import through the
+// database dialog on the offscreen platform while a 10 ms timer ticks on the
+// window thread. The last line holds the figures as key=value: seconds of the
+// import steps, of the read-back and of the start-up read, and the longest
+// the window went without a tick during the dialog's import.
 //
 //   ref_points
 
 #include <stdlib.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QPushButton>
+#include <QTimer>
 
 #include <chrono>
 #include <cstdio>
@@ -15,15 +23,18 @@
 #include <memory>
 #include <string>
 
+#include "app/reference_dialogs.h"
 #include "app/shell/general_settings.h"
 #include "app/shell/ref_points.h"
+#include "app/shell/ref_points_import.h"
 #include "bench_util.h"
 #include "model/workspace.h"
+#include "platform/message_sink.h"
 #include "platform/reg_store.h"
 
 namespace {
 
-constexpr int kImportPoints = 16'000;
+constexpr int kImportPoints = 256'000;
 constexpr int kStartupPoints = 8'000;
 
 // A database file as an export writes it: one key per point, five values.
@@ -53,10 +64,20 @@ struct Timed {
     bool ok = false;
 };
 
-Timed timeImport(const platform::RegStore& store, const std::string& file) {
-    const auto t0 = std::chrono::steady_clock::now();
-    const bool ok = !shell::importRefPointsFile(store, file);
-    return {bench::secondsSince(t0), ok};
+// The two steps of an import: reading and checking the file, then applying it.
+struct TimedImport {
+    Timed plan, apply;
+};
+
+TimedImport timeImport(const platform::RegStore& store, const std::string& file) {
+    TimedImport t;
+    auto t0 = std::chrono::steady_clock::now();
+    shell::RefPointsImportPlan plan = shell::planRefPointsImport(store, file);
+    t.plan = {bench::secondsSince(t0), !plan.error && plan.conflicts.empty()};
+    t0 = std::chrono::steady_clock::now();
+    t.apply = {0, !shell::applyRefPointsImport(store, std::move(plan), shell::RefPointsConflictChoice::Replace)};
+    t.apply.seconds = bench::secondsSince(t0);
+    return t;
 }
 
 Timed timeReadBack(const platform::RegStore& store, std::size_t expected) {
@@ -67,7 +88,7 @@ Timed timeReadBack(const platform::RegStore& store, std::size_t expected) {
 
 // A store of points and the settings, then the settings read as the view starts.
 Timed timeStartup(platform::RegStore& store, const std::string& file) {
-    if (shell::importRefPointsFile(store, file)) return {};
+    if (shell::importRefPointsFile(store, file, shell::RefPointsConflictChoice::Replace)) return {};
     auto workspace = std::make_unique<model::Workspace>();
     shell::ChannelSettingsSync channels(*workspace);
     shell::SettingsContext context{*workspace, store, channels, nullptr};
@@ -77,9 +98,51 @@ Timed timeStartup(platform::RegStore& store, const std::string& file) {
     return {bench::secondsSince(t0), outcome == shell::SettingsLoad::Loaded};
 }
 
+// The program's windows with the file dialog answered.
+struct FileUi : shell::RefDialogsUi {
+    app::QtRefDialogsUi windows{nullptr};
+    std::string file;
+    bool runRefPoints(shell::RefPointsForm&) override { return false; }
+    bool runAddNewRefPoint(shell::AddNewRefPointForm&) override { return false; }
+    std::optional<shell::RefPointsConflictChoice> runImportConflicts(const shell::ImportConflictsForm&) override {
+        return std::nullopt;
+    }
+    void runWork(const std::function<void()>& work) override { windows.runWork(work); }
+    std::optional<std::string> chooseFile(const shell::FileDialogRequest&) override { return file; }
+};
+
+// "Import" in the database dialog; the longest gap between two ticks of the
+// window thread, in milliseconds, and whether every point came in.
+Timed windowImport(const platform::RegStore& store, const std::string& file, int points) {
+    shell::RefPointsForm form(store);
+    FileUi ui;
+    ui.file = file;
+    app::RefPointsDialog dialog(form, ui);
+    dialog.setWindowModality(Qt::ApplicationModal);
+    dialog.show();
+    QElapsedTimer sinceTick;
+    double longestMs = 0;
+    QTimer tick;
+    tick.setInterval(10);
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        longestMs = std::max(longestMs, static_cast<double>(sinceTick.nsecsElapsed()) / 1e6);
+        sinceTick.restart();
+    });
+    tick.start();
+    sinceTick.start();
+    // The click returns once the import is applied and the list filled.
+    QTimer::singleShot(0, [&] {
+        dialog.importButton()->click();
+        QTimer::singleShot(20, [] { QApplication::quit(); });
+    });
+    QApplication::exec();
+    longestMs = std::max(longestMs, static_cast<double>(sinceTick.nsecsElapsed()) / 1e6);
+    return {longestMs, form.rows().size() == static_cast<std::size_t>(points)};
+}
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
     namespace fs = std::filesystem;
     char pattern[] = "/tmp/ref_points_bench_XXXXXX";
     if (mkdtemp(pattern) == nullptr) return 1;
@@ -91,13 +154,22 @@ int main() {
     }
 
     const platform::RegStore importStore((dir / "import" / "registry.reg").string());
-    const Timed imported = timeImport(importStore, bigFile.string());
+    const TimedImport imported = timeImport(importStore, bigFile.string());
     const Timed readBack = timeReadBack(importStore, kImportPoints);
     platform::RegStore startupStore((dir / "startup" / "registry.reg").string());
     const Timed startup = timeStartup(startupStore, smallFile.string());
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication qapp(argc, argv);
+    platform::RecordingMessageSink sink;
+    platform::ScopedMessageSink scopedSink(sink);
+    const platform::RegStore windowStore((dir / "window" / "registry.reg").string());
+    const Timed window = windowImport(windowStore, bigFile.string(), kImportPoints);
     fs::remove_all(dir);
-    if (!imported.ok || !readBack.ok || !startup.ok) return 1;
-    std::printf("import_seconds=%.3f readback_seconds=%.3f startup_seconds=%.3f points=%d startup_points=%d\n",
-                imported.seconds, readBack.seconds, startup.seconds, kImportPoints, kStartupPoints);
+    if (!imported.plan.ok || !imported.apply.ok || !readBack.ok || !startup.ok || !window.ok) return 1;
+    std::printf(
+        "import_seconds=%.3f plan_seconds=%.3f apply_seconds=%.3f readback_seconds=%.3f startup_seconds=%.3f "
+        "window_longest_hold_ms=%.0f points=%d startup_points=%d\n",
+        imported.plan.seconds + imported.apply.seconds, imported.plan.seconds, imported.apply.seconds, readBack.seconds,
+        startup.seconds, window.seconds, kImportPoints, kStartupPoints);
     return 0;
 }

@@ -1,29 +1,55 @@
 #include "app/reference_dialogs.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QContextMenuEvent>
+#include <QEventLoop>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <QValidator>
 
 #include <algorithm>
 
 #include "app/dialog_parts.h"
+#include "app/shell/coordinate_text.h"
 #include "model/project.h"
+#include "platform/task_pool.h"
 
 namespace app {
 
 namespace {
 
 std::string toView(const QString& text) { return text.toUtf8().toStdString(); }
+
+// The edits of a coordinate take only what may become a number of metres.
+class CoordinateValidator final : public QValidator {
+public:
+    explicit CoordinateValidator(QObject* parent) : QValidator(parent) {}
+    State validate(QString& input, int&) const override {
+        switch (shell::coordinateEntryState(toView(input))) {
+            case shell::EntryState::Acceptable: return Acceptable;
+            case shell::EntryState::Intermediate: return Intermediate;
+            case shell::EntryState::Invalid: return Invalid;
+        }
+        return Invalid;
+    }
+};
+
+// The refused edit takes the focus with its text selected.
+void markRefused(QLineEdit* edit) {
+    edit->setFocus();
+    edit->selectAll();
+}
 
 }  // namespace
 
@@ -35,6 +61,32 @@ bool QtRefDialogsUi::runRefPoints(shell::RefPointsForm& dialog) {
 bool QtRefDialogsUi::runAddNewRefPoint(shell::AddNewRefPointForm& dialog) {
     AddNewRefPointDialog window(dialog, parent_);
     return window.exec() == QDialog::Accepted;
+}
+
+std::optional<shell::RefPointsConflictChoice> QtRefDialogsUi::runImportConflicts(
+    const shell::ImportConflictsForm& dialog) {
+    ImportConflictsDialog window(dialog, QApplication::activeModalWidget());
+    if (window.exec() != QDialog::Accepted) return std::nullopt;
+    return window.choice();
+}
+
+void QtRefDialogsUi::runWork(const std::function<void()>& work) {
+    QWidget* waiting = QApplication::activeModalWidget();
+    if (waiting != nullptr) waiting->setEnabled(false);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    QEventLoop loop;
+    platform::TaskHandle task = platform::sharedTaskPool().submit([&work, &loop] {
+        // The loop ends whether the work ends or throws; wait() rethrows.
+        struct Quit {
+            QEventLoop& loop;
+            ~Quit() { QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection); }
+        } quit{loop};
+        work();
+    });
+    loop.exec();
+    QApplication::restoreOverrideCursor();
+    if (waiting != nullptr) waiting->setEnabled(true);
+    task.wait();
 }
 
 // ---- Reference Coordinates ---------------------------------------------------------
@@ -63,6 +115,7 @@ ReferenceCoordsDialog::ReferenceCoordsDialog(shell::ReferenceCoordsForm& fields,
     for (std::size_t k = 0; k < edits_.size(); ++k) {
         edits_[k] = new QLineEdit(group);
         edits_[k]->setMinimumWidth(180);
+        edits_[k]->setValidator(new CoordinateValidator(edits_[k]));
         grid->addWidget(new QLabel(QString::fromLatin1(axes[k]), group), 3 + static_cast<int>(k), 0, Qt::AlignRight);
         grid->addWidget(edits_[k], 3 + static_cast<int>(k), 1, 1, 2);
     }
@@ -112,8 +165,12 @@ void ReferenceCoordsDialog::onPoints() {
 
 void ReferenceCoordsDialog::onApply() {
     readEdits();
-    fields_.onApply();
-    accept();
+    if (fields_.onApply()) {
+        accept();
+        return;
+    }
+    showFields();
+    if (fields_.refusedField >= 0) markRefused(edit(fields_.refusedField));
 }
 
 // ---- Database ----------------------------------------------------------------------
@@ -124,6 +181,7 @@ RefPointsDialog::RefPointsDialog(shell::RefPointsForm& fields, shell::RefDialogs
     auto* layout = new QVBoxLayout(this);
     list_ = new QTreeWidget(this);
     list_->setRootIsDecorated(false);
+    list_->setUniformRowHeights(true);
     list_->setSelectionMode(QAbstractItemView::ExtendedSelection);
     list_->setHeaderLabels({QStringLiteral("Name"), QStringLiteral("X"), QStringLiteral("Y"), QStringLiteral("Z"),
                             QStringLiteral("Comment")});
@@ -160,11 +218,17 @@ RefPointsDialog::RefPointsDialog(shell::RefPointsForm& fields, shell::RefDialogs
 
 void RefPointsDialog::fillList() {
     list_->clear();
+    // Rows made first and added at once: a list of many thousand points
+    // fills without laying itself out per row.
+    QList<QTreeWidgetItem*> items;
+    items.reserve(static_cast<qsizetype>(fields_.rows().size()));
     for (const shell::RefPointRow& row : fields_.rows()) {
-        auto* item = new QTreeWidgetItem(list_);
+        auto* item = new QTreeWidgetItem;
         for (int c = 0; c < 5; ++c) item->setText(c, fromView(row.columns[static_cast<std::size_t>(c)]));
         item->setData(0, Qt::UserRole, row.point);
+        items.push_back(item);
     }
+    list_->addTopLevelItems(items);
 }
 
 std::vector<shell::i32> RefPointsDialog::selectedPoints() const {
@@ -212,6 +276,7 @@ AddNewRefPointDialog::AddNewRefPointDialog(shell::AddNewRefPointForm& fields, QW
     grid->addWidget(new QLabel(QStringLiteral("Coordinates of L1 PC (XYZ, [m]):"), this), 1, 0, 1, 4);
     for (int k = 1; k <= 3; ++k) {
         edits_[static_cast<std::size_t>(k)]->setMinimumWidth(130);
+        edits_[static_cast<std::size_t>(k)]->setValidator(new CoordinateValidator(edits_[static_cast<std::size_t>(k)]));
         grid->addWidget(edits_[static_cast<std::size_t>(k)], 2, k);
     }
     grid->addWidget(new QLabel(QStringLiteral("Comment:"), this), 3, 0);
@@ -233,6 +298,38 @@ void AddNewRefPointDialog::onOk() {
     }
     // The texts as the rules left them, blanks removed.
     for (std::size_t k = 0; k < edits_.size(); ++k) edits_[k]->setText(fromView(*texts[k]));
+    if (fields_.refusedField >= 0) markRefused(edit(fields_.refusedField));
+}
+
+// ---- Import conflicts --------------------------------------------------------------
+
+ImportConflictsDialog::ImportConflictsDialog(const shell::ImportConflictsForm& form, QWidget* parent)
+    : QDialog(parent) {
+    setWindowTitle(QStringLiteral("Import"));
+    auto* layout = new QVBoxLayout(this);
+    auto* heading = new QLabel(fromView(form.heading()), this);
+    heading->setWordWrap(true);
+    layout->addWidget(heading);
+    list_ = new QListWidget(this);
+    list_->setSelectionMode(QAbstractItemView::NoSelection);
+    for (const std::string& row : form.rows()) list_->addItem(fromView(row));
+    list_->setMinimumSize(460, 120);
+    layout->addWidget(list_);
+    replace_ = dialogButton(QStringLiteral("Replace"), this);
+    keepBoth_ = dialogButton(QStringLiteral("Keep both"), this);
+    skip_ = dialogButton(QStringLiteral("Skip"), this);
+    cancel_ = dialogButton(QStringLiteral("Cancel"), this);
+    layout->addLayout(buttonRow({replace_, keepBoth_, skip_}, {cancel_}));
+    const std::pair<QPushButton*, shell::RefPointsConflictChoice> choices[] = {
+        {replace_, shell::RefPointsConflictChoice::Replace},
+        {keepBoth_, shell::RefPointsConflictChoice::KeepBoth},
+        {skip_, shell::RefPointsConflictChoice::Skip}};
+    for (const auto& [button, choice] : choices)
+        connect(button, &QPushButton::clicked, this, [this, choice] {
+            choice_ = choice;
+            accept();
+        });
+    connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 }  // namespace app

@@ -12,7 +12,9 @@
 #include "app/file_chooser.h"
 #include "app/shell/ref_coords_forms.h"
 
+class QLabel;
 class QLineEdit;
+class QListWidget;
 class QMenu;
 class QPushButton;
 class QRadioButton;
@@ -26,6 +28,9 @@ public:
     explicit QtRefDialogsUi(QWidget* parent) : parent_(parent), files_(parent) {}
     bool runRefPoints(shell::RefPointsForm& dialog) override;
     bool runAddNewRefPoint(shell::AddNewRefPointForm& dialog) override;
+    std::optional<shell::RefPointsConflictChoice> runImportConflicts(const shell::ImportConflictsForm& dialog) override;
+    // On the task pool; the modal dialog waits disabled in an event loop of its own.
+    void runWork(const std::function<void()>& work) override;
     std::optional<std::string> chooseFile(const shell::FileDialogRequest& request) override {
         return files_.chooseFile(request);
     }
@@ -97,6 +102,28 @@ private:
     QPushButton* export_ = nullptr;
     QPushButton* ok_ = nullptr;
     QPushButton* cancel_ = nullptr;
+};
+
+// ImportConflictsForm: the names listed, Replace / Keep both / Skip / Cancel.
+class ImportConflictsDialog : public QDialog {
+public:
+    explicit ImportConflictsDialog(const shell::ImportConflictsForm& form, QWidget* parent = nullptr);
+
+    QListWidget* list() const { return list_; }
+    QPushButton* replaceButton() const { return replace_; }
+    QPushButton* keepBothButton() const { return keepBoth_; }
+    QPushButton* skipButton() const { return skip_; }
+    QPushButton* cancelButton() const { return cancel_; }
+    // After Accepted: the button pressed.
+    shell::RefPointsConflictChoice choice() const { return choice_; }
+
+private:
+    QListWidget* list_ = nullptr;
+    QPushButton* replace_ = nullptr;
+    QPushButton* keepBoth_ = nullptr;
+    QPushButton* skip_ = nullptr;
+    QPushButton* cancel_ = nullptr;
+    shell::RefPointsConflictChoice choice_ = shell::RefPointsConflictChoice::Skip;
 };
 
 // AddNewRefPointForm.

@@ -18,7 +18,7 @@ constexpr std::string_view kHeader = "REGEDIT4";
 constexpr std::string_view kDwordPrefix = "dword:";
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 // A store file is a few kilobytes; anything this big is not one.
-constexpr long kMaxFileBytes = 64L << 20;
+constexpr long kMaxFileBytes = static_cast<long>(kRegStoreMaxBytes);
 
 char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 

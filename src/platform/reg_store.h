@@ -177,6 +177,9 @@ inline RegStatus writeRegDword(RegDocument& document, std::string_view keyPath, 
     return document.setDword(keyPath, name, value) ? RegStatus::Ok : RegStatus::InvalidData;
 }
 
+// The largest store file the store reads; a save beyond it would not load again.
+inline constexpr std::size_t kRegStoreMaxBytes = std::size_t{64} << 20;
+
 // The store file: $XDG_CONFIG_HOME/Skarvelin/registry.reg, with $HOME/.config
 // when XDG_CONFIG_HOME is unset or not absolute; none without a usable HOME.
 std::optional<std::string> defaultRegStorePath();

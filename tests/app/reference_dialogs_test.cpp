@@ -12,9 +12,11 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -202,16 +204,107 @@ TEST(AddNewRefPointDialog, TextsStayAndRefusalsKeepItOpen) {
     EXPECT_EQ(dialog.edit(0)->text(), "Roof");
     dialog.edit(2)->setText("307045.6");
     savePicture(dialog, "dialog_add_ref_point.png");
+    // A number the edit would not have let through (pasted before its
+    // validator): refused naming its field, kept, and selected for mending.
     dialog.edit(0)->setText(" Roof\\A ");
+    dialog.edit(1)->setText("4 027 894.006");
     dialog.okButton()->click();
     EXPECT_TRUE(dialog.isVisible());
-    EXPECT_EQ(sink.messages().back().text, "NAME can't contain '\\'");
+    EXPECT_EQ(sink.messages().back().text,
+              "X value \"4 027 894.006\" is not a number.\nType metres with a decimal point, without blanks or "
+              "thousands separators.");
     EXPECT_EQ(dialog.edit(0)->text(), "Roof\\A") << "blanks removed";
+    EXPECT_EQ(dialog.edit(1)->text(), "4 027 894.006");
+    EXPECT_EQ(dialog.edit(1)->selectedText(), "4 027 894.006");
+    EXPECT_FALSE(dialog.edit(1)->hasAcceptableInput());
+    savePicture(dialog, "dialog_add_ref_point_refused.png");
+    dialog.edit(1)->setText("4027894,1234567");
     dialog.edit(0)->setText("Roof A");
     dialog.okButton()->click();
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_EQ(fields.name, "Roof A");
     EXPECT_EQ(fields.y, "307045.6");
+
+    // Typing goes through the validator: what can never be a number is not taken.
+    AddNewRefPointDialog typing(fields);
+    QLineEdit& x = *typing.edit(1);
+    x.clear();
+    QTest::keyClicks(&x, "4 027,894.5x");
+    EXPECT_EQ(x.text(), "4027,8945");
+}
+
+TEST_F(PointStore, ReferenceCoordinatesRefuseATypedNumberNamingItsField) {
+    shell::ReferenceCoordsForm fields{platform::RegStore(path)};
+    fields.source = 3;
+    fields.x = "1122459.2250";
+    fields.y = "-4763243,0070";
+    fields.z = "abc";
+    ReferenceCoordsDialog dialog(fields);
+    dialog.show();
+    dialog.applyButton()->click();
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(sink.messages().back().text,
+              "Z value \"abc\" is not a number.\nType metres with a decimal point, without blanks or thousands "
+              "separators.");
+    EXPECT_EQ(dialog.edit(2)->selectedText(), "abc");
+    savePicture(dialog, "dialog_reference_coords_refused.png");
+    dialog.edit(2)->setText("4076945.5470");
+    dialog.applyButton()->click();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(fields.y, "-4763243,0070");
+}
+
+// The choice put to the user when an import meets names already taken.
+TEST_F(PointStore, ImportMeetingTakenNamesAsksFirst) {
+    const std::string file = (dir.path() / "from the office.reg").string();
+    {
+        std::string text = "REGEDIT4\r\n\r\n";
+        for (const char* name : {"ALPHA", "Delta", "DELTA"})
+            text += "[" + std::string(shell::kRefPointsKeyPath) + "\\" + name + "]\r\n\"name\"=\"" + name +
+                    "\"\r\n\"x\"=\"1\"\r\n\"y\"=\"2\"\r\n\"z\"=\"3\"\r\n\"txt\"=\"office\"\r\n\r\n";
+        dir.write("from the office.reg", text);
+    }
+    shell::RefPointsForm fields{platform::RegStore(path)};
+    // The program's windows, the file dialog answered with the file.
+    struct FileUi : shell::RefDialogsUi {
+        QtRefDialogsUi windows{nullptr};
+        std::string file;
+        bool runRefPoints(shell::RefPointsForm&) override { return false; }
+        bool runAddNewRefPoint(shell::AddNewRefPointForm&) override { return false; }
+        std::optional<shell::RefPointsConflictChoice> runImportConflicts(const shell::ImportConflictsForm& d) override {
+            return windows.runImportConflicts(d);
+        }
+        void runWork(const std::function<void()>& work) override { windows.runWork(work); }
+        std::optional<std::string> chooseFile(const shell::FileDialogRequest&) override { return file; }
+    } ui;
+    ui.file = file;
+    RefPointsDialog dialog(fields, ui);
+    dialog.setWindowModality(Qt::ApplicationModal);
+    dialog.show();
+    const std::string before = testsupport::readAll(path);
+
+    // Cancel: nothing changes.
+    onNextModal<ImportConflictsDialog>([](ImportConflictsDialog& d) {
+        EXPECT_EQ(d.windowTitle(), "Import");
+        ASSERT_EQ(d.list()->count(), 2);
+        EXPECT_EQ(d.list()->item(0)->text(), "'ALPHA' (line 3) meets 'Alpha' in the database");
+        EXPECT_EQ(d.list()->item(1)->text(), "'DELTA' (line 17) meets 'Delta' earlier in the file");
+        for (QPushButton* b : {d.replaceButton(), d.keepBothButton(), d.skipButton(), d.cancelButton()})
+            EXPECT_TRUE(b->isVisible());
+        savePicture(d, "dialog_import_conflicts.png");
+        d.cancelButton()->click();
+    });
+    dialog.importButton()->click();
+    EXPECT_EQ(testsupport::readAll(path), before);
+    EXPECT_EQ(dialog.list()->topLevelItemCount(), 3);
+
+    // Keep both: the file's points come in beside the database's.
+    onNextModal<ImportConflictsDialog>([](ImportConflictsDialog& d) { d.keepBothButton()->click(); });
+    dialog.importButton()->click();
+    QStringList names;
+    for (int k = 0; k < dialog.list()->topLevelItemCount(); ++k) names << dialog.list()->topLevelItem(k)->text(0);
+    EXPECT_EQ(names, (QStringList{"Alpha", "ALPHA (2)", "Beta", "Delta", "DELTA (2)", "Gamma"}));
+    EXPECT_TRUE(dialog.isEnabled()) << "enabled again after the work";
 }
 
 TEST(DataExportDialog, KindsSteeringAndOk) {

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/shell/coordinate_text.h"
 #include "app/shell/ref_coords_forms.h"
 #include "model/fixed_text.h"
 #include "platform/message_sink.h"
@@ -32,14 +33,22 @@ namespace RefText = shell::RefText;
 
 const std::string kDb = "HKEY_CURRENT_USER\\Software\\Skarvelin\\RefPointsDB2";
 
+using Choice = shell::RefPointsConflictChoice;
+
 // The dialogs' windows as a test scripts them.
 struct ScriptedUi : shell::RefDialogsUi {
     std::function<bool(RefPointsForm&)> points;
     std::function<bool(AddNewRefPointForm&)> newPoint;
+    std::optional<Choice> conflictChoice;                // none: the import is cancelled
+    std::vector<std::vector<std::string>> conflictRows;  // the rows of each choice dialog
     std::deque<std::optional<std::string>> files;  // answers of the file dialogs
     std::vector<std::string> fileTitles;
     bool runRefPoints(RefPointsForm& d) override { return points && points(d); }
     bool runAddNewRefPoint(AddNewRefPointForm& d) override { return newPoint && newPoint(d); }
+    std::optional<Choice> runImportConflicts(const shell::ImportConflictsForm& d) override {
+        conflictRows.push_back(d.rows());
+        return conflictChoice;
+    }
     std::optional<std::string> chooseFile(const shell::FileDialogRequest& r) override {
         fileTitles.emplace_back(r.title);
         if (files.empty()) return std::nullopt;
@@ -224,7 +233,11 @@ TEST_F(RefPoints, ExportThenImportGivesBackTheSameList) {
     RefPointsForm other{platform::RegStore(otherPath)};
     ui.files = {file, file};
     other.onImport(ui);
+    EXPECT_TRUE(ui.conflictRows.empty()) << "an empty store meets no name";
+    ui.conflictChoice = Choice::Replace;
     db.onImport(ui);
+    ASSERT_EQ(ui.conflictRows.size(), 1u);
+    EXPECT_EQ(ui.conflictRows[0].size(), std::size(kAwkwardPoints)) << "every point meets itself";
     EXPECT_TRUE(sink.messages().empty()) << lastMessage();
     expectSameList(shell::readRefPoints(platform::RegStore(otherPath)), stored);
     expectSameList(shell::readRefPoints(platform::RegStore(storePath)), stored);
@@ -270,12 +283,11 @@ TEST_F(RefPoints, NewPointRefusalsInTheirOrder) {
     } cases[] = {
         {{"  ", "1", "2", "3", ""}, RefText::kSpecifyName},
         {{n31 + "n", "", "", "", ""}, RefText::kNameTooLong},
-        {{"a\\b", "", "", "", ""}, RefText::kNameBackslash},
         {{"P", " ", "2", "3", ""}, RefText::kSpecifyX},
         {{"P", "1", "", "3", ""}, RefText::kSpecifyY},
         {{"P", "1", "2", "", ""}, RefText::kSpecifyZ},
         {{"P", "1", "2", "3", c63 + "c"}, RefText::kCommentTooLong},
-        {{" " + n31 + " ", "x", "2", "3", " " + c63 + " "}, ""},
+        {{" " + n31 + " ", "1", "2", "3", " " + c63 + " "}, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed.name);
@@ -293,9 +305,11 @@ TEST_F(RefPoints, NewPointRefusalsInTheirOrder) {
         }
     }
     // A refused point never reaches the store; the typed texts stay for the next opening.
-    add({"a\\b", "1", "2", "3", ""});
+    add({"a\\b", "1", "4 027 894.006", "3", ""});
     EXPECT_TRUE(db.rows().empty());
     EXPECT_EQ(db.newPointDialog().name, "a\\b");
+    EXPECT_EQ(db.newPointDialog().y, "4 027 894.006");
+    EXPECT_EQ(db.newPointDialog().refusedField, 2);
     EXPECT_FALSE(std::filesystem::exists(storePath));
 }
 
@@ -434,6 +448,11 @@ TEST_F(RefPoints, ImportRefusalsLeaveTheStoreAsItWas) {
         {"value deletion", importedFile("[" + kDb + "\\Alpha]\n\"txt\"=-\n"),
          shell::importRefusedText(4, "a value deletion, which the import does not apply")},
         {"no header", "[" + kDb + "\\Q]\n" + point, shell::importRefusedText(1, "the first line is not REGEDIT4")},
+        {"coordinate with blanks", importedFile("[" + kDb + "\\Q]\n\"x\"=\"4 027 894.006\"\n"),
+         shell::importRefusedText(4, "a coordinate that is not a number")},
+        // What "%.6f" would write as 258 digits, which no reload reads back.
+        {"coordinate off the Earth", importedFile("[" + kDb + "\\Q]\n\"z\"=\"1e250\"\n"),
+         shell::importRefusedText(4, "a coordinate outside +-100000000 m")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -519,6 +538,251 @@ TEST_F(RefPoints, NumbersIgnoreACommaLocale) {
         EXPECT_EQ(coords.x, "4027894.123000");
     });
     EXPECT_TRUE(ran) << "de_DE.UTF-8 missing: run scripts/setup";
+}
+
+// A point file section as another computer's export writes it.
+std::string pointSection(const std::string& key, const std::string& name, const std::string& x,
+                         const std::string& comment) {
+    return "[" + kDb + "\\" + key + "]\n\"name\"=\"" + name + "\"\n\"x\"=\"" + x +
+           "\"\n\"y\"=\"2\"\n\"z\"=\"3\"\n\"txt\"=\"" + comment + "\"\n\n";
+}
+
+// The rows as "name x comment", in the registry's order.
+std::vector<std::string> rowSummary(const RefPointsForm& form) {
+    std::vector<std::string> out;
+    for (const shell::RefPointRow& r : form.rows())
+        out.push_back(r.columns[0] + " " + r.columns[1] + " " + r.columns[4]);
+    return out;
+}
+
+TEST_F(RefPoints, AnImportMeetingTakenNamesAsksAndAppliesTheChoice) {
+    // The database holds "Roof"; the file brings "ROOF", a new "Mast", and
+    // "mast" again further down, which the registry would merge into "Mast".
+    const std::string fileText =
+        importedFile(pointSection("ROOF", "ROOF", "10", "file roof") + pointSection("Mast", "Mast", "20", "file mast") +
+                     pointSection("mast", "mast", "30", "file twin"));
+    const std::string file = dir.write("points.reg", fileText).string();
+    const std::vector<std::string> conflictRows = {"'ROOF' (line 3) meets 'Roof' in the database",
+                                                   "'mast' (line 17) meets 'Mast' earlier in the file"};
+    const struct Case {
+        std::optional<Choice> choice;
+        std::vector<std::string> rows;  // after the import
+    } cases[] = {
+        {std::nullopt, {"Roof 4027894.123000 mine"}},
+        {Choice::Replace, {"mast 30 file twin", "ROOF 10 file roof"}},
+        {Choice::KeepBoth,
+         {"Mast 20 file mast", "mast (2) 30 file twin", "Roof 4027894.123000 mine", "ROOF (2) 10 file roof"}},
+        {Choice::Skip, {"Mast 20 file mast", "Roof 4027894.123000 mine"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.choice ? static_cast<int>(*c.choice) : -1);
+        std::filesystem::remove(storePath);
+        add({"Roof", "4027894.123", "2", "3", "mine"});
+        const std::string before = storeText();
+        sink.clear();
+        ui.conflictRows.clear();
+        ui.conflictChoice = c.choice;
+        ui.files = {file};
+        db.onImport(ui);
+        ASSERT_EQ(ui.conflictRows.size(), 1u) << "asked once, before anything changed";
+        EXPECT_EQ(ui.conflictRows[0], conflictRows);
+        EXPECT_TRUE(sink.messages().empty()) << lastMessage();
+        EXPECT_EQ(rowSummary(db), c.rows);
+        if (!c.choice) {
+            EXPECT_EQ(storeText(), before) << "cancelled: the store as it was";
+        }
+    }
+    // Again over what "Skip" left: "Mast" is taken in the database now, and
+    // the names given are free ones.
+    ui.conflictChoice = Choice::KeepBoth;
+    ui.files = {file};
+    db.onImport(ui);
+    EXPECT_EQ(names(), (std::vector<std::string>{"Mast", "Mast (2)", "mast (3)", "Roof", "ROOF (2)"}));
+}
+
+TEST_F(RefPoints, KeepBothCutsALongNameToFitARecord) {
+    const std::string name = std::string(29, 'n') + "\xC3\xA9";  // 31 bytes, the last letter two of them
+    add({name, "1", "2", "3", ""});
+    ui.conflictChoice = Choice::KeepBoth;
+    ui.files = {dir.write("long.reg", importedFile(pointSection(name, name, "5", "again"))).string()};
+    db.onImport(ui);
+    ASSERT_EQ(db.rows().size(), 2u);
+    EXPECT_EQ(db.rows()[1].columns[0], std::string(27, 'n') + " (2)");
+    EXPECT_EQ(model::fixedText(db.points()[1].name), std::string(27, 'n') + " (2)");
+}
+
+// Any name a record holds is a point name, typed or imported; a name no
+// key can carry is placed under a key that can.
+TEST_F(RefPoints, AddNewAndImportTakeTheSameNames) {
+    const std::vector<std::string> awkward = {"Pillar [2]", "C:\\survey\\", "]x["};
+    for (const std::string& name : awkward) {
+        add({name, "1", "2", "3", "typed"});
+        EXPECT_EQ(lastMessage(), RefText::kAdded) << name;
+    }
+    EXPECT_EQ(names(), (std::vector<std::string>{"C:\\survey\\", "Pillar [2]", "]x["}));
+    EXPECT_EQ(shell::readRefPoints(platform::RegStore(storePath)).keyNames,
+              (std::vector<std::string>{"C:_survey_", "Pillar _2_", "_x_"}));
+    // Taken, letter case ignored, by name or by the key it would get.
+    for (const std::string name : {"PILLAR [2]", "pillar _2_"}) {
+        add({name, "1", "2", "3", ""});
+        EXPECT_EQ(lastMessage(), RefText::kNameExists) << name;
+    }
+    // Exported and imported into an empty store: the same points.
+    const std::string file = (dir.path() / "names.reg").string();
+    ui.files = {file};
+    db.onExport(ui);
+    RefPointsForm other{platform::RegStore((dir.path() / "other" / "registry.reg").string())};
+    ui.files = {file};
+    other.onImport(ui);
+    expectSameList(shell::readRefPoints(other.store()), shell::readRefPoints(db.store()));
+}
+
+TEST(CoordinateText, ReadWholeOrRefused) {
+    using Status = shell::CoordinateRead::Status;
+    const struct Case {
+        const char* text;
+        Status status;
+        double metres;
+    } cases[] = {
+        {"4027894.006", Status::Ok, 4027894.006},
+        {"  -4027894.006\t", Status::Ok, -4027894.006},
+        {"+12", Status::Ok, 12},
+        {"4027894,006", Status::Ok, 4027894.006},  // a single decimal comma
+        {"1e3", Status::Ok, 1000},
+        {".5", Status::Ok, 0.5},
+        {"5.", Status::Ok, 5},
+        {"-1E+8", Status::Ok, -1e8},
+        {"4 027 894.006", Status::NotANumber, 0},
+        {"4,027,894.006", Status::NotANumber, 0},
+        {"4,027.5", Status::NotANumber, 0},
+        {"abc", Status::NotANumber, 0},
+        {"12abc", Status::NotANumber, 0},
+        {"1e", Status::NotANumber, 0},
+        {"-", Status::NotANumber, 0},
+        {"inf", Status::NotANumber, 0},
+        {"nan", Status::NotANumber, 0},
+        {"0x10", Status::NotANumber, 0},
+        {"", Status::Empty, 0},
+        {"   ", Status::Empty, 0},
+        {"100000000.000001", Status::OutOfRange, 100000000.000001},
+        {"1e250", Status::OutOfRange, 1e250},
+        {"1e999", Status::OutOfRange, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const shell::CoordinateRead read = shell::readCoordinate(c.text);
+        EXPECT_EQ(read.status, c.status);
+        EXPECT_EQ(read.metres, c.metres);
+    }
+    // While typed: what may still become a number is let through.
+    using shell::EntryState;
+    for (const char* text : {"", "-", "+", ",", "1e", "1e-", "1e250"})
+        EXPECT_EQ(shell::coordinateEntryState(text), EntryState::Intermediate) << text;
+    for (const char* text : {"4 0", "4 ", " 4", "4,027,", "4.0,", "abc", "1e5e", "--1"})
+        EXPECT_EQ(shell::coordinateEntryState(text), EntryState::Invalid) << text;
+    EXPECT_EQ(shell::coordinateEntryState("-0,5"), EntryState::Acceptable);
+}
+
+TEST_F(RefPoints, TypedNumbersAreReadWholeOrRefusedNamingTheField) {
+    const struct Case {
+        PointText typed;
+        int field;  // refused edit; -1: accepted
+        std::string message;
+        double x;  // stored when accepted
+    } cases[] = {
+        {{"A", "4027894,006", "2", "3", ""}, -1, "", 4027894.006},
+        {{"B", "4 027 894.006", "2", "3", ""},
+         1,
+         "X value \"4 027 894.006\" is not a number.\nType metres with a decimal point, without blanks or thousands "
+         "separators.",
+         0},
+        {{"C", "1", "4,027,894.006", "3", ""},
+         2,
+         "Y value \"4,027,894.006\" is not a number.\nType metres with a decimal point, without blanks or thousands "
+         "separators.",
+         0},
+        {{"D", "1", "2", "abc", ""},
+         3,
+         "Z value \"abc\" is not a number.\nType metres with a decimal point, without blanks or thousands separators.",
+         0},
+        {{"E", "1e250", "2", "3", ""},
+         1,
+         "X value \"1e250\" is out of range.\nAn Earth-centred coordinate lies within +-100000000 m.",
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed.name);
+        sink.clear();
+        add(c.typed);
+        EXPECT_EQ(db.newPointDialog().refusedField, c.field);
+        if (c.field < 0) {
+            EXPECT_EQ(lastMessage(), RefText::kAdded);
+            EXPECT_EQ(db.points().back().x, c.x);
+            continue;
+        }
+        ASSERT_EQ(sink.messages().size(), 1u) << "one message, no save";
+        EXPECT_EQ(lastMessage(), c.message);
+        EXPECT_EQ(db.newPointDialog().x, c.typed.x) << "what was typed stays";
+    }
+    EXPECT_EQ(names(), std::vector<std::string>{"A"});
+
+    // The Reference Coordinates dialog reads its X, Y and Z the same way.
+    shell::ReferenceCoordsForm coords{platform::RegStore(storePath)};
+    coords.onSpecified();
+    const struct Typed {
+        std::string x, y, z;
+        int field;
+        std::string message;
+    } typed[] = {
+        {"4027894,006", " 307045.6 ", "4919474.9", -1, ""},
+        {"4 027 894.006", "1", "1", 0, std::string("X value \"4 027 894.006\" is not a number.")},
+        {"1", "1", "-1e9", 2, std::string("Z value \"-1e9\" is out of range.")},
+        {"1", "", "1", 1, std::string(RefText::kSpecifyY)},
+    };
+    for (const Typed& t : typed) {
+        SCOPED_TRACE(t.x + "|" + t.y + "|" + t.z);
+        sink.clear();
+        coords.x = t.x;
+        coords.y = t.y;
+        coords.z = t.z;
+        EXPECT_EQ(coords.onApply(), t.field < 0);
+        EXPECT_EQ(coords.refusedField, t.field);
+        if (t.field >= 0) {
+            EXPECT_EQ(lastMessage().substr(0, t.message.size()), t.message);
+        }
+    }
+    coords.onAverage();
+    coords.x = "abc";
+    EXPECT_TRUE(coords.onApply()) << "the mean position reads no field";
+}
+
+// A store file its reader refuses (over 64 MB) is never written: a store of
+// 40 MB takes no import of 25 MB, and stays as it was.
+TEST_F(RefPoints, AnImportThatWouldOutgrowTheStoreIsRefusedBeforeAnythingChanges) {
+    // One point carrying a binary value of that many MB, which the store keeps as it stands.
+    const auto pointFile = [&](const std::string& name, std::size_t megabytes) {
+        std::string text = importedFile(pointSection(name, name, "1", ""));
+        text.pop_back();
+        text += "\"blob\"=hex:";
+        text.reserve(text.size() + (megabytes << 20) + 4);
+        for (std::size_t i = 0; i < (megabytes << 20) / 3; ++i) text += "00,";
+        text += "00\n";
+        return text;
+    };
+    const std::string first = pointFile("First", 40);
+    std::filesystem::create_directories(std::filesystem::path(storePath).parent_path());
+    dir.write("Skarvelin/registry.reg", first);
+    db.reload();
+    ASSERT_EQ(names(), std::vector<std::string>{"First"});
+    const std::string second = dir.write("Second.reg", pointFile("Second", 25)).string();
+    ui.files = {second};
+    db.onImport(ui);
+    ASSERT_EQ(sink.messages().size(), 1u);
+    EXPECT_TRUE(lastMessage().starts_with("'" + second + "' is not imported: the point database would grow to 6"))
+        << lastMessage();
+    EXPECT_NE(lastMessage().find("past the 64 MB its store file may hold"), std::string::npos) << lastMessage();
+    EXPECT_TRUE(storeText() == first) << "the store as it was";
+    EXPECT_EQ(names(), std::vector<std::string>{"First"});
 }
 
 }  // namespace

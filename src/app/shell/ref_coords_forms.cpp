@@ -1,14 +1,17 @@
 #include "app/shell/ref_coords_forms.h"
 
 #include <algorithm>
+#include <array>
+#include <optional>
 #include <utility>
 
+#include "app/shell/coordinate_text.h"
+#include "app/shell/file_name.h"
 #include "app/shell/project_preparation.h"
 #include "model/geodesy.h"
 #include "model/project.h"
 #include "platform/message_sink.h"
 #include "plot/plot_engine.h"
-#include "reports/number_text.h"
 #include "reports/page_text.h"
 
 namespace shell {
@@ -38,28 +41,78 @@ std::string importRefusedText(std::size_t line, std::string_view reason) {
            ".\nImport is aborted";
 }
 
+std::string importTooLargeText(std::string_view path, std::uintmax_t storeBytes) {
+    std::string text = "'" + std::string(path) + "' is not imported: the point database would grow to ";
+    reports::appendf(text, "%.1f MB, past the %zu MB its store file may hold.\nImport is aborted",
+                     static_cast<double>(storeBytes) / (1 << 20), platform::kRegStoreMaxBytes >> 20);
+    return text;
+}
+
+std::string ImportConflictsForm::heading() const {
+    return "These points of '" + std::string(fileNameFromPath(path)) +
+           "' have names already in use (letter case ignored).\nReplace the points of these names, keep both "
+           "(the imported point under a new name), or skip the imported ones?";
+}
+
+std::vector<std::string> ImportConflictsForm::rows() const {
+    std::vector<std::string> out;
+    out.reserve(conflicts.size());
+    for (const RefPointsConflict& c : conflicts)
+        out.push_back("'" + c.imported + "' (line " + std::to_string(c.line) + ") meets '" + c.taken + "'" +
+                      (c.inFile ? " earlier in the file" : " in the database"));
+    return out;
+}
+
+std::string coordinateRefusedText(std::string_view field, std::string_view text) {
+    const std::string quoted = std::string(field) + " value \"" + std::string(trimmed(text)) + "\"";
+    switch (readCoordinate(text).status) {
+        case CoordinateRead::Status::Ok:
+        case CoordinateRead::Status::Empty: return {};
+        case CoordinateRead::Status::NotANumber:
+            return quoted +
+                   " is not a number.\nType metres with a decimal point, without blanks or thousands separators.";
+        case CoordinateRead::Status::OutOfRange:
+            return quoted + " is out of range.\nAn Earth-centred coordinate lies within +-100000000 m.";
+    }
+    return {};
+}
+
+namespace {
+
+constexpr std::array<std::string_view, 3> kAxisNames = {"X", "Y", "Z"};
+constexpr std::array<std::string_view, 3> kSpecifyAxis = {RefText::kSpecifyX, RefText::kSpecifyY, RefText::kSpecifyZ};
+
+// The first of the three texts that is empty, then the first that is not a
+// coordinate: its index and message.
+std::optional<std::pair<int, std::string>> coordinateRefusal(const std::array<const std::string*, 3>& texts) {
+    for (std::size_t k = 0; k < texts.size(); ++k)
+        if (texts[k]->empty()) return std::pair<int, std::string>(static_cast<int>(k), kSpecifyAxis[k]);
+    for (std::size_t k = 0; k < texts.size(); ++k) {
+        std::string refusal = coordinateRefusedText(kAxisNames[k], *texts[k]);
+        if (!refusal.empty()) return std::pair<int, std::string>(static_cast<int>(k), std::move(refusal));
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
 // ---- New point ---------------------------------------------------------------------
 
 bool AddNewRefPointForm::accept() {
     for (std::string* text : {&name, &x, &y, &z, &comment}) trim(*text);
-    std::string_view refusal;
+    std::optional<std::pair<int, std::string>> refusal;
     if (name.empty()) {
-        refusal = RefText::kSpecifyName;
+        refusal.emplace(0, RefText::kSpecifyName);
     } else if (name.size() > kRefPointNameMax) {
-        refusal = RefText::kNameTooLong;
-    } else if (name.find('\\') != std::string::npos) {
-        refusal = RefText::kNameBackslash;  // a key name cannot hold one
-    } else if (x.empty()) {
-        refusal = RefText::kSpecifyX;
-    } else if (y.empty()) {
-        refusal = RefText::kSpecifyY;
-    } else if (z.empty()) {
-        refusal = RefText::kSpecifyZ;
+        refusal.emplace(0, RefText::kNameTooLong);
+    } else if (auto coordinate = coordinateRefusal({&x, &y, &z})) {
+        refusal.emplace(coordinate->first + 1, std::move(coordinate->second));
     } else if (comment.size() > kRefPointCommentMax) {
-        refusal = RefText::kCommentTooLong;
+        refusal.emplace(4, RefText::kCommentTooLong);
     }
-    if (refusal.empty()) return true;
-    warn(refusal);
+    refusedField = refusal ? refusal->first : -1;
+    if (!refusal) return true;
+    warn(refusal->second);
     return false;
 }
 
@@ -130,21 +183,44 @@ void RefPointsForm::onAddNew(RefDialogsUi& ui) {
     reload();
 }
 
-void RefPointsForm::onImport(FileChooser& files) {
-    const std::optional<std::string> path = files.chooseFile(kImportFileDialog);
+void RefPointsForm::showImportError(const RefPointsImportError& error, const std::string& path) const {
+    switch (error.kind) {
+        case RefPointsImportError::Kind::FileUnreadable: fail(RefText::kImportUnreadable); return;
+        case RefPointsImportError::Kind::LineRefused: fail(importRefusedText(error.line, error.reason)); return;
+        case RefPointsImportError::Kind::StoreFailed: fail(RefText::kSaveError); return;
+        case RefPointsImportError::Kind::StoreTooLarge: fail(importTooLargeText(path, error.storeBytes)); return;
+    }
+}
+
+void RefPointsForm::onImport(RefDialogsUi& ui) {
+    const std::optional<std::string> path = ui.chooseFile(kImportFileDialog);
     if (!path) return;
     if (path->empty()) {
         platform::showMessage(RefText::kNoFileImport, "");
         return;
     }
-    if (const std::optional<RefPointsImportError> error = importRefPointsFile(store_, *path)) {
-        switch (error->kind) {
-            case RefPointsImportError::Kind::FileUnreadable: fail(RefText::kImportUnreadable); break;
-            case RefPointsImportError::Kind::LineRefused: fail(importRefusedText(error->line, error->reason)); break;
-            case RefPointsImportError::Kind::StoreFailed: fail(RefText::kSaveError); break;
-        }
+    RefPointsImportPlan plan;
+    ui.runWork([&] { plan = planRefPointsImport(store_, *path); });
+    if (plan.error) {
+        showImportError(*plan.error, *path);
+        return;
     }
-    reload();
+    RefPointsConflictChoice choice = RefPointsConflictChoice::Replace;
+    if (!plan.conflicts.empty()) {
+        const std::optional<RefPointsConflictChoice> chosen =
+            ui.runImportConflicts(ImportConflictsForm{*path, plan.conflicts});
+        if (!chosen) return;  // nothing changes without the user's yes
+        choice = *chosen;
+    }
+    std::optional<RefPointsImportError> error;
+    RefPointList list;
+    ui.runWork([&] {
+        error = applyRefPointsImport(store_, std::move(plan), choice);
+        list = readRefPoints(store_);
+    });
+    if (error) showImportError(*error, *path);
+    list_ = std::move(list);
+    selected_ = kNoRefPoint;
 }
 
 void RefPointsForm::onExport(FileChooser& files) const {
@@ -178,19 +254,29 @@ bool ReferenceCoordsForm::onPoints(RefDialogsUi& ui) {
     return true;
 }
 
-void ReferenceCoordsForm::onApply() {
-    if (source != model::ReferenceSource::kUserPoint) return;
+bool ReferenceCoordsForm::onApply() {
+    refusedField = -1;
+    if (source != model::ReferenceSource::kUserPoint) return true;
     trim(x);
     trim(y);
     trim(z);
+    const std::optional<std::pair<int, std::string>> refusal = coordinateRefusal({&x, &y, &z});
+    if (!refusal) return true;
+    refusedField = refusal->first;
+    warn(refusal->second);
+    return false;
 }
 
 void applyReferenceCoordsResult(plot::PlotEngine& engine, const ReferenceCoordsForm& dialog) {
     if (engine.workspace == nullptr) return;
     model::Workspace& ws = *engine.workspace;
     if (dialog.source == model::ReferenceSource::kUserPoint) {
-        const model::GeoVector ecef(reports::lenientDecimal(dialog.x), reports::lenientDecimal(dialog.y),
-                                    reports::lenientDecimal(dialog.z));
+        // Apply refused what is not a coordinate; an empty text is the origin.
+        const auto metres = [](const std::string& text) {
+            const CoordinateRead read = readCoordinate(text);
+            return read.status == CoordinateRead::Status::Ok ? read.metres : 0.0;
+        };
+        const model::GeoVector ecef(metres(dialog.x), metres(dialog.y), metres(dialog.z));
         model::GeoVector geodetic;
         if (!model::ecefToGeodetic(ecef, geodetic)) geodetic = {};
         ws.job.referencePosition = {geodetic.x, geodetic.y, geodetic.z};

@@ -7,6 +7,8 @@
 // second the third, so all their fields persist between openings. All three
 // are modal; their windows run through RefDialogsUi.
 
+#include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -14,6 +16,7 @@
 
 #include "app/shell/file_choice.h"
 #include "app/shell/ref_points.h"
+#include "app/shell/ref_points_import.h"
 #include "platform/reg_store.h"
 
 namespace plot {
@@ -24,6 +27,7 @@ namespace shell {
 
 class RefPointsForm;
 class AddNewRefPointForm;
+struct ImportConflictsForm;
 
 // The modal windows of the tool and its file dialogs.
 class RefDialogsUi : public FileChooser {
@@ -31,13 +35,18 @@ public:
     // True when the dialog ends with OK.
     virtual bool runRefPoints(RefPointsForm& dialog) = 0;
     virtual bool runAddNewRefPoint(AddNewRefPointForm& dialog) = 0;
+    // The user's choice for the points of an import whose names are taken;
+    // none when the import is cancelled.
+    virtual std::optional<RefPointsConflictChoice> runImportConflicts(const ImportConflictsForm& dialog) = 0;
+    // Runs `work` and returns when it has ended; a window runs it off its
+    // own thread and keeps drawing meanwhile.
+    virtual void runWork(const std::function<void()>& work) { work(); }
 };
 
 // Texts of the tool's messages.
 namespace RefText {
 inline constexpr std::string_view kSpecifyName = "Please, specify NAME value";
 inline constexpr std::string_view kNameTooLong = "Max NAME lenght is limited by 32 chars";
-inline constexpr std::string_view kNameBackslash = "NAME can't contain '\\'";
 inline constexpr std::string_view kSpecifyX = "Please, specify X value";
 inline constexpr std::string_view kSpecifyY = "Please, specify Y value";
 inline constexpr std::string_view kSpecifyZ = "Please, specify Z value";
@@ -63,6 +72,11 @@ inline constexpr std::string_view kExportError = "ERROR: Cant open file for poin
 std::string pointSelectedText(std::string_view name);
 // An import refused at a line of the file, and why.
 std::string importRefusedText(std::size_t line, std::string_view reason);
+// An import refused because the store would outgrow its reader.
+std::string importTooLargeText(std::string_view path, std::uintmax_t storeBytes);
+// A coordinate field ("X", "Y", "Z") whose text is not a number of metres
+// within +-1e8 m, with that text; empty for a number or an empty field.
+std::string coordinateRefusedText(std::string_view field, std::string_view text);
 
 // The file dialogs of "Import" and "Export".
 inline constexpr FileDialogRequest kImportFileDialog{" Select DataBase file...", "*.reg", "*.reg",
@@ -80,10 +94,22 @@ public:
     std::string comment;
 
     // Blanks around the five texts removed, then the refusals in order (an
-    // empty or too long name, a name with a backslash, an empty X, Y or Z,
-    // a too long comment), each a message keeping the dialog open. True
-    // when it closes with OK.
+    // empty or too long name, an empty X, Y or Z, an X, Y or Z that is not a
+    // number within +-1e8 m, a too long comment), each a message keeping the
+    // dialog open with its texts. True when it closes with OK.
     bool accept();
+    // The text refused last (0 name, 1 to 3 X to Z, 4 comment); -1 for none.
+    int refusedField = -1;
+};
+
+// ImportConflictsForm: the points of an import whose names are taken, as
+// the choice dialog lists them, one row each.
+struct ImportConflictsForm {
+    std::string path;  // the file
+    std::vector<RefPointsConflict> conflicts;
+
+    std::string heading() const;
+    std::vector<std::string> rows() const;
 };
 
 // RefPointsForm: the database's list, the point array read with it and
@@ -106,7 +132,10 @@ public:
     // True when the dialog closes with OK, the row's point selected.
     bool accept(std::span<const i32> selected);
     void onAddNew(RefDialogsUi& ui);
-    void onImport(FileChooser& files);
+    // The file is read and checked, points whose names are taken are put to
+    // the user, then it is applied and the list reloaded; the reading and
+    // applying run through ui.runWork.
+    void onImport(RefDialogsUi& ui);
     void onExport(FileChooser& files) const;
 
     const std::vector<RefPointRow>& rows() const { return list_.rows; }
@@ -119,6 +148,8 @@ public:
     const platform::RegStore& store() const { return store_; }
 
 private:
+    void showImportError(const RefPointsImportError& error, const std::string& path) const;
+
     platform::RegStore store_;
     RefPointList list_;
     i32 selected_ = kNoRefPoint;
@@ -144,8 +175,12 @@ public:
     // True when they changed.
     bool onPoints(RefDialogsUi& ui);
     // Apply (the fields hold the edits' texts): blanks around a typed
-    // point's texts removed; the dialog closes with OK.
-    void onApply();
+    // point's texts removed; each must be a number within +-1e8 m, else a
+    // message names the field and the dialog stays open. True when it
+    // closes with OK.
+    bool onApply();
+    // The edit refused last (0 to 2 for X to Z); -1 for none.
+    int refusedField = -1;
 
     RefPointsForm& pointsDialog() { return points_; }
 

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
 #include <iterator>
 
+#include "app/shell/coordinate_text.h"
 #include "reports/data_export.h"
 #include "reports/number_text.h"
 #include "reports/page_text.h"
@@ -17,8 +17,6 @@ using platform::RegDocument;
 using platform::RegStore;
 
 constexpr std::array<std::string_view, 5> kValueNames = {"name", "x", "y", "z", "txt"};
-// A database file is a few kilobytes; anything this big is not one.
-constexpr std::streamsize kMaxImportBytes = 64L << 20;
 
 std::string pointKey(std::string_view keyName) {
     std::string key(kRefPointsKeyPath);
@@ -47,13 +45,24 @@ void appendEscaped(std::string& out, std::string_view text) {
 
 }  // namespace
 
+namespace {
+
+// Typed and imported coordinates were read whole; a text edited into the
+// store by hand is read as far as it is a number.
+model::f64 storedCoordinate(std::string_view text) {
+    const CoordinateRead read = readCoordinate(text);
+    return read.status == CoordinateRead::Status::Ok ? read.metres : reports::lenientDecimal(text);
+}
+
+}  // namespace
+
 RefPointRecord refPointFromTexts(std::string_view name, std::string_view x, std::string_view y, std::string_view z,
                                  std::string_view comment) {
     RefPointRecord p;
     model::setFixedTextAtCharBoundary(p.name, name);
-    p.x = reports::lenientDecimal(x);
-    p.y = reports::lenientDecimal(y);
-    p.z = reports::lenientDecimal(z);
+    p.x = storedCoordinate(x);
+    p.y = storedCoordinate(y);
+    p.z = storedCoordinate(z);
     model::setFixedTextAtCharBoundary(p.comment, comment);
     return p;
 }
@@ -80,20 +89,41 @@ RefPointList readRefPoints(const RegStore& store) {
     return list;
 }
 
+std::string refPointKeyName(std::string_view name) {
+    std::string key(name);
+    for (char& c : key)
+        if (c == '\\' || c == '[' || c == ']') c = '_';
+    return key;
+}
+
+namespace {
+
+// Key names ignore letter case: "P1" would overwrite "p1".
+bool nameTaken(const RegDocument& doc, std::string_view name, std::string_view keyName) {
+    for (const std::string& existing : doc.subkeyNames(kRefPointsKeyPath)) {
+        if (platform::regNamesEqual(existing, name) || platform::regNamesEqual(existing, keyName)) return true;
+        const platform::RegValue* stored = doc.findValue(pointKey(existing), "name");
+        if (stored != nullptr && stored->type == platform::RegType::String &&
+            platform::regNamesEqual(stored->data, name))
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 RefPointAdd addRefPoint(const RegStore& store, const RefPointRecord& point) {
     RegStore::Load load = store.load();
     if (!storeUsable(load)) return RefPointAdd::SaveFailed;
     RegDocument& doc = load.document;
     const std::string_view name = model::fixedText(point.name);
-    // Key names ignore letter case: "P1" would overwrite "p1".
-    for (const std::string& existing : doc.subkeyNames(kRefPointsKeyPath))
-        if (platform::regNamesEqual(existing, name)) return RefPointAdd::NameExists;
-    const std::string key = pointKey(name);
-    const bool written = !name.empty() && name.find('\\') == std::string_view::npos && doc.createKeyWithParents(key) &&
-                         doc.setString(key, "name", name) && doc.setString(key, "x", coordinateText(point.x)) &&
-                         doc.setString(key, "y", coordinateText(point.y)) &&
-                         doc.setString(key, "z", coordinateText(point.z)) &&
-                         doc.setString(key, "txt", model::fixedText(point.comment));
+    const std::string keyName = refPointKeyName(name);
+    if (nameTaken(doc, name, keyName)) return RefPointAdd::NameExists;
+    const std::string key = pointKey(keyName);
+    const bool written =
+        !name.empty() && doc.createKeyWithParents(key) && doc.setString(key, "name", name) &&
+        doc.setString(key, "x", coordinateText(point.x)) && doc.setString(key, "y", coordinateText(point.y)) &&
+        doc.setString(key, "z", coordinateText(point.z)) && doc.setString(key, "txt", model::fixedText(point.comment));
     if (!written || store.save(doc)) return RefPointAdd::SaveFailed;
     return RefPointAdd::Added;
 }
@@ -132,92 +162,6 @@ bool writeRefPointsFile(const std::string& path, std::string_view text) {
     ok = std::fclose(f) == 0 && ok;
     if (!ok) reports::removePartialFile(path);
     return ok;
-}
-
-namespace {
-
-// A refusal at a line; the earliest one is reported.
-struct Refusal {
-    std::size_t line = 0;
-    std::string reason;
-};
-
-void refuse(std::optional<Refusal>& first, std::size_t line, std::string_view reason) {
-    if (!first || line < first->line) first = Refusal{line, std::string(reason)};
-}
-
-// The values of a point's key that a record must hold. A name with a
-// backslash in a key below a point is a point that an export of its name as
-// the key cut in two: it would not come back.
-void checkPointValues(const platform::RegKey& key, bool belowAPoint, std::optional<Refusal>& first) {
-    for (const platform::RegKey::Entry& e : key.entries) {
-        if (e.comment) continue;
-        const platform::RegValue& v = e.value;
-        if (v.type == platform::RegType::Other && v.data == "-")
-            refuse(first, e.line, "a value deletion, which the import does not apply");
-        if (v.type != platform::RegType::String) continue;
-        if (platform::regNamesEqual(v.name, "name")) {
-            if (v.data.size() > kRefPointNameMax) refuse(first, e.line, "a point name of more than 31 bytes");
-            if (belowAPoint && v.data.find('\\') != std::string::npos)
-                refuse(first, e.line, "a point name with a backslash");
-        } else if (platform::regNamesEqual(v.name, "txt") && v.data.size() > kRefPointCommentMax) {
-            refuse(first, e.line, "a comment of more than 63 bytes");
-        }
-    }
-}
-
-// Sections outside the database and points that no record could hold.
-std::optional<Refusal> checkImport(const RegDocument& file) {
-    std::optional<Refusal> first;
-    const std::string below = std::string(kRefPointsKeyPath) + "\\";
-    for (const platform::RegKey& key : file.keys()) {
-        const bool atDatabase = platform::regNamesEqual(key.path, kRefPointsKeyPath);
-        const bool inDatabase = key.path.size() > below.size() &&
-                                platform::regNamesEqual(std::string_view(key.path).substr(0, below.size()), below);
-        if (!atDatabase && !inDatabase) {
-            refuse(first, key.line, "a key outside the reference-point database");
-            continue;
-        }
-        if (atDatabase) continue;
-        const std::string_view keyName = std::string_view(key.path).substr(below.size());
-        // The key only places the point; a reload reads keys of up to 254 bytes.
-        const bool belowAPoint = keyName.find('\\') != std::string_view::npos;
-        if (!belowAPoint && keyName.size() > kRefPointTextReadMax)
-            refuse(first, key.line, "a point key of more than 254 bytes");
-        checkPointValues(key, belowAPoint, first);
-    }
-    return first;
-}
-
-std::optional<std::string> readWholeFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::string text;
-    char buffer[65536];
-    while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
-        text.append(buffer, static_cast<std::size_t>(in.gcount()));
-        if (static_cast<std::streamsize>(text.size()) > kMaxImportBytes) return std::nullopt;
-    }
-    if (in.bad()) return std::nullopt;
-    return text;
-}
-
-}  // namespace
-
-std::optional<RefPointsImportError> importRefPointsFile(const RegStore& store, const std::string& path) {
-    using Kind = RefPointsImportError::Kind;
-    const std::optional<std::string> text = readWholeFile(path);
-    if (!text) return RefPointsImportError{Kind::FileUnreadable, 0, {}};
-    platform::RegParseResult parsed = RegDocument::parse(*text);
-    if (!parsed.document) return RefPointsImportError{Kind::LineRefused, parsed.errorLine, parsed.error};
-    if (std::optional<Refusal> refusal = checkImport(*parsed.document))
-        return RefPointsImportError{Kind::LineRefused, refusal->line, std::move(refusal->reason)};
-    RegStore::Load load = store.load();
-    if (!storeUsable(load)) return RefPointsImportError{Kind::StoreFailed, 0, load.error};
-    load.document.merge(std::move(*parsed.document));
-    if (std::optional<std::string> failure = store.save(load.document))
-        return RefPointsImportError{Kind::StoreFailed, 0, std::move(*failure)};
-    return std::nullopt;
 }
 
 }  // namespace shell

@@ -58,14 +58,19 @@ struct RefPointList {
 // store or a missing key gives an empty list.
 RefPointList readRefPoints(const platform::RegStore& store);
 
-// The record of typed texts: the numbers read leniently (no number reads 0).
+// The record of stored texts: a coordinate read whole, else as far as it is
+// a number (no number reads 0).
 RefPointRecord refPointFromTexts(std::string_view name, std::string_view x, std::string_view y, std::string_view z,
                                  std::string_view comment);
 
+// A point's name is any text a record holds, typed or imported. Its key is
+// the name, with the characters a key name cannot hold ('\\', '[', ']') as '_'.
+std::string refPointKeyName(std::string_view name);
+
 enum class RefPointAdd : u8 { Added, NameExists, SaveFailed };
-// Adds the point as a new subkey named by its name; a subkey whose name
-// differs only in letter case counts as the same name. The coordinates are
-// stored with "%.6f".
+// Adds the point as a new subkey named by its key name. The name is taken
+// when a point of the database has it as its name or key, or has its key
+// name as key, letter case ignored. The coordinates are stored with "%.6f".
 RefPointAdd addRefPoint(const platform::RegStore& store, const RefPointRecord& point);
 
 enum class RefPointDelete : u8 { Deleted, KeyMissing, DeleteFailed };
@@ -82,22 +87,5 @@ std::string refPointsFileText(const RefPointList& list);
 
 // Writes the text to the file; on failure the partial file is removed.
 bool writeRefPointsFile(const std::string& path, std::string_view text);
-
-// An import that was not applied.
-struct RefPointsImportError {
-    enum class Kind : u8 {
-        FileUnreadable,
-        LineRefused,  // the first line that cannot be applied, and why
-        StoreFailed,  // the store could not be read or written
-    };
-    Kind kind = Kind::FileUnreadable;
-    std::size_t line = 0;  // 1-based, for LineRefused
-    std::string reason;
-};
-// Reads a REGEDIT4 file whole and merges it into the store in one save.
-// Applied only when every line parses, every section lies at or below the
-// database key, every point's key can be read back and its name and comment
-// fit a record; otherwise the store is unchanged.
-std::optional<RefPointsImportError> importRefPointsFile(const platform::RegStore& store, const std::string& path);
 
 }  // namespace shell

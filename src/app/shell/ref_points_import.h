@@ -1,0 +1,84 @@
+#pragma once
+// Import of a REGEDIT4 point file into the reference-point database, in two
+// steps so that nothing changes before the user's yes: the file is read and
+// checked and the points whose names are already taken are listed (names
+// compare without letter case, as key names do: in the database, or an
+// earlier section of the same file spelt otherwise); then it is applied with
+// the user's choice for them. Both steps may run off the window thread.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/shell/ref_points.h"
+#include "platform/reg_store.h"
+
+namespace shell {
+
+// An import that was not applied.
+struct RefPointsImportError {
+    enum class Kind : u8 {
+        FileUnreadable,
+        LineRefused,    // the first line that cannot be applied, and why
+        StoreFailed,    // the store could not be read or written
+        StoreTooLarge,  // the store would outgrow what its reader takes
+    };
+    Kind kind = Kind::FileUnreadable;
+    std::size_t line = 0;  // 1-based, for LineRefused
+    std::string reason;
+    std::uintmax_t storeBytes = 0;  // StoreTooLarge: the size the store would reach
+};
+
+// A point of the file whose name is taken.
+struct RefPointsConflict {
+    std::string imported;  // its name (key) as the file spells it
+    std::size_t line = 0;  // 1-based line of its first section
+    std::string taken;     // the name it meets, as spelt there
+    bool inFile = false;   // an earlier section of the file; else the database
+};
+
+enum class RefPointsConflictChoice : u8 {
+    Replace,   // the file's values replace the point's
+    KeepBoth,  // the file's point comes in under a free name: "Roof (2)"
+    Skip,      // the file's point stays out; the other points come in
+};
+
+// A file read and checked against the store, not yet applied.
+struct RefPointsImportPlan {
+    struct Section {
+        std::size_t begin = 0, end = 0;  // 0-based lines, end exclusive
+        std::string point;               // the point's key name as spelt; empty for the database key
+        std::string below;               // the rest of the path below the point ("\\sub"), if any
+        bool conflict = false;
+    };
+
+    std::optional<RefPointsImportError> error;
+    std::string path;
+    std::vector<RefPointsConflict> conflicts;
+
+    std::string text;
+    std::vector<Section> sections;
+    std::optional<platform::RegDocument> file;
+    platform::RegDocument store;
+    std::uintmax_t storeBytes = 0;  // the store file as it is
+};
+
+// Reads the file whole, refuses it at its first line that cannot be applied
+// (see importRefPointsFile's rules), loads the store and lists the conflicts.
+RefPointsImportPlan planRefPointsImport(const platform::RegStore& store, const std::string& path);
+
+// Merges the planned file into the store in one save, each conflict as
+// chosen. Refused, with the store unchanged, when the store's text would
+// grow past kRegStoreMaxBytes.
+std::optional<RefPointsImportError> applyRefPointsImport(const platform::RegStore& store, RefPointsImportPlan plan,
+                                                         RefPointsConflictChoice choice);
+
+// Both steps, conflicts resolved by `choice`. Applied only when every line
+// parses, every section lies at or below the database key, every point's
+// key can be read back, its name and comment fit a record and its
+// coordinates are numbers within +-1e8 m; otherwise the store is unchanged.
+std::optional<RefPointsImportError> importRefPointsFile(const platform::RegStore& store, const std::string& path,
+                                                        RefPointsConflictChoice choice);
+
+}  // namespace shell
