@@ -38,8 +38,8 @@ std::string nameOf(const std::string& path) {
 std::string uniqueTag() {
     static std::atomic<unsigned long long> calls{0};
     const auto now = static_cast<unsigned long long>(std::chrono::steady_clock::now().time_since_epoch().count());
-    unsigned long long x = now ^ (static_cast<unsigned long long>(::getpid()) << 32) ^
-                           (calls.fetch_add(1) * 0x9E3779B97F4A7C15ULL);
+    unsigned long long x =
+        now ^ (static_cast<unsigned long long>(::getpid()) << 32) ^ (calls.fetch_add(1) * 0x9E3779B97F4A7C15ULL);
     x ^= x >> 31;
     x *= 0xBF58476D1CE4E5B9ULL;
     x ^= x >> 29;
@@ -84,7 +84,7 @@ bool ReplacingFile::prepareTarget() {
         fail(path_, ENOENT);
         return false;
     }
-    struct stat st{};
+    struct stat st {};
     if (::lstat(path_.c_str(), &st) != 0) {
         if (errno == ENOENT) return true;
         fail(path_, errno);
@@ -124,7 +124,7 @@ void ReplacingFile::openFixed() {
 }
 
 void ReplacingFile::openUnique() {
-    struct stat old{};
+    struct stat old {};
     const bool replacing = ::stat(target_.c_str(), &old) == 0;
     const std::string prefix = folderOf(target_) + "/." + nameOf(target_).substr(0, kNamePartMax) + ".";
     for (int attempt = 0; attempt < kNameTries && fd_ < 0; ++attempt) {

@@ -17,8 +17,8 @@
 namespace {
 
 namespace fs = std::filesystem;
-using platform::ReplacingFile;
 using platform::replaceFile;
+using platform::ReplacingFile;
 using testsupport::folderNames;
 
 const std::string kOld = "the file as the user kept it\n";
@@ -30,8 +30,8 @@ std::string reasonText(const std::string& path, int error) { return path + ": " 
 // Replacing an existing file and writing a new name, both cut short by
 // `runFailing`: the old file whole or no file, nothing else in the folder,
 // and the reason named with the path.
-void expectCutShortWritesLeaveNoTrace(const fs::path& folder, const std::function<void(std::function<void()>)>& runFailing,
-                                      int error) {
+void expectCutShortWritesLeaveNoTrace(const fs::path& folder,
+                                      const std::function<void(std::function<void()>)>& runFailing, int error) {
     for (const bool existing : {true, false}) {
         SCOPED_TRACE(existing ? "over an existing file" : "a new name");
         const fs::path path = folder / (existing ? "kept.png" : "new.png");

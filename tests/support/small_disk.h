@@ -89,6 +89,6 @@ private:
 }  // namespace testsupport
 
 // Declares `var` as a SmallDisk of `bytes`, or skips the test.
-#define SKARVELIN_SMALL_DISK(var, bytes)     \
-    ::testsupport::SmallDisk var(bytes);     \
+#define SKARVELIN_SMALL_DISK(var, bytes) \
+    ::testsupport::SmallDisk var(bytes); \
     if (!var.mounted()) GTEST_SKIP() << var.why
