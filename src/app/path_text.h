@@ -1,0 +1,25 @@
+#pragma once
+// File names between the file system and the widgets: the system's bytes
+// travel unchanged, Qt's text shows them (QFile::encodeName and decodeName).
+// Names that are not UTF-8 text (a Latin-1 "café", the bytes FF FE) do not
+// come back from Qt's text unchanged: a box that was given such a path keeps
+// its bytes while it still shows it.
+
+#include <QString>
+
+#include <string>
+#include <string_view>
+
+namespace app {
+
+std::string pathBytes(const QString& path);
+QString pathText(std::string_view path);
+
+// True when Qt's text of the path gives its bytes back unchanged.
+bool pathSurvivesText(std::string_view path);
+
+// The path of a box that shows `shown` and was last given `given`: the
+// given bytes while the box still shows them, else the bytes of its text.
+std::string pathFromBox(const QString& shown, const std::string& given);
+
+}  // namespace app
