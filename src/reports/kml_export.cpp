@@ -343,7 +343,7 @@ std::string fileUrl(std::string_view absolutePath) {
 std::optional<std::string> exportKml(const model::Workspace& ws, plot::ZoomWindow rows,
                                      const std::optional<std::string>& dataFolder, platform::FileOpener* opener) {
     if (!dataFolder) {
-        stop(kNoDataFolderText, "");
+        stop(platform::noDataFolderMessage(platform::lookUpUserDataFolder()), "");
         return std::nullopt;
     }
     const std::string home = *dataFolder + "/" + std::string(platform::kHomeFolderName);
