@@ -66,6 +66,7 @@ std::optional<shell::PictureChoice> QtPlotPicture::chooseFile() {
     dialog.setNameFilters(nameFilters());
     // The question comes later, about the name with its extension.
     dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    noteUnusableNames(dialog);
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
     const QStringList files = dialog.selectedFiles();
     shell::PictureChoice choice;
