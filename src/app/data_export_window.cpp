@@ -2,7 +2,6 @@
 
 #include <QButtonGroup>
 #include <QComboBox>
-#include <QFile>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -15,11 +14,11 @@
 #include <optional>
 
 #include "app/dialog_parts.h"
+#include "app/path_text.h"
 
 namespace app {
 
 namespace {
-
 
 QLabel* note(const QString& text, QWidget* parent) {
     auto* label = new QLabel(text, parent);
@@ -80,8 +79,7 @@ DataExportDialog::DataExportDialog(shell::DataExportFields& fields, QWidget* par
     });
     // A cancelled file dialog leaves the edit as it was; OK reads the edit.
     connect(browse_, &QPushButton::clicked, this, [this] {
-        if (shell::dataExportBrowse(fields_, files_))
-            path_->setText(QFile::decodeName(QByteArray::fromStdString(fields_.outputPath)));
+        if (shell::dataExportBrowse(fields_, files_)) path_->setText(pathText(fields_.outputPath));
     });
     connect(ok_, &QPushButton::clicked, this, [this] { onOk(); });
     connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
@@ -93,11 +91,11 @@ void DataExportDialog::showFields() {
     steering_->setCurrentIndex(item);
     (fields_.kind == shell::DataExportKind::kVhdPp ? vhd_ : plot_)->setChecked(true);
     steering_->setEnabled(shell::steeringEnabled(fields_));
-    path_->setText(QFile::decodeName(QByteArray::fromStdString(fields_.outputPath)));
+    path_->setText(pathText(fields_.outputPath));
 }
 
 void DataExportDialog::onOk() {
-    fields_.outputPath = QFile::encodeName(path_->text()).toStdString();
+    fields_.outputPath = pathFromBox(path_->text(), fields_.outputPath);
     std::optional<shell::u8> selected;
     if (steering_->currentIndex() >= 0) selected = static_cast<shell::u8>(steering_->currentData().toUInt());
     if (shell::dataExportOk(fields_, selected)) accept();

@@ -4,11 +4,13 @@
 #include <QString>
 #include <QUrl>
 
+#include "reports/kml_export.h"
+
 namespace app {
 
 bool DesktopFileOpener::open(std::string_view path) {
-    const QString file = QString::fromLocal8Bit(path.data(), static_cast<qsizetype>(path.size()));
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(file));
+    // The URL carries the path's bytes percent-encoded, whatever their encoding.
+    return QDesktopServices::openUrl(QUrl::fromEncoded(QByteArray::fromStdString(reports::fileUrl(path))));
 }
 
 }  // namespace app

@@ -1,9 +1,9 @@
 #include "app/file_chooser.h"
 
-#include <QFile>
 #include <QFileDialog>
 
 #include "app/dialog_parts.h"
+#include "app/path_text.h"
 
 namespace app {
 
@@ -22,9 +22,10 @@ std::optional<std::string> QtFileChooser::chooseFile(const shell::FileDialogRequ
             break;
     }
     if (!request.defaultName.empty()) dialog.selectFile(fromView(request.defaultName));
+    noteUnusableNames(dialog);
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
     const QStringList chosen = dialog.selectedFiles();
-    return chosen.isEmpty() ? std::string() : QFile::encodeName(chosen.front()).toStdString();
+    return chosen.isEmpty() ? std::string() : pathBytes(chosen.front());
 }
 
 }  // namespace app

@@ -1,10 +1,6 @@
 #include "app/gif_writer.h"
 
-#include <QFile>
-
-#include <fcntl.h>
 #include <gif_lib.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <vector>
@@ -47,24 +43,25 @@ bool writeImage(GifFileType* gif, const QImage& indexed) {
     return ok;
 }
 
+// giflib's output function: the bytes go to the QByteArray of the handle.
+int appendToBuffer(GifFileType* gif, const GifByteType* bytes, int count) {
+    static_cast<QByteArray*>(gif->UserData)->append(reinterpret_cast<const char*>(bytes), count);
+    return count;
+}
+
 }  // namespace
 
-bool writeGif(const QImage& image, const QString& path) {
-    if (image.isNull()) return false;
+std::optional<QByteArray> gifBytes(const QImage& image) {
+    if (image.isNull()) return std::nullopt;
     const QImage indexed = gifPalettePicture(image);
-    // Created with the permissions of the other pictures (giflib's own opening
-    // would make the file readable by its owner only).
-    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) return false;
+    QByteArray bytes;
     int error = 0;
-    GifFileType* gif = EGifOpenFileHandle(fd, &error);
-    if (gif == nullptr) {
-        ::close(fd);
-        return false;
-    }
+    GifFileType* gif = EGifOpen(&bytes, &appendToBuffer, &error);
+    if (gif == nullptr) return std::nullopt;
     const bool written = writeImage(gif, indexed);
     const bool closed = EGifCloseFile(gif, &error) == GIF_OK;
-    return written && closed;
+    if (!written || !closed) return std::nullopt;
+    return bytes;
 }
 
 }  // namespace app

@@ -3,16 +3,17 @@
 // 8-bit palette (exact up to 256 colours; beyond that Qt's quantisation)
 // and written through giflib.
 
+#include <QByteArray>
 #include <QImage>
-#include <QString>
+
+#include <optional>
 
 namespace app {
 
 // The picture as GIF_write would see it: the 8-bit palette image written.
 QImage gifPalettePicture(const QImage& image);
 
-// Writes one GIF image of the picture; false when the file cannot be created
-// or a write fails.
-bool writeGif(const QImage& image, const QString& path);
+// The GIF file of one image of the picture; none when it cannot be encoded.
+std::optional<QByteArray> gifBytes(const QImage& image);
 
 }  // namespace app

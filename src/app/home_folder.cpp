@@ -1,11 +1,18 @@
 #include "app/home_folder.h"
 
 #include <QCryptographicHash>
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "platform/message_sink.h"
+#include "platform/replacing_file.h"
 #include "platform/user_folders.h"
 
 // The resources are compiled into a static library: register them by name.
@@ -15,12 +22,6 @@ static void initProgramResources() {
 }
 
 namespace app {
-
-std::optional<QString> userDataFolder() {
-    const std::optional<std::string> folder = platform::userDataFolder();
-    if (!folder) return std::nullopt;
-    return QString::fromLocal8Bit(folder->data(), static_cast<qsizetype>(folder->size()));
-}
 
 std::optional<QByteArray> programResource(int id) {
     if (id != kMarkerResourceId) return std::nullopt;
@@ -33,82 +34,78 @@ std::optional<QByteArray> programResource(int id) {
     return bytes;
 }
 
-bool ResourceFileIo::existsForReading(const QString& path) {
-    QFile f(path);
-    return QFileInfo(path).isFile() && f.open(QIODevice::ReadOnly);
+bool ResourceFileIo::existsForReading(const std::string& path) {
+    std::error_code ec;
+    return std::filesystem::is_regular_file(std::filesystem::path(path), ec) && ::access(path.c_str(), R_OK) == 0;
 }
 
-std::optional<QByteArray> ResourceFileIo::read(const QString& path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
-    return f.readAll();
+std::optional<QByteArray> ResourceFileIo::read(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) return std::nullopt;
+    return QByteArray::fromStdString(bytes);
 }
 
-ResourceFileIo::WriteResult ResourceFileIo::write(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return WriteResult::CannotOpen;
-    const bool written = f.write(bytes) == bytes.size();
-    const bool flushed = f.flush();
-    f.close();
-    return written && flushed && f.error() == QFileDevice::NoError ? WriteResult::Written : WriteResult::Failed;
+ResourceFileIo::WriteResult ResourceFileIo::write(const std::string& path, const QByteArray& bytes,
+                                                  std::string& reason) {
+    // A read-only file is left as it is, as writing it in place would.
+    if (::access(path.c_str(), F_OK) == 0 && ::access(path.c_str(), W_OK) != 0) {
+        reason = path + ": " + std::strerror(errno);
+        return WriteResult::CannotOpen;
+    }
+    platform::ReplacingFile file(path);
+    if (file.failed()) {
+        reason = file.error();
+        return WriteResult::CannotOpen;
+    }
+    file.write(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    if (const std::optional<std::string> failure = file.commit()) {
+        reason = *failure;
+        return WriteResult::Failed;
+    }
+    return WriteResult::Written;
 }
 
 namespace {
 
-QByteArray md5Hex(const QByteArray& bytes) {
-    return QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex();
-}
-
-QString folderName(std::string_view name) {
-    return QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size()));
-}
-
-// Creates a folder; one that exists is used as it is, a file in its place is a failure.
-bool makeFolder(const QString& path) {
-    const QFileInfo info(path);
-    if (info.exists()) return info.isDir();
-    return QDir().mkpath(path);
-}
+QByteArray md5Hex(const QByteArray& bytes) { return QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex(); }
 
 }  // namespace
 
-bool writeResourceFile(int id, const QString& name, const QString& folder, ResourceFileIo& io) {
+bool writeResourceFile(int id, const std::string& name, const std::string& folder, ResourceFileIo& io,
+                       std::string& reason) {
     const std::optional<QByteArray> bytes = programResource(id);
-    if (!bytes) return false;
-    const QString path = folder + QLatin1Char('/') + name;
+    if (!bytes) {
+        reason = "resource " + std::to_string(id) + " is not in the program";
+        return false;
+    }
+    const std::string path = folder + "/" + name;
     if (io.existsForReading(path)) {
         if (id == kGuardedResourceId) {
             const std::optional<QByteArray> old = io.read(path);
             if (old && md5Hex(*old) == md5Hex(*bytes)) return true;
         }
         // A file that cannot be opened for writing (read-only) stays as it is.
-        return io.write(path, *bytes) != ResourceFileIo::WriteResult::Failed;
+        return io.write(path, *bytes, reason) != ResourceFileIo::WriteResult::Failed;
     }
-    return io.write(path, *bytes) == ResourceFileIo::WriteResult::Written;
+    return io.write(path, *bytes, reason) == ResourceFileIo::WriteResult::Written;
 }
 
-std::optional<QString> createHomeFolder(ResourceFileIo& io) {
-    const std::optional<QString> data = userDataFolder();
-    if (!data || !makeFolder(*data)) {
-        platform::showMessage("FATAL ERROR. Can't run SHGetFolderPath()", "");
+std::optional<std::string> createHomeFolder(ResourceFileIo& io) {
+    const platform::HomeFolders folders = platform::makeHomeFolders();
+    if (!folders.home) {
+        platform::showMessage(folders.message, "", platform::MessageIcon::Stop);
         return std::nullopt;
     }
-    const QString home = *data + QLatin1Char('/') + folderName(platform::kHomeFolderName);
-    if (!makeFolder(home)) {
-        platform::showMessage("FATAL ERROR. Can't create or open 'Skarvelin' home directory", "");
+    const std::string resources = *folders.home + "/" + std::string(platform::kResourcesFolderName);
+    std::string reason;
+    if (!writeResourceFile(kMarkerResourceId, std::string(platform::kMarkerFileName), resources, io, reason)) {
+        platform::showMessage("FATAL ERROR: Can't restore MARKER.PNG component\n" + reason, "Info",
+                              platform::MessageIcon::Stop);
         return std::nullopt;
     }
-    const QString resources = home + QLatin1Char('/') + folderName(platform::kResourcesFolderName);
-    const QString kml = home + QLatin1Char('/') + folderName(platform::kKmlFolderName);
-    if (!makeFolder(resources) || !makeFolder(kml)) {
-        platform::showMessage("FATAL ERROR. Can't create or open home sub-directories", "");
-        return std::nullopt;
-    }
-    if (!writeResourceFile(kMarkerResourceId, folderName(platform::kMarkerFileName), resources, io)) {
-        platform::showMessage("FATAL ERROR: Can't restore MARKER.PNG component", "Info");
-        return std::nullopt;
-    }
-    return home;
+    return folders.home;
 }
 
 }  // namespace app

@@ -1,21 +1,18 @@
 #pragma once
 // The program's home folder under the user's data folder, with the
 // "Resources" and "kml" subfolders, and the working files written into it
-// from the program's resources at every start.
+// from the program's resources at every start. Paths are the file system's
+// bytes.
 
 #include <QByteArray>
-#include <QString>
 
 #include <optional>
+#include <string>
 
 namespace app {
 
 inline constexpr int kMarkerResourceId = 20000;
 inline constexpr int kGuardedResourceId = 20001;
-
-// $XDG_DATA_HOME, or $HOME/.local/share; an empty or relative XDG_DATA_HOME
-// is ignored, as the XDG base-directory rules say. None without either.
-std::optional<QString> userDataFolder();
 
 // The bytes of a resource of the program, none for an unknown id.
 std::optional<QByteArray> programResource(int id);
@@ -24,22 +21,27 @@ std::optional<QByteArray> programResource(int id);
 class ResourceFileIo {
 public:
     virtual ~ResourceFileIo() = default;
-    virtual bool existsForReading(const QString& path);
-    virtual std::optional<QByteArray> read(const QString& path);
+    virtual bool existsForReading(const std::string& path);
+    virtual std::optional<QByteArray> read(const std::string& path);
     enum class WriteResult { Written, CannotOpen, Failed };
-    // Creates or overwrites the file; Failed when it opened but the write or
-    // the close did not complete.
-    virtual WriteResult write(const QString& path, const QByteArray& bytes);
+    // Writes the file beside its name and renames it over (an old file
+    // stays whole on failure). CannotOpen for an existing file that may not
+    // be written (read-only) or a file that cannot be made; Failed when the
+    // write itself did not complete. `reason` names the file and the
+    // system's reason of a failure.
+    virtual WriteResult write(const std::string& path, const QByteArray& bytes, std::string& reason);
 };
 
 // Writes a resource into folder/name. An existing file that cannot be opened
 // for writing stays as it is (true); a write that fails once the file is
 // open is a failure. Resource 20001 leaves a file with its own MD5 digest
-// untouched.
-bool writeResourceFile(int id, const QString& name, const QString& folder, ResourceFileIo& io);
+// untouched. `reason` says why a failure failed.
+bool writeResourceFile(int id, const std::string& name, const std::string& folder, ResourceFileIo& io,
+                       std::string& reason);
 
 // Makes the home folder and its subfolders and writes "marker.png"; shows
-// the failure's message and answers none on failure.
-std::optional<QString> createHomeFolder(ResourceFileIo& io);
+// the failure's message (naming the folder or file, the variable its path
+// came from and the reason) and answers none on failure.
+std::optional<std::string> createHomeFolder(ResourceFileIo& io);
 
 }  // namespace app

@@ -27,11 +27,11 @@ int main(int argc, char** argv) {
 
     // Without its home folder the program does not start.
     app::ResourceFileIo files;
-    const std::optional<QString> home = app::createHomeFolder(files);
+    const std::optional<std::string> home = app::createHomeFolder(files);
     if (!home) return 1;
 
     app::SkarvelinWindow window;
-    window.setHomeFolder(home->toLocal8Bit().toStdString());
+    window.setHomeFolder(*home);
     window.start();
     const int status = application.exec();
     window.close();

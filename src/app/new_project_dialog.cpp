@@ -2,7 +2,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFile>
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -17,17 +16,9 @@
 #include <vector>
 
 #include "app/dialog_parts.h"
+#include "app/path_text.h"
 
 namespace app {
-
-namespace {
-
-
-// File names travel as the file system's bytes, shown decoded.
-std::string pathBytes(const QString& path) { return QFile::encodeName(path).toStdString(); }
-QString pathText(const std::string& path) { return QFile::decodeName(QByteArray::fromStdString(path)); }
-
-}  // namespace
 
 NewProjectDialog::NewProjectDialog(shell::NewProjectForm& form, QWidget* parent) : QDialog(parent), form_(form) {
     setWindowTitle(QStringLiteral("New Project"));
@@ -140,7 +131,7 @@ void NewProjectDialog::readBack() {
     for (int r = 0; r < shell::kProjectRows; ++r) {
         const RowWidgets& w = rows_[static_cast<std::size_t>(r)];
         shell::NewProjectRow& row = form_.row(r);
-        row.path = pathBytes(w.path->text());
+        row.path = pathFromBox(w.path->text(), row.path);
         row.channelName = w.name->text().toStdString();
         row.decoderIndex = w.decoder->currentIndex();
     }
@@ -163,6 +154,7 @@ void NewProjectDialog::chooseFile(int row) {
     QFileDialog dialog(this, fromView(shell::kInputFileDialogTitle));
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setOption(QFileDialog::DontUseNativeDialog);
+    noteUnusableNames(dialog);
     if (dialog.exec() != QDialog::Accepted) return;
     const QStringList chosen = dialog.selectedFiles();
     form_.onFileChosen(row, chosen.isEmpty() ? std::string() : pathBytes(chosen.front()));
@@ -178,6 +170,7 @@ void NewProjectDialog::chooseNavigationFiles() {
     QStringList filters;
     for (const std::string& filter : shell::navigationNameFilters()) filters << QString::fromStdString(filter);
     dialog.setNameFilters(filters);
+    noteUnusableNames(dialog);
     if (dialog.exec() != QDialog::Accepted) return;
     std::vector<std::string> paths;
     for (const QString& path : dialog.selectedFiles()) paths.push_back(pathBytes(path));

@@ -1,23 +1,22 @@
 #include "app/plot_picture_saver.h"
 
+#include <QBuffer>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QImageWriter>
 #include <QStringList>
 
 #include <algorithm>
+#include <filesystem>
 
 #include "app/dialog_parts.h"
 #include "app/gif_writer.h"
 #include "app/image_view_host.h"
+#include "app/path_text.h"
+#include "platform/replacing_file.h"
 
 namespace app {
 
 namespace {
-
-QString localPath(const std::string& path) {
-    return QString::fromLocal8Bit(path.data(), static_cast<qsizetype>(path.size()));
-}
 
 // "PNG format (*.png)", ... in filter-index order.
 QStringList nameFilters() {
@@ -29,16 +28,29 @@ QStringList nameFilters() {
 
 }  // namespace
 
-bool writePictureFile(const QImage& picture, const QString& path) {
-    const QString extension = QFileInfo(path).suffix().toLower();
-    if (extension == QLatin1String("gif")) return writeGif(picture, path);
+std::optional<QByteArray> encodePicture(const QImage& picture, const QString& extension) {
+    if (picture.isNull()) return std::nullopt;
+    const QString type = extension.toLower();
+    if (type == QLatin1String("gif")) return gifBytes(picture);
     QByteArray format;
-    if (extension == QLatin1String("png")) format = "png";
-    if (extension == QLatin1String("bmp")) format = "bmp";
-    if (extension == QLatin1String("jpg")) format = "jpeg";
-    if (format.isEmpty() || picture.isNull()) return false;
-    QImageWriter writer(path, format);
-    return writer.write(picture);
+    if (type == QLatin1String("png")) format = "png";
+    if (type == QLatin1String("bmp")) format = "bmp";
+    if (type == QLatin1String("jpg")) format = "jpeg";
+    if (format.isEmpty()) return std::nullopt;
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, format);
+    if (!writer.write(picture)) return std::nullopt;
+    return bytes;
+}
+
+std::optional<std::string> writePictureFile(const QImage& picture, const std::string& path) {
+    const std::string dotted = std::filesystem::path(path).extension().string();
+    const QString extension = pathText(std::string_view(dotted).substr(dotted.empty() ? 0 : 1));
+    const std::optional<QByteArray> bytes = encodePicture(picture, extension);
+    if (!bytes) return path + ": the picture could not be encoded as " + extension.toUpper().toStdString();
+    return platform::replaceFile(path, std::string_view(bytes->constData(), static_cast<std::size_t>(bytes->size())));
 }
 
 void QtPlotPicture::copyPlot(platform::Size size) {
@@ -54,16 +66,19 @@ std::optional<shell::PictureChoice> QtPlotPicture::chooseFile() {
     dialog.setNameFilters(nameFilters());
     // The question comes later, about the name with its extension.
     dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    noteUnusableNames(dialog);
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
     const QStringList files = dialog.selectedFiles();
     shell::PictureChoice choice;
-    choice.path = files.isEmpty() ? std::string() : files.front().toLocal8Bit().toStdString();
+    choice.path = files.isEmpty() ? std::string() : pathBytes(files.front());
     choice.filterIndex = static_cast<int>(nameFilters().indexOf(dialog.selectedNameFilter())) + 1;
     return choice;
 }
 
-bool QtPlotPicture::fileExists(const std::string& path) { return QFileInfo::exists(localPath(path)); }
+bool QtPlotPicture::fileExists(const std::string& path) { return std::filesystem::exists(std::filesystem::path(path)); }
 
-bool QtPlotPicture::writePicture(const std::string& path) { return writePictureFile(picture_, localPath(path)); }
+std::optional<std::string> QtPlotPicture::writePicture(const std::string& path) {
+    return writePictureFile(picture_, path);
+}
 
 }  // namespace app

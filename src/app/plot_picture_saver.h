@@ -3,8 +3,12 @@
 // Qt save dialog, and the encoders (Qt's image writers for PNG, BMP and
 // JPEG, giflib for GIF).
 
+#include <QByteArray>
 #include <QImage>
 #include <QString>
+
+#include <optional>
+#include <string>
 
 #include "app/shell/plot_picture.h"
 
@@ -14,9 +18,14 @@ namespace app {
 
 class ImageViewHost;
 
-// Writes the picture with the encoder of the path's extension (.png, .bmp,
-// .jpg or .gif, in any case); false for another extension or a failure.
-bool writePictureFile(const QImage& picture, const QString& path);
+// The picture in the file format of the extension (png, bmp, jpg or gif, in
+// any case); none for another extension or a failed encoding.
+std::optional<QByteArray> encodePicture(const QImage& picture, const QString& extension);
+
+// Writes the picture, encoded by the path's extension, beside the path and
+// renames it over (a failure keeps an old file whole and leaves no partial
+// file). None, or the reason with the path.
+std::optional<std::string> writePictureFile(const QImage& picture, const std::string& path);
 
 class QtPlotPicture final : public shell::PlotPictureHost {
 public:
@@ -26,7 +35,7 @@ public:
     void copyPlot(platform::Size size) override;
     std::optional<shell::PictureChoice> chooseFile() override;
     bool fileExists(const std::string& path) override;
-    bool writePicture(const std::string& path) override;
+    std::optional<std::string> writePicture(const std::string& path) override;
 
     const QImage& picture() const { return picture_; }
 

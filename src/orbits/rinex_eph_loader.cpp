@@ -17,16 +17,17 @@ void RtkRinexEphLoader::onHeader(const rinex::NavHeader& header) {
 
 void RtkRinexEphLoader::onRecord(const rinex::NavData& record) {
     if (!manager_) return;
+    bool converted = true;
     switch (record.system) {
         case 'G':
         case 'J': {
             GpsEphData e;
-            if (convertGpsEph(record, e)) manager_->addGps(record.prn, e);
+            if ((converted = convertGpsEph(record, e))) manager_->addGps(record.prn, e);
             break;
         }
         case 'R': {
             GlnEphData e;
-            if (convertGlnEph(record, e)) {
+            if ((converted = convertGlnEph(record, e))) {
                 e.tauC = glutA0_;
                 manager_->addGln(record.prn, e);
             }
@@ -34,26 +35,27 @@ void RtkRinexEphLoader::onRecord(const rinex::NavData& record) {
         }
         case 'E': {
             GalEphData e;
-            if (convertGalEph(record, e)) manager_->addGal(record.prn, e);
+            if ((converted = convertGalEph(record, e))) manager_->addGal(record.prn, e);
             break;
         }
         case 'C': {
             BdsEphData e;
-            if (convertBdsEph(record, e)) manager_->addBds(record.prn, e);
+            if ((converted = convertBdsEph(record, e))) manager_->addBds(record.prn, e);
             break;
         }
         case 'S': {
             SbasEphData e;
-            if (convertSbasEph(record, e)) manager_->addSbas(record.prn, e);
+            if ((converted = convertSbasEph(record, e))) manager_->addSbas(record.prn, e);
             break;
         }
         case 'I': {
             IrnssEphData e;
-            if (convertIrnssEph(record, e)) manager_->addIrnss(record.prn, e);
+            if ((converted = convertIrnssEph(record, e))) manager_->addIrnss(record.prn, e);
             break;
         }
         default: break;
     }
+    if (!converted) ++refused_;
 }
 
 }  // namespace orbits

@@ -3,6 +3,8 @@
 // record to its ephemeris type and hands it over; stamps GLONASS records with
 // the file's GLONASS-UTC correction.
 
+#include <cstddef>
+
 #include "orbits/eph_manager.h"
 #include "rinex/nav_data.h"
 
@@ -17,12 +19,15 @@ public:
     void onRecord(const rinex::NavData& record) override;
 
     double glutA0() const { return glutA0_; }
+    // Records of a known system that their conversion refused, over all files.
+    std::size_t refusedRecords() const { return refused_; }
     double glgpA0() const { return glgpA0_; }
 
 private:
     SvEphManager* manager_ = nullptr;
     double glutA0_ = 0;  // GLONASS to UTC, s, of the current file
     double glgpA0_ = 0;  // GLONASS to GPS, s, of the current file
+    std::size_t refused_ = 0;
 };
 
 }  // namespace orbits

@@ -1,7 +1,5 @@
 #include "platform/reg_store.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -9,6 +7,8 @@
 #include <cstring>
 #include <filesystem>
 #include <system_error>
+
+#include "platform/replacing_file.h"
 
 namespace platform {
 
@@ -625,29 +625,10 @@ std::optional<std::string> RegStore::save(const RegDocument& document) const {
         if (ec) return folder.string() + ": " + ec.message();
     }
 
-    const std::string tmp = temporaryPath();
-    const std::string text = document.text();
-    std::FILE* f = std::fopen(tmp.c_str(), "wb");
-    if (f == nullptr) return tmp + ": " + std::strerror(errno);
-    bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-    ok = std::fflush(f) == 0 && ok;
-    ok = ::fsync(::fileno(f)) == 0 && ok;
-    int err = errno;
-    if (std::fclose(f) != 0 && ok) {
-        ok = false;
-        err = errno;
-    }
-    if (!ok) {
-        std::remove(tmp.c_str());
-        return tmp + ": " + std::strerror(err);
-    }
-    const RenameFunction rename = rename_ != nullptr ? rename_ : &std::rename;
-    if (rename(tmp.c_str(), path_.c_str()) != 0) {
-        err = errno;
-        std::remove(tmp.c_str());
-        return path_ + ": " + std::strerror(err);
-    }
-    return std::nullopt;
+    ReplacingFile file(path_, temporaryPath());
+    if (rename_ != nullptr) file.setRenameFunction(rename_);
+    file.write(document.text());
+    return file.commit();
 }
 
 }  // namespace platform

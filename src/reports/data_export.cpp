@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <filesystem>
 #include <limits>
 #include <optional>
 #include <vector>
@@ -13,6 +11,7 @@
 #include "model/units.h"
 #include "model/workspace.h"
 #include "platform/message_sink.h"
+#include "platform/replacing_file.h"
 #include "plot/plot_engine.h"
 #include "plot/sat_observables.h"
 #include "reports/page_text.h"
@@ -33,68 +32,58 @@ using platform::MessageIcon;
 // Codes (m) and phases (cycles) below this magnitude count as not measured.
 constexpr f64 kMeasuredThreshold = 0.5;
 
-// A text file written in large blocks; a failed write or close removes it.
+// A text file written in large blocks beside its name and renamed over it
+// at the end: a failure keeps an older file whole and leaves no partial one.
 class ExportFile {
 public:
-    explicit ExportFile(const std::string& path) : path_(path), file_(std::fopen(path.c_str(), "wb")) {}
-    ~ExportFile() {
-        if (file_ != nullptr) std::fclose(file_);
-    }
-    ExportFile(const ExportFile&) = delete;
-    ExportFile& operator=(const ExportFile&) = delete;
+    explicit ExportFile(const std::string& path) : file_(path) {}
 
-    bool opened() const { return file_ != nullptr; }
+    bool opened() const { return !file_.failed(); }
+    // Why the file could not be made.
+    const std::string& error() const { return file_.error(); }
     // Where the lines go; written out now and then.
     std::string& text() { return text_; }
     void flushIfFull() {
         if (text_.size() >= kBlockBytes) flush();
     }
-    // True when everything reached the file.
-    bool close() {
+    // None when everything reached the file, else the reason.
+    std::optional<std::string> close() {
         flush();
-        ok_ = std::fclose(file_) == 0 && ok_;
-        file_ = nullptr;
-        if (!ok_) removePartialFile(path_);
-        return ok_;
+        return file_.commit();
     }
 
 private:
     static constexpr std::size_t kBlockBytes = 1 << 20;
     void flush() {
-        if (ok_ && !text_.empty()) ok_ = std::fwrite(text_.data(), 1, text_.size(), file_) == text_.size();
+        file_.write(text_);
         text_.clear();
     }
 
-    std::string path_;
-    std::FILE* file_;
+    platform::ReplacingFile file_;
     std::string text_;
-    bool ok_ = true;
 };
 
-void openFailed() { platform::showMessage(kExportOpenError, "Error", MessageIcon::Stop); }
+void openFailed(const std::string& reason) {
+    platform::showMessage(std::string(kExportOpenError) + "\n" + reason, "Error", MessageIcon::Stop);
+}
 
 // Ends an export: its completion, or the write failure.
 void finish(ExportFile& file, std::string_view completed) {
-    if (file.close()) {
-        platform::showMessage(completed, "Info", MessageIcon::Information);
+    if (const std::optional<std::string> failure = file.close()) {
+        openFailed(*failure);
     } else {
-        openFailed();
+        platform::showMessage(completed, "Info", MessageIcon::Information);
     }
 }
 
 }  // namespace
-
-void removePartialFile(const std::string& path) {
-    std::error_code ec;
-    if (std::filesystem::is_regular_file(path, ec)) std::filesystem::remove(path, ec);
-}
 
 // ---- Plain export ------------------------------------------------------------------
 
 void exportPlotData(const plot::PlotEngine& engine, const std::string& path) {
     ExportFile file(path);
     if (!file.opened()) {
-        openFailed();
+        openFailed(file.error());
         return;
     }
     if (engine.workspace != nullptr) {
@@ -296,7 +285,7 @@ void exportVhdPp(const plot::PlotEngine& engine, const std::string& path, u8 ste
     }
     ExportFile file(path);
     if (!file.opened()) {
-        openFailed();
+        openFailed(file.error());
         return;
     }
     VhdPpWalk walk(engine.globalSelection, steering);

@@ -3,8 +3,10 @@
 // active plot area last drew, one "ms of day,value" line each, and the VHD
 // PP export of raw measurement differences between two receivers, epoch by
 // epoch and signal by signal, for an outside post-processing tool. Both run
-// on the user-interface thread and tell the outcome in message boxes. Lines
-// end with CR LF; numbers never follow the process locale.
+// on the user-interface thread and tell the outcome in message boxes (a
+// failure with the file and the system's reason). The file is written beside
+// its name and renamed over it, so a failed export keeps an older one whole.
+// Lines end with CR LF; numbers never follow the process locale.
 
 #include <string>
 #include <string_view>
@@ -37,10 +39,6 @@ void exportPlotData(const plot::PlotEngine& engine, const std::string& path);
 // while the zoom is off), the satellites and signals of the global
 // selection, with the steering code's treatment of the clocks.
 void exportVhdPp(const plot::PlotEngine& engine, const std::string& path, model::u8 steering);
-
-// Removes what a failed export left of its file: a regular file only,
-// never a device or other special file that a path may name.
-void removePartialFile(const std::string& path);
 
 // VHD PP system code of a satellite system: 0 GPS, 1 GLONASS, 2 SBAS,
 // 3 Galileo, 4 BeiDou; -1 for the systems that are not exported.

@@ -1,7 +1,8 @@
 #include "reports/kml_export.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
-#include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <optional>
@@ -12,6 +13,7 @@
 #include "model/epoch.h"
 #include "model/position_type_names.h"
 #include "platform/message_sink.h"
+#include "platform/replacing_file.h"
 #include "platform/user_folders.h"
 #include "reports/page_text.h"
 
@@ -28,10 +30,11 @@ constexpr int kStyleChannels = 6;
 constexpr int kStyleTypes = 20;
 constexpr f64 kPi = 3.141592653589793;
 
-// Buffered writing that remembers the first failure.
+// Buffered writing into the file made beside its name; the file keeps the
+// first failure.
 class KmlWriter {
 public:
-    explicit KmlWriter(std::FILE* file) : file_(file) { buffer_.reserve(kChunk + 1024); }
+    explicit KmlWriter(platform::ReplacingFile& file) : file_(file) { buffer_.reserve(kChunk + 1024); }
     void put(std::string_view s) {
         buffer_.append(s);
         if (buffer_.size() >= kChunk) flush();
@@ -51,24 +54,18 @@ public:
         const auto r = std::to_chars(text, text + sizeof text, v);
         put(std::string_view(text, static_cast<std::size_t>(r.ptr - text)));
     }
-    // Everything handed to the system; false after any failure.
-    bool finish() {
-        flush();
-        if (std::fflush(file_) != 0) failed_ = true;
-        return !failed_;
-    }
+    // Everything handed to the file.
+    void finish() { flush(); }
 
 private:
     static constexpr std::size_t kChunk = std::size_t{1} << 20;
     void flush() {
-        if (!failed_ && !buffer_.empty() && std::fwrite(buffer_.data(), 1, buffer_.size(), file_) != buffer_.size())
-            failed_ = true;
+        file_.write(buffer_);
         buffer_.clear();
     }
 
-    std::FILE* file_;
+    platform::ReplacingFile& file_;
     std::string buffer_;
-    bool failed_ = false;
 };
 
 // Opaque colour of a position type, as "ff" and six hexadecimal digits.
@@ -275,24 +272,43 @@ void stop(std::string_view text, std::string_view caption = kKmlCaption) {
     platform::showMessage(text, caption, platform::MessageIcon::Stop);
 }
 
-struct NewFile {
-    std::string path;
-    std::FILE* file = nullptr;
-};
+// The first counter from `from` on whose name is free in the folder: a name
+// that exists (readable or not) is passed over. None beyond 10000.
+std::optional<int> freeCounter(const std::string& folder, int from) {
+    for (int counter = from; counter <= kMaxKmlCounter; ++counter) {
+        struct stat st {};
+        if (::lstat((folder + "/" + kmlFileName(counter)).c_str(), &st) != 0) return counter;
+    }
+    return std::nullopt;
+}
 
-// The first counter whose name is free, created exclusively: a name that
-// exists (readable or not) is passed over, never truncated.
-std::optional<NewFile> createNumberedFile(const std::string& folder) {
-    for (int counter = 0;; ++counter) {
-        if (counter > kMaxKmlCounter) {
-            stop(kKmlFolderFullText);
-            return std::nullopt;
+// Writes the document beside the first free name and gives it that name,
+// the next free one when another file took it meanwhile: an existing file
+// is never replaced, a failed write leaves no file. The name, or none after
+// the failure's message.
+std::optional<std::string> writeNumberedFile(const std::string& folder, const model::Workspace& ws,
+                                             plot::ZoomWindow rows, std::string_view markerHref) {
+    std::optional<int> counter = freeCounter(folder, 0);
+    if (!counter) {
+        stop(kKmlFolderFullText);
+        return std::nullopt;
+    }
+    platform::ReplacingFile file(folder + "/" + kmlFileName(*counter));
+    KmlWriter writer(file);
+    writeDocument(writer, ws, rows, markerHref);
+    writer.finish();
+    for (;;) {
+        const std::string path = folder + "/" + kmlFileName(*counter);
+        switch (file.commitAsNew(path)) {
+            case platform::ReplacingFile::NewName::Taken: return path;
+            case platform::ReplacingFile::NewName::Failed:
+                stop(std::string(kKmlCreateErrorText) + "\n" + file.error());
+                return std::nullopt;
+            case platform::ReplacingFile::NewName::Exists: break;
         }
-        NewFile f{folder + "/" + kmlFileName(counter)};
-        f.file = std::fopen(f.path.c_str(), "wbx");
-        if (f.file != nullptr) return f;
-        if (errno != EEXIST) {
-            stop(kKmlCreateErrorText);
+        counter = freeCounter(folder, *counter + 1);
+        if (!counter) {
+            stop(kKmlFolderFullText);
             return std::nullopt;
         }
     }
@@ -327,28 +343,20 @@ std::string fileUrl(std::string_view absolutePath) {
 std::optional<std::string> exportKml(const model::Workspace& ws, plot::ZoomWindow rows,
                                      const std::optional<std::string>& dataFolder, platform::FileOpener* opener) {
     if (!dataFolder) {
-        stop(kNoDataFolderText, "");
+        stop(platform::noDataFolderMessage(platform::lookUpUserDataFolder()), "");
         return std::nullopt;
     }
     const std::string home = *dataFolder + "/" + std::string(platform::kHomeFolderName);
     const std::string marker =
         home + "/" + std::string(platform::kResourcesFolderName) + "/" + std::string(platform::kMarkerFileName);
-    std::optional<NewFile> f = createNumberedFile(home + "/" + std::string(platform::kKmlFolderName));
-    if (!f) return std::nullopt;
-
     const i32 indexRows = static_cast<i32>(ws.epochIndex.rows().size());
     rows.first = std::clamp(rows.first, 0, indexRows);
     rows.end = std::clamp(rows.end, rows.first, indexRows);
-    KmlWriter writer(f->file);
-    writeDocument(writer, ws, rows, xmlEscapedText(fileUrl(marker)));
-    const bool written = writer.finish();
-    if (std::fclose(f->file) != 0 || !written) {
-        std::remove(f->path.c_str());
-        stop(kKmlCreateErrorText);
-        return std::nullopt;
-    }
-    if (opener == nullptr || !opener->open(f->path)) stop(kKmlOpenErrorText);
-    return f->path;
+    const std::optional<std::string> path = writeNumberedFile(home + "/" + std::string(platform::kKmlFolderName), ws,
+                                                              rows, xmlEscapedText(fileUrl(marker)));
+    if (!path) return std::nullopt;
+    if (opener == nullptr || !opener->open(*path)) stop(kKmlOpenErrorText);
+    return path;
 }
 
 }  // namespace reports

@@ -20,7 +20,6 @@
 namespace reports {
 
 inline constexpr std::string_view kKmlCaption = "Skarvelin";
-inline constexpr std::string_view kNoDataFolderText = "FATAL ERROR. Can't run SHGetFolderPath()";
 inline constexpr std::string_view kKmlCreateErrorText = "ERROR. Can't create KML file.";
 inline constexpr std::string_view kKmlFolderFullText =
     "ERROR. Can't create KML file.\nProbably it makes sense to clean 'KML' directory";
@@ -37,10 +36,11 @@ std::string fileUrl(std::string_view absolutePath);
 
 // Writes the positions of the project's channels on rows [first, end) of the
 // epoch index (held to its rows) into the first free name plrm_000.kml,
-// plrm_001.kml, ... (created exclusively: an existing file is never
-// truncated) in <dataFolder>/Skarvelin/kml, then asks the opener to open it.
-// Every failure shows its message: no data folder, no free name up to 10000,
-// a file that cannot be created, a failed write (the partial file is removed
+// plrm_001.kml, ... in <dataFolder>/Skarvelin/kml (written beside it and
+// given the name only while no file has it: an existing file is never
+// replaced), then asks the opener to open it. Every failure shows its
+// message: no data folder (what XDG_DATA_HOME and HOME hold), no free name up to 10000, a file that cannot be
+// made or written (with the file and the system's reason; no file is left
 // and nothing is opened), an opener that cannot start (the file stays).
 // Answers the path of the complete file, none when none was written.
 std::optional<std::string> exportKml(const model::Workspace& ws, plot::ZoomWindow rows,

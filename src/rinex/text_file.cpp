@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 #include <exception>
+#include <stdexcept>
+#include <string>
 
 #include "model/time_scales.h"
 #include "rinex/field_cursor.h"
@@ -82,7 +84,10 @@ const HeaderLabelSet& obsHeaderLabels() { return kObsSet; }
 const HeaderLabelSet& navHeaderLabels() { return kNavSet; }
 
 const HeaderLabel* findHeaderLabel(const HeaderLabelSet& set, std::string_view line) {
-    const std::string_view text = line.substr(60);  // std::out_of_range below column 61
+    if (line.size() < 60)
+        throw std::out_of_range("Line of " + std::to_string(line.size()) +
+                                " characters, too short for a header label in columns 61-80");
+    const std::string_view text = line.substr(60);
     for (const HeaderLabel& label : set.labels()) {
         if (text.starts_with(label.text)) return &label;
     }
@@ -121,8 +126,7 @@ bool TextFile::open(const std::filesystem::path& path) {
     return false;
 }
 
-bool TextFile::openPart(const TextFile& identified, std::uint64_t begin, std::uint64_t end,
-                        std::uint64_t linesBefore) {
+bool TextFile::openPart(const TextFile& identified, std::uint64_t begin, std::uint64_t end, std::uint64_t linesBefore) {
     close();
     clearErrors();
     version_ = identified.version_;
@@ -186,8 +190,6 @@ bool TextFile::identify() {
     return true;
 }
 
-std::string TextFile::errorReport() const {
-    return "Ln:" + std::to_string(lineCount()) + " " + errors_.str();
-}
+std::string TextFile::errorReport() const { return "Ln:" + std::to_string(lineCount()) + " " + errors_.str(); }
 
 }  // namespace rinex

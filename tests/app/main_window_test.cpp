@@ -11,28 +11,37 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
 #include "app/data_tree_widget.h"
 #include "app/home_folder.h"
 #include "app/sat_tree_widget.h"
 #include "app/shell/command_table.h"
 #include "platform/message_sink.h"
 #include "support/message_recorders.h"
+#include "support/scoped_variable.h"
+#include "support/small_disk.h"
+#include "support/test_data.h"
 
 namespace app {
 namespace {
 
+using testsupport::ScopedVariable;
+
 // XDG_DATA_HOME pointed at a temporary folder for one test.
 struct ScopedDataHome {
-    QTemporaryDir dir;
-    QByteArray old = qgetenv("XDG_DATA_HOME");
-    ScopedDataHome() { qputenv("XDG_DATA_HOME", dir.path().toUtf8()); }
-    ~ScopedDataHome() { qputenv("XDG_DATA_HOME", old); }
-    QString path(const QString& rel) const { return dir.path() + "/" + rel; }
+    testsupport::TempDir dir;
+    ScopedVariable variable{"XDG_DATA_HOME", dir.path().string()};
+    std::string path(const std::string& rel) const { return (dir.path() / rel).string(); }
 };
 
-QByteArray readFile(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+std::string readFile(const std::string& path) {
+    return std::filesystem::exists(path) ? testsupport::readAll(path) : std::string();
 }
 
 TEST(HomeFolder, CreatedWithSubfoldersAndMarkerRewrittenAtEveryStart) {
@@ -43,27 +52,41 @@ TEST(HomeFolder, CreatedWithSubfoldersAndMarkerRewrittenAtEveryStart) {
     const auto made = createHomeFolder(io);
     ASSERT_TRUE(made.has_value());
     EXPECT_EQ(*made, home.path("Skarvelin"));
-    EXPECT_TRUE(QFileInfo(home.path("Skarvelin/kml")).isDir());
-    const QByteArray marker = readFile(home.path("Skarvelin/Resources/marker.png"));
-    ASSERT_GT(marker.size(), 8);
-    EXPECT_EQ(marker.left(8), QByteArray("\x89PNG\r\n\x1a\n", 8));
-    EXPECT_EQ(marker, *programResource(kMarkerResourceId));
+    EXPECT_TRUE(std::filesystem::is_directory(home.path("Skarvelin/kml")));
+    const std::string marker = readFile(home.path("Skarvelin/Resources/marker.png"));
+    ASSERT_GT(marker.size(), 8u);
+    EXPECT_EQ(marker.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
+    EXPECT_EQ(marker, programResource(kMarkerResourceId)->toStdString());
     // A second start uses the folders as they are and rewrites the marker.
-    {
-        QFile f(home.path("Skarvelin/Resources/marker.png"));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("old");
-    }
+    std::ofstream(home.path("Skarvelin/Resources/marker.png"), std::ios::binary) << "old";
     ASSERT_TRUE(createHomeFolder(io).has_value());
     EXPECT_EQ(readFile(home.path("Skarvelin/Resources/marker.png")), marker);
     EXPECT_TRUE(sink.messages().empty());
+}
+
+TEST(HomeFolder, AFolderOfNonUtf8BytesIsUsedAsItsBytes) {
+    testsupport::TempDir dir;
+    const std::string latin1 = (dir.path() / "caf\xE9").string();  // Latin-1 "café"
+    ScopedVariable xdg("XDG_DATA_HOME", latin1);
+    platform::RecordingMessageSink sink;
+    platform::ScopedMessageSink scope(sink);
+    ResourceFileIo io;
+    const auto made = createHomeFolder(io);
+    ASSERT_TRUE(made.has_value()) << (sink.messages().empty() ? "" : sink.messages()[0].text);
+    EXPECT_EQ(*made, latin1 + "/Skarvelin");
+    EXPECT_TRUE(std::filesystem::is_directory(latin1 + "/Skarvelin/kml"));
+    EXPECT_EQ(readFile(latin1 + "/Skarvelin/Resources/marker.png"), programResource(kMarkerResourceId)->toStdString());
+    EXPECT_EQ(testsupport::folderNames(dir.path()), std::vector<std::string>{"caf\xE9"});
 }
 
 // A writer whose writes open but fail, or that cannot open at all.
 struct FailingIo : ResourceFileIo {
     WriteResult result;
     explicit FailingIo(WriteResult r) : result(r) {}
-    WriteResult write(const QString&, const QByteArray&) override { return result; }
+    WriteResult write(const std::string& path, const QByteArray&, std::string& reason) override {
+        reason = path + ": No space left on device";
+        return result;
+    }
 };
 
 TEST(HomeFolder, WriteFailuresAndTheirMessages) {
@@ -80,7 +103,9 @@ TEST(HomeFolder, WriteFailuresAndTheirMessages) {
         FailingIo broken(ResourceFileIo::WriteResult::Failed);
         EXPECT_FALSE(createHomeFolder(broken).has_value());
         ASSERT_EQ(sink.messages().size(), 1u);
-        EXPECT_EQ(sink.messages()[0].text, "FATAL ERROR: Can't restore MARKER.PNG component");
+        EXPECT_EQ(sink.messages()[0].text, "FATAL ERROR: Can't restore MARKER.PNG component\n" +
+                                               home.path("Skarvelin/Resources/marker.png") +
+                                               ": No space left on device");
         EXPECT_EQ(sink.messages()[0].caption, "Info");
     }
     sink.clear();
@@ -91,33 +116,59 @@ TEST(HomeFolder, WriteFailuresAndTheirMessages) {
         EXPECT_FALSE(createHomeFolder(cannot).has_value());
         ASSERT_EQ(sink.messages().size(), 1u);
     }
-    sink.clear();
-    {
-        // A file named "Skarvelin" where the home folder should be.
-        ScopedDataHome home;
-        QFile f(home.path("Skarvelin"));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.close();
+    std::string reason;
+    EXPECT_FALSE(writeResourceFile(kGuardedResourceId, "x.bin", "/tmp", *std::make_unique<ResourceFileIo>(), reason));
+    EXPECT_EQ(reason, "resource 20001 is not in the program");
+}
+
+// Each folder start-up cannot make or use: the message names the folder, the
+// variable its path came from and the system's reason, or what the two
+// variables hold when neither gives a folder.
+TEST(HomeFolder, FolderFailuresNameThePathAndTheVariable) {
+    testsupport::TempDir dir;
+    const std::string file = dir.write("a file", "x").string();
+    const std::string d = dir.path().string();
+    std::filesystem::create_directories(dir.path() / "with kml file" / "Skarvelin");
+    std::ofstream(dir.path() / "with kml file" / "Skarvelin" / "kml") << "x";
+    std::filesystem::create_directories(dir.path() / "with home file");
+    std::ofstream(dir.path() / "with home file" / "Skarvelin") << "x";
+    const struct Case {
+        const char* name;
+        std::optional<std::string> xdg, home;
+        std::string text;
+    } cases[] = {
+        {"XDG_DATA_HOME names a file", file, d,
+         "FATAL ERROR. Can't create or open the user's data folder\n" + file +
+             " (from XDG_DATA_HOME): Not a directory"},
+        {"HOME names a file", std::nullopt, file,
+         "FATAL ERROR. Can't create or open the user's data folder\n" + file +
+             "/.local/share (from HOME): Not a directory"},
+        {"neither variable set", std::nullopt, std::nullopt,
+         "FATAL ERROR. Can't find the user's data folder\nXDG_DATA_HOME is not set and HOME is not set"},
+        {"both relative", "relative/data", "relative/home",
+         "FATAL ERROR. Can't find the user's data folder\nXDG_DATA_HOME is not an absolute path (relative/data) "
+         "and HOME is not an absolute path (relative/home)"},
+        {"a file named Skarvelin", d + "/with home file", std::nullopt,
+         "FATAL ERROR. Can't create or open 'Skarvelin' home directory\n" + d +
+             "/with home file/Skarvelin (from XDG_DATA_HOME): Not a directory"},
+        {"a file named kml", d + "/with kml file", std::nullopt,
+         "FATAL ERROR. Can't create or open home sub-directories\n" + d +
+             "/with kml file/Skarvelin/kml (from XDG_DATA_HOME): Not a directory"},
+    };
+    platform::RecordingMessageSink sink;
+    platform::ScopedMessageSink scope(sink);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sink.clear();
+        ScopedVariable xdg("XDG_DATA_HOME", c.xdg);
+        ScopedVariable home("HOME", c.home);
         ResourceFileIo io;
         EXPECT_FALSE(createHomeFolder(io).has_value());
         ASSERT_EQ(sink.messages().size(), 1u);
-        EXPECT_EQ(sink.messages()[0].text, "FATAL ERROR. Can't create or open 'Skarvelin' home directory");
+        EXPECT_EQ(sink.messages()[0].text, c.text);
         EXPECT_EQ(sink.messages()[0].caption, "");
+        EXPECT_EQ(sink.messages()[0].icon, platform::MessageIcon::Stop);
     }
-    sink.clear();
-    {
-        // No usable data folder: a relative XDG_DATA_HOME is ignored, no HOME either.
-        const QByteArray oldXdg = qgetenv("XDG_DATA_HOME"), oldHome = qgetenv("HOME");
-        qputenv("XDG_DATA_HOME", "relative/path");
-        qunsetenv("HOME");
-        ResourceFileIo io;
-        EXPECT_FALSE(createHomeFolder(io).has_value());
-        qputenv("XDG_DATA_HOME", oldXdg);
-        qputenv("HOME", oldHome);
-        ASSERT_EQ(sink.messages().size(), 1u);
-        EXPECT_EQ(sink.messages()[0].text, "FATAL ERROR. Can't run SHGetFolderPath()");
-    }
-    EXPECT_FALSE(writeResourceFile(kGuardedResourceId, "x.bin", QDir::tempPath(), *std::make_unique<ResourceFileIo>()));
 }
 
 TEST(MainFrame, MenusToolbarStatusBarAndTabbedPanes) {
@@ -208,7 +259,7 @@ TEST(MainFrame, MenusToolbarStatusBarAndTabbedPanes) {
         platform::RecordingMessageSink sink;
         platform::ScopedMessageSink scope(sink);
         frame.saveDocumentTo(existing);
-        EXPECT_EQ(readFile(existing), QByteArray("user data"));
+        EXPECT_EQ(readFile(existing.toStdString()), "user data");
         EXPECT_EQ(sink.messages().size(), 1u);
         frame.saveDocumentTo(dir.path() + "/new.doc");
         EXPECT_TRUE(QFileInfo(dir.path() + "/new.doc").isFile());

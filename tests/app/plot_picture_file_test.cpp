@@ -17,6 +17,8 @@
 #include <functional>
 #include <memory>
 #include <set>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -27,6 +29,8 @@
 #include "app_test_util.h"
 #include "model/data_type_ids.h"
 #include "platform/message_sink.h"
+#include "support/file_size_limit.h"
+#include "support/small_disk.h"
 #include "support/test_data.h"
 #include "view_project_util.h"
 
@@ -173,14 +177,64 @@ TEST_F(YorkPlot, CancelWritesNothingAndAnUnwritableFolderSaysSo) {
 
     // A file where the folder should be: nothing can be written there.
     std::ofstream(dir.path() / "notadir") << "x";
+    const char* extensions[] = {".png", ".bmp", ".jpg", ".gif"};
     for (int index = 1; index <= 4; ++index) {
         sink.clear();
         saveAs(qpath(dir.path() / "notadir" / "plot"), index);
         ASSERT_EQ(sink.messages().size(), 1u) << index;
-        EXPECT_EQ(sink.messages()[0].text, "ERROR! Can't save the picture.");
+        const std::string file = (dir.path() / "notadir" / "plot").string() + extensions[index - 1];
+        EXPECT_EQ(sink.messages()[0].text, "ERROR! Can't save the picture.\n" + file + ": Not a directory");
         EXPECT_EQ(sink.messages()[0].caption, "Error");
         EXPECT_EQ(sink.messages()[0].icon, platform::MessageIcon::Stop);
     }
+}
+
+// Each format saved over an old picture and under a new name while the
+// writes fail part-way (`runFailing`): the old picture whole, no partial
+// file, and the message names the file and the system's reason.
+void expectFailedSavesLeaveNoTrace(YorkPlot& rig, const fs::path& folder,
+                                   const std::function<void(const std::function<void()>&)>& runFailing,
+                                   const std::string& reason) {
+    const char* extensions[] = {".png", ".bmp", ".jpg", ".gif"};
+    for (int index = 1; index <= 4; ++index) {
+        for (const bool existing : {true, false}) {
+            SCOPED_TRACE(std::string(extensions[index - 1]) + (existing ? " over an old picture" : " new"));
+            const fs::path file = folder / (std::string("plot") + extensions[index - 1]);
+            if (existing) std::ofstream(file) << "old picture";
+            rig.sink.clear();
+            if (existing) rig.sink.scriptAnswer(platform::MessageAnswer::Ok);  // replace it
+            runFailing([&] { rig.saveAs(qpath(folder / "plot"), index); });
+            ASSERT_FALSE(rig.sink.messages().empty());
+            EXPECT_EQ(rig.sink.messages().back().text,
+                      "ERROR! Can't save the picture.\n" + file.string() + ": " + reason);
+            if (existing) {
+                EXPECT_EQ(testsupport::readAll(file), "old picture");
+            } else {
+                EXPECT_FALSE(fs::exists(file));
+            }
+            EXPECT_EQ(testsupport::folderNames(folder),
+                      existing ? std::vector<std::string>{file.filename().string()} : std::vector<std::string>{});
+            fs::remove(file);
+        }
+    }
+}
+
+TEST_F(YorkPlot, AFullDiskKeepsTheOldPictureWholeAndLeavesNoPartialFile) {
+    SKARVELIN_SMALL_DISK(disk, 4 << 20);
+    expectFailedSavesLeaveNoTrace(
+        *this, disk.path(),
+        [&](const std::function<void()>& save) {
+            disk.leaveFree(4096);
+            save();
+        },
+        "No space left on device");
+}
+
+TEST_F(YorkPlot, AWriteFailingAtByteNKeepsTheOldPictureWholeAndLeavesNoPartialFile) {
+    expectFailedSavesLeaveNoTrace(
+        *this, dir.path(),
+        [](const std::function<void()>& save) { ASSERT_TRUE(testsupport::runWithFileSizeLimit(1000, save)); },
+        "File too large");
 }
 
 }  // namespace

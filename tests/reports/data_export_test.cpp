@@ -19,6 +19,7 @@
 #include "plot/plot_engine.h"
 #include "support/comma_locale.h"
 #include "support/file_size_limit.h"
+#include "support/small_disk.h"
 #include "support/test_data.h"
 
 namespace {
@@ -299,8 +300,10 @@ TEST_F(Project, VhdPpOrbitsScopeAndFileRefusals) {
     EXPECT_FALSE(std::filesystem::exists(path));
 
     engine.selectionScope = plot::SelectionScope::kGlobal;
-    reports::exportVhdPp(engine, (dir.path() / "no folder" / "x.txt").string(), 0);
-    EXPECT_EQ(lastMessage(), "ERROR! Can't open/create output file for writing.");
+    const std::string missing = (dir.path() / "no folder" / "x.txt").string();
+    reports::exportVhdPp(engine, missing, 0);
+    EXPECT_EQ(lastMessage(),
+              "ERROR! Can't open/create output file for writing.\n" + missing + ": No such file or directory");
     EXPECT_EQ(sink.messages().back().caption, "Error");
 }
 
@@ -335,15 +338,25 @@ TEST_F(Project, PlainExportOfTheActiveAreasSamples) {
     EXPECT_EQ(sink.messages().back().icon, MessageIcon::Information);
 
     reports::exportPlotData(engine, dir.path().string());
-    EXPECT_EQ(lastMessage(), "ERROR! Can't open/create output file for writing.");
+    EXPECT_EQ(lastMessage(),
+              "ERROR! Can't open/create output file for writing.\n" + dir.path().string() + ": Is a directory");
 
-    // A write that fails after the file was made: no completion, no partial file.
+    // A write that fails part-way, over the older export and under a new
+    // name: no completion, the older export whole, no partial file.
     engine.channelFlags[0] = plot::ChannelShow::kShown;
-    sink.clear();
-    ASSERT_TRUE(testsupport::runWithFileSizeLimit(8, [&] { reports::exportPlotData(engine, path); }));
-    ASSERT_EQ(sink.messages().size(), 1u);
-    EXPECT_EQ(lastMessage(), "ERROR! Can't open/create output file for writing.");
-    EXPECT_FALSE(std::filesystem::exists(path));
+    for (const bool existing : {true, false}) {
+        SCOPED_TRACE(existing ? "over the older export" : "a new name");
+        const std::string file = existing ? path : (dir.path() / "new.txt").string();
+        sink.clear();
+        ASSERT_TRUE(testsupport::runWithFileSizeLimit(8, [&] { reports::exportPlotData(engine, file); }));
+        ASSERT_EQ(sink.messages().size(), 1u);
+        EXPECT_EQ(lastMessage(), "ERROR! Can't open/create output file for writing.\n" + file + ": File too large");
+        EXPECT_EQ(std::filesystem::exists(file), existing);
+        if (existing) {
+            EXPECT_EQ(exported(), "");
+        }
+        EXPECT_EQ(testsupport::folderNames(dir.path()), std::vector<std::string>{"out.txt"});
+    }
 }
 
 }  // namespace

@@ -8,12 +8,11 @@
 #include <QString>
 #include <QXmlStreamReader>
 
-#include <sys/resource.h>
 #include <sys/stat.h>
 
-#include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -25,6 +24,9 @@
 #include "platform/message_sink.h"
 #include "reports/page_text.h"
 #include "support/comma_locale.h"
+#include "support/file_size_limit.h"
+#include "support/scoped_variable.h"
+#include "support/small_disk.h"
 #include "support/test_data.h"
 
 namespace {
@@ -350,17 +352,23 @@ TEST_F(MadeUp, FailuresShowTheirMessage) {
     struct Case {
         const char* what;
         std::optional<std::string> dataFolder;
-        const char* text;
+        std::string text;
         const char* caption;
     };
     const std::string missing = (folder.dir.path() / "nowhere").string();
     const Case cases[] = {
-        {"no data folder", std::nullopt, "FATAL ERROR. Can't run SHGetFolderPath()", ""},
-        {"no kml folder", missing, "ERROR. Can't create KML file.", "Skarvelin"},
+        {"no data folder", std::nullopt,
+         "FATAL ERROR. Can't find the user's data folder\nXDG_DATA_HOME is not set and HOME is not set", ""},
+        {"no kml folder", missing,
+         "ERROR. Can't create KML file.\n" + missing + "/Skarvelin/kml/plrm_000.kml: No such file or directory",
+         "Skarvelin"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         sink.clear();
+        // The program passes no folder when the environment gives none.
+        const testsupport::ScopedVariable xdg("XDG_DATA_HOME", std::nullopt);
+        const testsupport::ScopedVariable home("HOME", std::nullopt);
         EXPECT_FALSE(reports::exportKml(*ws, {0, 1}, c.dataFolder, &opener));
         ASSERT_EQ(sink.messages().size(), 1u);
         EXPECT_EQ(sink.messages()[0].text, c.text);
@@ -384,24 +392,42 @@ TEST_F(MadeUp, AnOpenerThatCannotStartKeepsTheFile) {
     EXPECT_TRUE(testsupport::readAll(*path).ends_with("</kml>\r\n"));
 }
 
-TEST_F(MadeUp, AFailedWriteRemovesThePartialFileAndOpensNothing) {
-    std::vector<Epoch> epochs(2000, Epoch{});
-    const auto ws = madeUp({epochs});
-    // Files beyond 64 KiB cannot be written (the signal of the limit ignored).
-    rlimit saved{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = saved;
-    small.rlim_cur = 64 * 1024;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    const std::optional<std::string> path = reports::exportKml(*ws, {0, 2000}, folder.folder(), &opener);
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, oldHandler);
+// Writes that fail part-way (`runFailing`) into the kml folder of `data`:
+// no file, nothing opened, and the message names the file and the reason.
+void expectFailedExportLeavesNoFile(MadeUp& rig, const fs::path& data,
+                                    const std::function<void(const std::function<void()>&)>& runFailing,
+                                    const std::string& reason) {
+    const fs::path kml = data / "Skarvelin" / "kml";
+    fs::create_directories(kml);
+    std::ofstream(kml / "plrm_000.kml") << "older";
+    const auto ws = madeUp({std::vector<Epoch>(2000, Epoch{})});
+    std::optional<std::string> path;
+    runFailing([&] { path = reports::exportKml(*ws, {0, 2000}, data.string(), &rig.opener); });
     EXPECT_FALSE(path);
-    ASSERT_EQ(sink.messages().size(), 1u);
-    EXPECT_EQ(sink.messages()[0].text, "ERROR. Can't create KML file.");
-    EXPECT_TRUE(folder.files().empty());
-    EXPECT_TRUE(opener.opened.empty());
+    ASSERT_EQ(rig.sink.messages().size(), 1u);
+    EXPECT_EQ(rig.sink.messages()[0].text,
+              "ERROR. Can't create KML file.\n" + (kml / "plrm_001.kml").string() + ": " + reason);
+    EXPECT_EQ(testsupport::folderNames(kml), std::vector<std::string>{"plrm_000.kml"});
+    EXPECT_EQ(testsupport::readAll(kml / "plrm_000.kml"), "older");
+    EXPECT_TRUE(rig.opener.opened.empty());
+}
+
+TEST_F(MadeUp, AWriteFailingAtByteNLeavesNoFileAndOpensNothing) {
+    expectFailedExportLeavesNoFile(
+        *this, folder.data,
+        [](const std::function<void()>& run) { ASSERT_TRUE(testsupport::runWithFileSizeLimit(64 * 1024, run)); },
+        "File too large");
+}
+
+TEST_F(MadeUp, AFullDiskLeavesNoFileAndOpensNothing) {
+    SKARVELIN_SMALL_DISK(disk, 1 << 20);
+    expectFailedExportLeavesNoFile(
+        *this, disk.path(),
+        [&](const std::function<void()>& run) {
+            disk.leaveFree(16 * 1024);
+            run();
+        },
+        "No space left on device");
 }
 
 // ---- XML text ------------------------------------------------------------------------------

@@ -22,9 +22,10 @@ public:
     void copyPlot(platform::Size size) override { copies.push_back(size); }
     std::optional<shell::PictureChoice> chooseFile() override { return choice; }
     bool fileExists(const std::string& path) override { return existing.contains(path); }
-    bool writePicture(const std::string& path) override {
+    std::optional<std::string> writePicture(const std::string& path) override {
         written.push_back(path);
-        return writes;
+        if (writes) return std::nullopt;
+        return path + ": No space left on device";
     }
     std::optional<shell::PictureChoice> choice;
     std::set<std::string> existing;
@@ -60,7 +61,7 @@ TEST(PlotPictureCommand, WritesTheCopyAtTheClientSizeUnderTheNameWithItsExtensio
 TEST(PlotPictureCommand, CancelNamesAndFailures) {
     const char* const noFile = "No File selected";
     const char* const badFilter = "Incorrect Filter selected";
-    const char* const saveError = "ERROR! Can't save the picture.";
+    const char* const saveError = "ERROR! Can't save the picture.\nplot.bmp: No space left on device";
     const struct {
         const char* what;
         std::optional<shell::PictureChoice> choice;

@@ -19,6 +19,7 @@
 #include "platform/reg_store.h"
 #include "support/comma_locale.h"
 #include "support/file_size_limit.h"
+#include "support/small_disk.h"
 #include "support/test_data.h"
 
 namespace {
@@ -508,17 +509,66 @@ TEST_F(RefPoints, ExportsEmptyAndFailed) {
     EXPECT_EQ(lastMessage(), RefText::kNoFileExport);
 
     add(kAlpha);
-    ui.files = {(dir.path() / "no such folder" / "p.reg").string()};
+    const std::string missing = (dir.path() / "no such folder" / "p.reg").string();
+    ui.files = {missing};
     db.onExport(ui);
-    EXPECT_EQ(lastMessage(), RefText::kExportError);
+    EXPECT_EQ(lastMessage(), std::string(RefText::kExportError) + "\n" + missing + ": No such file or directory");
+}
 
-    // A write that fails after the file was made: the partial file goes.
-    const std::string partial = (dir.path() / "partial.reg").string();
-    sink.clear();
-    ui.files = {partial};
-    ASSERT_TRUE(testsupport::runWithFileSizeLimit(64, [&] { db.onExport(ui); }));
-    EXPECT_EQ(lastMessage(), RefText::kExportError);
-    EXPECT_FALSE(std::filesystem::exists(partial));
+// An export over an older one and under a new name while the writes fail
+// part-way (`runFailing`): the older export whole, no partial file, and the
+// message names the file and the system's reason.
+void expectFailedExportsLeaveNoTrace(RefPoints& rig, const std::filesystem::path& folder,
+                                     const std::function<void(const std::function<void()>&)>& runFailing,
+                                     const std::string& reason) {
+    for (int i = 0; i < 60; ++i)
+        rig.add({"Pillar " + std::to_string(i), "4027894.006", "307045.600", "4919474.910", ""});
+    for (const bool existing : {true, false}) {
+        SCOPED_TRACE(existing ? "over an older export" : "a new name");
+        const std::filesystem::path file = folder / (existing ? "older.reg" : "new.reg");
+        std::string older;
+        if (existing) {
+            rig.ui.files = {file.string()};
+            rig.db.onExport(rig.ui);
+            older = testsupport::readAll(file);
+            ASSERT_NE(older.find("Pillar 59"), std::string::npos);
+        }
+        rig.add({existing ? "Roof" : "Mast", "1", "2", "3", "added since"});
+        rig.sink.clear();
+        rig.ui.files = {file.string()};
+        runFailing([&] { rig.db.onExport(rig.ui); });
+        EXPECT_EQ(rig.lastMessage(), std::string(RefText::kExportError) + "\n" + file.string() + ": " + reason);
+        if (existing) {
+            EXPECT_EQ(testsupport::readAll(file), older);
+        } else {
+            EXPECT_FALSE(std::filesystem::exists(file));
+        }
+        EXPECT_EQ(testsupport::folderNames(folder),
+                  existing ? std::vector<std::string>{"older.reg"} : std::vector<std::string>{});
+        std::filesystem::remove(file);
+    }
+}
+
+TEST_F(RefPoints, AFullDiskKeepsTheOlderExportWhole) {
+    SKARVELIN_SMALL_DISK(disk, 1 << 20);
+    expectFailedExportsLeaveNoTrace(
+        *this, disk.path(),
+        [&](const std::function<void()>& exportPoints) {
+            disk.leaveFree(4096);
+            exportPoints();
+        },
+        "No space left on device");
+}
+
+TEST_F(RefPoints, AWriteFailingAtByteNKeepsTheOlderExportWhole) {
+    const std::filesystem::path folder = dir.path() / "exports";
+    std::filesystem::create_directory(folder);
+    expectFailedExportsLeaveNoTrace(
+        *this, folder,
+        [](const std::function<void()>& exportPoints) {
+            ASSERT_TRUE(testsupport::runWithFileSizeLimit(64, exportPoints));
+        },
+        "File too large");
 }
 
 TEST_F(RefPoints, NumbersIgnoreACommaLocale) {

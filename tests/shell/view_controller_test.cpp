@@ -115,8 +115,9 @@ TEST(ViewNewProject, NavigationFilesThatFailAreReportedOneByOne) {
     ASSERT_TRUE(v.load({obs.string()}, {nav.string(), missing, malformed}));
     const auto messages = sink.messages();
     ASSERT_EQ(messages.size(), 2u);
-    EXPECT_EQ(messages[0].text, "Can't load Ephemeris file:: " + missing);
-    EXPECT_EQ(messages[1].text, "Can't load Ephemeris file:: " + malformed);
+    EXPECT_EQ(messages[0].text, "Can't load Ephemeris file:: " + missing + "\nNo such file or directory");
+    EXPECT_EQ(messages[1].text, "Can't load Ephemeris file:: " + malformed +
+                                    "\nLn:1 Line of 26 characters, too short for a header label in columns 61-80");
     for (const auto& m : messages) {
         EXPECT_EQ(m.caption, "Info");
         EXPECT_EQ(m.icon, MessageIcon::Exclamation);
@@ -325,8 +326,9 @@ TEST(ViewAbout, WritesThePageOrReportsTheElement) {
                          0),
               0u);
     EXPECT_NE(html.find("Home:"), std::string::npos);
-    const std::string tail = "</table><br><br><center><input type=button id='ButtonOK' value='Ok' style='width: "
-                             "110; cursor: hand; height: 30'></center>";
+    const std::string tail =
+        "</table><br><br><center><input type=button id='ButtonOK' value='Ok' style='width: "
+        "110; cursor: hand; height: 30'></center>";
     EXPECT_EQ(html.substr(html.size() - tail.size()), tail);
     EXPECT_TRUE(sink.messages().empty());
 

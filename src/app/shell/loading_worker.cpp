@@ -10,6 +10,7 @@
 #include <malloc.h>
 
 #include "app/shell/index_notes.h"
+#include "app/shell/nav_file_report.h"
 #include "decoders/input_format.h"
 #include "decoders/input_loader.h"
 #include "model/processing_status.h"
@@ -19,7 +20,6 @@
 #include "platform/message_sink.h"
 #include "platform/task_pool.h"
 #include "platform/vector_state.h"
-#include "rinex/nav_reader.h"
 
 namespace shell {
 
@@ -34,10 +34,10 @@ void loadNavigationFiles(NavigationLoad& navigation, const std::atomic<bool>* st
         orbits::RtkRinexEphLoader loader(manager.get());
         for (const std::string& path : navigation.files) {
             if (stopRequest && stopRequest->load(std::memory_order_acquire)) break;
-            if (rinex::readNavFile(std::filesystem::path(path), loader)) ++navigation.fileCount;
-            else
-                platform::showMessage("Can't load Ephemeris file:: " + path, "Info",
-                                      platform::MessageIcon::Exclamation);
+            const NavFileReport report = readNavigationFile(path, loader);
+            if (report.read) ++navigation.fileCount;
+            if (const std::optional<std::string> message = navFileMessage(path, report))
+                platform::showMessage(*message, "Info", platform::MessageIcon::Exclamation);
         }
     }
     manager->clearGlnChannelMap();

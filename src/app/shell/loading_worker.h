@@ -35,8 +35,10 @@ struct NavigationLoad {
 };
 
 // Reads every file into a new lenient manager; a file that cannot be read
-// is reported ("Can't load Ephemeris file:: PATH") and skipped. Nothing
-// happens without files; a set stop request ends the reading.
+// is reported ("Can't load Ephemeris file:: PATH" and why) and skipped, a
+// file with records that cannot be read is used with its good records and
+// says how many it skipped and why. Nothing happens without files; a set
+// stop request ends the reading.
 void loadNavigationFiles(NavigationLoad& navigation, const std::atomic<bool>* stopRequest = nullptr);
 
 using ProgressCall = std::function<void(ProgressMessages&)>;

@@ -34,8 +34,9 @@ void savePlotPicture(PlotPictureHost& host, platform::Size client) {
             platform::MessageAnswer::Ok)
             return;
     }
-    if (!host.writePicture(*path))
-        platform::showMessage(kPictureSaveErrorText, kPictureSaveErrorCaption, platform::MessageIcon::Stop);
+    if (const std::optional<std::string> failure = host.writePicture(*path))
+        platform::showMessage(std::string(kPictureSaveErrorText) + "\n" + *failure, kPictureSaveErrorCaption,
+                              platform::MessageIcon::Stop);
 }
 
 }  // namespace shell

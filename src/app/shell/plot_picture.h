@@ -51,9 +51,10 @@ public:
     // overwriting); none when it is cancelled.
     virtual std::optional<PictureChoice> chooseFile() = 0;
     virtual bool fileExists(const std::string& path) = 0;
-    // Writes the copy with the encoder of the path's extension; false when
-    // encoding or writing fails.
-    virtual bool writePicture(const std::string& path) = 0;
+    // Writes the copy with the encoder of the path's extension, beside the
+    // path and renamed over it; none, or why encoding or writing failed
+    // (naming the file).
+    virtual std::optional<std::string> writePicture(const std::string& path) = 0;
 };
 
 // The file a choice writes: the path with the filter's extension appended,
@@ -61,7 +62,8 @@ public:
 std::optional<std::string> picturePath(std::string_view chosen, int filterIndex);
 
 // The command: copy, dialog, name checks, question and writing, each failure
-// with its message; a cancelled dialog or question ends it silently.
+// with its message (a failed write's with the file and the reason on a line
+// of its own); a cancelled dialog or question ends it silently.
 void savePlotPicture(PlotPictureHost& host, platform::Size client);
 
 }  // namespace shell

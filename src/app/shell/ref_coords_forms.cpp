@@ -230,7 +230,8 @@ void RefPointsForm::onExport(FileChooser& files) const {
         platform::showMessage(RefText::kNoFileExport, "");
         return;
     }
-    if (!writeRefPointsFile(*path, refPointsFileText(list_))) fail(RefText::kExportError);
+    if (const std::optional<std::string> failure = writeRefPointsFile(*path, refPointsFileText(list_)))
+        fail(std::string(RefText::kExportError) + "\n" + *failure);
 }
 
 // ---- Reference Coordinates ---------------------------------------------------------

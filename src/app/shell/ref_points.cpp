@@ -5,7 +5,7 @@
 #include <iterator>
 
 #include "app/shell/coordinate_text.h"
-#include "reports/data_export.h"
+#include "platform/replacing_file.h"
 #include "reports/number_text.h"
 #include "reports/page_text.h"
 
@@ -154,14 +154,8 @@ std::string refPointsFileText(const RefPointList& list) {
     return out;
 }
 
-bool writeRefPointsFile(const std::string& path, std::string_view text) {
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (f == nullptr) return false;
-    bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-    ok = std::fflush(f) == 0 && ok;
-    ok = std::fclose(f) == 0 && ok;
-    if (!ok) reports::removePartialFile(path);
-    return ok;
+std::optional<std::string> writeRefPointsFile(const std::string& path, std::string_view text) {
+    return platform::replaceFile(path, text);
 }
 
 }  // namespace shell

@@ -85,7 +85,8 @@ RefPointDelete deleteRefPoint(const platform::RegStore& store, std::string_view 
 // letter case, names given twice); for a point added here the key is its name.
 std::string refPointsFileText(const RefPointList& list);
 
-// Writes the text to the file; on failure the partial file is removed.
-bool writeRefPointsFile(const std::string& path, std::string_view text);
+// Writes the text beside the file and renames it over (an old export stays
+// whole when that fails). None, or the reason with the path.
+std::optional<std::string> writeRefPointsFile(const std::string& path, std::string_view text);
 
 }  // namespace shell

@@ -1,0 +1,220 @@
+#include "platform/replacing_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+#include <utility>
+
+namespace platform {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Room left in a file name of 255 bytes for the temporary name's own parts.
+constexpr std::size_t kNamePartMax = 200;
+constexpr int kNameTries = 64;
+
+std::string folderOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
+std::string nameOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Six letters and digits that differ from call to call and process to process.
+std::string uniqueTag() {
+    static std::atomic<unsigned long long> calls{0};
+    const auto now = static_cast<unsigned long long>(std::chrono::steady_clock::now().time_since_epoch().count());
+    unsigned long long x =
+        now ^ (static_cast<unsigned long long>(::getpid()) << 32) ^ (calls.fetch_add(1) * 0x9E3779B97F4A7C15ULL);
+    x ^= x >> 31;
+    x *= 0xBF58476D1CE4E5B9ULL;
+    x ^= x >> 29;
+    static constexpr char kAlphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    std::string tag;
+    for (int i = 0; i < 6; ++i) {
+        tag += kAlphabet[x % 36];
+        x /= 36;
+    }
+    return tag;
+}
+
+// Makes what the rename wrote durable: the folder's entry of the new file.
+void syncFolder(const std::string& file) {
+    const int dir = ::open(folderOf(file).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0) return;
+    ::fsync(dir);
+    ::close(dir);
+}
+
+}  // namespace
+
+ReplacingFile::ReplacingFile(std::string path) : path_(std::move(path)) {
+    if (prepareTarget()) openUnique();
+}
+
+ReplacingFile::ReplacingFile(std::string path, std::string temporaryPath)
+    : path_(std::move(path)), temporary_(std::move(temporaryPath)) {
+    if (prepareTarget()) openFixed();
+}
+
+ReplacingFile::~ReplacingFile() { removeTemporary(); }
+
+void ReplacingFile::fail(const std::string& path, int error) {
+    if (error_.empty()) error_ = path + ": " + std::strerror(error);
+}
+
+// Finds the file that is replaced and refuses what a rename must not replace.
+bool ReplacingFile::prepareTarget() {
+    target_ = path_;
+    if (path_.empty()) {
+        fail(path_, ENOENT);
+        return false;
+    }
+    struct stat st {};
+    if (::lstat(path_.c_str(), &st) != 0) {
+        if (errno == ENOENT) return true;
+        fail(path_, errno);
+        return false;
+    }
+    if (S_ISLNK(st.st_mode)) {
+        std::error_code ec;
+        target_ = fs::weakly_canonical(fs::path(path_), ec).string();
+        if (ec) {
+            error_ = path_ + ": " + ec.message();
+            return false;
+        }
+        if (::stat(target_.c_str(), &st) != 0) {
+            if (errno == ENOENT) return true;  // a link to a file still to be made
+            fail(path_, errno);
+            return false;
+        }
+    }
+    if (S_ISDIR(st.st_mode)) {
+        fail(path_, EISDIR);
+        return false;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        error_ = path_ + ": not a regular file";
+        return false;
+    }
+    return true;
+}
+
+void ReplacingFile::openFixed() {
+    fd_ = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd_ < 0) {
+        fail(temporary_, errno);
+        return;
+    }
+    created_ = true;
+}
+
+void ReplacingFile::openUnique() {
+    struct stat old {};
+    const bool replacing = ::stat(target_.c_str(), &old) == 0;
+    const std::string prefix = folderOf(target_) + "/." + nameOf(target_).substr(0, kNamePartMax) + ".";
+    for (int attempt = 0; attempt < kNameTries && fd_ < 0; ++attempt) {
+        temporary_ = prefix + uniqueTag() + ".tmp";
+        fd_ = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd_ < 0 && errno != EEXIST) break;
+    }
+    if (fd_ < 0) {
+        fail(path_, errno);
+        return;
+    }
+    created_ = true;
+    if (replacing) {
+        // The new file keeps the old one's permissions and, where allowed, its owner.
+        (void)::fchmod(fd_, old.st_mode & 07777);
+        if (old.st_uid != ::geteuid() || old.st_gid != ::getegid()) (void)::fchown(fd_, old.st_uid, old.st_gid);
+    }
+}
+
+bool ReplacingFile::write(std::string_view bytes) {
+    if (failed() || fd_ < 0) return false;
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            fail(path_, errno);
+            return false;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+bool ReplacingFile::flushAndClose() {
+    if (fd_ < 0) return !failed();
+    if (!failed() && ::fsync(fd_) != 0) fail(path_, errno);
+    if (::close(fd_) != 0) fail(path_, errno);
+    fd_ = -1;
+    return !failed();
+}
+
+void ReplacingFile::removeTemporary() {
+    if (fd_ >= 0) {
+        ::close(fd_);
+        fd_ = -1;
+    }
+    if (created_) ::unlink(temporary_.c_str());
+    created_ = false;
+}
+
+std::optional<std::string> ReplacingFile::commit() {
+    if (flushAndClose()) {
+        const RenameFunction rename = rename_ != nullptr ? rename_ : &std::rename;
+        if (rename(temporary_.c_str(), target_.c_str()) == 0) {
+            created_ = false;
+            syncFolder(target_);
+            return std::nullopt;
+        }
+        fail(path_, errno);
+    }
+    removeTemporary();
+    return error_;
+}
+
+ReplacingFile::NewName ReplacingFile::commitAsNew(const std::string& path) {
+    if (!flushAndClose()) {
+        removeTemporary();
+        return NewName::Failed;
+    }
+    int result = ::renameat2(AT_FDCWD, temporary_.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE);
+    if (result != 0 && (errno == EINVAL || errno == ENOSYS)) {
+        // A file system without the no-replace rename: a link fails the same way on an existing name.
+        result = ::link(temporary_.c_str(), path.c_str());
+        if (result == 0) ::unlink(temporary_.c_str());
+    }
+    if (result == 0) {
+        created_ = false;
+        syncFolder(path);
+        return NewName::Taken;
+    }
+    if (errno == EEXIST) return NewName::Exists;
+    fail(path, errno);
+    removeTemporary();
+    return NewName::Failed;
+}
+
+std::optional<std::string> replaceFile(const std::string& path, std::string_view bytes) {
+    ReplacingFile file(path);
+    file.write(bytes);
+    return file.commit();
+}
+
+}  // namespace platform

@@ -1,0 +1,141 @@
+#include "platform/replacing_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "support/file_size_limit.h"
+#include "support/small_disk.h"
+#include "support/test_data.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using platform::replaceFile;
+using platform::ReplacingFile;
+using testsupport::folderNames;
+
+const std::string kOld = "the file as the user kept it\n";
+
+std::string bigText() { return std::string(256 * 1024, 'n'); }
+
+std::string reasonText(const std::string& path, int error) { return path + ": " + std::strerror(error); }
+
+// Replacing an existing file and writing a new name, both cut short by
+// `runFailing`: the old file whole or no file, nothing else in the folder,
+// and the reason named with the path.
+void expectCutShortWritesLeaveNoTrace(const fs::path& folder,
+                                      const std::function<void(std::function<void()>)>& runFailing, int error) {
+    for (const bool existing : {true, false}) {
+        SCOPED_TRACE(existing ? "over an existing file" : "a new name");
+        const fs::path path = folder / (existing ? "kept.png" : "new.png");
+        if (existing) {
+            ASSERT_FALSE(replaceFile(path.string(), kOld).has_value());
+        }
+        std::optional<std::string> failure;
+        runFailing([&] { failure = replaceFile(path.string(), bigText()); });
+        ASSERT_TRUE(failure.has_value());
+        EXPECT_EQ(*failure, reasonText(path.string(), error));
+        if (existing) {
+            EXPECT_EQ(testsupport::readAll(path), kOld);
+        } else {
+            EXPECT_FALSE(fs::exists(path));
+        }
+        EXPECT_EQ(folderNames(folder), existing ? std::vector<std::string>{"kept.png"} : std::vector<std::string>{})
+            << "a partial file was left";
+        fs::remove(path);
+    }
+}
+
+TEST(ReplacingFile, FullDiskLeavesTheOldFileWholeAndNoPartialFile) {
+    SKARVELIN_SMALL_DISK(disk, 1 << 20);
+    expectCutShortWritesLeaveNoTrace(
+        disk.path(),
+        [&](const std::function<void()>& write) {
+            disk.leaveFree(16 * 1024);
+            write();
+        },
+        ENOSPC);
+}
+
+TEST(ReplacingFile, WriteFailingAtByteNLeavesTheOldFileWholeAndNoPartialFile) {
+    testsupport::TempDir dir;
+    expectCutShortWritesLeaveNoTrace(
+        dir.path(),
+        [](const std::function<void()>& write) { ASSERT_TRUE(testsupport::runWithFileSizeLimit(1000, write)); }, EFBIG);
+}
+
+TEST(ReplacingFile, ReplacesTheWholeFileKeepingItsPermissionsAndLinks) {
+    testsupport::TempDir dir;
+    const fs::path path = dir.write("points.reg", std::string(5000, 'o'));
+    fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    EXPECT_EQ(replaceFile(path.string(), "short"), std::nullopt);
+    EXPECT_EQ(testsupport::readAll(path), "short");
+    EXPECT_EQ(fs::status(path).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+
+    // Through a link: the file it points to is replaced, the link stays.
+    const fs::path link = dir.path() / "latest.reg";
+    fs::create_symlink("points.reg", link);
+    EXPECT_EQ(replaceFile(link.string(), "through the link"), std::nullopt);
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(testsupport::readAll(path), "through the link");
+    EXPECT_EQ(folderNames(dir.path()), (std::vector<std::string>{"latest.reg", "points.reg"}));
+}
+
+int failingRename(const char*, const char*) {
+    errno = EXDEV;
+    return -1;
+}
+
+TEST(ReplacingFile, RefusalsNameThePathAndTheReason) {
+    testsupport::TempDir dir;
+    const fs::path kept = dir.write("kept.txt", kOld);
+    const fs::path folder = dir.path() / "folder";
+    fs::create_directory(folder);
+    const fs::path fifo = dir.path() / "fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string missing = (dir.path() / "no such folder" / "x.txt").string();
+    const struct Case {
+        const char* name;
+        std::string path;
+        ReplacingFile::RenameFunction rename;
+        std::string error;
+    } cases[] = {
+        {"a folder of the name", folder.string(), nullptr, reasonText(folder.string(), EISDIR)},
+        {"a special file", fifo.string(), nullptr, fifo.string() + ": not a regular file"},
+        {"a folder that does not exist", missing, nullptr, reasonText(missing, ENOENT)},
+        {"the rename refused", kept.string(), &failingRename, reasonText(kept.string(), EXDEV)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ReplacingFile file(c.path);
+        if (c.rename != nullptr) file.setRenameFunction(c.rename);
+        file.write("new");
+        EXPECT_EQ(file.commit(), c.error);
+        EXPECT_EQ(testsupport::readAll(kept), kOld);
+        EXPECT_TRUE(fs::is_fifo(fifo));
+        EXPECT_EQ(folderNames(dir.path()), (std::vector<std::string>{"fifo", "folder", "kept.txt"}));
+    }
+}
+
+TEST(ReplacingFile, ANewNameIsTakenOnlyWhenFree) {
+    testsupport::TempDir dir;
+    const fs::path taken = dir.write("plrm_000.kml", kOld);
+    const fs::path free = dir.path() / "plrm_001.kml";
+    ReplacingFile file(taken.string());
+    ASSERT_TRUE(file.write("<kml/>"));
+    EXPECT_EQ(file.commitAsNew(taken.string()), ReplacingFile::NewName::Exists);
+    EXPECT_EQ(file.commitAsNew(free.string()), ReplacingFile::NewName::Taken);
+    EXPECT_EQ(testsupport::readAll(taken), kOld);
+    EXPECT_EQ(testsupport::readAll(free), "<kml/>");
+    EXPECT_EQ(folderNames(dir.path()), (std::vector<std::string>{"plrm_000.kml", "plrm_001.kml"}));
+}
+
+}  // namespace
