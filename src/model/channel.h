@@ -164,7 +164,8 @@ struct ChannelState {
     u32 ubxPendingMask = 0;
     f64 ubxPrevTime = -1;      // s; -1 none
     f64 ubxEpochStep = -1;     // s; -1 unknown
-    std::string issueText;     // problems met while reading a RINEX 3/4 file
+    std::string issueText;     // problems met while reading a RINEX file
+    std::string loadNote;      // a line for the progress log: the input's last epoch cut off; empty for none
     u8 hubOpen = 0;
     i32 rtcmEpochMs = -1;      // ms of day of the RTCM 3 epoch being collected; -1 none
     StationInfo station;

@@ -82,6 +82,37 @@ void readFieldFlags(std::span<CrinexDataField> fields, std::string_view line, st
     }
 }
 
+namespace {
+
+bool carriesArcFrom(std::span<const CrinexDataField> fields, std::size_t first) {
+    for (std::size_t i = first; i < fields.size(); ++i)
+        if (fields[i].holdsValue()) return true;
+    return false;
+}
+
+}  // namespace
+
+std::optional<std::size_t> cutCompactField(std::span<const CrinexDataField> fields, std::string_view line) {
+    if (line.empty()) return std::nullopt;
+    std::size_t pos = 0;
+    for (std::size_t i = 0; i < fields.size() && pos < line.size(); ++i) {
+        if (line[pos] == ' ') {
+            ++pos;  // a blank field
+            continue;
+        }
+        const std::size_t blank = line.find(' ', pos);
+        if (blank == std::string_view::npos) {
+            // Only a number that goes on a live arc may be whole here.
+            if (!fields[i].holdsValue() || carriesArcFrom(fields, i + 1)) return i;
+            return std::nullopt;
+        }
+        pos = blank + 1;
+    }
+    // Writers end no line on a blank.
+    if (line.back() == ' ') return fields.size();
+    return std::nullopt;
+}
+
 CompactLineKind expandEpochLine(CrinexState& state, bool version1, std::string_view line, std::string& expanded) {
     if (!version1 && !line.empty() && line.front() == '&') return CompactLineKind::kEscape;
     char first = line.empty() ? '\0' : line.front();

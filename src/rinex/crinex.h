@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -60,6 +61,17 @@ void readDifferencedField(CrinexField& field, std::string_view line, std::size_t
 // Positional update of the flag characters from `pos`: a non-blank character
 // replaces the stored one ("&" makes it blank), a blank keeps it.
 void readFieldFlags(std::span<CrinexDataField> fields, std::string_view line, std::size_t pos);
+
+// Where a data line that the file ends inside (no line end) was cut, judged
+// before the line is read into `fields`: the field whose number the line
+// stops in, or fields.size() when no number is cut. Writers end no line on
+// a blank, and a whole line may leave out its trailing blank fields; so a
+// line ending on a blank is cut, and one stopping in a number is cut when
+// the number starts an arc (a value of any length) or a later field still
+// carries an arc. Nothing when the line stops in its flags, or in a number
+// that goes on a live arc with no live arc after it (whole or cut, the text
+// is the same).
+std::optional<std::size_t> cutCompactField(std::span<const CrinexDataField> fields, std::string_view line);
 
 // What an epoch line of a compact file is.
 enum class CompactLineKind {

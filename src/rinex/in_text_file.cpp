@@ -85,6 +85,7 @@ void InTextFile::close() {
     end_ = 0;
     blockHasCtrlZ_ = false;
     endedEarly_ = false;
+    lastLineEnded_ = true;
     scratch_.clear();
     path_.clear();
 }
@@ -100,6 +101,7 @@ bool InTextFile::selectRange(std::uint64_t begin, std::uint64_t end, std::uint64
     end_ = 0;
     blockHasCtrlZ_ = false;
     endedEarly_ = false;
+    lastLineEnded_ = true;
     scratch_.clear();
     return true;
 }
@@ -162,6 +164,7 @@ std::string_view InTextFile::readLine() {
                 raw = scratch_;
             }
             if (!raw.empty() && raw.back() == '\r') raw.remove_suffix(1);
+            lastLineEnded_ = true;
             return finishLine(raw, spilled);
         }
         if (fileRead_ < size_) {
@@ -186,7 +189,10 @@ std::string_view InTextFile::readLine() {
             scratch_.append(raw);
             raw = scratch_;
         }
-        return finishLine(raw, spilled);
+        const std::string_view line = finishLine(raw, spilled);
+        // Cut between CR and LF, the line is whole; so is one of Ctrl-Z alone.
+        lastLineEnded_ = line.empty() || line.back() == '\r';
+        return line;
     }
 }
 

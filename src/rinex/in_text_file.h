@@ -59,6 +59,10 @@ public:
     std::uint64_t consumed() const { return consumed_; }
     // Number of the line read last, counted from 1.
     std::uint64_t lineCount() const { return lines_; }
+    // The line read last had its line end (a LF, or a CR as the file's last
+    // byte), or nothing was read yet; false for a last line that the file
+    // ends inside, as a file cut off while it was written does.
+    bool lastLineEnded() const { return lastLineEnded_; }
     const std::string& path() const { return path_; }
     // The file delivered fewer bytes than its size at opening (a read error,
     // or it shrank), so it ended early.
@@ -94,6 +98,7 @@ private:
     std::size_t end_ = 0;
     bool blockHasCtrlZ_ = false;
     bool endedEarly_ = false;
+    bool lastLineEnded_ = true;
     std::string scratch_;  // lines that span more than a block, or lose Ctrl-Z
     std::string path_;
     std::string openError_;

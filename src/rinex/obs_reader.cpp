@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cstdint>
+#include <cstdio>
 #include <exception>
 
 #include "rinex/crinex.h"
@@ -51,6 +53,16 @@ std::int32_t numberAsStored(char letter, std::int32_t number) {
     if (letter == 'S') return number + 100;
     if (letter == 'J') return number + 192;
     return number;
+}
+
+// A record line that the file ends inside stops within a field of 16
+// columns from `firstValue` on: inside a value's 14, or on a blank before
+// the field's end (a value ends on a digit at its 14th column, its flags at
+// the 15th and 16th; writers that pad lines pad whole fields).
+bool stopsInsideField(std::string_view line, std::size_t firstValue) {
+    if (line.size() <= firstValue) return false;
+    const std::size_t into = (line.size() - firstValue) % 16;
+    return into != 0 && (into < 14 || line.back() == ' ');
 }
 
 ObsCode takeCode(FieldCursor& c, std::size_t width) {
@@ -396,6 +408,13 @@ struct EpochReader {
     int firstList = -1;             // list of the smallest letter (RINEX 2)
     int count = 0;
     int flag = 0;
+    // Where the read stands, for naming an epoch that the file ends inside.
+    std::string_view epochLine;          // the current epoch line, while it is the line read last
+    std::size_t writtenSize = SIZE_MAX;  // of a compact one, the characters the file gave
+    bool onEpochLine = false;
+    bool timeRead = false;  // the current epoch line's time was read
+    bool lineCut = false;   // the file ends inside the line read last
+    bool ended = false;     // the file ended before the epoch's records
 
     EpochReader(ObsFileParser& p, TextFile& f, ObsData& e, ObsHeader& h)
         : parser(p), file(f), epoch(e), header(h), err(f.errorStream()), v3(isV3(f)), crx(p.crinex.get()) {
@@ -410,12 +429,17 @@ struct EpochReader {
     bool next(std::string_view& line) {
         if (file.isEof()) return false;
         line = file.readLine();
+        onEpochLine = false;
         return true;
     }
     bool nextEpochLine(std::string_view& line) {
         line = file.readLine();
-        return !(line.empty() && file.isEof());
+        if (line.empty() && file.isEof()) return false;
+        onEpochLine = true;
+        return true;
     }
+    // The line read last is the file's last and has no line end.
+    bool atCutEnd() const { return file.isEof() && !file.lastLineEnded(); }
 
     // The epoch's date and time from the cursor; false when invalid.
     bool readEpochTime(FieldCursor& c) {
@@ -444,10 +468,13 @@ struct EpochReader {
         epoch.hour = hour;
         epoch.minute = minute;
         epoch.second = second;
+        timeRead = true;
         return true;
     }
 
     bool readEpochLine(std::string_view line) {
+        epochLine = line;
+        timeRead = false;
         if (line.size() < (v3 ? 32u : 29u)) {
             err << "Not available epoch time";
             return false;
@@ -474,6 +501,7 @@ struct EpochReader {
         parser.epochSats.clear();
         count = 0;
         if (c.remaining() > 2) count = c.readInt(3);
+        else if (atCutEnd()) lineCut = true;  // the count is cut off
         if (count < 0) {
             err << "Incorrect Number of satellites " << count;
             return false;
@@ -556,6 +584,7 @@ struct EpochReader {
                     if (filled == 0) return Step::kEnd;
                     break;
                 }
+                if (atCutEnd() && stopsInsideField(line, 0)) lineCut = true;
                 FieldCursor c(line);
                 for (int i = 0; i < 5 && filled < values.size(); ++i, ++filled) {
                     if (c.remaining() >= 14) readObservation(c, values[filled]);
@@ -569,6 +598,7 @@ struct EpochReader {
         for (int i = 0; i < count; ++i) {
             std::string_view line;
             if (!next(line)) return Step::kEnd;
+            if (atCutEnd() && stopsInsideField(line, 3)) lineCut = true;
             FieldCursor c(line);
             const char letter = c.readChar();
             const std::int32_t number = c.readInt(2);
@@ -613,6 +643,8 @@ struct EpochReader {
             std::vector<ObsValue>& values = epoch.satellites.back().values;
             CrinexSatArc& arc = crx->satFields[satelliteKey(sat.system, sat.number)];
             arc.fields.resize(values.size());
+            constexpr std::size_t kWhole = SIZE_MAX;
+            const std::size_t cutField = atCutEnd() ? cutCompactField(arc.fields, line).value_or(kWhole) : kWhole;
             pos = 0;
             for (CrinexDataField& field : arc.fields) readDifferencedField(field, line, pos);
             readFieldFlags(arc.fields, line, pos);
@@ -627,19 +659,64 @@ struct EpochReader {
                 v.lli = (field.flags[0] >= '0' && field.flags[0] <= '9') ? field.flags[0] - '0' : 0;
                 v.ssi = (field.flags[1] >= '0' && field.flags[1] <= '9') ? field.flags[1] - '0' : 0;
             }
+            if (cutField != kWhole) {
+                // A number cut short would restore a wrong value.
+                lineCut = true;
+                if (cutField < values.size()) values[cutField] = ObsValue{};
+            }
         }
         return Step::kDone;
     }
 
     bool stopped(Step step) {
-        if (step == Step::kEnd) parser.endedInsideEpoch = true;
+        if (step == Step::kEnd) {
+            parser.endedInsideEpoch = true;
+            ended = true;
+        }
         return false;
+    }
+
+    // The epoch's time for a report: as read, or as written when it does not
+    // read or the file ends inside the epoch line (a compact line's
+    // characters past its end would be the previous epoch's).
+    std::string timeText() const {
+        if (onEpochLine && (!timeRead || atCutEnd())) {
+            const std::string_view given = epochLine.substr(0, writtenSize);
+            std::string_view written = given.substr(std::min<std::size_t>(given.size(), v3 ? 2 : 1), v3 ? 27 : 25);
+            while (!written.empty() && written.front() == ' ') written.remove_prefix(1);
+            while (!written.empty() && written.back() == ' ') written.remove_suffix(1);
+            if (!written.empty()) return std::string(written);
+        }
+        if (epoch.year == 0) return "no time";
+        char text[96];
+        std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%010.7f", epoch.year, epoch.month, epoch.day,
+                      epoch.hour, epoch.minute, epoch.second);
+        return text;
+    }
+
+    // read(), an exception's text going to the error text; then names the
+    // epoch when the file ends inside it.
+    bool readNamingCut() {
+        const std::size_t errorsBefore = err.view().size();
+        bool delivered = false;
+        try {
+            delivered = read();
+        } catch (const std::exception& e) {
+            err << e.what();
+        } catch (...) {
+            err << "Unknown error";
+        }
+        // A line that fails to read and has no line end is a cut one too.
+        const bool failedOnCut = atCutEnd() && err.view().size() > errorsBefore;
+        if (ended || lineCut || failedOnCut) parser.cutEpoch = CutEpoch{timeText(), file.lineCount(), delivered};
+        return delivered;
     }
 
     bool read() {
         for (;;) {
             std::string_view line;
             if (!nextEpochLine(line)) return false;
+            writtenSize = line.size();
             if (crx != nullptr) {
                 const CompactLineKind kind = expandEpochLine(*crx, !v3, line, parser.lineCopy);
                 if (kind == CompactLineKind::kEscape || kind == CompactLineKind::kSkipped) continue;
@@ -685,7 +762,7 @@ bool readObsEpoch(ObsFileParser& parser, TextFile& file, ObsData& epoch, ObsHead
             crx = parser.crinex.get();
         }
         EpochReader reader(parser, file, epoch, header);
-        if (reader.read()) return true;
+        if (reader.readNamingCut()) return true;
     } catch (const std::exception& e) {
         file.errorStream() << e.what();
     } catch (...) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -103,6 +104,15 @@ struct PhaseShift {
 
 struct CrinexState;
 
+// The epoch that the file ends inside: before all the record lines that its
+// epoch line announced, or within its last line (no line end, and the line
+// stops inside a field or before the epoch line's satellite count).
+struct CutEpoch {
+    std::string time;        // "2021-12-21 23:59:30.0000000"; as written when it does not read
+    std::uint64_t line = 0;  // the file's last line
+    bool kept = false;       // delivered, holding what was read; else not delivered
+};
+
 // Reader state for the whole file.
 struct ObsFileParser {
     ObsFileParser();
@@ -127,6 +137,10 @@ struct ObsFileParser {
     // records of an epoch.
     bool sawSpecialRecords = false;
     bool endedInsideEpoch = false;
+    // Set by the readObsEpoch that met the file's end inside an epoch.
+    // Plain RINEX never reads a value cut short; Compact RINEX leaves out the
+    // value whose number the line stops in (see readObsEpoch).
+    std::optional<CutEpoch> cutEpoch;
 };
 
 // Reads the header up to END OF HEADER.
@@ -136,7 +150,11 @@ bool readObsHeader(ObsFileParser& parser, TextFile& file, ObsHeader& header);
 // types or the file ends inside an epoch line or satellite list, or before a
 // satellite's first record line (RINEX 2 record lines missing after that are
 // blank fields); false with a message on an error (the next call
-// resynchronises on the next epoch line).
+// resynchronises on the next epoch line). An epoch that the file ends inside
+// is named in parser.cutEpoch. A Compact RINEX data line without a line end
+// that cutCompactField finds cut loses the value whose number it stops in (a
+// difference cut at the satellite's last live field cannot be told from a
+// whole one and is kept).
 bool readObsEpoch(ObsFileParser& parser, TextFile& file, ObsData& epoch, ObsHeader& header);
 // Compact RINEX 1.0 or 3.0, RINEX up to 4.01.
 bool checkObsVersion(TextFile& file);

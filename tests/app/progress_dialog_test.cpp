@@ -121,5 +121,28 @@ TEST(ProgressDialog, CloseBoxIgnoredEscCloses) {
     EXPECT_EQ(f.dialog->logBox()->toPlainText(), "New Chan. ID = 1");
 }
 
+// The note of an input cut inside its last epoch, in the input's lines of the
+// log box, readable whole.
+TEST(ProgressDialog, ShowsAnInputsNoteInItsLines) {
+    ProgressFixture f;
+    f.dialog = std::make_unique<ProgressDialog>(f.log);
+    ProgressDialog& dialog = *f.dialog;
+    dialog.show();
+    const std::string note =
+        "york0440.15d, line 1086: the last epoch (2015-02-13 23:59:30.0000000) is incomplete, the file ends "
+        "inside it; what was read is kept";
+    f.log.onChannelBegin(0);
+    f.log.onSourceType(6);
+    f.log.onChannelEnd();
+    f.log.onChannelBegin(1);
+    f.log.onSourceType(6);
+    f.log.onNote(note);
+    f.log.onChannelEnd();
+    EXPECT_EQ(dialog.logBox()->toPlainText().toStdString(),
+              "New Chan. ID = 0\nChan END\nNew Chan. ID = 1\n" + note + "\nChan END");
+    QDir().mkpath(SKARVELIN_TEST_OUTPUT_DIR);
+    EXPECT_TRUE(dialog.grab().save(QStringLiteral(SKARVELIN_TEST_OUTPUT_DIR) + "/progress_dialog_note.png"));
+}
+
 }  // namespace
 }  // namespace app

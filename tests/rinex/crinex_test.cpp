@@ -1,5 +1,6 @@
 #include "rinex/crinex.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -122,6 +123,32 @@ TEST(Crinex, DifferencedFieldArcs) {
     readFieldFlags(fields, "&", 0);
     EXPECT_EQ(fields[0].flags[0], ' ') << "& blanks a flag";
     EXPECT_EQ(fields[1].flags[0], '4') << "flags not covered are kept";
+}
+
+// A data line that the file ends inside: which number was cut, judged from
+// the line and the arcs that its fields carried before it.
+TEST(Crinex, DataLineCutByTheFileEnd) {
+    struct Case {
+        const char* name;
+        const char* live;  // fields that carried an arc before the line
+        std::string line;
+        std::optional<std::size_t> cut;
+    };
+    const Case cases[] = {
+        {"reaches its flags", "1111", "120 -35 7 250  1 6", std::nullopt},
+        {"flags ending on a blank", "1111", "120 -35 7 250  1 ", 4},
+        {"stops after a field's blank", "1111", "120 -35 ", 4},
+        {"stops before a live field", "1111", "120 -35 7", 2},
+        {"stops where a blank field follows", "1110", "120 -35 7", std::nullopt},
+        {"stops in a number that starts an arc", "1000", "120 3&2245", 1},
+        {"stops in the last field", "1111", "120 -35 7 25", std::nullopt},
+        {"blank fields, then a live one", "1011", "120  3", 2},
+    };
+    for (const Case& c : cases) {
+        std::vector<CrinexDataField> fields(4);
+        for (std::size_t i = 0; i < fields.size(); ++i) fields[i].active = c.live[i] == '1';
+        EXPECT_EQ(cutCompactField(fields, c.line), c.cut) << c.name;
+    }
 }
 
 TEST(Crinex, EpochLineExpansion) {

@@ -53,17 +53,18 @@ TEST(InTextFile, LineEndingsGiveTheSameTextAtEveryBlockSize) {
         const char* name;
         std::string bytes;
         std::vector<std::string> lines;
+        bool lastEnded;  // the last line has its line end (a file cut inside it has none)
     };
     const std::vector<Case> cases = {
-        {"lf", "ab\ncd\nef\n", {"ab", "cd", "ef"}},
-        {"crlf", "ab\r\ncd\r\nef\r\n", {"ab", "cd", "ef"}},
-        {"no final end", "ab\ncd\r\nef", {"ab", "cd", "ef"}},
-        {"lone cr stays", "a\rb\nc\r", {"a\rb", "c\r"}},
-        {"cr cr lf", "a\r\r\nb\n", {"a\r", "b"}},
-        {"ctrl-z at end", "ab\ncd\x1a", {"ab", "cd"}},
-        {"ctrl-z inside", "a\x1a" "b\ncd\n", {"ab", "cd"}},
-        {"ctrl-z after last line", "ab\n\x1a", {"ab", ""}},
-        {"empty line inside", "a\n\nb\n", {"a", "", "b"}},
+        {"lf", "ab\ncd\nef\n", {"ab", "cd", "ef"}, true},
+        {"crlf", "ab\r\ncd\r\nef\r\n", {"ab", "cd", "ef"}, true},
+        {"no final end", "ab\ncd\r\nef", {"ab", "cd", "ef"}, false},
+        {"lone cr stays", "a\rb\nc\r", {"a\rb", "c\r"}, true},
+        {"cr cr lf", "a\r\r\nb\n", {"a\r", "b"}, true},
+        {"ctrl-z at end", "ab\ncd\x1a", {"ab", "cd"}, false},
+        {"ctrl-z inside", "a\x1a" "b\ncd\n", {"ab", "cd"}, true},
+        {"ctrl-z after last line", "ab\n\x1a", {"ab", ""}, true},
+        {"empty line inside", "a\n\nb\n", {"a", "", "b"}, true},
     };
     for (const Case& c : cases) {
         const auto path = dir.write("f.txt", c.bytes);
@@ -71,6 +72,7 @@ TEST(InTextFile, LineEndingsGiveTheSameTextAtEveryBlockSize) {
             InTextFile f(block);
             ASSERT_TRUE(f.open(path));
             EXPECT_EQ(readAllLines(f), c.lines) << c.name << " block " << block;
+            EXPECT_EQ(f.lastLineEnded(), c.lastEnded) << c.name << " block " << block;
             EXPECT_EQ(f.lineCount(), c.lines.size()) << c.name;
             EXPECT_EQ(f.consumed(), c.bytes.size()) << c.name;
             EXPECT_DOUBLE_EQ(f.progressPercent(), 100.0);

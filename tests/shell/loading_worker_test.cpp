@@ -238,6 +238,42 @@ TEST(LoadingWorker, CallsInOrder) {
     }
 }
 
+// An input cut inside its last epoch: its note comes in its own turn, between
+// its source type and its end, and the log shows it there.
+TEST(LoadingWorker, AnInputCutInsideItsLastEpochIsNotedInItsTurn) {
+    SKARVELIN_DATA_FILE(obs, "rinex-obs/KOSG0010.95O");
+    const std::string text = testsupport::readAll(obs);
+    testsupport::TempDir dir;
+    // The last line loses its last 19 columns: the file ends inside a value.
+    const std::string cut = dir.write("KOSG0010.95O", text.substr(0, text.size() - 20)).string();
+    const std::string note =
+        "KOSG0010.95O, line 74: the last epoch (1995-01-01 20:44:30.0000000) is incomplete, the file ends inside "
+        "it; what was read is kept";
+
+    model::Workspace ws;
+    shell::NavigationLoad navigation;
+    WorkerCalls calls;
+    std::atomic<bool> stop{false};
+    shell::runLoading(jobOf(ws, {obs.string(), cut, obs.string()}), navigation, calls.routes(), stop);
+    auto got = callsOf(calls.progress);
+    ASSERT_GE(got.size(), 10u);
+    got.resize(10);
+    const std::vector<std::pair<Msg, int>> inputs = {
+        {Msg::ChannelBegin, 0}, {Msg::SourceType, 6}, {Msg::ChannelEnd, 0}, {Msg::ChannelBegin, 1},
+        {Msg::SourceType, 6},   {Msg::Note, 0},       {Msg::ChannelEnd, 0}, {Msg::ChannelBegin, 2},
+        {Msg::SourceType, 6},   {Msg::ChannelEnd, 0}};
+    EXPECT_EQ(got, inputs);
+    EXPECT_EQ(calls.progress.notes, std::vector<std::string>{note});
+
+    // The log as the window shows it (this file builds no epoch index, cut or
+    // whole; the inputs' lines come first all the same).
+    HeadlessView v;
+    v.load({cut, obs.string()});
+    const std::string log = v.c().progressLog().logText();
+    EXPECT_TRUE(log.starts_with("New Chan. ID = 0\r\n" + note + "\r\nChan END\r\nNew Chan. ID = 1\r\nChan END\r\n"))
+        << log;
+}
+
 TEST(LoadingWorker, NoiseAloneEndsWithoutTheView) {
     testsupport::TempDir dir;
     std::string noise(60, '\0');

@@ -51,6 +51,7 @@ struct InputOutcome {
     model::SourceTypeCode type = 0;
     int status = 0;
     bool loaded = false;  // false: not begun, the work was stopped first
+    std::string note;     // a line of its own for the log (a last epoch cut off), or empty
 };
 
 // A task waited for also when the caller leaves early or unwinds.
@@ -133,6 +134,7 @@ private:
             channel(index).loadStage.store(model::LoadStage::kReading, std::memory_order_release);
             const decoders::InputLoadOptions options{firstDate, &pool_};
             outcome.status = decoders::loadInputFile(workspace_, index, outcome.type, options);
+            outcome.note = channel(index).loadNote;
             if (stopped()) channel(index).reset();
         }
         channel(index).loadStage.store(model::LoadStage::kDone, std::memory_order_release);
@@ -154,12 +156,14 @@ void loadInputs(model::Workspace& workspace, const LoadingRoutes& routes, const 
     if (count <= 0) return;
     InputLoads loads(workspace, stopRequest, count, pool);
     for (int i = 0; i < count; ++i) {
-        const InputOutcome outcome = loads.wait(i);
+        InputOutcome outcome = loads.wait(i);
         if (!outcome.loaded || stopRequest.load(std::memory_order_acquire)) return;
         const model::SourceTypeCode type = outcome.type;
         const int status = outcome.status;
         routes.toProgress([i](ProgressMessages& p) { p.onChannelBegin(i); });
         routes.toProgress([type](ProgressMessages& p) { p.onSourceType(type); });
+        if (!outcome.note.empty())
+            routes.toProgress([note = std::move(outcome.note)](ProgressMessages& p) { p.onNote(note); });
         // Every failed input is reported, so none vanishes from the log.
         if (status == model::ProcessingStatus::kOk) routes.toProgress([](ProgressMessages& p) { p.onChannelEnd(); });
         else routes.toProgress([status](ProgressMessages& p) { p.onDecodeError(status); });

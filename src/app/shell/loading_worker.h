@@ -54,7 +54,8 @@ struct LoadingRoutes {
 // pool). The navigation files are read beside the inputs, which load side
 // by side (one task per input), each into its channel. In input order, as soon as an input and every one before it
 // are done: onChannelBegin, the source type (detected for "AUTO") with
-// onSourceType, then onChannelEnd or onDecodeError with the loader's status.
+// onSourceType, onNote with the channel's loadNote when it has one, then
+// onChannelEnd or onDecodeError with the loader's status.
 // Then onAllDone, onSyncBegin and the index build (by position with
 // SyncLess, else on the time grid): a failure goes to onDecodeError and ends
 // the work. Then the orbits of every indexed epoch when navigation files

@@ -271,6 +271,7 @@ bool loadRinex2Obs(ChannelRecord& channel, const std::string& path) {
         convertRinex2Epoch(channel, data, map, context);
     }
     storeEpochSpan(channel);
+    if (parser.cutEpoch) reportCutEpoch(channel, nullptr, path, *parser.cutEpoch);
     // A file that could not be read to its end is a failed conversion; the
     // epochs read so far stay.
     return !file.endedEarly();
@@ -366,6 +367,7 @@ bool loadRinex3Obs(ChannelRecord& channel, const std::string& path, const RinexP
     if (pieces == PiecesRead::kRest) readObsSequentially(channel, file, parser, header, map, issues);
     storeEpochSpan(channel);
     issues.closeList();
+    if (parser.cutEpoch) reportCutEpoch(channel, &issues, path, *parser.cutEpoch);
     if (pieces == PiecesRead::kFailed || file.endedEarly()) {
         file.errorStream() << "Read error: the file ended before its last byte";
         issues.add(file.errorReport());

@@ -24,7 +24,8 @@ namespace decoders {
 
 // Converts a RINEX 2 observation file into the channel. False when the file
 // cannot be opened, its header is refused or cut off, its version is not 2,
-// or it cannot be read to its end (the epochs read before stay).
+// or it cannot be read to its end (the epochs read before stay). A last
+// epoch that the file ends inside is named in issueText and loadNote.
 bool loadRinex2Obs(model::ChannelRecord& channel, const std::string& path);
 
 // How a large plain RINEX 3/4 observation file is read: cut at epoch lines
@@ -41,7 +42,8 @@ struct RinexPieceOptions {
 // its companion navigation file (if any) into the channel's ephemeris
 // manager. Header and epoch problems go to the channel's issueText and to
 // "rinex_issues.txt" in `issueFolder` (none when it is empty), the epochs'
-// problems past the first kListedRinexIssues as a count. False when the
+// problems past the first kListedRinexIssues as a count; a last epoch that
+// the file ends inside is also named in loadNote. False when the
 // file cannot be opened, its header is refused or cut off, its version is
 // below 3, its observation codes cannot be mapped, or it cannot be read to
 // its end (the epochs read before stay).

@@ -58,4 +58,15 @@ void RinexIssueLog::list(std::string_view report, std::string_view logPrefix) {
     appendLine(logText_, report);
 }
 
+void reportCutEpoch(model::ChannelRecord& channel, RinexIssueLog* issues, const std::string& path,
+                    const rinex::CutEpoch& cut) {
+    const std::string what = ": the last epoch (" + cut.time + ") is incomplete, the file ends inside it; " +
+                             (cut.kept ? "what was read is kept" : "it is left out");
+    const std::string line = std::to_string(cut.line);
+    const std::string issue = "Ln:" + line + " " + path + what;
+    if (issues) issues->add(issue);
+    else appendLine(channel.issueText, issue);
+    channel.loadNote = std::filesystem::path(path).filename().string() + ", line " + line + what;
+}
+
 }  // namespace decoders

@@ -9,6 +9,9 @@
 #include <string>
 #include <string_view>
 
+#include "model/channel.h"
+#include "rinex/obs_reader.h"
+
 namespace decoders {
 
 // Name of the RINEX problem log.
@@ -49,5 +52,13 @@ private:
     std::uint64_t unlisted_ = 0;
     bool closed_ = false;
 };
+
+// An observation file that ends inside its last epoch (a file still being
+// written, a broken download): "Ln:N PATH: the last epoch (TIME) is
+// incomplete, ..." goes to `issues` (or, without a log, to the channel's
+// issueText), and "NAME, line N: the last epoch ..." (NAME the file's name)
+// to the channel's loadNote for the progress log.
+void reportCutEpoch(model::ChannelRecord& channel, RinexIssueLog* issues, const std::string& path,
+                    const rinex::CutEpoch& cut);
 
 }  // namespace decoders

@@ -126,7 +126,7 @@ void PieceLoad::readEpochs(PieceReader& reader, Piece& piece) {
     while (!file.isEof()) {
         if (stop_.load(std::memory_order_relaxed) || !channel_.keepGoing.load(std::memory_order_relaxed)) return;
         const bool read = rinex::readObsEpoch(parser, file, reader.data, header);
-        if (file.hasErrors() || parser.sawSpecialRecords || parser.endedInsideEpoch) return;
+        if (file.hasErrors() || parser.sawSpecialRecords || parser.endedInsideEpoch || parser.cutEpoch) return;
         if (!read || !isAppendedRinex3Epoch(reader.data)) continue;
         EpochRecord& epoch = piece.epochs.emplace_back();
         if (!buildRinex3Epoch(piece.presence, reader.data, map_, reader.context, epoch)) piece.epochs.pop_back();

@@ -5,9 +5,9 @@
 // own, and the pieces are appended in file order, so the channel is the one
 // the one-pass reading gives. A piece that meets anything whose reading
 // depends on what came before (an error, whose report carries a line number,
-// an event epoch with header lines, an epoch cut by the piece's end, a read
-// error) hands the rest of the file back to the one-pass reader from that
-// piece's first line.
+// an event epoch with header lines, an epoch cut by the piece's or the file's
+// end, a read error) hands the rest of the file back to the one-pass reader
+// from that piece's first line.
 
 #include "decoders/rinex/rinex_convert.h"
 #include "model/channel.h"
