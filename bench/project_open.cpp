@@ -64,18 +64,23 @@ public:
 };
 
 // The worker's posts in order (see runLoading): per input its begin, source
-// type and end (or error); then all done, sync begin, completion to the
-// dialog, completion to the view and the end of the work.
-// The index's notes to the dialog come between the sync begin and the completion.
+// type, a note when the input has one, and end (or error); then all done,
+// sync begin, the index's notes, completion to the dialog, completion to the
+// view and the end of the work.
 struct PostOrder {
     std::size_t inputs;
-    std::size_t notes = 0;
-    std::size_t begin(std::size_t input) const { return 3 * input; }
-    std::size_t end(std::size_t input) const { return 3 * input + 2; }
-    std::size_t syncBegin() const { return 3 * inputs + 1; }
-    std::size_t complete() const { return 3 * inputs + 2 + notes; }
-    std::size_t viewComplete() const { return 3 * inputs + 3 + notes; }
-    std::size_t count() const { return 3 * inputs + 5 + notes; }
+    std::vector<std::size_t> inputNotes = std::vector<std::size_t>(inputs, 0);
+    std::size_t indexNotes = 0;
+    std::size_t begin(std::size_t input) const {
+        std::size_t at = 3 * input;
+        for (std::size_t i = 0; i < input; ++i) at += inputNotes[i];
+        return at;
+    }
+    std::size_t end(std::size_t input) const { return begin(input) + 2 + inputNotes[input]; }
+    std::size_t syncBegin() const { return begin(inputs) + 1; }
+    std::size_t complete() const { return syncBegin() + 1 + indexNotes; }
+    std::size_t viewComplete() const { return complete() + 1; }
+    std::size_t count() const { return complete() + 3; }
 };
 
 class BenchHost : public shell::ViewControllerHost {
@@ -218,7 +223,8 @@ int main(int argc, char** argv) {
         controller.beginPaint();  // the window's first paint makes the back buffer
         controller.onNewProject();
         if (controller.engine().ready == 0) return reportNotLoaded(*ws, n, controller.progressLog().logText());
-        order.notes = shell::epochIndexNotes(ws->epochIndex, ws->job, 0).size();
+        order.indexNotes = shell::epochIndexNotes(ws->epochIndex, ws->job, 0).size();
+        for (std::size_t i = 0; i < n; ++i) order.inputNotes[i] = ws->channels[i].loadNote.empty() ? 0 : 1;
         indexRows = ws->epochIndex.rows().size();
         leftOut = epochsWithoutRow(*ws, n);
         std::tie(satEpochs, orbitsReckoned) = orbitCounts(*ws);
