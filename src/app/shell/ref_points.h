@@ -54,23 +54,34 @@ struct RefPointList {
 
 // Every subkey of the database key that opens and holds the five string
 // values (each at most 254 bytes); the others are skipped. Longer names and
-// comments are cut at a character boundary in the record. An unreadable
-// store or a missing key gives an empty list.
+// comments are cut at a character boundary in the record. A damaged store
+// gives the points of the lines that could be read; an unreadable store or
+// a missing key gives an empty list.
 RefPointList readRefPoints(const platform::RegStore& store);
 
 // The record of typed texts: the numbers read leniently (no number reads 0).
 RefPointRecord refPointFromTexts(std::string_view name, std::string_view x, std::string_view y, std::string_view z,
                                  std::string_view comment);
 
+// A change of the database saves the whole store; a damaged one is first
+// kept beside (the store's save). `failure` names the file and the reason.
 enum class RefPointAdd : u8 { Added, NameExists, SaveFailed };
+struct RefPointAddResult {
+    RefPointAdd outcome = RefPointAdd::SaveFailed;
+    std::string failure;
+};
 // Adds the point as a new subkey named by its name; a subkey whose name
 // differs only in letter case counts as the same name. The coordinates are
 // stored with "%.6f".
-RefPointAdd addRefPoint(const platform::RegStore& store, const RefPointRecord& point);
+RefPointAddResult addRefPoint(const platform::RegStore& store, const RefPointRecord& point);
 
 enum class RefPointDelete : u8 { Deleted, KeyMissing, DeleteFailed };
+struct RefPointDeleteResult {
+    RefPointDelete outcome = RefPointDelete::DeleteFailed;
+    std::string failure;
+};
 // Deletes the database's subkey of that name (the one a row was read from).
-RefPointDelete deleteRefPoint(const platform::RegStore& store, std::string_view keyName);
+RefPointDeleteResult deleteRefPoint(const platform::RegStore& store, std::string_view keyName);
 
 // The REGEDIT4 text of the list's points (CR LF lines): the header and an
 // empty line, then per point the line of the key it was read from, the five
