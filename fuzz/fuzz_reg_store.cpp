@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -48,12 +50,21 @@ void checkIndex(const platform::RegDocument& doc) {
     }
 }
 
-// Written text parses again to the same text.
+// Written text parses again to the same text; a lenient reading keeps
+// what a strict one does, and what it keeps of any text reads whole.
 void checkRoundTrip(std::string_view bytes) {
+    const platform::RegLenientRead lenient = platform::RegDocument::parseLenient(bytes);
+    const std::string lenientText = lenient.document.text();
+    const platform::RegLenientRead reread = platform::RegDocument::parseLenient(lenientText);
+    if (!reread.whole() || reread.document.text() != lenientText) __builtin_trap();
+    if (lenient.problems.size() > platform::RegLenientRead::kListedProblems ||
+        lenient.problemCount < lenient.problems.size())
+        __builtin_trap();
     platform::RegParseResult first = platform::RegDocument::parse(bytes);
     if (!first.document) return;
     checkIndex(*first.document);
     const std::string text = first.document->text();
+    if (lenientText != text && lenient.whole()) __builtin_trap();
     platform::RegParseResult second = platform::RegDocument::parse(text);
     if (!second.document || second.document->text() != text) __builtin_trap();
 
@@ -65,7 +76,13 @@ void checkRoundTrip(std::string_view bytes) {
     if (!platform::RegDocument::parse(edited).document) __builtin_trap();
 }
 
-// The bytes as the store file: loaded into the settings, then saved over.
+std::string readWhole(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The bytes as the store file: loaded into the settings (every line that
+// parses), then saved over.
 void loadAndSave(const std::uint8_t* data, std::size_t size) {
     static SilentSink sink;
     static platform::ScopedMessageSink install(sink);
@@ -81,18 +98,24 @@ void loadAndSave(const std::uint8_t* data, std::size_t size) {
     for (const model::ChannelRecord& c : workspace.channels)
         if (c.settings.MP_MOVAVER != workspace.settings.MP_MOVAVER) __builtin_trap();
 
-    const bool parsed = store.load().state != platform::RegStore::State::Unparsable;
-    const int saved = shell::saveSettings(context, nullptr);
-    if (parsed && saved != 1) __builtin_trap();
-    if (!parsed && saved != 0) __builtin_trap();
-    if (saved == 1) {
-        const platform::RegStore::Load again = store.load();
-        if (again.state != platform::RegStore::State::Loaded) __builtin_trap();
-        std::uint32_t v = 0;
-        if (platform::readRegDword(again.document, shell::kSettingsKeyPath, "MATH_MA", v) != platform::RegStatus::Ok ||
-            v != workspace.settings.MATH_MA)
-            __builtin_trap();
-    }
+    // Every text reads in part at least, so the save succeeds; a file that
+    // did not read whole is kept beside first, byte for byte.
+    const platform::RegStore::Load before = store.load();
+    if (before.state != platform::RegStore::State::Loaded && before.state != platform::RegStore::State::Damaged)
+        __builtin_trap();
+    if ((before.state == platform::RegStore::State::Damaged) != before.keepBeforeSave) __builtin_trap();
+    const std::string kept = path + ".bak";
+    fuzzsupport::AtRunEnd removeKept{[&kept] { std::remove(kept.c_str()); }};
+    if (before.keepBeforeSave && before.keepPath != kept) __builtin_trap();
+    if (shell::saveSettings(context, nullptr) != 1) __builtin_trap();
+    if (before.keepBeforeSave && readWhole(kept) != std::string_view(reinterpret_cast<const char*>(data), size))
+        __builtin_trap();
+    const platform::RegStore::Load again = store.load();
+    if (again.state != platform::RegStore::State::Loaded) __builtin_trap();
+    std::uint32_t v = 0;
+    if (platform::readRegDword(again.document, shell::kSettingsKeyPath, "MATH_MA", v) != platform::RegStatus::Ok ||
+        v != workspace.settings.MATH_MA)
+        __builtin_trap();
 }
 
 // The bytes as FIN_RES of the settings page in its dialog: a result is taken

@@ -30,7 +30,7 @@ SkarvelinWindow::SkarvelinWindow() : workspace_(std::make_unique<model::Workspac
     frame_->setCommandState([&controller](shell::CommandId id) { return controller.commandUpdate(id); });
     controller.commandsChanged = [frame = frame_.get()] { frame->refreshCommands(); };
     // The settings block from the store at every start of the view.
-    store_ = std::make_unique<platform::RegStore>(platform::defaultRegStorePath().value_or(std::string()));
+    store_ = std::make_unique<platform::RegStore>(platform::defaultRegStore());
     channelSettings_ = std::make_unique<shell::ChannelSettingsSync>(*workspace_);
     settingsView_ = std::make_unique<shell::PlotEngineSettingsView>(controller.engine());
     settings_ = std::make_unique<shell::SettingsContext>(

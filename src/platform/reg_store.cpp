@@ -1,5 +1,8 @@
 #include "platform/reg_store.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -172,6 +175,38 @@ std::vector<std::string_view> splitLines(std::string_view text) {
     return lines;
 }
 
+// Lines of a damaged text: LF, CR LF or a CR alone end a line.
+struct LenientLines {
+    std::vector<std::string_view> lines;
+    std::size_t firstLoneCr = 0;  // 1-based line ended by a CR alone; 0 for none
+    bool lastLineOpen = false;    // the text ends inside its last line
+};
+
+LenientLines splitLinesAtAnyEnd(std::string_view text) {
+    LenientLines out;
+    out.lines.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
+    while (!text.empty()) {
+        const std::size_t nl = text.find('\n');
+        std::string_view chunk = text.substr(0, nl);
+        // A CR before the LF belongs to it; any other CR ends a line of its own.
+        const std::size_t crEnds = nl != std::string_view::npos && chunk.ends_with('\r') ? 1 : 0;
+        for (std::size_t cr = chunk.find('\r'); cr < chunk.size() - crEnds; cr = chunk.find('\r')) {
+            out.lines.push_back(chunk.substr(0, cr));
+            if (out.firstLoneCr == 0) out.firstLoneCr = out.lines.size();
+            chunk.remove_prefix(cr + 1);
+        }
+        chunk.remove_suffix(std::min(crEnds, chunk.size()));
+        if (nl == std::string_view::npos) {
+            out.lastLineOpen = !chunk.empty();
+            if (out.lastLineOpen) out.lines.push_back(chunk);
+            break;
+        }
+        out.lines.push_back(chunk);
+        text.remove_prefix(nl + 1);
+    }
+    return out;
+}
+
 }  // namespace
 
 bool regNamesEqual(std::string_view a, std::string_view b) {
@@ -191,20 +226,30 @@ std::size_t RegNameHash::operator()(std::string_view name) const {
     return static_cast<std::size_t>(h);
 }
 
-// Reads the lines of a REGEDIT4 text into a document; the first line that
-// cannot be kept ends it.
+// Reads the lines of a REGEDIT4 text into a document. Strict: the first
+// line that cannot be kept ends it. Lenient: that line is left out (and the
+// values of a key whose line is bad), noted, and the reading goes on.
 struct RegTextReader {
     std::vector<std::string_view> lines;
     RegDocument doc;
     std::optional<std::size_t> key;  // the section being read
     std::size_t errorLine = 0;
     std::string error;
+    RegLenientRead* lenient = nullptr;  // where a lenient reading notes its problems
+    bool lastLineOpen = false;          // lenient: the text ends inside its last line
+    bool keyLost = false;               // lenient: the last key line was bad
 
     bool fail(std::size_t line, std::string reason) {
-        errorLine = line;
-        error = std::move(reason);
+        if (lenient != nullptr && lastLineOpen && line == lines.size())
+            reason = "the file ends inside this line: " + reason;
+        if (errorLine == 0) {
+            errorLine = line;
+            error = reason;
+        }
+        if (lenient != nullptr) note(line, std::move(reason));
         return false;
     }
+    void note(std::size_t line, std::string reason);
     bool readAll();
     bool readLine(std::size_t& i);
     void readComment(std::string_view line, std::size_t lineNo);
@@ -212,30 +257,54 @@ struct RegTextReader {
     std::size_t linesOfSection(std::size_t i) const;
     bool readValue(std::string_view line, std::size_t& i);
     bool readData(std::string_view data, std::size_t& i, RegValue& value);
+    bool readDword(std::string_view digits, std::size_t lineNo, RegValue& value);
     bool readContinued(std::size_t& i, RegValue& value);
 };
 
+// Keeps the problems in line order, the first kListedProblems of them; one per line.
+void RegTextReader::note(std::size_t line, std::string reason) {
+    std::vector<RegLineProblem>& list = lenient->problems;
+    const auto at = std::lower_bound(list.begin(), list.end(), line,
+                                     [](const RegLineProblem& p, std::size_t l) { return p.line < l; });
+    if (at != list.end() && at->line == line) return;
+    ++lenient->problemCount;
+    if (at == list.end() && list.size() >= RegLenientRead::kListedProblems) return;
+    list.insert(at, RegLineProblem{line, std::move(reason)});
+    if (list.size() > RegLenientRead::kListedProblems) list.pop_back();
+}
+
 bool RegTextReader::readAll() {
-    if (lines.empty() || trimBlanks(lines[0]) != kHeader) return fail(1, "the first line is not REGEDIT4");
-    for (std::size_t i = 1; i < lines.size(); ++i)
-        if (!readLine(i)) return false;
-    return true;
+    if (lines.empty()) return fail(1, "the file is empty");
+    std::size_t i = 1;
+    if (trimBlanks(lines[0]) != kHeader) {
+        fail(1, "the first line is not REGEDIT4");
+        if (lenient == nullptr) return false;
+        i = 0;  // it may be the first key of a file that lost its header
+    }
+    for (; i < lines.size(); ++i) {
+        const std::size_t first = i;
+        if (readLine(i)) continue;
+        if (lenient == nullptr) return false;
+        lenient->linesLeftOut += i - first + 1;
+    }
+    return errorLine == 0;
 }
 
 // Line i (0-based); a value continued over further lines moves i to its last.
 bool RegTextReader::readLine(std::size_t& i) {
     const std::size_t lineNo = i + 1;
     const std::string_view raw = lines[i];
-    if (raw.find('\r') != std::string_view::npos || raw.find('\0') != std::string_view::npos)
-        return fail(lineNo, "a carriage return or zero byte inside a line");
+    if (raw.find('\0') != std::string_view::npos) return fail(lineNo, "a zero byte inside a line");
+    if (raw.find('\r') != std::string_view::npos) return fail(lineNo, "a carriage return inside a line");
     if (!isUtf8(raw)) return fail(lineNo, "bytes that are not UTF-8");
     const std::string_view line = trimBlanks(raw);
     if (line.empty()) return true;
+    if (line.front() == '[') return readSection(line, lineNo);
+    if (keyLost) return fail(lineNo, "a line of a key whose own line could not be read");
     if (line.front() == ';') {
         readComment(line, lineNo);
         return true;
     }
-    if (line.front() == '[') return readSection(line, lineNo);
     if (line.front() != '"' && line.front() != '@') return fail(lineNo, "not a key, value or comment line");
     if (!key) return fail(lineNo, "a value before the first key");
     return readValue(line, i);
@@ -255,9 +324,13 @@ void RegTextReader::readComment(std::string_view line, std::size_t lineNo) {
 
 // A section of a path met before continues that key.
 bool RegTextReader::readSection(std::string_view line, std::size_t lineNo) {
+    // A bad key line takes the lines below it along: they are not the previous key's.
+    key.reset();
+    keyLost = true;
     if (line.back() != ']' || line.size() < 3) return fail(lineNo, "a key line without its closing bracket");
     const std::string_view path = line.substr(1, line.size() - 2);
     if (!storablePath(path)) return fail(lineNo, "a key path that cannot be kept");
+    keyLost = false;
     key = doc.keyPosition(path, lineNo);
     // A new key gets room for its values at once: a store may hold thousands of small keys.
     std::vector<RegKey::Entry>& entries = doc.keys_[*key].entries;
@@ -303,15 +376,19 @@ bool RegTextReader::readData(std::string_view data, std::size_t& i, RegValue& va
         value.type = RegType::String;
         return true;
     }
-    if (startsWithNoCase(data, kDwordPrefix)) {
-        if (!parseDword(data.substr(kDwordPrefix.size()), value.dword))
-            return fail(lineNo, "a dword without one to eight hex digits");
-        value.type = RegType::Dword;
-        return true;
-    }
+    if (startsWithNoCase(data, kDwordPrefix)) return readDword(data.substr(kDwordPrefix.size()), lineNo, value);
     value.type = RegType::Other;
     value.data = data;
     return readContinued(i, value);
+}
+
+bool RegTextReader::readDword(std::string_view digits, std::size_t lineNo, RegValue& value) {
+    if (!parseDword(digits, value.dword)) return fail(lineNo, "a dword without one to eight hex digits");
+    // Every writer of the format writes eight digits: fewer on an open last line were cut.
+    if (lenient != nullptr && lastLineOpen && lineNo == lines.size() && digits.size() < 8)
+        return fail(lineNo, "a dword of fewer than eight hex digits");
+    value.type = RegType::Dword;
+    return true;
 }
 
 // Other types stay as they stand, with their continuation lines.
@@ -331,7 +408,7 @@ bool RegTextReader::readContinued(std::size_t& i, RegValue& value) {
 
 RegParseResult RegDocument::parse(std::string_view text) {
     if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark) text.remove_prefix(kByteOrderMark.size());
-    RegTextReader reader{splitLines(text), {}, {}, 0, {}};
+    RegTextReader reader{splitLines(text), {}, {}, 0, {}, nullptr, false, false};
     RegParseResult result;
     if (reader.readAll()) {
         result.document = std::move(reader.doc);
@@ -339,6 +416,19 @@ RegParseResult RegDocument::parse(std::string_view text) {
         result.errorLine = reader.errorLine;
         result.error = std::move(reader.error);
     }
+    return result;
+}
+
+RegLenientRead RegDocument::parseLenient(std::string_view text) {
+    if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark) text.remove_prefix(kByteOrderMark.size());
+    RegLenientRead result;
+    LenientLines split = splitLinesAtAnyEnd(text);
+    RegTextReader reader{std::move(split.lines), {}, {}, 0, {}, &result, split.lastLineOpen, false};
+    reader.readAll();
+    // After the reading: a line that was also left out is noted for that.
+    if (split.firstLoneCr != 0)
+        reader.note(split.firstLoneCr, "a line ended by a carriage return alone (read as a line end)");
+    result.document = std::move(reader.doc);
     return result;
 }
 
@@ -456,6 +546,13 @@ const RegValue* RegDocument::findValue(std::string_view path, std::string_view n
     return at ? &keys_[*key].entries[*at].value : nullptr;
 }
 
+std::size_t RegDocument::valueLine(std::string_view path, std::string_view name) const {
+    const std::optional<std::size_t> key = keyAt(path);
+    if (!key) return 0;
+    const std::optional<std::size_t> at = valueAt(*key, name);
+    return at ? keys_[*key].entries[*at].line : 0;
+}
+
 RegStatus RegDocument::readDword(std::string_view path, std::string_view name, std::uint32_t& out) const {
     const RegValue* v = findValue(path, name);
     if (v == nullptr) return RegStatus::NotFound;
@@ -564,29 +661,44 @@ bool RegDocument::setString(std::string_view path, std::string_view name, std::s
     return setValue(path, std::move(v));
 }
 
-std::optional<std::string> defaultRegStorePath() {
-    std::string folder;
+RegStore defaultRegStore() {
     const char* xdg = std::getenv("XDG_CONFIG_HOME");
-    if (xdg != nullptr && xdg[0] == '/') {
-        folder = xdg;
-    } else {
-        const char* home = std::getenv("HOME");
-        if (home == nullptr || home[0] != '/') return std::nullopt;
-        folder = std::string(home) + "/.config";
-    }
-    return folder + "/Skarvelin/registry.reg";
+    if (xdg != nullptr && xdg[0] == '/')
+        return RegStore(std::string(xdg) + "/Skarvelin/registry.reg", "$XDG_CONFIG_HOME/Skarvelin");
+    const char* home = std::getenv("HOME");
+    if (home != nullptr && home[0] == '/')
+        return RegStore(std::string(home) + "/.config/Skarvelin/registry.reg", "$HOME/.config/Skarvelin");
+    return RegStore(std::string());
 }
 
-RegStore::Load RegStore::load() const {
-    Load result;
-    std::FILE* f = std::fopen(path_.c_str(), "rb");
+std::optional<std::string> defaultRegStorePath() {
+    RegStore store = defaultRegStore();
+    if (store.path().empty()) return std::nullopt;
+    return store.path();
+}
+
+namespace {
+
+constexpr std::string_view kNoPlace = "no settings file: neither XDG_CONFIG_HOME nor HOME is an absolute path";
+// Names tried for a kept file before a save gives up.
+constexpr int kKeepNames = 99;
+
+struct FileRead {
+    bool missing = false;
+    std::string error;  // the file and why it could not be read
+};
+
+// The whole file, of at most kMaxFileBytes.
+FileRead readWholeFile(const std::string& path, std::string& text) {
+    FileRead result;
+    text.clear();
+    std::FILE* f = std::fopen(path.c_str(), "rb");
     if (f == nullptr) {
-        if (errno == ENOENT) return result;
-        result.state = State::Unreadable;
-        result.error = path_ + ": " + std::strerror(errno);
+        // A file where a folder of the path should be: no store file either.
+        result.missing = errno == ENOENT || errno == ENOTDIR;
+        if (!result.missing) result.error = path + ": " + std::strerror(errno);
         return result;
     }
-    std::string text;
     char buf[65536];
     bool tooLarge = false;
     std::size_t n = 0;
@@ -600,23 +712,90 @@ RegStore::Load RegStore::load() const {
     const bool readError = std::ferror(f) != 0;
     const int readErrno = errno;
     std::fclose(f);
-    if (readError || tooLarge) {
-        result.state = State::Unreadable;
-        result.error = path_ + ": " + (tooLarge ? std::string("file too large") : std::strerror(readErrno));
-        return result;
-    }
-    RegParseResult parsed = RegDocument::parse(text);
-    if (!parsed.document) {
-        result.state = State::Unparsable;
-        result.error = path_ + ", line " + std::to_string(parsed.errorLine) + ": " + parsed.error;
-        return result;
-    }
-    result.state = State::Loaded;
-    result.document = std::move(*parsed.document);
+    if (tooLarge) result.error = path + ": file too large (more than 64 MB)";
+    if (readError) result.error = path + ": " + std::strerror(readErrno);
     return result;
 }
 
-std::optional<std::string> RegStore::save(const RegDocument& document) const {
+}  // namespace
+
+RegStore::Load RegStore::load() const {
+    Load result;
+    if (path_.empty()) return result;
+    std::string text;
+    const FileRead read = readWholeFile(path_, text);
+    if (read.missing) return result;
+    if (!read.error.empty()) {
+        result.state = State::Unreadable;
+        result.error = read.error;
+        return result;
+    }
+    RegLenientRead parsed = RegDocument::parseLenient(text);
+    result.document = std::move(parsed.document);
+    if (parsed.whole()) {
+        result.state = State::Loaded;
+        return result;
+    }
+    result.state = State::Damaged;
+    result.error =
+        path_ + ", line " + std::to_string(parsed.problems.front().line) + ": " + parsed.problems.front().reason;
+    result.problems = std::move(parsed.problems);
+    result.problemCount = parsed.problemCount;
+    result.linesLeftOut = parsed.linesLeftOut;
+    result.keepBeforeSave = true;
+    result.keepPath = keepPathFor(text);
+    return result;
+}
+
+std::string RegStore::keepPathFor(std::string_view bytes) const {
+    std::string held;
+    for (int n = 1; n <= kKeepNames; ++n) {
+        std::string candidate = n == 1 ? path_ + ".bak" : path_ + "." + std::to_string(n) + ".bak";
+        struct stat st {};
+        if (::lstat(candidate.c_str(), &st) != 0) {
+            if (errno == ENOENT) return candidate;
+            continue;
+        }
+        if (S_ISREG(st.st_mode) && readWholeFile(candidate, held).error.empty() && held == bytes) return candidate;
+    }
+    return {};
+}
+
+std::string RegStore::keepPath() const {
+    std::string text;
+    const FileRead read = readWholeFile(path_, text);
+    if (read.missing || !read.error.empty()) return {};
+    return keepPathFor(text);
+}
+
+std::optional<std::string> RegStore::keepOldFile(std::string keepAt) const {
+    std::string bytes;
+    const FileRead read = readWholeFile(path_, bytes);
+    if (read.missing) return std::nullopt;  // nothing to keep
+    if (!read.error.empty()) return read.error + "; it is not replaced while it can't be kept";
+    if (keepAt.empty()) keepAt = keepPathFor(bytes);
+    if (keepAt.empty()) return path_ + ": no free name beside it to keep it as it stands; it is not replaced";
+    std::string held;
+    const FileRead there = readWholeFile(keepAt, held);
+    if (!there.missing) {
+        if (there.error.empty() && held == bytes) return std::nullopt;  // kept before
+        return keepAt + ": holds another file; " + path_ + " is not replaced";
+    }
+    if (std::optional<std::string> failure = writeReplacing(keepAt, bytes))
+        return *failure + "; " + path_ + " couldn't be kept there and is not replaced";
+    return std::nullopt;
+}
+
+std::optional<std::string> RegStore::writeReplacing(const std::string& target, std::string_view bytes) const {
+    ReplacingFile file(target, target + ".tmp");
+    if (rename_ != nullptr) file.setRenameFunction(rename_);
+    file.write(bytes);
+    return file.commit();
+}
+
+std::optional<std::string> RegStore::saveDocument(const RegDocument& document, const Load& base) const {
+    if (path_.empty()) return std::string(kNoPlace);
+    if (base.state == State::Unreadable) return base.error + "; it is not replaced while it can't be read";
     namespace fs = std::filesystem;
     std::error_code ec;
     const fs::path folder = fs::path(path_).parent_path();
@@ -624,11 +803,31 @@ std::optional<std::string> RegStore::save(const RegDocument& document) const {
         fs::create_directories(folder, ec);
         if (ec) return folder.string() + ": " + ec.message();
     }
+    if (base.keepBeforeSave)
+        if (std::optional<std::string> failure = keepOldFile(base.keepPath)) return failure;
+    return writeReplacing(path_, document.text());
+}
 
-    ReplacingFile file(path_, temporaryPath());
-    if (rename_ != nullptr) file.setRenameFunction(rename_);
-    file.write(document.text());
-    return file.commit();
+std::optional<std::string> RegStore::save(const Load& load) const { return saveDocument(load.document, load); }
+
+std::optional<std::string> RegStore::save(const RegDocument& document) const { return saveDocument(document, load()); }
+
+std::optional<std::string> RegStore::folderProblem() const {
+    if (path_.empty()) return std::string(kNoPlace);
+    namespace fs = std::filesystem;
+    // The folder, or the first one above it that exists: a save makes the rest.
+    fs::path folder = fs::path(path_).parent_path();
+    if (folder.empty()) folder = ".";
+    struct stat st {};
+    while (::stat(folder.c_str(), &st) != 0) {
+        if ((errno != ENOENT && errno != ENOTDIR) || !folder.has_relative_path())
+            return folder.string() + ": " + std::strerror(errno);
+        folder = folder.parent_path();
+    }
+    if (!S_ISDIR(st.st_mode)) return folder.string() + ": not a folder";
+    if (::access(folder.c_str(), W_OK | X_OK) != 0) return folder.string() + ": " + std::strerror(errno);
+    if (::stat(path_.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return path_ + ": a folder in the file's place";
+    return std::nullopt;
 }
 
 }  // namespace platform

@@ -4,7 +4,8 @@
 // name, both without regard to letter case and through hash indexes, so a
 // store of many thousand keys reads and writes in linear time; a value is a
 // DWORD, a string, or another type kept as it stands. The file is UTF-8 and
-// written with CR LF; LF or CR LF are read.
+// written with CR LF; LF or CR LF are read. A damaged file gives every line
+// that parses, and is kept beside before a save replaces it.
 
 #include <cstddef>
 #include <cstdint>
@@ -82,18 +83,27 @@ struct RegKey {
 };
 
 struct RegParseResult;
+struct RegLenientRead;
 struct RegTextReader;
 
 // The image of a store file.
 class RegDocument {
 public:
-    // Parses a REGEDIT4 text; a UTF-8 byte order mark is skipped.
+    // Parses a REGEDIT4 text whole or not at all; a UTF-8 byte order mark is
+    // skipped.
     static RegParseResult parse(std::string_view text);
+    // Reads every line of a REGEDIT4 text that parses and notes the others:
+    // a bad line is left out alone (with the values of a key whose line is
+    // bad), lines may also end with a CR alone, and a dword on a last line
+    // without its line end needs all eight digits (the line may be cut).
+    static RegLenientRead parseLenient(std::string_view text);
     // The REGEDIT4 text with CR LF line ends.
     std::string text() const;
 
     bool hasKey(std::string_view path) const;
     const RegValue* findValue(std::string_view path, std::string_view name) const;
+    // The value's line in the parsed text; 0 when absent or set later.
+    std::size_t valueLine(std::string_view path, std::string_view name) const;
     // Ok and the value; NotFound; InvalidData for a value that is not a DWORD.
     RegStatus readDword(std::string_view path, std::string_view name, std::uint32_t& out) const;
     // Ok and the text; NotFound; InvalidData for a value that is not a
@@ -166,6 +176,23 @@ struct RegParseResult {
     std::string error;
 };
 
+// A line of a store text that was left out, or read with a remark.
+struct RegLineProblem {
+    std::size_t line = 0;  // 1-based
+    std::string reason;
+};
+
+struct RegLenientRead {
+    // The problems listed, in line order; the count goes on past them.
+    static constexpr std::size_t kListedProblems = 8;
+
+    RegDocument document;  // every line that parses
+    std::vector<RegLineProblem> problems;
+    std::size_t problemCount = 0;
+    std::size_t linesLeftOut = 0;
+    bool whole() const { return problemCount == 0; }
+};
+
 // The value reads and writes of the settings, by key path.
 inline RegStatus readRegDword(const RegDocument& document, std::string_view keyPath, std::string_view name,
                               std::uint32_t& out) {
@@ -186,33 +213,77 @@ std::optional<std::string> defaultRegStorePath();
 
 class RegStore {
 public:
-    enum class State : std::uint8_t { Missing, Loaded, Unreadable, Unparsable };
+    enum class State : std::uint8_t {
+        Missing,
+        Loaded,
+        Damaged,     // read in part: the document holds every line that parsed
+        Unreadable,  // the file exists but cannot be read; a save refuses to replace it
+    };
     struct Load {
         State state = State::Missing;
-        RegDocument document;  // empty unless Loaded
-        std::string error;     // why the file could not be taken
+        RegDocument document;  // empty when Missing or Unreadable
+        std::string error;     // the file and why it could not be read whole (its first problem)
+        // Damaged: the lines left out or read with a remark.
+        std::vector<RegLineProblem> problems;
+        std::size_t problemCount = 0;
+        std::size_t linesLeftOut = 0;
+        // A save first keeps the file as it stands at keepPath (set for a
+        // damaged file; a caller may ask it of another). Empty keepPath
+        // while asked: no free name beside the file, and the save refuses.
+        bool keepBeforeSave = false;
+        std::string keepPath;
     };
 
-    explicit RegStore(std::string path) : path_(std::move(path)) {}
+    // `folderOrigin` says how the folder was found ("$XDG_CONFIG_HOME/Skarvelin"),
+    // for messages; empty for a folder given as it is.
+    explicit RegStore(std::string path, std::string folderOrigin = {})
+        : path_(std::move(path)), folderOrigin_(std::move(folderOrigin)) {}
 
     const std::string& path() const { return path_; }
+    const std::string& folderOrigin() const { return folderOrigin_; }
     // Where the text goes before it is renamed over the store file.
     std::string temporaryPath() const { return path_ + ".tmp"; }
+    // Where a save would keep the file as it stands: registry.reg.bak, else
+    // registry.reg.2.bak, .3.bak ..., the first name that is free or that
+    // already holds the same bytes; empty when none is, or without a file.
+    std::string keepPath() const;
 
-    // Reads and parses the file; a missing file is an empty store.
+    // Reads the file and every line of it that parses; a missing file is an
+    // empty store.
     Load load() const;
-    // Writes the document to the temporary file and renames it over the
-    // store file (the folder is created when absent). On failure the old
-    // file stays as it was and the reason is returned.
+    // Writes `load.document` to the temporary file and renames it over the
+    // store file (the folder is created when absent), keeping the old file
+    // first when `load` asks. Refuses to replace a file that could not be
+    // read. On failure the old file stays as it was and the reason, naming
+    // its file, is returned.
+    std::optional<std::string> save(const Load& load) const;
+    // The same for a document made without a load: the file is read first
+    // to learn whether it must be kept.
     std::optional<std::string> save(const RegDocument& document) const;
+
+    // Why a save could not write into the store's folder now (the folder,
+    // or the first one above it that exists, and the reason); none when it can.
+    std::optional<std::string> folderProblem() const;
 
     // For tests: the rename step (std::rename by default).
     using RenameFunction = int (*)(const char* from, const char* to);
     void setRenameFunction(RenameFunction rename) { rename_ = rename; }
 
 private:
+    std::optional<std::string> saveDocument(const RegDocument& document, const Load& base) const;
+    // The first free name beside the file, or one holding `bytes`.
+    std::string keepPathFor(std::string_view bytes) const;
+    std::optional<std::string> keepOldFile(std::string keepAt) const;
+    // Writes the bytes beside `target` and renames them over it.
+    std::optional<std::string> writeReplacing(const std::string& target, std::string_view bytes) const;
+
     std::string path_;
+    std::string folderOrigin_;
     RenameFunction rename_ = nullptr;
 };
+
+// The store at its default place, with the variable that placed it; a store
+// with no path when neither XDG_CONFIG_HOME nor HOME is usable.
+RegStore defaultRegStore();
 
 }  // namespace platform

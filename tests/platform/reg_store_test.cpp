@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/scoped_env.h"
 #include "support/test_data.h"
 
 namespace {
@@ -222,40 +223,185 @@ TEST(RegStore, FailedWriteOrRenameKeepsTheOldFile) {
     }
 }
 
-TEST(RegStore, UnparsableFileIsReportedWithItsLine) {
-    testsupport::TempDir dir;
-    const std::string broken = "REGEDIT4\r\n[K]\r\n\"A\"=dword:xyz\r\n";
-    const std::filesystem::path path = dir.write("registry.reg", broken);
-    const RegStore::Load load = RegStore(path.string()).load();
-    EXPECT_EQ(load.state, RegStore::State::Unparsable);
-    EXPECT_NE(load.error.find("line 3"), std::string::npos) << load.error;
-    EXPECT_TRUE(load.document.keys().empty());
-    EXPECT_EQ(readFile(path), broken);
+// A store as the program writes it, then damaged by hand, by a cut or by a
+// disk: every line that parses is kept, each bad line is left out alone
+// (with the values of a key whose own line is bad) and noted by its line.
+TEST(RegDocument, LenientReadingKeepsEveryLineThatParses) {
+    const std::string whole =
+        "REGEDIT4\r\n\r\n[K]\r\n\"A\"=dword:00000001\r\n\"S\"=\"text\"\r\n\r\n[L]\r\n\"B\"=dword:0000000a\r\n\r\n";
+    const std::string both = whole;  // what a save writes of it
+    const std::string onlyL = "REGEDIT4\r\n\r\n[L]\r\n\"B\"=dword:0000000a\r\n\r\n";
+    std::string crOnly = whole;
+    for (std::size_t at = crOnly.find("\r\n"); at != std::string::npos; at = crOnly.find("\r\n", at + 1))
+        crOnly.erase(at + 1, 1);
+    std::string manyBad = "REGEDIT4\n[K]\n";
+    for (int i = 0; i < 20; ++i) manyBad += "bad line\n";
+    manyBad += "\"A\"=dword:00000001\n";
+    const struct Case {
+        const char* name;
+        std::string text;
+        std::string written;  // the document as a save writes it
+        std::size_t line;     // of the first problem; 0 for none
+        std::string reason;   // a part of it
+        std::size_t leftOut;
+    } cases[] = {
+        {"whole", whole, both, 0, "", 0},
+        {"Latin-1 comment",
+         "REGEDIT4\r\n\r\n[K]\r\n; caf\xE9 by hand\r\n\"A\"=dword:00000001\r\n\"S\"=\"text\"\r\n"
+         "[L]\r\n\"B\"=dword:0000000a\r\n",
+         both, 4, "not UTF-8", 1},
+        {"CR-only line ends", crOnly, both, 1, "carriage return alone", 0},
+        {"zero byte in a value",
+         "REGEDIT4\r\n[K]\r\n\"A\"=dword:00000001\r\n\"X\"=\"a\0b\"\r\n\"S\"=\"text\"\r\n"
+         "[L]\r\n\"B\"=dword:0000000a\r\n"s,
+         both, 4, "zero byte", 1},
+        {"zeros where the end was", whole + std::string(300, '\0'), both, 10, "zero byte", 1},
+        {"cut inside a quoted text", whole + "[L]\r\n\"C\"=\"unfini", both, 11,
+         "the file ends inside this line: quoted text without its closing quote", 1},
+        {"cut inside a dword",
+         "REGEDIT4\r\n\r\n[K]\r\n\"A\"=dword:00000001\r\n\"S\"=\"text\"\r\n[L]\r\n"
+         "\"B\"=dword:0000000a\r\n\"C\"=dword:0000",
+         both, 8, "fewer than eight hex digits", 1},
+        {"whole last line without its end", whole.substr(0, whole.size() - 4), both, 0, "", 0},
+        {"empty file", "", "REGEDIT4\r\n\r\n", 1, "the file is empty", 0},
+        {"bad key line takes its values",
+         "REGEDIT4\r\n[K\r\n\"A\"=dword:00000001\r\n; note\r\n[L]\r\n"
+         "\"B\"=dword:0000000a\r\n",
+         onlyL, 2, "closing bracket", 3},
+        {"no header", "[L]\r\n\"B\"=dword:0000000a\r\n", onlyL, 1, "not REGEDIT4", 0},
+        {"value before any key", "REGEDIT4\r\n\"A\"=dword:00000001\r\n[L]\r\n\"B\"=dword:0000000a\r\n", onlyL, 2,
+         "before the first key", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const platform::RegLenientRead r = RegDocument::parseLenient(c.text);
+        EXPECT_EQ(r.document.text(), c.written);
+        EXPECT_EQ(r.whole(), c.line == 0);
+        EXPECT_EQ(r.linesLeftOut, c.leftOut);
+        if (c.line == 0) continue;
+        ASSERT_FALSE(r.problems.empty());
+        EXPECT_EQ(r.problems.front().line, c.line);
+        EXPECT_NE(r.problems.front().reason.find(c.reason), std::string::npos) << r.problems.front().reason;
+        // The strict reading refuses them, but for a cut it cannot see.
+        if (c.reason.find("eight hex digits") == std::string::npos) {
+            EXPECT_FALSE(RegDocument::parse(c.text).document.has_value());
+        }
+    }
+    // Many bad lines: the first are listed in line order, all are counted.
+    const platform::RegLenientRead many = RegDocument::parseLenient(manyBad);
+    ASSERT_EQ(many.problems.size(), platform::RegLenientRead::kListedProblems);
+    EXPECT_EQ(many.problems.front().line, 3u);
+    EXPECT_EQ(many.problems.back().line, 10u);
+    EXPECT_EQ(many.problemCount, 20u);
+    EXPECT_EQ(many.linesLeftOut, 20u);
+    EXPECT_EQ(many.document.text(), "REGEDIT4\r\n\r\n[K]\r\n\"A\"=dword:00000001\r\n\r\n");
 }
 
-// Sets an environment variable for the scope and restores it.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const char* value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        if (value != nullptr) {
-            ::setenv(name, value, 1);
-        } else {
-            ::unsetenv(name);
-        }
-    }
-    ~ScopedEnv() {
-        if (old_) {
-            ::setenv(name_, old_->c_str(), 1);
-        } else {
-            ::unsetenv(name_);
-        }
-    }
+const std::string kDamaged =
+    "REGEDIT4\r\n\r\n; caf\xE9\r\n[HKEY_CURRENT_USER\\Software\\Skarvelin\\Settings]\r\n"
+    "\"PDB_CHECK\"=dword:00000001\r\n";
 
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
+TEST(RegStore, DamagedFileIsReadInPartAndKeptBesideBeforeASave) {
+    testsupport::TempDir dir;
+    const std::filesystem::path path = dir.write("registry.reg", kDamaged);
+    const RegStore store(path.string());
+    RegStore::Load load = store.load();
+    ASSERT_EQ(load.state, RegStore::State::Damaged);
+    EXPECT_EQ(load.error, path.string() + ", line 3: bytes that are not UTF-8");
+    std::uint32_t pdb = 0;
+    EXPECT_EQ(load.document.readDword(kSettingsKey, "PDB_CHECK", pdb), RegStatus::Ok);
+    EXPECT_EQ(pdb, 1u);
+    EXPECT_TRUE(load.keepBeforeSave);
+    EXPECT_EQ(load.keepPath, path.string() + ".bak");
+    EXPECT_EQ(readFile(path), kDamaged) << "reading never writes";
+
+    ASSERT_TRUE(load.document.setDword(kSettingsKey, "XSIG_CHECK", 1));
+    EXPECT_EQ(store.save(load), std::nullopt);
+    EXPECT_EQ(readFile(path.string() + ".bak"), kDamaged);
+    const RegStore::Load again = store.load();
+    EXPECT_EQ(again.state, RegStore::State::Loaded);
+    EXPECT_FALSE(again.keepBeforeSave);
+    EXPECT_NE(readFile(path).find("\"XSIG_CHECK\"=dword:00000001"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(path.string() + ".bak.tmp"));
+
+    // Another damaged file: the first kept one stays, the next name is taken;
+    // the same bytes again find their kept copy.
+    const std::string other = kDamaged + "\"A\"=dword:\r\n";
+    dir.write("registry.reg", other);
+    EXPECT_EQ(store.load().keepPath, path.string() + ".2.bak");
+    ASSERT_EQ(store.save(RegDocument{}), std::nullopt) << "a save of a new document keeps the file too";
+    EXPECT_EQ(readFile(path.string() + ".bak"), kDamaged);
+    EXPECT_EQ(readFile(path.string() + ".2.bak"), other);
+    dir.write("registry.reg", kDamaged);
+    EXPECT_EQ(store.load().keepPath, path.string() + ".bak");
+}
+
+TEST(RegStore, AWholeFileIsKeptOnlyWhenTheCallerAsks) {
+    testsupport::TempDir dir;
+    const std::filesystem::path path = dir.write("registry.reg", kFixture);
+    const RegStore store(path.string());
+    RegStore::Load load = store.load();
+    ASSERT_EQ(load.state, RegStore::State::Loaded);
+    EXPECT_EQ(store.save(load), std::nullopt);
+    EXPECT_FALSE(std::filesystem::exists(path.string() + ".bak"));
+    EXPECT_EQ(store.keepPath(), path.string() + ".bak");
+    load = store.load();
+    load.keepBeforeSave = true;  // keepPath left empty: the save finds it
+    ASSERT_TRUE(load.document.setDword(kSettingsKey, "PDB_CHECK", 0));
+    EXPECT_EQ(store.save(load), std::nullopt);
+    EXPECT_EQ(readFile(path.string() + ".bak"), kFixtureWritten);
+}
+
+TEST(RegStore, ASaveThatCannotKeepTheOldFileLeavesIt) {
+    testsupport::TempDir dir;
+    const std::filesystem::path path = dir.write("registry.reg", kDamaged);
+    const RegStore store(path.string());
+    // A folder where the kept copy is written first (root ignores modes).
+    std::filesystem::create_directory(path.string() + ".bak.tmp");
+    const std::optional<std::string> error = store.save(store.load());
+    ASSERT_TRUE(error.has_value());
+    EXPECT_NE(error->find(path.string() + ".bak.tmp: Is a directory"), std::string::npos) << *error;
+    EXPECT_EQ(readFile(path), kDamaged);
+    EXPECT_FALSE(std::filesystem::exists(path.string() + ".bak"));
+}
+
+TEST(RegStore, UnreadableFileIsNamedAndNotReplaced) {
+    testsupport::TempDir dir;
+    const std::filesystem::path path = dir.path() / "registry.reg";
+    std::filesystem::create_directory(path);  // reading it fails
+    const RegStore store(path.string());
+    const RegStore::Load load = store.load();
+    EXPECT_EQ(load.state, RegStore::State::Unreadable);
+    EXPECT_EQ(load.error, path.string() + ": Is a directory");
+    const std::optional<std::string> error = store.save(RegDocument{});
+    ASSERT_TRUE(error.has_value());
+    EXPECT_EQ(*error, path.string() + ": Is a directory; it is not replaced while it can't be read");
+    EXPECT_TRUE(std::filesystem::is_directory(path));
+}
+
+TEST(RegStore, FolderProblemNamesTheFolder) {
+    testsupport::TempDir dir;
+    const std::filesystem::path file = dir.write("plain", "x");
+    const std::filesystem::path taken = dir.path() / "taken";
+    std::filesystem::create_directories(taken / "registry.reg");
+    const struct Case {
+        const char* name;
+        std::string path;
+        std::optional<std::string> problem;
+    } cases[] = {
+        {"folder exists", (dir.path() / "registry.reg").string(), std::nullopt},
+        {"folders to be made", (dir.path() / "a" / "b" / "registry.reg").string(), std::nullopt},
+        {"a file in the folder's place", (file / "registry.reg").string(), file.string() + ": not a folder"},
+        {"a file above the folder", (file / "Skarvelin" / "registry.reg").string(), file.string() + ": not a folder"},
+        {"a folder in the file's place", (taken / "registry.reg").string(),
+         (taken / "registry.reg").string() + ": a folder in the file's place"},
+        {"no place at all", "", "no settings file: neither XDG_CONFIG_HOME nor HOME is an absolute path"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(RegStore(c.path).folderProblem(), c.problem) << c.name;
+    EXPECT_EQ(RegStore("").save(RegDocument{}), cases[5].problem);
+}
+
+using testsupport::ScopedEnv;
 
 TEST(RegStore, DefaultPathFollowsTheConfigurationFolder) {
     struct Case {
@@ -273,6 +419,11 @@ TEST(RegStore, DefaultPathFollowsTheConfigurationFolder) {
         ScopedEnv xdg("XDG_CONFIG_HOME", c.xdg);
         ScopedEnv home("HOME", c.home);
         EXPECT_EQ(platform::defaultRegStorePath(), c.path) << (c.xdg ? c.xdg : "(unset)");
+        // Messages name the variable that placed the folder.
+        const std::string origin = !c.path                       ? ""
+                                   : c.path->starts_with("/cfg") ? "$XDG_CONFIG_HOME/Skarvelin"
+                                                                 : "$HOME/.config/Skarvelin";
+        EXPECT_EQ(platform::defaultRegStore().folderOrigin(), origin);
     }
 }
 

@@ -86,6 +86,7 @@ TEST(GeneralSettings, StartUpTable) {
         SettingsLoad outcome;
         std::function<void(GeneralSettings&)> expect;  // changes to the start block
         std::vector<std::string> viewCalls;
+        std::vector<std::string> said{};  // parts of the one message after its first line
     } cases[] = {
         {"no file", std::nullopt, SettingsLoad::NoKey, [](GeneralSettings&) {}, {}},
         {"no settings key",
@@ -93,23 +94,28 @@ TEST(GeneralSettings, StartUpTable) {
          SettingsLoad::NoKey,
          [](GeneralSettings&) {},
          {}},
+        // A line that does not parse is left out alone.
         {"file that does not parse",
-         std::string(kHeader) + "\"PDB_CHECK\"=dword:1x\r\n",
-         SettingsLoad::NoKey,
-         [](GeneralSettings&) {},
-         {}},
+         std::string(kHeader) + "\"PDB_CHECK\"=dword:1x\r\n\"UTC_LEGEND_CHECK\"=dword:00000001\r\n",
+         SettingsLoad::Corrupted,
+         [](GeneralSettings& s) { s.UTC_LEGEND_CHECK = 1; },
+         {},
+         {"Line 4: a dword without one to eight hex digits.", "1 line was left out"}},
+        // A switch above 1 keeps its default alone; the values after it are read.
         {"stored PDB_CHECK of 2",
          std::string(kHeader) + "\"UTC_LEGEND_CHECK\"=dword:00000001\r\n\"PDB_CHECK\"=dword:00000002\r\n"
                                 "\"MP_MOVAVER\"=dword:00000258\r\n\"BIG_FONT_CHECK\"=dword:00000001\r\n",
          SettingsLoad::Corrupted,
-         [](GeneralSettings&) {},
-         {}},
+         [](GeneralSettings& s) { s.UTC_LEGEND_CHECK = 1, s.MP_MOVAVER = 600, s.BIG_FONT_CHECK = 1; },
+         {"fonts big"},
+         {"Line 5: PDB_CHECK is 2, not 0 or 1; 0 is used."}},
         {"corrupted switch after others",
          std::string(kHeader) + "\"PDB_CHECK\"=dword:00000001\r\n\"UTC_LEGEND_CHECK\"=dword:00000001\r\n"
                                 "\"XSIG_CHECK\"=dword:00000005\r\n\"MP_MOVAVER\"=dword:00000258\r\n",
          SettingsLoad::Corrupted,
-         [](GeneralSettings& s) { s.PDB_CHECK = 1, s.UTC_LEGEND_CHECK = 1; },
-         {}},
+         [](GeneralSettings& s) { s.PDB_CHECK = 1, s.UTC_LEGEND_CHECK = 1, s.MP_MOVAVER = 600; },
+         {},
+         {"Line 6: XSIG_CHECK is 5, not 0 or 1; 0 is used."}},
         {"stored USE_CALC_ELAZ_CHECK of 2",
          std::string(kHeader) + "\"USE_CALC_ELAZ_CHECK\"=dword:00000002\r\n",
          SettingsLoad::Loaded,
@@ -139,14 +145,17 @@ TEST(GeneralSettings, StartUpTable) {
         {"values of another type are skipped",
          std::string(kHeader) +
              "\"PDB_CHECK\"=\"1\"\r\n\"MP_MOVAVER\"=hex:58,02,00,00\r\n\"TPS_SKIP\"=dword:00000001\r\n",
-         SettingsLoad::Loaded,
+         SettingsLoad::Corrupted,
          [](GeneralSettings&) {},
-         {}},
+         {},
+         {"Line 4: PDB_CHECK is not a dword value; 0 is used.\nLine 5: MP_MOVAVER is not a dword value; 900 is "
+          "used.\nLine 6: TPS_SKIP is not a string value; \"\" is used."}},
         {"TPS_SKIP of 600 bytes is skipped",
          std::string(kHeader) + "\"TPS_SKIP\"=\"" + tps600 + "\"\r\n",
-         SettingsLoad::Loaded,
+         SettingsLoad::Corrupted,
          [](GeneralSettings&) {},
-         {}},
+         {},
+         {"Line 4: TPS_SKIP is longer than 511 bytes; \"\" is used."}},
         {"TPS_SKIP of 511 bytes is taken",
          std::string(kHeader) + "\"TPS_SKIP\"=\"" + tps511 + "\"\r\n",
          SettingsLoad::Loaded,
@@ -179,7 +188,13 @@ TEST(GeneralSettings, StartUpTable) {
         const auto messages = rig.sink.messages();
         if (c.outcome == SettingsLoad::Corrupted) {
             ASSERT_EQ(messages.size(), 1u);
-            EXPECT_EQ(messages[0].text, "Settings in regestry are corrupted!");
+            const std::string& text = messages[0].text;
+            EXPECT_TRUE(text.starts_with("Settings in regestry are corrupted!\n\nFile: " + rig.path.string() + "\n"))
+                << text;
+            for (const std::string& part : c.said) EXPECT_NE(text.find(part), std::string::npos) << text;
+            EXPECT_NE(text.find("Before the next save the file is kept as " + rig.path.string() + ".bak."),
+                      std::string::npos)
+                << text;
             EXPECT_EQ(messages[0].caption, "Error");
             EXPECT_EQ(messages[0].icon, MessageIcon::Stop);
         } else {
@@ -280,38 +295,55 @@ int failingRename(const char*, const char*) {
 
 TEST(GeneralSettings, FailedSavesAreReportedAndKeepTheFile) {
     const std::string oldFile = std::string(kHeader) + "\"PDB_CHECK\"=dword:00000000\r\n\r\n";
+    // The message: the old text, then the file and the reason.
     const struct Case {
         const char* name;
-        std::string file;
         std::function<void(Rig&, GeneralSettings&)> arrange;
         const char* message;
+        std::function<std::string(const Rig&)> reason;
     } cases[] = {
-        {"file that does not parse", "REGEDIT4\r\n[K]\r\n\"A\"=dword:\r\n", [](Rig&, GeneralSettings&) {},
-         "Error occured while saving Settings in the regestry"},
-        {"temporary file cannot be made", oldFile,
+        {"file that cannot be read",
+         [](Rig& rig, GeneralSettings&) {
+             std::filesystem::remove(rig.path);
+             std::filesystem::create_directory(rig.path);
+         },
+         "Error occured while saving Settings in the regestry",
+         [](const Rig& rig) {
+             return rig.path.string() + ": Is a directory; it is not replaced while it can't be read";
+         }},
+        {"temporary file cannot be made",
          [](Rig& rig, GeneralSettings&) { std::filesystem::create_directory(rig.store.temporaryPath()); },
-         "Error occured while saving Settings in the regestry"},
-        {"rename fails", oldFile, [](Rig& rig, GeneralSettings&) { rig.store.setRenameFunction(&failingRename); },
-         "Error occured while saving Settings in the regestry"},
-        {"text with a line break", oldFile,
-         [](Rig&, GeneralSettings& page) { model::setFixedText(page.TPS_SKIP, "RD\nLT"); },
-         "Error occured while updating record"},
-        {"text that is not UTF-8", oldFile,
-         [](Rig&, GeneralSettings& page) { model::setFixedText(page.TPS_SKIP, "RD\xFF"); },
-         "Error occured while updating record"},
+         "Error occured while saving Settings in the regestry",
+         [](const Rig& rig) { return rig.store.temporaryPath() + ": Is a directory"; }},
+        {"rename fails", [](Rig& rig, GeneralSettings&) { rig.store.setRenameFunction(&failingRename); },
+         "Error occured while saving Settings in the regestry",
+         [](const Rig& rig) { return rig.path.string() + ": Input/output error"; }},
+        {"text with a line break", [](Rig&, GeneralSettings& page) { model::setFixedText(page.TPS_SKIP, "RD\nLT"); },
+         "Error occured while updating record",
+         [](const Rig& rig) {
+             return "TPS_SKIP can't be kept in " + rig.path.string() +
+                    ": it holds a line break, a zero byte or bytes that are not UTF-8";
+         }},
+        {"text that is not UTF-8", [](Rig&, GeneralSettings& page) { model::setFixedText(page.TPS_SKIP, "RD\xFF"); },
+         "Error occured while updating record",
+         [](const Rig& rig) {
+             return "TPS_SKIP can't be kept in " + rig.path.string() +
+                    ": it holds a line break, a zero byte or bytes that are not UTF-8";
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Rig rig;
-        rig.writeFile(c.file);
+        rig.writeFile(oldFile);
         GeneralSettings page = changedBlock();
         c.arrange(rig, page);
+        const std::string before = rig.file();
         EXPECT_EQ(shell::saveSettings(rig.context, &page), 0);
-        EXPECT_EQ(rig.file(), c.file);
+        EXPECT_EQ(rig.file(), before);
         EXPECT_FALSE(std::filesystem::is_regular_file(rig.store.temporaryPath()));
         const auto messages = rig.sink.messages();
         ASSERT_EQ(messages.size(), 1u);
-        EXPECT_EQ(messages[0].text, c.message);
+        EXPECT_EQ(messages[0].text, std::string(c.message) + "\n" + c.reason(rig));
         EXPECT_EQ(messages[0].caption, "");
         EXPECT_EQ(messages[0].icon, MessageIcon::Stop);
         // The block holds the new values, the channels copy them; fonts and

@@ -4,7 +4,9 @@
 #include <array>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "app/shell/store_messages.h"
 #include "model/fixed_text.h"
 #include "platform/message_sink.h"
 #include "plot/plot_engine.h"
@@ -87,62 +89,112 @@ static_assert(std::ranges::none_of(kReadOrder, [](const SettingField* f) { retur
 
 constexpr std::string_view kErrorCaption = "Error";
 
-// Reads the key's values over the block; stops at a switch above 1.
-SettingsLoad readSettings(const platform::RegDocument& doc, GeneralSettings& s, SettingsView* view) {
-    for (const SettingField* row : kReadOrder) {
-        const SettingField& f = *row;
-        if (f.kind == FieldKind::Text) {
-            std::string text;
-            if (doc.readString(kSettingsKeyPath, f.name, text, kTpsSkipMaxBytes) == platform::RegStatus::Ok)
-                model::setFixedText(s.TPS_SKIP, text);
-            continue;
-        }
-        u32 v = 0;
-        if (platform::readRegDword(doc, kSettingsKeyPath, f.name, v) != platform::RegStatus::Ok) continue;
-        switch (f.kind) {
-            case FieldKind::Switch8:
-            case FieldKind::Switch32:
-                if (v > 1) {
-                    platform::showMessage(kSettingsCorruptedText, kErrorCaption, platform::MessageIcon::Stop);
-                    return SettingsLoad::Corrupted;
-                }
-                if (f.kind == FieldKind::Switch8) {
-                    s.*f.u8Field = static_cast<u8>(v);
-                } else {
-                    s.*f.u32Field = v;
-                }
-                break;
-            case FieldKind::ElevationSource: s.*f.u8Field = 2; break;
-            case FieldKind::Whole32: s.*f.u32Field = v; break;
-            case FieldKind::LowByte8: s.*f.u8Field = static_cast<u8>(v & 0xFFu); break;
-            case FieldKind::Text: break;
-        }
-        if (f.u8Field == &GeneralSettings::BIG_FONT_CHECK && view != nullptr) view->createPlotFonts(v != 0);
-    }
-    return SettingsLoad::Loaded;
+std::string fieldValueText(const SettingField& f, const GeneralSettings& s) {
+    if (f.kind == FieldKind::Text) return "\"" + std::string(model::fixedText(s.TPS_SKIP)) + "\"";
+    return std::to_string(f.u8Field != nullptr ? u32{s.*f.u8Field} : s.*f.u32Field);
 }
 
-// Puts the block's values into the image of the store; false at the first
-// value that cannot stand in it.
-bool writeSettings(platform::RegDocument& doc, const GeneralSettings& s) {
+// A value that is there but cannot be taken: the field keeps what it holds.
+void noteBadValue(const platform::RegDocument& doc, const SettingField& f, const GeneralSettings& s,
+                  std::string_view why, std::vector<BadStoreValue>& bad) {
+    bad.push_back({doc.valueLine(kSettingsKeyPath, f.name),
+                   std::string(f.name) + " " + std::string(why) + "; " + fieldValueText(f, s) + " is used"});
+}
+
+void readText(const platform::RegDocument& doc, const SettingField& f, GeneralSettings& s,
+              std::vector<BadStoreValue>& bad) {
+    std::string text;
+    switch (doc.readString(kSettingsKeyPath, f.name, text, kTpsSkipMaxBytes)) {
+        case platform::RegStatus::Ok: model::setFixedText(s.TPS_SKIP, text); break;
+        case platform::RegStatus::MoreData: noteBadValue(doc, f, s, "is longer than 511 bytes", bad); break;
+        case platform::RegStatus::InvalidData: noteBadValue(doc, f, s, "is not a string value", bad); break;
+        default: break;
+    }
+}
+
+// One row's value over the block; a bad one leaves its field as it was.
+void readField(const platform::RegDocument& doc, const SettingField& f, GeneralSettings& s, SettingsView* view,
+               std::vector<BadStoreValue>& bad) {
+    if (f.kind == FieldKind::Text) return readText(doc, f, s, bad);
+    u32 v = 0;
+    const platform::RegStatus status = platform::readRegDword(doc, kSettingsKeyPath, f.name, v);
+    // The elevation source becomes 2 whatever is stored.
+    if (status == platform::RegStatus::InvalidData && f.kind != FieldKind::ElevationSource)
+        return noteBadValue(doc, f, s, "is not a dword value", bad);
+    if (status != platform::RegStatus::Ok) return;
+    switch (f.kind) {
+        case FieldKind::Switch8:
+        case FieldKind::Switch32:
+            if (v > 1) return noteBadValue(doc, f, s, "is " + std::to_string(v) + ", not 0 or 1", bad);
+            if (f.kind == FieldKind::Switch8) {
+                s.*f.u8Field = static_cast<u8>(v);
+            } else {
+                s.*f.u32Field = v;
+            }
+            break;
+        case FieldKind::ElevationSource: s.*f.u8Field = 2; break;
+        case FieldKind::Whole32: s.*f.u32Field = v; break;
+        case FieldKind::LowByte8: s.*f.u8Field = static_cast<u8>(v & 0xFFu); break;
+        case FieldKind::Text: break;
+    }
+    if (f.u8Field == &GeneralSettings::BIG_FONT_CHECK && view != nullptr) view->createPlotFonts(v != 0);
+}
+
+// Reads the key's values over the block in their order; the bad ones are
+// left out alone and returned.
+std::vector<BadStoreValue> readSettings(const platform::RegDocument& doc, GeneralSettings& s, SettingsView* view) {
+    std::vector<BadStoreValue> bad;
+    for (const SettingField* row : kReadOrder) readField(doc, *row, s, view, bad);
+    return bad;
+}
+
+// Puts the block's values into the image of the store; the name of the
+// first value that cannot stand in it.
+std::optional<std::string_view> writeSettings(platform::RegDocument& doc, const GeneralSettings& s) {
     doc.createKey(kSettingsKeyPath);
     for (const SettingField& f : kFields) {
         if (f.kind == FieldKind::Text) {
-            if (!doc.setString(kSettingsKeyPath, f.name, model::fixedText(s.TPS_SKIP))) return false;
+            if (!doc.setString(kSettingsKeyPath, f.name, model::fixedText(s.TPS_SKIP))) return f.name;
             continue;
         }
         const u32 v = f.u8Field != nullptr ? u32{s.*f.u8Field} : s.*f.u32Field;
-        if (platform::writeRegDword(doc, kSettingsKeyPath, f.name, v) != platform::RegStatus::Ok) return false;
+        if (platform::writeRegDword(doc, kSettingsKeyPath, f.name, v) != platform::RegStatus::Ok) return f.name;
     }
-    return true;
+    return std::nullopt;
 }
 
 // The block keeps the new values and the channels copy them; the file, the
 // fonts and the plots stay as they were.
-int saveFailed(SettingsContext& context, std::string_view text) {
+int saveFailed(SettingsContext& context, std::string_view text, std::string_view reason) {
     context.channels.refresh();
-    platform::showMessage(text, "", platform::MessageIcon::Stop);
+    platform::showMessage(saveFailureText(text, reason), "", platform::MessageIcon::Stop);
     return 0;
+}
+
+struct StoreRead {
+    SettingsLoad outcome = SettingsLoad::NoKey;
+    std::string message;  // what the file lost or held badly; empty when nothing
+};
+
+StoreRead readStore(SettingsContext& context) {
+    StoreRead read;
+    const platform::RegStore::Load load = context.store.load();
+    std::vector<BadStoreValue> bad;
+    if (load.document.hasKey(kSettingsKeyPath)) {
+        bad = readSettings(load.document, context.workspace.settings, context.view);
+        read.outcome = SettingsLoad::Loaded;
+    }
+    read.message = storeDamageText(context.store, load, bad);
+    if (load.state == platform::RegStore::State::Damaged || !bad.empty()) read.outcome = SettingsLoad::Corrupted;
+    context.channels.refresh();
+    return read;
+}
+
+void showStartMessage(const std::string& damage, const std::string& folder) {
+    if (damage.empty() && folder.empty()) return;
+    if (damage.empty()) return platform::showMessage(folder, "Warning", platform::MessageIcon::Exclamation);
+    platform::showMessage(folder.empty() ? damage : damage + "\n\n" + folder, kErrorCaption,
+                          platform::MessageIcon::Stop);
 }
 
 }  // namespace
@@ -177,32 +229,35 @@ void setDefaultSettings(GeneralSettings& settings) {
 }
 
 SettingsLoad loadSettings(SettingsContext& context) {
-    SettingsLoad outcome = SettingsLoad::NoKey;
-    const platform::RegStore::Load load = context.store.load();
-    if (load.state == platform::RegStore::State::Loaded && load.document.hasKey(kSettingsKeyPath))
-        outcome = readSettings(load.document, context.workspace.settings, context.view);
-    context.channels.refresh();
-    return outcome;
+    const StoreRead read = readStore(context);
+    showStartMessage(read.message, {});
+    return read.outcome;
 }
 
 SettingsLoad startSettings(SettingsContext& context) {
     setDefaultSettings(context.workspace.settings);
-    const SettingsLoad outcome = loadSettings(context);
+    const StoreRead read = readStore(context);
     context.workspace.settings.USE_CALC_ELAZ_CHECK = 2;
     context.channels.refresh();
-    return outcome;
+    showStartMessage(read.message, storeFolderText(context.store));
+    return read.outcome;
 }
 
 int saveSettings(SettingsContext& context, const GeneralSettings* pageCopy) {
     GeneralSettings& settings = context.workspace.settings;
     if (pageCopy != nullptr) settings = *pageCopy;
 
-    // Re-read, so that keys and values written by others stay as they are.
+    // Re-read, so that keys and values written by others stay as they are;
+    // a file whose values were bad is kept beside as one that lost lines.
     platform::RegStore::Load load = context.store.load();
-    if (load.state == platform::RegStore::State::Unreadable || load.state == platform::RegStore::State::Unparsable)
-        return saveFailed(context, kSettingsSaveErrorText);
-    if (!writeSettings(load.document, settings)) return saveFailed(context, kSettingsUpdateErrorText);
-    if (context.store.save(load.document)) return saveFailed(context, kSettingsSaveErrorText);
+    GeneralSettings scratch = settings;
+    if (!readSettings(load.document, scratch, nullptr).empty()) load.keepBeforeSave = true;
+    if (const std::optional<std::string_view> name = writeSettings(load.document, settings))
+        return saveFailed(context, kSettingsUpdateErrorText,
+                          std::string(*name) + " can't be kept in " + context.store.path() +
+                              ": it holds a line break, a zero byte or bytes that are not UTF-8");
+    if (const std::optional<std::string> failure = context.store.save(load))
+        return saveFailed(context, kSettingsSaveErrorText, *failure);
 
     context.channels.refresh();
     if (context.view != nullptr) {

@@ -80,30 +80,36 @@ struct SettingsContext {
 void setDefaultSettings(model::GeneralSettings& settings);
 
 enum class SettingsLoad : u8 {
-    NoKey,  // no store file, a file that does not parse, or no settings key
+    NoKey,  // no store file, a file that cannot be read, or no settings key
     Loaded,
-    Corrupted,  // a switch above 1 stopped the loading (and was reported)
+    Corrupted,  // the file lost lines or held bad values (and the message said which)
 };
 
-// Reads the store's values over the block in their fixed order: missing
-// values and values of another type are skipped; a switch above 1 reports
-// "Settings in regestry are corrupted!" and stops. The plot fonts follow
-// BIG_FONT_CHECK as soon as it is read. Whatever happens, the channel copies
-// then equal the block.
+// Reads the store's values over the block in their fixed order, from every
+// line of the file that parses: missing values are skipped; a value of
+// another type, a switch above 1 or a TPS_SKIP too long leaves its field
+// alone. The plot fonts follow BIG_FONT_CHECK as soon as it is read. One
+// message, "Settings in regestry are corrupted!" first, names the file, the
+// lines it lost and the bad values, and where the next save keeps the file;
+// a file that cannot be read is named with the reason. Whatever happens,
+// the channel copies then equal the block.
 SettingsLoad loadSettings(SettingsContext& context);
 
 // The view's start: the defaults, the store's values, USE_CALC_ELAZ_CHECK 2,
-// and the channel copies equal to the block.
+// and the channel copies equal to the block. The one message of loading
+// also says when the store's folder cannot be written.
 SettingsLoad startSettings(SettingsContext& context);
 
 // Stores the settings: `pageCopy` (the settings page's copy; null while the
 // page has never been shown, and the block is stored as it is) becomes the
 // block, and the block's values replace their namesakes in the store file;
-// everything else in the file stays. Then the channel copies, the plot fonts
-// and a redraw of every plot area. Returns 1; 0 after reporting a failure (a
-// store file that does not parse or cannot be written, a value that cannot
-// stand in it), when the block holds the new values and the channels copy
-// them, but the file, fonts and plots stay as they were.
+// everything else in the file that could be read stays, and a file that did
+// not read whole or held bad values is first kept beside. Then the channel
+// copies, the plot fonts and a redraw of every plot area. Returns 1; 0 after
+// reporting a failure (its old text, then the file and the reason: a store
+// file that cannot be read or written, a value that cannot stand in it),
+// when the block holds the new values and the channels copy them, but the
+// file, fonts and plots stay as they were.
 int saveSettings(SettingsContext& context, const model::GeneralSettings* pageCopy);
 
 }  // namespace shell

@@ -8,6 +8,7 @@
 #include "app/shell/coordinate_text.h"
 #include "app/shell/file_name.h"
 #include "app/shell/project_preparation.h"
+#include "app/shell/store_messages.h"
 #include "model/geodesy.h"
 #include "model/project.h"
 #include "platform/message_sink.h"
@@ -31,6 +32,11 @@ void trim(std::string& s) { s = std::string(trimmed(s)); }
 
 void warn(std::string_view text) { platform::showMessage(text, "", MessageIcon::Exclamation); }
 void fail(std::string_view text) { platform::showMessage(text, "", MessageIcon::Stop); }
+
+// A store failure: the old text, then the file and the reason when known.
+std::string withReason(std::string_view text, std::string_view reason) {
+    return reason.empty() ? std::string(text) : saveFailureText(text, reason);
+}
 
 }  // namespace
 
@@ -149,9 +155,10 @@ void RefPointsForm::onDelete(std::span<const i32> selected) {
                               platform::DefaultButton::Cancel) != platform::MessageAnswer::Ok)
         return;
     // The subkey the row was read from: an imported point's key may differ from its name.
-    switch (deleteRefPoint(store_, list_.keyNames[static_cast<std::size_t>(point)])) {
-        case RefPointDelete::KeyMissing: fail(RefText::kOpenKeyError); return;
-        case RefPointDelete::DeleteFailed: fail(RefText::kDeleteKeyError); return;
+    const RefPointDeleteResult result = deleteRefPoint(store_, list_.keyNames[static_cast<std::size_t>(point)]);
+    switch (result.outcome) {
+        case RefPointDelete::KeyMissing: fail(withReason(RefText::kOpenKeyError, result.failure)); return;
+        case RefPointDelete::DeleteFailed: fail(withReason(RefText::kDeleteKeyError, result.failure)); return;
         case RefPointDelete::Deleted: reload(); return;
     }
 }
@@ -175,9 +182,10 @@ void RefPointsForm::onAddNew(RefDialogsUi& ui) {
     if (!ui.runAddNewRefPoint(newPoint_)) return;
     const RefPointRecord point =
         refPointFromTexts(newPoint_.name, newPoint_.x, newPoint_.y, newPoint_.z, newPoint_.comment);
-    switch (addRefPoint(store_, point)) {
+    const RefPointAddResult result = addRefPoint(store_, point);
+    switch (result.outcome) {
         case RefPointAdd::NameExists: warn(RefText::kNameExists); return;
-        case RefPointAdd::SaveFailed: fail(RefText::kSaveError); break;
+        case RefPointAdd::SaveFailed: fail(withReason(RefText::kSaveError, result.failure)); break;
         case RefPointAdd::Added: platform::showMessage(RefText::kAdded, "", MessageIcon::Information); break;
     }
     reload();
@@ -187,7 +195,7 @@ void RefPointsForm::showImportError(const RefPointsImportError& error, const std
     switch (error.kind) {
         case RefPointsImportError::Kind::FileUnreadable: fail(RefText::kImportUnreadable); return;
         case RefPointsImportError::Kind::LineRefused: fail(importRefusedText(error.line, error.reason)); return;
-        case RefPointsImportError::Kind::StoreFailed: fail(RefText::kSaveError); return;
+        case RefPointsImportError::Kind::StoreFailed: fail(withReason(RefText::kSaveError, error.reason)); return;
         case RefPointsImportError::Kind::StoreTooLarge: fail(importTooLargeText(path, error.storeBytes)); return;
     }
 }

@@ -25,9 +25,8 @@ std::string pointKey(std::string_view keyName) {
     return key;
 }
 
-bool storeUsable(const RegStore::Load& load) {
-    return load.state == RegStore::State::Loaded || load.state == RegStore::State::Missing;
-}
+// A damaged store holds what could be read, and its save keeps the file first.
+bool storeUsable(const RegStore::Load& load) { return load.state != RegStore::State::Unreadable; }
 
 std::string coordinateText(model::f64 metres) {
     std::string text;
@@ -70,7 +69,7 @@ RefPointRecord refPointFromTexts(std::string_view name, std::string_view x, std:
 RefPointList readRefPoints(const RegStore& store) {
     RefPointList list;
     const RegStore::Load load = store.load();
-    if (load.state != RegStore::State::Loaded) return list;
+    if (!storeUsable(load)) return list;
     for (const std::string& keyName : load.document.subkeyNames(kRefPointsKeyPath)) {
         if (keyName.size() > kRefPointTextReadMax) continue;
         const std::string key = pointKey(keyName);
@@ -112,30 +111,33 @@ bool nameTaken(const RegDocument& doc, std::string_view name, std::string_view k
 
 }  // namespace
 
-RefPointAdd addRefPoint(const RegStore& store, const RefPointRecord& point) {
+RefPointAddResult addRefPoint(const RegStore& store, const RefPointRecord& point) {
     RegStore::Load load = store.load();
-    if (!storeUsable(load)) return RefPointAdd::SaveFailed;
+    if (!storeUsable(load)) return {RefPointAdd::SaveFailed, load.error};
     RegDocument& doc = load.document;
     const std::string_view name = model::fixedText(point.name);
     const std::string keyName = refPointKeyName(name);
-    if (nameTaken(doc, name, keyName)) return RefPointAdd::NameExists;
+    if (nameTaken(doc, name, keyName)) return {RefPointAdd::NameExists, {}};
     const std::string key = pointKey(keyName);
     const bool written =
         !name.empty() && doc.createKeyWithParents(key) && doc.setString(key, "name", name) &&
         doc.setString(key, "x", coordinateText(point.x)) && doc.setString(key, "y", coordinateText(point.y)) &&
         doc.setString(key, "z", coordinateText(point.z)) && doc.setString(key, "txt", model::fixedText(point.comment));
-    if (!written || store.save(doc)) return RefPointAdd::SaveFailed;
-    return RefPointAdd::Added;
+    if (!written)
+        return {RefPointAdd::SaveFailed, store.path() + ": the point's name or comment holds what the file can't keep"};
+    if (std::optional<std::string> failure = store.save(load)) return {RefPointAdd::SaveFailed, std::move(*failure)};
+    return {RefPointAdd::Added, {}};
 }
 
-RefPointDelete deleteRefPoint(const RegStore& store, std::string_view keyName) {
+RefPointDeleteResult deleteRefPoint(const RegStore& store, std::string_view keyName) {
     RegStore::Load load = store.load();
-    if (load.state != RegStore::State::Loaded || !load.document.keyExists(kRefPointsKeyPath))
-        return RefPointDelete::KeyMissing;
+    if (!storeUsable(load) || !load.document.keyExists(kRefPointsKeyPath))
+        return {RefPointDelete::KeyMissing, load.error};
     if (keyName.empty() || load.document.deleteKey(pointKey(keyName)) != platform::RegStatus::Ok)
-        return RefPointDelete::DeleteFailed;
-    if (store.save(load.document)) return RefPointDelete::DeleteFailed;
-    return RefPointDelete::Deleted;
+        return {RefPointDelete::DeleteFailed, {}};
+    if (std::optional<std::string> failure = store.save(load))
+        return {RefPointDelete::DeleteFailed, std::move(*failure)};
+    return {RefPointDelete::Deleted, {}};
 }
 
 std::string refPointsFileText(const RefPointList& list) {

@@ -54,8 +54,9 @@ struct RefPointList {
 
 // Every subkey of the database key that opens and holds the five string
 // values (each at most 254 bytes); the others are skipped. Longer names and
-// comments are cut at a character boundary in the record. An unreadable
-// store or a missing key gives an empty list.
+// comments are cut at a character boundary in the record. A damaged store
+// gives the points of the lines that could be read; an unreadable store or
+// a missing key gives an empty list.
 RefPointList readRefPoints(const platform::RegStore& store);
 
 // The record of stored texts: a coordinate read whole, else as far as it is
@@ -67,15 +68,25 @@ RefPointRecord refPointFromTexts(std::string_view name, std::string_view x, std:
 // the name, with the characters a key name cannot hold ('\\', '[', ']') as '_'.
 std::string refPointKeyName(std::string_view name);
 
+// A change of the database saves the whole store; a damaged one is first
+// kept beside (the store's save). `failure` names the file and the reason.
 enum class RefPointAdd : u8 { Added, NameExists, SaveFailed };
+struct RefPointAddResult {
+    RefPointAdd outcome = RefPointAdd::SaveFailed;
+    std::string failure;
+};
 // Adds the point as a new subkey named by its key name. The name is taken
 // when a point of the database has it as its name or key, or has its key
 // name as key, letter case ignored. The coordinates are stored with "%.6f".
-RefPointAdd addRefPoint(const platform::RegStore& store, const RefPointRecord& point);
+RefPointAddResult addRefPoint(const platform::RegStore& store, const RefPointRecord& point);
 
 enum class RefPointDelete : u8 { Deleted, KeyMissing, DeleteFailed };
+struct RefPointDeleteResult {
+    RefPointDelete outcome = RefPointDelete::DeleteFailed;
+    std::string failure;
+};
 // Deletes the database's subkey of that name (the one a row was read from).
-RefPointDelete deleteRefPoint(const platform::RegStore& store, std::string_view keyName);
+RefPointDeleteResult deleteRefPoint(const platform::RegStore& store, std::string_view keyName);
 
 // The REGEDIT4 text of the list's points (CR LF lines): the header and an
 // empty line, then per point the line of the key it was read from, the five

@@ -211,7 +211,7 @@ RefPointsImportPlan planRefPointsImport(const RegStore& store, const std::string
         return plan;
     }
     RegStore::Load load = store.load();
-    if (load.state != RegStore::State::Loaded && load.state != RegStore::State::Missing) {
+    if (load.state == RegStore::State::Unreadable) {  // a damaged store gives what it could read
         plan.error = RefPointsImportError{Kind::StoreFailed, 0, load.error, 0};
         return plan;
     }

@@ -47,7 +47,7 @@ ViewController::ViewController(model::Workspace& workspace, platform::ViewHost& 
       dispatcher_(dispatcher),
       progress_(workspace.job, workspace.channels),
       // The reference points live in the program's registry store.
-      referenceCoords_(platform::RegStore(platform::defaultRegStorePath().value_or(std::string()))),
+      referenceCoords_(platform::defaultRegStore()),
       interaction_(engine_, workspace_, view_, subZero_, *this),
       worker_(launch) {
     plot::constructPlotEngine(engine_, &view_, &workspace_);

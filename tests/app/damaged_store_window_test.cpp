@@ -1,0 +1,92 @@
+// The program offscreen over a damaged settings file, or with a settings
+// folder it cannot write: the start shows one message box that names the
+// file, its lines and reasons and where the file is kept, or the folder and
+// its variable; the values of the good lines are in use.
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QMessageBox>
+#include <QTimer>
+
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "app/application.h"
+#include "app/qt_message_sink.h"
+#include "app_test_util.h"
+#include "platform/message_sink.h"
+#include "platform/reg_store.h"
+
+namespace app {
+namespace {
+
+// Starts the program and answers the message box of its start, pictured as
+// `picture`; the box's text. `check` looks at the window before it closes.
+std::string startAndAnswerTheBox(const char* picture, const std::function<void(SkarvelinWindow&)>& check) {
+    QtMessageSink sink;
+    platform::ScopedMessageSink scope(sink);
+    QString shown;
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box == nullptr) return;
+        poll.stop();
+        shown = box->text();
+        QDir().mkpath(SKARVELIN_TEST_OUTPUT_DIR);
+        box->grab().save(QStringLiteral(SKARVELIN_TEST_OUTPUT_DIR) + "/" + picture);
+        box->button(QMessageBox::Ok)->click();
+    });
+    poll.start();
+    SkarvelinWindow window;
+    window.start();  // the box runs inside
+    poll.stop();
+    check(window);
+    window.close();
+    return shown.toStdString();
+}
+
+TEST(DamagedStoreWindow, StartShowsOneMessageNamingTheFileAndItsLines) {
+    apptest::ScopedXdgFolders folders;
+    const std::filesystem::path path = platform::defaultRegStorePath().value();
+    std::filesystem::create_directories(path.parent_path());
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    // A hand edit in Latin-1, a switch of 2 and a file cut in its last line.
+    std::fputs(
+        "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Skarvelin\\Settings]\r\n"
+        "; r\xE9gl\xE9 \xE0 la main\r\n\"UTC_LEGEND_CHECK\"=dword:00000001\r\n"
+        "\"PDB_CHECK\"=dword:00000002\r\n\"MP_MOVAVER\"=dword:00000258\r\n\"MATH_MA\"=dword:000",
+        f);
+    std::fclose(f);
+
+    const std::string text = startAndAnswerTheBox("damaged_store_message.png", [](SkarvelinWindow& window) {
+        EXPECT_EQ(window.workspace().settings.UTC_LEGEND_CHECK, 1);
+        EXPECT_EQ(window.workspace().settings.MP_MOVAVER, 600u);
+        EXPECT_EQ(window.workspace().settings.MATH_MA, 50u);
+    });
+    EXPECT_TRUE(text.starts_with("Settings in regestry are corrupted!\n\nFile: " + path.string())) << text;
+    for (const char* part : {"Line 4: bytes that are not UTF-8.", "Line 6: PDB_CHECK is 2, not 0 or 1; 0 is used.",
+                             "Line 8: the file ends inside this line: a dword of fewer than eight hex digits."})
+        EXPECT_NE(text.find(part), std::string::npos) << text;
+    EXPECT_NE(text.find("kept as " + path.string() + ".bak."), std::string::npos) << text;
+}
+
+TEST(DamagedStoreWindow, StartSaysTheSettingsFolderCannotBeWritten) {
+    apptest::ScopedXdgFolders folders;
+    const std::string config = qEnvironmentVariable("XDG_CONFIG_HOME").toStdString();
+    std::FILE* f = std::fopen(config.c_str(), "wb");  // a file where the folder goes
+    ASSERT_NE(f, nullptr);
+    std::fclose(f);
+    const std::string text = startAndAnswerTheBox("settings_folder_message.png", [](SkarvelinWindow&) {});
+    EXPECT_EQ(text, "The settings folder " + config + "/Skarvelin ($XDG_CONFIG_HOME/Skarvelin) can't be written: " +
+                        config + ": not a folder.\nSettings and reference points can't be saved.");
+}
+
+}  // namespace
+}  // namespace app

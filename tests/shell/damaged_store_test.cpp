@@ -1,0 +1,330 @@
+// A damaged store file never loses what the user keeps: every setting and
+// reference point on a line that parses is read, the start-up message names
+// the file, the line and the reason, the first save keeps the old file
+// beside, and failed saves name the file and the reason.
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "app/shell/general_settings.h"
+#include "app/shell/ref_coords_forms.h"
+#include "app/shell/ref_points.h"
+#include "model/fixed_text.h"
+#include "platform/message_sink.h"
+#include "platform/reg_store.h"
+#include "settings_test_util.h"
+#include "support/scoped_env.h"
+#include "support/test_data.h"
+
+namespace {
+
+using model::GeneralSettings;
+using platform::MessageIcon;
+using settingstest::describe;
+using namespace std::string_literals;
+
+// Two points and the settings as the program writes them; the line numbers
+// of the table below count in it.
+const std::string kStore =
+    "REGEDIT4\r\n"                                                       // 1
+    "\r\n"                                                               // 2
+    "[HKEY_CURRENT_USER\\Software\\Skarvelin\\RefPointsDB2\\Alpha]\r\n"  // 3
+    "\"name\"=\"Alpha\"\r\n"                                             // 4
+    "\"x\"=\"4027894.006000\"\r\n"                                       // 5
+    "\"y\"=\"307045.600000\"\r\n"                                        // 6
+    "\"z\"=\"4919474.900000\"\r\n"                                       // 7
+    "\"txt\"=\"Roof pillar\"\r\n"                                        // 8
+    "\r\n"                                                               // 9
+    "[HKEY_CURRENT_USER\\Software\\Skarvelin\\RefPointsDB2\\Beta]\r\n"   // 10
+    "\"name\"=\"Beta\"\r\n"                                              // 11
+    "\"x\"=\"4027800.000000\"\r\n"                                       // 12
+    "\"y\"=\"307000.000000\"\r\n"                                        // 13
+    "\"z\"=\"4919400.000000\"\r\n"                                       // 14
+    "\"txt\"=\"Garden\"\r\n"                                             // 15
+    "\r\n"                                                               // 16
+    "[HKEY_CURRENT_USER\\Software\\Skarvelin\\Settings]\r\n"             // 17
+    "\"UTC_LEGEND_CHECK\"=dword:00000001\r\n"                            // 18
+    "\"PDB_CHECK\"=dword:00000001\r\n"                                   // 19
+    "\"MP_MOVAVER\"=dword:00000258\r\n"                                  // 20
+    "\"MATH_MA\"=dword:00000014\r\n"                                     // 21
+    "\"TPS_SKIP\"=\"RD,LT\"\r\n"                                         // 22
+    "\"TPS_AGE_COR_SOURCE\"=dword:00000001\r\n";                         // 23
+
+// The block a start reads from the whole store.
+GeneralSettings storedBlock() {
+    GeneralSettings s;
+    s.USE_CALC_ELAZ_CHECK = 2;
+    s.UTC_LEGEND_CHECK = 1;
+    s.PDB_CHECK = 1;
+    s.MP_MOVAVER = 600;
+    s.MATH_MA = 20;
+    model::setFixedText(s.TPS_SKIP, "RD,LT");
+    s.TPS_AGE_COR_SOURCE = 1;
+    return s;
+}
+
+std::string replaced(std::string text, std::string_view what, std::string_view with) {
+    return text.replace(text.find(what), what.size(), with);
+}
+
+std::string crOnly(std::string text) {
+    for (std::size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at)) text.erase(at + 1, 1);
+    return text;
+}
+
+// The settings, the points and the messages over one store file.
+struct Rig {
+    testsupport::TempDir dir;
+    std::filesystem::path path = dir.path() / "Skarvelin" / "registry.reg";
+    platform::RegStore store{path.string()};
+    std::unique_ptr<model::Workspace> workspace = std::make_unique<model::Workspace>();
+    shell::ChannelSettingsSync channels{*workspace};
+    shell::SettingsContext context{*workspace, store, channels, nullptr};
+    platform::RecordingMessageSink sink;
+    platform::ScopedMessageSink install{sink};
+
+    void writeFile(const std::string& text) {
+        std::filesystem::create_directories(path.parent_path());
+        dir.write("Skarvelin/registry.reg", text);
+    }
+    std::vector<std::string> pointNames() const {
+        std::vector<std::string> names;
+        for (const shell::RefPointRow& row : shell::readRefPoints(store).rows) names.push_back(row.columns[0]);
+        return names;
+    }
+};
+
+// The first save after a damaged start: of the settings page, or of a new point.
+enum class FirstSave { Settings, NewPoint };
+
+TEST(DamagedStore, ReadableSettingsAndPointsAreKeptAndTheOldFileStaysBeside) {
+    const std::vector<std::string> both = {"Alpha", "Beta"};
+    const struct Case {
+        const char* name;
+        std::string file;
+        std::size_t line;                            // named in the message
+        const char* reason;                          // named with it
+        std::function<void(GeneralSettings&)> lost;  // the fields back at their defaults
+        std::vector<std::string> points;
+        bool valueOnly = false;  // the file reads whole: only the settings' save replaces the value
+    } cases[] = {
+        {"Latin-1 comment", replaced(kStore, "Settings]\r\n", "Settings]\r\n; r\xE9vis\xE9 \xE0 la main\r\n"), 18,
+         "bytes that are not UTF-8", [](GeneralSettings&) {}, both},
+        {"CR-only line ends", crOnly(kStore), 1, "a line ended by a carriage return alone (read as a line end)",
+         [](GeneralSettings&) {}, both},
+        {"a NUL byte", replaced(kStore, "RD,LT", "RD\0LT"s), 22, "a zero byte inside a line",
+         [](GeneralSettings& s) { model::setFixedText(s.TPS_SKIP, ""); }, both},
+        {"a cut last line", kStore.substr(0, kStore.size() - 4), 23,
+         "the file ends inside this line: a dword of fewer than eight hex digits",
+         [](GeneralSettings& s) { s.TPS_AGE_COR_SOURCE = 0; }, both},
+        {"an empty file",
+         "",
+         1,
+         "the file is empty",
+         [](GeneralSettings& s) { s = GeneralSettings{}, s.USE_CALC_ELAZ_CHECK = 2; },
+         {}},
+        {"a bad switch value", replaced(kStore, "\"PDB_CHECK\"=dword:00000001", "\"PDB_CHECK\"=dword:00000002"), 19,
+         "PDB_CHECK is 2, not 0 or 1; 0 is used", [](GeneralSettings& s) { s.PDB_CHECK = 0; }, both, true},
+        {"a key line cut short",
+         replaced(kStore, "\\Beta]", "\\Beta"),
+         10,
+         "a key line without its closing bracket",
+         [](GeneralSettings&) {},
+         {"Alpha"}},
+    };
+    for (const FirstSave save : {FirstSave::Settings, FirstSave::NewPoint}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (save == FirstSave::Settings ? ", settings saved" : ", point added"));
+            Rig rig;
+            rig.writeFile(c.file);
+            EXPECT_EQ(shell::startSettings(rig.context), shell::SettingsLoad::Corrupted);
+            GeneralSettings expected = storedBlock();
+            c.lost(expected);
+            EXPECT_EQ(describe(rig.workspace->settings), describe(expected));
+            EXPECT_EQ(rig.pointNames(), c.points);
+
+            const auto messages = rig.sink.messages();
+            ASSERT_EQ(messages.size(), 1u);
+            const std::string& text = messages[0].text;
+            EXPECT_TRUE(text.starts_with("Settings in regestry are corrupted!\n\nFile: " + rig.path.string() + "\n"));
+            EXPECT_NE(text.find("Line " + std::to_string(c.line) + ": " + c.reason + "."), std::string::npos) << text;
+            EXPECT_NE(text.find("kept as " + rig.path.string() + ".bak."), std::string::npos) << text;
+            EXPECT_EQ(messages[0].icon, MessageIcon::Stop);
+
+            if (save == FirstSave::Settings) {
+                ASSERT_EQ(shell::saveSettings(rig.context, nullptr), 1);
+            } else {
+                ASSERT_EQ(shell::addRefPoint(rig.store, shell::refPointFromTexts("New", "1", "2", "3", "")).outcome,
+                          shell::RefPointAdd::Added);
+            }
+            if (c.valueOnly && save == FirstSave::NewPoint) {
+                // A point's save keeps the bad value as it stands: nothing to keep beside.
+                EXPECT_FALSE(std::filesystem::exists(rig.path.string() + ".bak"));
+                EXPECT_NE(testsupport::readAll(rig.path).find("\"PDB_CHECK\"=dword:00000002"), std::string::npos);
+                continue;
+            }
+            // The old file beside, byte for byte; the new one reads whole
+            // and holds everything that was read.
+            EXPECT_EQ(testsupport::readAll(rig.path.string() + ".bak"), c.file);
+            EXPECT_EQ(rig.store.load().state, platform::RegStore::State::Loaded);
+            std::vector<std::string> points = c.points;
+            if (save == FirstSave::NewPoint) points.push_back("New");
+            EXPECT_EQ(rig.pointNames(), points);
+            rig.sink.clear();
+            rig.workspace->settings = GeneralSettings{};
+            EXPECT_EQ(shell::startSettings(rig.context), c.file.empty() && save == FirstSave::NewPoint
+                                                             ? shell::SettingsLoad::NoKey
+                                                             : shell::SettingsLoad::Loaded);
+            EXPECT_EQ(describe(rig.workspace->settings), describe(expected));
+            EXPECT_TRUE(rig.sink.messages().empty());
+        }
+    }
+}
+
+// A store with many bad lines: the message lists the first and counts the rest.
+TEST(DamagedStore, ManyBadLinesAreListedFirstAndCounted) {
+    Rig rig;
+    std::string file;
+    int bad = 0;
+    for (std::size_t at = 0, end = 0; at < kStore.size(); at = end + 2) {
+        end = kStore.find("\r\n", at);
+        if (kStore[at] == '"' && bad < 12) file += "; \xFF\r\n", ++bad;  // a Latin-1 comment before a value
+        file += kStore.substr(at, end + 2 - at);
+    }
+    rig.writeFile(file);
+    shell::startSettings(rig.context);
+    EXPECT_EQ(rig.pointNames(), (std::vector<std::string>{"Alpha", "Beta"}));
+    ASSERT_EQ(rig.sink.messages().size(), 1u);
+    const std::string text = rig.sink.messages()[0].text;
+    EXPECT_NE(text.find("Line 4: bytes that are not UTF-8.\nLine 6: bytes"), std::string::npos) << text;
+    EXPECT_NE(text.find("And 4 more lines like these.\n\n12 lines were left out; every other setting and reference "
+                        "point was read."),
+              std::string::npos)
+        << text;
+}
+
+// Saves of points that fail: the old text first, then the file and the reason.
+TEST(DamagedStore, PointSaveErrorsNameTheFileAndTheReason) {
+    Rig rig;
+    rig.writeFile(kStore);
+    shell::RefPointsForm db{rig.store};
+    db.onInit();
+    std::filesystem::create_directory(rig.store.temporaryPath());  // the new text cannot be written
+    const std::string reason = "\n" + rig.store.temporaryPath() + ": Is a directory";
+
+    struct Ui : shell::RefDialogsUi {
+        std::string file;
+        bool runRefPoints(shell::RefPointsForm&) override { return false; }
+        bool runAddNewRefPoint(shell::AddNewRefPointForm& d) override {
+            d.name = "New", d.x = "1", d.y = "2", d.z = "3";
+            return d.accept();
+        }
+        std::optional<std::string> chooseFile(const shell::FileDialogRequest&) override { return file; }
+        std::optional<shell::RefPointsConflictChoice> runImportConflicts(const shell::ImportConflictsForm&) override {
+            return shell::RefPointsConflictChoice::Replace;
+        }
+    } ui;
+    db.onAddNew(ui);
+    EXPECT_EQ(rig.sink.messages().back().text, std::string(shell::RefText::kSaveError) + reason);
+
+    rig.sink.setDefaultAnswer(platform::MessageAnswer::Ok);
+    db.onDelete(std::vector<shell::i32>{0});
+    EXPECT_EQ(rig.sink.messages().back().text, std::string(shell::RefText::kDeleteKeyError) + reason);
+
+    ui.file = rig.dir
+                  .write("points.reg",
+                         "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Skarvelin\\RefPointsDB2\\Q]\r\n"
+                         "\"name\"=\"Q\"\r\n\"x\"=\"1\"\r\n\"y\"=\"2\"\r\n\"z\"=\"3\"\r\n\"txt\"=\"\"\r\n")
+                  .string();
+    db.onImport(ui);
+    EXPECT_EQ(rig.sink.messages().back().text, std::string(shell::RefText::kSaveError) + reason);
+    EXPECT_EQ(testsupport::readAll(rig.path), kStore);
+    EXPECT_EQ(rig.pointNames(), (std::vector<std::string>{"Alpha", "Beta"}));
+}
+
+// A settings folder that a save cannot write is said at start, with the
+// variable that placed it.
+TEST(DamagedStore, UnwritableSettingsFolderIsSaidAtStart) {
+    testsupport::TempDir dir;
+    const std::filesystem::path file = dir.write("not-a-folder", "x");
+    const std::filesystem::path readOnly = dir.path() / "read-only";
+    std::filesystem::create_directory(readOnly);
+    std::filesystem::permissions(readOnly, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    const struct Case {
+        const char* name;
+        const char* xdg;
+        const char* home;
+        std::string said;
+    } cases[] = {
+        {"XDG_CONFIG_HOME is a file", file.c_str(), "/home/u",
+         "The settings folder " + file.string() +
+             "/Skarvelin ($XDG_CONFIG_HOME/Skarvelin) can't be written: " + file.string() + ": not a folder."},
+        {"HOME/.config is a file", nullptr, dir.path().c_str(), ""},
+        {"neither variable", nullptr, nullptr,
+         "There is no settings folder: neither XDG_CONFIG_HOME nor HOME is an absolute path."},
+        {"read-only folder", readOnly.c_str(), "/home/u",
+         "The settings folder " + readOnly.string() +
+             "/Skarvelin ($XDG_CONFIG_HOME/Skarvelin) can't be written: " + readOnly.string() + ": Permission denied."},
+    };
+    std::filesystem::create_directory(dir.path() / ".config");
+    dir.write(".config/Skarvelin", "x");
+    const std::string homeSaid =
+        "The settings folder " + dir.path().string() +
+        "/.config/Skarvelin ($HOME/.config/Skarvelin) can't be written: " + dir.path().string() +
+        "/.config/Skarvelin: not a folder.";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.xdg == readOnly.c_str() && ::geteuid() == 0) continue;  // root writes anywhere
+        testsupport::ScopedEnv xdg("XDG_CONFIG_HOME", c.xdg);
+        testsupport::ScopedEnv home("HOME", c.home);
+        platform::RegStore store = platform::defaultRegStore();
+        auto workspace = std::make_unique<model::Workspace>();
+        shell::ChannelSettingsSync channels(*workspace);
+        shell::SettingsContext context{*workspace, store, channels, nullptr};
+        platform::RecordingMessageSink sink;
+        platform::ScopedMessageSink install(sink);
+        EXPECT_EQ(shell::startSettings(context), shell::SettingsLoad::NoKey);
+        ASSERT_EQ(sink.messages().size(), 1u);
+        EXPECT_EQ(sink.messages()[0].text,
+                  (c.said.empty() ? homeSaid : c.said) + "\nSettings and reference points can't be saved.");
+        EXPECT_EQ(sink.messages()[0].caption, "Warning");
+        EXPECT_EQ(sink.messages()[0].icon, MessageIcon::Exclamation);
+        // The save then names the same folder.
+        EXPECT_EQ(shell::saveSettings(context, nullptr), 0);
+        EXPECT_TRUE(sink.messages().back().text.starts_with("Error occured while saving Settings in the regestry\n"));
+    }
+    std::filesystem::permissions(readOnly, std::filesystem::perms::owner_all);
+}
+
+// A file that cannot be read in a folder that cannot take a save: one
+// message says both.
+TEST(DamagedStore, UnreadableFileAndItsFolderInOneMessage) {
+    testsupport::TempDir dir;
+    const std::filesystem::path path = dir.path() / "Skarvelin" / "registry.reg";
+    std::filesystem::create_directories(path);  // a folder in the file's place
+    testsupport::ScopedEnv xdg("XDG_CONFIG_HOME", dir.path().c_str());
+    platform::RegStore store = platform::defaultRegStore();
+    auto workspace = std::make_unique<model::Workspace>();
+    shell::ChannelSettingsSync channels(*workspace);
+    shell::SettingsContext context{*workspace, store, channels, nullptr};
+    platform::RecordingMessageSink sink;
+    platform::ScopedMessageSink install(sink);
+    EXPECT_EQ(shell::startSettings(context), shell::SettingsLoad::NoKey);
+    ASSERT_EQ(sink.messages().size(), 1u);
+    EXPECT_EQ(sink.messages()[0].text,
+              "The settings file can't be read: " + path.string() +
+                  ": Is a directory.\nThe default settings are used and no reference point is listed; the file is "
+                  "not replaced while it can't be read.\n\nThe settings folder " +
+                  path.parent_path().string() + " ($XDG_CONFIG_HOME/Skarvelin) can't be written: " + path.string() +
+                  ": a folder in the file's place.\nSettings and reference points can't be saved.");
+    EXPECT_EQ(sink.messages()[0].caption, "Error");
+}
+
+}  // namespace
