@@ -78,14 +78,30 @@ bool UbxFrameParser::handOver() {
     class_ = f[2];
     id_ = f[3];
     payloadLength_ = f[4] | static_cast<std::size_t>(f[5]) << 8;
-    // Fletcher sums over class, id, length and payload from the running sums.
+    // Fletcher sums over class, id, length and payload.
     const std::size_t from = start_ + 2;
     const std::size_t end = start_ + kHeader + payloadLength_;
-    sumTo(end);
-    const unsigned span = static_cast<unsigned>(end - from);
-    const u8 a = static_cast<u8>(unsigned{sumA_[end]} - sumA_[from]);
-    const u8 b = static_cast<u8>(unsigned{sumB_[end]} - sumB_[from] - span * sumA_[from]);
+    u8 a = 0;
+    u8 b = 0;
+    if (from < sumBase_ || from > summed_) {
+        // No candidate before this one spans its bytes: summed straight.
+        for (std::size_t k = from; k < end; ++k) {
+            a = static_cast<u8>(a + hold_[k]);
+            b = static_cast<u8>(b + a);
+        }
+    } else {
+        sumTo(end);
+        const unsigned span = static_cast<unsigned>(end - from);
+        a = static_cast<u8>(unsigned{sumA_[end]} - sumA_[from]);
+        b = static_cast<u8>(unsigned{sumB_[end]} - sumB_[from] - span * sumA_[from]);
+    }
     checksumGood_ = a == f[kHeader + payloadLength_] && b == f[kHeader + payloadLength_ + 1];
+    if (!checksumGood_ && (from < sumBase_ || from > summed_)) {
+        // The candidates inside a failed frame take their sums from here.
+        sumBase_ = summed_ = from;
+        sumA_[from] = sumB_[from] = 0;
+        sumTo(end);
+    }
     ++framesCompleted_;
     frame_ = f;
     if (catchAll_) catchAll_(*this);
