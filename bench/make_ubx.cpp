@@ -4,6 +4,11 @@
 // NAV-CLOCK; checksums rewritten), until OUT reaches SIZE megabytes.
 //   make_ubx IN OUT [SIZE_MB] [SHIFT_S]
 // SHIFT_S defaults to 654 s, the span of ublox-zed-f9p_hpg1.11.log.
+// With --false-syncs, OUT holds nothing but false frame starts: the six
+// header bytes of an RXM-RAWX announcing the longest payload a frame can
+// have (8,184 bytes), again and again, so that every candidate spans some
+// 1,360 others and none is a frame (SIZE_MB defaults to 8).
+//   make_ubx --false-syncs OUT [SIZE_MB]
 
 #include <cmath>
 #include <cstdint>
@@ -38,11 +43,34 @@ bool checksumGood(const std::uint8_t* p, std::size_t length) {
     return a == p[6 + length] && b == p[7 + length];
 }
 
+int writeFalseSyncs(const char* path, double sizeMb) {
+    static constexpr std::uint8_t kHeader[6] = {0xB5, 0x62, 0x02, 0x15, 0xF8, 0x1F};
+    const auto target = static_cast<std::size_t>(sizeMb * 1e6);
+    std::vector<std::uint8_t> bytes(target);
+    for (std::size_t i = 0; i < target; ++i) bytes[i] = kHeader[i % 6];
+    std::FILE* out = std::fopen(path, "wb");
+    if (!out) {
+        std::fprintf(stderr, "cannot write %s\n", path);
+        return 1;
+    }
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
+    if (std::fclose(out) != 0 || !written) {
+        std::fprintf(stderr, "cannot write %s\n", path);
+        return 1;
+    }
+    std::printf("%zu false frame starts, %.1f MB written to %s\n", target / 6, target / 1e6, path);
+    std::printf("false_syncs=%zu bytes=%zu\n", target / 6, target);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc >= 3 && std::strcmp(argv[1], "--false-syncs") == 0)
+        return writeFalseSyncs(argv[2], argc > 3 ? std::atof(argv[3]) : 8.0);
     if (argc < 3) {
-        std::fprintf(stderr, "usage: %s IN OUT [SIZE_MB] [SHIFT_S]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s IN OUT [SIZE_MB] [SHIFT_S]\n       %s --false-syncs OUT [SIZE_MB]\n", argv[0],
+                     argv[0]);
         return 2;
     }
     const double sizeMb = argc > 3 ? std::atof(argv[3]) : 100.0;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <span>
 #include <variant>
@@ -16,6 +17,8 @@
 #include "decoders/rtcm3/rtcm3_client.h"
 #include "decoders/rtcm3/rtcm3_decoder.h"
 #include "decoders/stream/decoder_hub.h"
+#include "decoders/ubx/ubx_frame_parser.h"
+#include "platform/spare_block.h"
 
 namespace decoders {
 namespace {
@@ -73,10 +76,6 @@ bool probeTextLog(std::FILE* file, const char* first, const char* second, const 
     }
     return seen[0] && seen[1] && seen[2];
 }
-
-// UBX framing as the frame reader does it: a payload of at most 8184 bytes,
-// a failed frame re-scanned from the byte after its first sync byte.
-constexpr std::size_t kUbxMaxPayload = 8184;
 
 }  // namespace
 
@@ -167,15 +166,8 @@ bool probeRinex(std::FILE* file) {
     return readRinexVersion(file, version);
 }
 
-void countUbxFrame(const unsigned char* frame, std::size_t frameLength, int& counter) {
-    if (frameLength < 8) return;
-    unsigned a = 0;
-    unsigned b = 0;
-    for (std::size_t i = 2; i < frameLength - 2; ++i) {
-        a = (a + frame[i]) & 0xFF;
-        b = (b + a) & 0xFF;
-    }
-    if (a == frame[frameLength - 2] && b == frame[frameLength - 1]) ++counter;
+void countUbxFrame(const UbxFrameParser& parser, int& counter) {
+    if (parser.checksumGood()) ++counter;
 }
 
 namespace {
@@ -186,105 +178,51 @@ struct ProbeResult {
     bool observations = false;  // observation frames among the frames it counted
 };
 
-// The UBX probe's view of the file: a large buffer topped up from the file
-// (at most `limit` bytes in all), keeping the bytes not yet scanned.
-struct UbxWindow {
-    UbxWindow(std::FILE* f, std::size_t lim)
-        : file(f),
-          limit(lim),
-          capacity(capacityFor(f)),
-          storage(std::make_unique_for_overwrite<unsigned char[]>(capacity)),
-          bytes(storage.get()) {}
-    // The whole file already read: nothing to top up.
-    UbxWindow(std::span<const unsigned char> whole, std::size_t lim)
-        : file(nullptr),
-          limit(lim),
-          capacity(0),
-          bytes(whole.data()),
-          have(std::min(whole.size(), lim)),
-          read(have),
-          atEnd(true) {}
-    // A small file needs a window of its own size only (one byte more, so
-    // that it reads whole at once); never less than two of the longest frame.
-    static std::size_t capacityFor(std::FILE* f) {
-        const std::size_t whole = fileSizeOr(f, kCapacity) + 1;
-        return std::clamp<std::size_t>(whole, 2 * (kUbxMaxPayload + 8), kCapacity);
+// Feeds the UBX frame reader from the file's start: the head, then blocks
+// read behind it, at most `limit` bytes in all, until `enough` answers true
+// or the file ends. A raised stop flag ends the feeding before the next
+// block; the answer is then false.
+bool feedUbxProbe(UbxFrameParser& parser, std::FILE* file, const FileHead& head, std::size_t limit,
+                  const std::function<bool()>& enough, const std::atomic<bool>* stop) {
+    std::size_t fed = std::min(head.bytes.size(), limit);
+    parser.putBytes(head.bytes.first(fed));
+    if (head.whole || fed >= limit || enough()) return true;
+    // A stream that cannot seek already stands behind the head.
+    std::fseek(file, static_cast<long>(fed), SEEK_SET);
+    platform::SpareBlock<unsigned char> block = platform::takeSpareBlock<unsigned char>(kProbeBlockBytes);
+    bool ended = false;
+    while (!ended && fed < limit && !enough()) {
+        if (stopped(stop)) break;
+        const std::size_t want = std::min({kProbeBlockBytes, block.size, limit - fed});
+        const std::size_t got = std::fread(block.data.get(), 1, want, file);
+        ended = got < want;
+        parser.putBytes(std::span<const unsigned char>(block.data.get(), got));
+        fed += got;
     }
-    // Tops the buffer up when fewer bytes than the longest frame are left.
-    void refill() {
-        if (atEnd || have - pos >= kUbxMaxPayload + 8) return;
-        std::memmove(storage.get(), storage.get() + pos, have - pos);
-        have -= pos;
-        pos = 0;
-        const std::size_t want = std::min(capacity - have, limit - read);
-        const std::size_t got = want > 0 ? std::fread(storage.get() + have, 1, want, file) : 0;
-        have += got;
-        read += got;
-        atEnd = got == 0;
-    }
-    static constexpr std::size_t kCapacity = kProbeBlockBytes + kUbxMaxPayload + 8;
-    std::FILE* file;
-    std::size_t limit;
-    std::size_t capacity;
-    std::unique_ptr<unsigned char[]> storage;
-    const unsigned char* bytes;  // the storage, or the file's head
-    std::size_t have = 0;        // bytes in the buffer
-    std::size_t pos = 0;         // scan position in the buffer
-    std::size_t read = 0;        // bytes read from the file
-    bool atEnd = false;
-};
-
-// Ten good UBX frames within the first `limit` bytes of the window;
-// RXM-RAWX among them marks observations. A raised stop flag ends the scan
-// at the next block read.
-ProbeResult scanUbx(UbxWindow& w, const std::atomic<bool>* stop) {
-    int counter = 0;
-    ProbeResult result;
-    while (counter < kUbxProbeFrames) {
-        const std::size_t readBefore = w.read;
-        w.refill();
-        if (w.read != readBefore && stopped(stop)) {
-            counter = 0;
-            break;
-        }
-        if (w.pos >= w.have) break;
-        const void* hit = std::memchr(w.bytes + w.pos, 0xB5, w.have - w.pos);
-        w.pos = hit ? static_cast<std::size_t>(static_cast<const unsigned char*>(hit) - w.bytes) : w.have;
-        if (!hit || w.have - w.pos < 6) {
-            if (w.atEnd) break;
-            continue;  // tops up; the window keeps the sync byte
-        }
-        const unsigned char* f = w.bytes + w.pos;
-        const std::size_t payload = static_cast<std::size_t>(f[4]) | (static_cast<std::size_t>(f[5]) << 8);
-        if (f[1] != 0x62 || payload > kUbxMaxPayload) {
-            ++w.pos;
-            continue;
-        }
-        if (w.have - w.pos < payload + 8) {
-            if (w.atEnd) break;  // an unfinished frame at the end is never handed over
-            continue;
-        }
-        const int before = counter;
-        countUbxFrame(f, payload + 8, counter);
-        const bool good = counter != before;
-        if (good && f[2] == 0x02 && f[3] == 0x15) result.observations = true;
-        w.pos += good ? payload + 8 : 1;
-    }
-    result.accepted = counter >= kUbxProbeFrames;
-    return result;
+    platform::leaveSpareBlock(std::move(block));
+    std::rewind(file);
+    return !stopped(stop);
 }
 
-// The UBX scan over the file's head when that is the whole file, else over
-// the file read from its start.
+// Ten good UBX frames within the file's first `limit` bytes; RXM-RAWX among
+// them marks observations. A frame still incomplete where the bytes end is
+// not handed over.
 ProbeResult scanUbx(std::FILE* file, const FileHead& head, std::size_t limit, const std::atomic<bool>* stop) {
-    if (head.whole) {
-        UbxWindow w(head.bytes, limit);
-        return scanUbx(w, stop);
-    }
-    std::rewind(file);
-    UbxWindow w(file, limit);
-    const ProbeResult result = scanUbx(w, stop);
-    std::rewind(file);
+    // Kept per thread: its room is some 100 KB.
+    static thread_local UbxFrameParser parser;
+    parser.init();
+    int counter = 0;
+    ProbeResult result;
+    parser.setHandler(kUbxKeyCatchAll, [&counter, &result](UbxFrameParser& p) {
+        if (counter >= kUbxProbeFrames) return;
+        const int before = counter;
+        countUbxFrame(p, counter);
+        if (counter != before && p.messageKey() == kUbxKeyRxmRawx) result.observations = true;
+    });
+    const bool fed = feedUbxProbe(
+        parser, file, head, limit, [&counter] { return counter >= kUbxProbeFrames; }, stop);
+    parser.init();  // drops the handler and what it refers to
+    result.accepted = fed && counter >= kUbxProbeFrames;
     return result;
 }
 

@@ -13,6 +13,8 @@
 
 namespace decoders {
 
+class UbxFrameParser;
+
 // The SourceType of the file at `path`, or 0 (SourceType::kUnknown) when no
 // probe recognises it or it cannot be opened. Probes in order: GREIS, NMEA,
 // RINEX, RTCM 3, UBX, ESPEC and Thermotron logs, BINEX. A file that the NMEA
@@ -68,8 +70,8 @@ bool probeEspecLog(std::FILE* text);
 bool probeThermotronLog(std::FILE* text);
 bool probeBinex(const std::string& path, const std::atomic<bool>* stop = nullptr);
 
-// The UBX probe's frame handler: adds one to `counter` when the frame (from
-// its sync bytes to its checksum) carries a good checksum.
-void countUbxFrame(const unsigned char* frame, std::size_t frameLength, int& counter);
+// The UBX probe's frame handler: adds one to `counter` when the frame reader
+// reports the frame's checksum as good.
+void countUbxFrame(const UbxFrameParser& parser, int& counter);
 
 }  // namespace decoders

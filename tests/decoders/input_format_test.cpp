@@ -4,11 +4,15 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -379,6 +383,77 @@ TEST(DetectInputFormat, StopEndsDetectionOfAnEndlessInput) {
     });
     EXPECT_EQ(decoders::detectInputFormat("/dev/zero", &stop), Src::kUnknown);
     EXPECT_TRUE(stop.load());
+}
+
+// NAV-PVT and RXM-RAWX frames among false starts that each announce the
+// longest frame: at the start, right behind one, inside their spans (also
+// behind a run longer than the file's head and a read block) and at the
+// end. Ten good frames make a UBX log; nine do not. Frames behind a false
+// start whose span runs past the end of the file are not looked for.
+TEST(DetectInputFormat, UbxFramesAmongFalseStarts) {
+    std::vector<ubxtest::Bytes> frames;
+    for (std::uint32_t k = 0; k < 5; ++k) {
+        ubxtest::Pvt p;
+        p.iTOW = 1000 * k;
+        frames.push_back(ubxtest::navPvt(p));
+        frames.push_back(ubxtest::rxmRawx(k, 2100, {ubxtest::Meas{}}));
+    }
+    const std::vector<std::size_t> runs = {0, 0, 1, 0, 3, 0, 200000, 0, 2, 0, 0};
+    const std::vector<ubxtest::Bytes> nine(frames.begin(), frames.end() - 1);
+    // Bytes behind the last frame that end the spans of the false starts before it.
+    const ubxtest::Bytes spansEnd(ubxtest::kFalseStartSpan, 0);
+    auto withTail = [](ubxtest::Bytes b, const ubxtest::Bytes& tail) {
+        ubxtest::append(b, tail);
+        return ubxtest::text(b);
+    };
+    testsupport::TempDir dir;
+    const DetectCase cases[] = {
+        {"ten", Src::kUblox},
+        {"nine", Src::kUnknown},
+        {"ten-the-last-two-in-spans-past-the-end", Src::kUnknown},
+    };
+    const std::string bytes[] = {
+        withTail(ubxtest::amongFalseStarts(frames, runs), spansEnd),
+        withTail(ubxtest::amongFalseStarts(nine, runs), spansEnd),
+        withTail(ubxtest::amongFalseStarts(frames, runs), {}),
+    };
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].file);
+        EXPECT_EQ(decoders::detectInputFormat(dir.write(cases[i].file, bytes[i]).string()), cases[i].expected);
+    }
+}
+
+// An endless stream of false starts (a socket: no size, no end until the
+// writer stops at kEnd): the UBX probe, which has no byte limit, gives up
+// once the stop comes, raised by the writer after kStopAfter bytes.
+TEST(DetectInputFormat, StopEndsTheUbxScanOfFalseStarts) {
+    int fds[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+    std::FILE* in = fdopen(fds[0], "rb");
+    ASSERT_NE(in, nullptr);
+    std::setvbuf(in, nullptr, _IONBF, 0);
+    constexpr std::size_t kStopAfter = std::size_t{16} << 20;
+    constexpr std::size_t kEnd = std::size_t{256} << 20;
+    std::atomic<bool> stop{false};
+    std::atomic<std::size_t> written{0};
+    std::jthread writer([&] {
+        const ubxtest::Bytes chunk = ubxtest::falseStarts(10000);
+        std::size_t at = 0;
+        while (written < kEnd) {
+            const ssize_t n = send(fds[1], chunk.data() + at, chunk.size() - at, MSG_NOSIGNAL);
+            if (n <= 0) break;  // the probe's side is closed
+            at = (at + static_cast<std::size_t>(n)) % chunk.size();
+            if ((written += static_cast<std::size_t>(n)) >= kStopAfter) stop = true;
+        }
+        close(fds[1]);
+    });
+    const decoders::FileHead head = decoders::readFileHead(in);
+    EXPECT_FALSE(decoders::probeUbx(in, head, &stop));
+    const std::size_t atReturn = written.load();
+    std::fclose(in);
+    writer.join();
+    EXPECT_TRUE(stop.load());
+    EXPECT_LT(atReturn, kEnd);
 }
 
 }  // namespace

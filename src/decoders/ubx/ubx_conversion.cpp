@@ -171,18 +171,52 @@ UbxHandler ubxChannelHandler(ChannelRecord& channel) {
     return [&channel](UbxFrameParser& parser) { onUbxFrame(channel, parser); };
 }
 
+namespace {
+
+// Slots of the list's counters; the first of a key, as a search finds it.
+void indexCounters(const std::vector<model::MsgCounterUbx>& list, UbxRecords& r) {
+    r.counterSlots.assign(std::size_t{1} << 16, 0);
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        u32& slot = r.counterSlots[ubxMessageKey(list[i].messageClass, list[i].messageId)];
+        if (slot == 0) slot = static_cast<u32>(i + 1);
+    }
+    r.countersIndexed = list.size();
+}
+
+// The channel's counter of a class and id (appended when there is none),
+// found through the records' slots; they are made again when the list has
+// changed behind them.
+model::MsgCounterUbx& frameCounter(ChannelRecord& channel, UbxRecords& r, u8 cls, u8 id) {
+    std::vector<model::MsgCounterUbx>& list = channel.ubxCounters;
+    const u16 key = ubxMessageKey(cls, id);
+    if (r.counterSlots.empty() || r.countersIndexed != list.size()) indexCounters(list, r);
+    u32 slot = r.counterSlots[key];
+    if (slot > 0 && (list[slot - 1].messageClass != cls || list[slot - 1].messageId != id)) {
+        indexCounters(list, r);
+        slot = r.counterSlots[key];
+    }
+    if (slot == 0) {
+        list.push_back(model::MsgCounterUbx{cls, id, 0, 0});
+        slot = r.counterSlots[key] = static_cast<u32>(list.size());
+        r.countersIndexed = list.size();
+    }
+    return list[slot - 1];
+}
+
+}  // namespace
+
 void onUbxFrame(ChannelRecord& channel, const UbxFrameParser& parser) {
     const u8 cls = parser.messageClass();
     const u8 id = parser.messageId();
     const bool good = parser.checksumGood();
-    model::MsgCounterUbx& counter = model::ubxCounter(channel.ubxCounters, cls, id);
+    UbxRecords& r = channelUbxRecords(channel);
+    model::MsgCounterUbx& counter = frameCounter(channel, r, cls, id);
     ++(good ? counter.good : counter.bad);
     const bool dump = channel.ubxDumpMode != 0;
     if (!good) {
         if (dump) dumpUbxMessage(channel, false, cls, id);
         return;
     }
-    UbxRecords& r = channelUbxRecords(channel);
     u32& mask = channel.ubxPendingMask;
     switch (ubxMessageKey(cls, id)) {
         case kUbxKeyNavPvt: {

@@ -143,6 +143,12 @@ struct UbxRecords {
         std::vector<model::SatEntry> sats;
         std::vector<model::SignalEntry> signals;
     } scratch;
+
+    // Where each message key's counter stands in the channel's list, plus
+    // one (0: none), for the first countersIndexed counters of the list: false
+    // syncs under ever other class and id do not search a long list per frame.
+    std::vector<u32> counterSlots;
+    std::size_t countersIndexed = 0;
 };
 
 // The channel's records, made on first use.

@@ -13,13 +13,13 @@ constexpr std::size_t kHeader = 6;  // sync bytes, class, id, length
 }  // namespace
 
 void UbxFrameParser::init() {
-    state_ = State::Search;
-    failed_ = false;
     checksumGood_ = false;
-    fill_ = 0;
+    class_ = 0;
+    id_ = 0;
     payloadLength_ = 0;
     framesCompleted_ = 0;
-    frame_.fill(0);
+    frame_ = nullptr;
+    drop();
     catchAll_ = nullptr;
     handlers_.fill(UbxHandlerRow{});
     handlers_[0].key = kUbxKeyNavClock;
@@ -41,15 +41,69 @@ void UbxFrameParser::setHandler(u16 key, UbxHandler handler) {
     }
 }
 
-void UbxFrameParser::complete() {
-    const std::size_t end = kHeader + payloadLength_;
-    u8 a = 0, b = 0;
-    for (std::size_t i = 2; i < end; ++i) {
-        a = static_cast<u8>(a + frame_[i]);
+void UbxFrameParser::drop() {
+    start_ = have_ = 0;
+    sumBase_ = summed_ = 0;
+    sumA_[0] = sumB_[0] = 0;
+}
+
+UbxFrameParser::Verdict UbxFrameParser::judge(std::size_t& need) const {
+    const std::size_t held = have_ - start_;
+    need = 2;
+    if (held < need) return Verdict::NeedMore;
+    if (hold_[start_ + 1] != kSync2) return Verdict::NoFrame;
+    need = kHeader;
+    if (held < need) return Verdict::NeedMore;
+    const std::size_t length = hold_[start_ + 4] | static_cast<std::size_t>(hold_[start_ + 5]) << 8;
+    // No frame is that long: a false sync, scanned again at once.
+    if (length > kMaxPayload) return Verdict::NoFrame;
+    need = length + 8;
+    return held < need ? Verdict::NeedMore : Verdict::Complete;
+}
+
+void UbxFrameParser::sumTo(std::size_t end) {
+    u8 a = sumA_[summed_];
+    u8 b = sumB_[summed_];
+    for (std::size_t k = summed_; k < end; ++k) {
+        a = static_cast<u8>(a + hold_[k]);
         b = static_cast<u8>(b + a);
+        sumA_[k + 1] = a;
+        sumB_[k + 1] = b;
     }
-    checksumGood_ = a == frame_[end] && b == frame_[end + 1];
+    summed_ = std::max(summed_, end);
+}
+
+bool UbxFrameParser::handOver() {
+    const u8* f = hold_.data() + start_;
+    class_ = f[2];
+    id_ = f[3];
+    payloadLength_ = f[4] | static_cast<std::size_t>(f[5]) << 8;
+    // Fletcher sums over class, id, length and payload.
+    const std::size_t from = start_ + 2;
+    const std::size_t end = start_ + kHeader + payloadLength_;
+    u8 a = 0;
+    u8 b = 0;
+    if (from < sumBase_ || from > summed_) {
+        // No candidate before this one spans its bytes: summed straight.
+        for (std::size_t k = from; k < end; ++k) {
+            a = static_cast<u8>(a + hold_[k]);
+            b = static_cast<u8>(b + a);
+        }
+    } else {
+        sumTo(end);
+        const unsigned span = static_cast<unsigned>(end - from);
+        a = static_cast<u8>(unsigned{sumA_[end]} - sumA_[from]);
+        b = static_cast<u8>(unsigned{sumB_[end]} - sumB_[from] - span * sumA_[from]);
+    }
+    checksumGood_ = a == f[kHeader + payloadLength_] && b == f[kHeader + payloadLength_ + 1];
+    if (!checksumGood_ && (from < sumBase_ || from > summed_)) {
+        // The candidates inside a failed frame take their sums from here.
+        sumBase_ = summed_ = from;
+        sumA_[from] = sumB_[from] = 0;
+        sumTo(end);
+    }
     ++framesCompleted_;
+    frame_ = f;
     if (catchAll_) catchAll_(*this);
     if (checksumGood_) {
         const u16 key = messageKey();
@@ -60,107 +114,89 @@ void UbxFrameParser::complete() {
                 break;
             }
         }
-    } else {
-        failed_ = true;
     }
+    frame_ = nullptr;
+    return checksumGood_;
 }
 
-std::size_t UbxFrameParser::step(const u8* p, std::size_t n) {
-    std::size_t i = 0;
-    while (i < n) {
-        switch (state_) {
-            case State::Search: {
-                const void* hit = std::memchr(p + i, kSync1, n - i);
-                if (!hit) return n;
-                i = static_cast<std::size_t>(static_cast<const u8*>(hit) - p) + 1;
-                frame_[0] = kSync1;
-                fill_ = 1;
-                state_ = State::Sync1;
-                break;
-            }
-            case State::Sync1: {
-                const u8 x = p[i++];
-                if (x == kSync2) {
-                    frame_[1] = x;
-                    fill_ = 2;
-                    state_ = State::Collect;
-                } else if (x != kSync1) {
-                    fill_ = 0;
-                    state_ = State::Search;
-                }
-                break;
-            }
-            case State::Collect: {
-                if (fill_ < kHeader) {
-                    frame_[fill_++] = p[i++];
-                    if (fill_ == kHeader) {
-                        const std::size_t length = frame_[4] | static_cast<std::size_t>(frame_[5]) << 8;
-                        // No frame is that long: a false sync, scanned again at once.
-                        if (length > kMaxPayload) {
-                            failed_ = true;
-                            return i;
-                        }
-                        payloadLength_ = length;
-                    }
-                    break;
-                }
-                const std::size_t total = payloadLength_ + 8;
-                const std::size_t k = std::min(total - fill_, n - i);
-                std::memcpy(frame_.data() + fill_, p + i, k);
-                fill_ += k;
-                i += k;
-                if (fill_ == total) {
-                    complete();
-                    if (failed_) return i;
-                    fill_ = 0;
-                    state_ = State::Search;
-                }
-                break;
-            }
-        }
+void UbxFrameParser::nextCandidate(std::size_t from) {
+    const void* hit = from < have_ ? std::memchr(hold_.data() + from, kSync1, have_ - from) : nullptr;
+    if (!hit) {
+        drop();
+        return;
     }
-    return i;
+    start_ = static_cast<std::size_t>(static_cast<const u8*>(hit) - hold_.data());
 }
 
-void UbxFrameParser::rescan() {
-    // The failed frame's bytes from its second sync byte on; a frame failing
-    // inside them sends the scan back to the byte after its own sync byte.
-    const std::size_t len = fill_ - 1;
-    std::memcpy(replay_.data(), frame_.data() + 1, len);
-    state_ = State::Search;
-    fill_ = 0;
-    failed_ = false;
-    std::size_t pos = 0;
-    while (pos < len) {
-        pos += step(replay_.data() + pos, len - pos);
-        if (failed_) {
-            pos = pos - fill_ + 1;
-            state_ = State::Search;
-            fill_ = 0;
-            failed_ = false;
+std::size_t UbxFrameParser::take(const u8* p, std::size_t n, std::size_t need) {
+    if (start_ + need > kHold) {
+        // Move the candidate and its sums to the front of the room.
+        const std::size_t held = have_ - start_;
+        std::memmove(hold_.data(), hold_.data() + start_, held);
+        const std::size_t base = std::max(sumBase_, start_);
+        const std::size_t sums = summed_ >= base ? summed_ - base + 1 : 0;
+        if (sums > 0) {
+            std::memmove(sumA_.data() + (base - start_), sumA_.data() + base, sums);
+            std::memmove(sumB_.data() + (base - start_), sumB_.data() + base, sums);
+            sumBase_ = base - start_;
+            summed_ -= start_;
+        } else {
+            sumBase_ = summed_ = 0;
+            sumA_[0] = sumB_[0] = 0;
         }
+        start_ = 0;
+        have_ = held;
     }
+    const std::size_t k = std::min(start_ + need - have_, n);
+    std::memcpy(hold_.data() + have_, p, k);
+    have_ += k;
+    return k;
 }
 
 void UbxFrameParser::putBytes(std::span<const u8> bytes) {
     const u8* p = bytes.data();
     const std::size_t n = bytes.size();
     std::size_t i = 0;
-    while (i < n) {
-        i += step(p + i, n - i);
-        if (failed_) rescan();
+    for (;;) {
+        if (start_ == have_) {
+            // Nothing held: look for a sync byte in the input itself.
+            drop();
+            const void* hit = i < n ? std::memchr(p + i, kSync1, n - i) : nullptr;
+            if (!hit) return;
+            i = static_cast<std::size_t>(static_cast<const u8*>(hit) - p);
+        }
+        std::size_t need = 0;
+        switch (judge(need)) {
+            case Verdict::NeedMore:
+                if (i == n) return;
+                i += take(p + i, n - i, need);
+                break;
+            case Verdict::NoFrame: nextCandidate(start_ + 1); break;
+            case Verdict::Complete: {
+                const std::size_t end = start_ + need;
+                nextCandidate(handOver() ? end : start_ + 1);
+                break;
+            }
+        }
     }
 }
 
 void UbxFrameParser::finish() {
-    while (state_ != State::Search) {
-        if (state_ == State::Sync1) {
-            state_ = State::Search;
-            fill_ = 0;
-            break;
+    // Candidates that would need bytes beyond the input are given up one by
+    // one; frames complete within the held bytes are still handed over.
+    while (start_ != have_) {
+        std::size_t need = 0;
+        switch (judge(need)) {
+            case Verdict::NeedMore:
+            case Verdict::NoFrame: nextCandidate(start_ + 1); break;
+            case Verdict::Complete: {
+                const std::size_t end = start_ + need;
+                nextCandidate(handOver() ? end : start_ + 1);
+                break;
+            }
         }
-        rescan();
     }
+    drop();
 }
 
 }  // namespace decoders

@@ -6,6 +6,11 @@
 // again from the byte after its first sync byte, so a real frame that begins
 // inside a false synchronisation is still found. Feeding a block at once
 // gives the same frames as feeding its bytes one by one.
+//
+// A candidate is judged in the bytes held from its sync byte on, its
+// checksum taken from running Fletcher sums over those bytes: a run of
+// false syncs whose announced payloads overlap costs each byte once, not
+// once per candidate that spans it.
 
 #include <array>
 #include <cstddef>
@@ -61,37 +66,58 @@ public:
     // after the sync byte are scanned again for frames that are complete.
     void finish();
 
-    // The last completed frame, for handlers.
-    u16 messageKey() const { return static_cast<u16>(frame_[2] | frame_[3] << 8); }
+    // The last completed frame: its key, class, id, length and checksum
+    // result stay until the next one completes; its bytes (payload, frame)
+    // are there only while its handlers run.
+    u16 messageKey() const { return ubxMessageKey(class_, id_); }
     bool checksumGood() const { return checksumGood_; }
-    u8 messageClass() const { return frame_[2]; }
-    u8 messageId() const { return frame_[3]; }
+    u8 messageClass() const { return class_; }
+    u8 messageId() const { return id_; }
     std::size_t payloadLength() const { return payloadLength_; }
-    std::span<const u8> payload() const { return {frame_.data() + 6, payloadLength_}; }
+    std::span<const u8> payload() const { return {frame_ + 6, payloadLength_}; }
     // The whole frame, sync bytes to checksum.
-    std::span<const u8> frame() const { return {frame_.data(), payloadLength_ + 8}; }
+    std::span<const u8> frame() const { return {frame_, payloadLength_ + 8}; }
 
     // Frames handed over so far (good and bad).
     std::size_t framesCompleted() const { return framesCompleted_; }
 
 private:
-    enum class State : u8 { Search, Sync1, Collect };
+    // Bytes held: the candidate from its sync byte on and what follows it,
+    // never more than one longest frame, so a quarter of the room moves when
+    // the held bytes reach its end.
+    static constexpr std::size_t kHold = 4 * kFrameCapacity;
 
-    // Consumes bytes until they run out or a frame fails; returns the number
-    // consumed (the failing frame's last byte included).
-    std::size_t step(const u8* p, std::size_t n);
-    // Scans the failed frame's bytes after its sync byte again.
-    void rescan();
-    void complete();
+    // What the held bytes tell of the candidate at start_.
+    enum class Verdict : u8 { NeedMore, NoFrame, Complete };
+    Verdict judge(std::size_t& need) const;
+    // Hands the complete candidate over; false when its checksum failed.
+    bool handOver();
+    // The next candidate: the first sync byte held at or after `from`;
+    // nothing held when there is none.
+    void nextCandidate(std::size_t from);
+    // Copies input bytes until `need` bytes of the candidate are held;
+    // returns the number taken.
+    std::size_t take(const u8* p, std::size_t n, std::size_t need);
+    // Running sums up to (not including) held byte `end`.
+    void sumTo(std::size_t end);
+    void drop();
 
-    State state_ = State::Search;
-    bool failed_ = false;
     bool checksumGood_ = false;
-    std::size_t fill_ = 0;           // bytes of the frame collected, sync bytes included
-    std::size_t payloadLength_ = 0;  // of the frame being collected or last completed
+    u8 class_ = 0;
+    u8 id_ = 0;
+    std::size_t payloadLength_ = 0;  // of the last completed frame
     std::size_t framesCompleted_ = 0;
-    std::array<u8, kFrameCapacity> frame_{};
-    std::array<u8, kFrameCapacity> replay_{};
+    const u8* frame_ = nullptr;  // the completed frame, while its handlers run
+    std::size_t start_ = 0;      // the candidate's sync byte in hold_
+    std::size_t have_ = 0;       // bytes in hold_; start_ == have_: nothing held
+    // Running Fletcher sums: sumA_[k] and sumB_[k] cover the held bytes from
+    // sumBase_ up to, not including, k (for sumBase_ <= k <= summed_); the
+    // sums of any stretch are their differences.
+    std::size_t sumBase_ = 0;
+    std::size_t summed_ = 0;
+    std::array<u8, kHold> hold_;
+    std::array<u8, kHold + 1> sumA_;
+    std::array<u8, kHold + 1> sumB_;
     UbxHandler catchAll_;
     std::array<UbxHandlerRow, kHandlerRows> handlers_{};
 };

@@ -315,6 +315,62 @@ TEST(UbxConversion, EpochClosing) {
     }
 }
 
+// Epochs among false starts announcing the longest frame under the class
+// and id of RXM-RAWX: at the start, right behind one, inside their spans
+// (also behind a run longer than the reader's room) and at the very end.
+// Every epoch is decoded; each false start whose span ends in the file is
+// counted as a bad RXM-RAWX. False starts under ever other class and id
+// each get their own counter, in the order they are met.
+TEST(UbxConversion, EpochsAmongFalseStarts) {
+    const std::vector<Bytes> frames = {pvt(0), rawx(0), pvt(1), rawx(1), pvt(2), rawx(2), pvt(3), rawx(3)};
+    const std::vector<std::size_t> runs = {0, 0, 1, 0, 3, 0, 6000, 0, 0};
+    const Bytes log = ubxtest::amongFalseStarts(frames, runs);
+    const std::size_t bad = ubxtest::falseStartsEndingWithin(log);
+    const Loaded r = loadBytes(log);
+    ASSERT_TRUE(r.ok);
+    const ChannelRecord& ch = *r.channel;
+    ASSERT_EQ(ch.epochs.size(), 4u);
+    for (std::size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(ch.epochs[i].time.msOfDay, kMsOfDayT + 1000 * static_cast<int>(i));
+        EXPECT_EQ(ch.epochs[i].positionType, model::PositionType::kSingle);
+        EXPECT_EQ(ch.epochs[i].satCount, 1);
+    }
+    const model::MsgCounterUbx* navPvt = nullptr;
+    const model::MsgCounterUbx* rxmRawx = nullptr;
+    for (const model::MsgCounterUbx& c : ch.ubxCounters) {
+        if (c.messageClass == 0x01 && c.messageId == 0x07) navPvt = &c;
+        if (c.messageClass == 0x02 && c.messageId == 0x15) rxmRawx = &c;
+    }
+    ASSERT_TRUE(navPvt && rxmRawx);
+    EXPECT_EQ(navPvt->good, 4u);
+    EXPECT_EQ(navPvt->bad, 0u);
+    EXPECT_EQ(rxmRawx->good, 4u);
+    EXPECT_EQ(rxmRawx->bad, bad);
+
+    Bytes varied;
+    std::vector<std::pair<int, int>> wantKeys;  // class, id of the bad counters, in order
+    const std::size_t count = 3000;
+    const std::size_t size = count * ubxtest::kFalseStartBytes + pvt(0).size();
+    for (std::size_t k = 0; k < count; ++k) {
+        const auto cls = static_cast<std::uint8_t>(k & 0xFF), id = static_cast<std::uint8_t>(0x40 + (k >> 8));
+        if (varied.size() + ubxtest::kFalseStartSpan <= size) wantKeys.emplace_back(cls, id);
+        ubxtest::append(varied, ubxtest::falseStarts(1, cls, id));
+    }
+    ubxtest::append(varied, pvt(0));
+    const Loaded v = loadBytes(varied);
+    const std::vector<model::MsgCounterUbx>& counters = v.channel->ubxCounters;
+    ASSERT_EQ(counters.size(), wantKeys.size() + 1);
+    for (std::size_t i = 0; i < wantKeys.size(); ++i) {
+        const std::pair<int, int> key(counters[i].messageClass, counters[i].messageId);
+        EXPECT_EQ(key, wantKeys[i]);
+        EXPECT_EQ(counters[i].good, 0u);
+        EXPECT_EQ(counters[i].bad, 1u);
+    }
+    EXPECT_EQ(counters.back().messageClass, 0x01);
+    EXPECT_EQ(counters.back().messageId, 0x07);
+    EXPECT_EQ(counters.back().good, 1u);
+}
+
 TEST(UbxConversion, NavPvtFields) {
     {
         // No valid date: the RXM-RAWX of the epoch still times it.

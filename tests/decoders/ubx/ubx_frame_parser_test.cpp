@@ -1,6 +1,8 @@
 #include "decoders/ubx/ubx_frame_parser.h"
 
+#include <algorithm>
 #include <map>
+#include <random>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -184,4 +186,96 @@ TEST(UbxFrameParser, HandlerRows) {
     EXPECT_EQ(parser.messageKey(), kUbxKeyNavPvt);
     EXPECT_TRUE(parser.checksumGood());
     EXPECT_EQ(parser.framesCompleted(), 3u);
+}
+
+namespace {
+
+// Frames as a plain scan finds them: at each sync byte, a frame when its
+// length fits and its bytes are all there (judged by its checksum; a good
+// one is stepped over), else on from the next byte.
+std::vector<Seen> plainScan(const Bytes& b) {
+    std::vector<Seen> out;
+    std::size_t i = 0;
+    while (i + 6 <= b.size()) {
+        const std::size_t length = b[i + 4] | std::size_t{b[i + 5]} << 8;
+        if (b[i] != 0xB5 || b[i + 1] != 0x62 || length > 8184 || i + length + 8 > b.size()) {
+            ++i;
+            continue;
+        }
+        std::uint8_t a = 0, c = 0;
+        for (std::size_t k = i + 2; k < i + 6 + length; ++k) {
+            a = static_cast<std::uint8_t>(a + b[k]);
+            c = static_cast<std::uint8_t>(c + a);
+        }
+        const bool good = a == b[i + 6 + length] && c == b[i + 7 + length];
+        out.push_back({b[i + 2], b[i + 3], good, length});
+        i += good ? length + 8 : 1;
+    }
+    return out;
+}
+
+}  // namespace
+
+// NAV-PVT and RXM-RAWX frames among false starts that each announce the
+// longest frame: at the start, right behind one, inside their spans (also
+// behind a run longer than the reader's room) and at the very end, inside
+// spans that run past it. Every real frame is found, every false start
+// whose span ends in the log is counted bad.
+TEST(UbxFrameParser, RealFramesAmongFalseStarts) {
+    std::vector<Bytes> frames;
+    for (std::uint32_t k = 0; k < 5; ++k) {
+        ubxtest::Pvt p;
+        p.iTOW = 1000 * k;
+        frames.push_back(ubxtest::navPvt(p));
+        frames.push_back(ubxtest::rxmRawx(k, 2100, {ubxtest::Meas{}, ubxtest::Meas{.svId = 7}}));
+    }
+    const Bytes log = ubxtest::amongFalseStarts(frames, {0, 0, 1, 0, 3, 0, 6000, 0, 2, 0, 0});
+    std::vector<Bytes> payloads;
+    for (const Bytes& f : frames) payloads.emplace_back(f.begin() + 6, f.end() - 2);
+    const std::size_t bad = ubxtest::falseStartsEndingWithin(log);
+    ASSERT_GT(bad, 0u);
+    for (std::size_t block : {0, 1, 7, 4096, 65536}) {
+        SCOPED_TRACE(block);
+        const Recorder r = feed(log, block);
+        EXPECT_EQ(r.payloads, payloads);
+        EXPECT_EQ(r.navPvtHandled, 5);
+        EXPECT_EQ(r.frames.size(), bad + frames.size());
+    }
+}
+
+// Long runs of false starts of assorted lengths (also longer than any
+// frame), real frames, damaged frames, stray sync bytes and noise: the
+// reader finds what a plain scan of the whole log finds, however the bytes
+// come.
+TEST(UbxFrameParser, MixedFalseStartsAsAPlainScanFindsThem) {
+    std::mt19937 rng(2024);
+    const auto uniform = [&rng](std::size_t n) { return static_cast<std::size_t>(rng() % n); };
+    Bytes log;
+    while (log.size() < 120000) {
+        switch (uniform(6)) {
+            case 0:
+                for (std::size_t n = uniform(400); n > 0; --n) {
+                    const std::size_t length = uniform(3) == 0 ? 8184 + uniform(3) : uniform(8185);
+                    ubxtest::append(log, {0xB5, 0x62, 0x01, static_cast<std::uint8_t>(uniform(256)),
+                                          static_cast<std::uint8_t>(length), static_cast<std::uint8_t>(length >> 8)});
+                }
+                break;
+            case 1: ubxtest::append(log, ubxtest::falseStarts(uniform(2000))); break;
+            case 2:
+            case 3: {
+                Bytes f =
+                    ubxtest::frame(static_cast<std::uint8_t>(uniform(256)), static_cast<std::uint8_t>(uniform(256)),
+                                   payloadOf(uniform(3000), static_cast<std::uint8_t>(uniform(256))));
+                if (uniform(4) == 0) f[uniform(f.size())] ^= static_cast<std::uint8_t>(1 + uniform(255));
+                ubxtest::append(log, f);
+                break;
+            }
+            case 4: ubxtest::append(log, {0xB5, 0xB5, 0x62, 0xB5}); break;
+            default:
+                for (std::size_t n = uniform(500); n > 0; --n) log.push_back(static_cast<std::uint8_t>(uniform(256)));
+        }
+    }
+    const std::vector<Seen> want = plainScan(log);
+    ASSERT_GT(std::count_if(want.begin(), want.end(), [](const Seen& s) { return s.good; }), 10);
+    for (std::size_t block : {0, 1, 13, 5000}) EXPECT_EQ(feed(log, block).frames, want) << "block " << block;
 }

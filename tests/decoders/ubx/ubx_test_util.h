@@ -2,6 +2,8 @@
 // UBX frames and payloads written from the u-blox interface description's
 // layouts, for the UBX reader, conversion and dump tests.
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -40,6 +42,38 @@ void put(Bytes& b, std::size_t offset, T value) {
 }
 
 inline void append(Bytes& to, const Bytes& more) { to.insert(to.end(), more.begin(), more.end()); }
+
+// A false frame start: sync bytes, class and id (RXM-RAWX by default) and
+// the longest length a frame can have (8,184 bytes), nothing valid behind.
+inline constexpr std::size_t kFalseStartBytes = 6;
+inline constexpr std::size_t kFalseStartSpan = 8192;  // the frame it announces
+inline Bytes falseStarts(std::size_t count, std::uint8_t cls = 0x02, std::uint8_t id = 0x15) {
+    Bytes b;
+    b.reserve(count * kFalseStartBytes);
+    for (std::size_t i = 0; i < count; ++i) append(b, {0xB5, 0x62, cls, id, 0xF8, 0x1F});
+    return b;
+}
+
+// False starts in `log` whose announced frame ends within it: each is a
+// bad frame (one that runs past the end is given up unannounced).
+inline std::size_t falseStartsEndingWithin(const Bytes& log) {
+    const Bytes start = falseStarts(1);
+    std::size_t n = 0;
+    for (std::size_t i = 0; i + kFalseStartSpan <= log.size(); ++i)
+        n += std::equal(start.begin(), start.end(), log.begin() + static_cast<std::ptrdiff_t>(i));
+    return n;
+}
+
+// Frames among runs of false starts: runs[i] of them before frames[i], and
+// runs[frames.size()] behind the last frame.
+inline Bytes amongFalseStarts(const std::vector<Bytes>& frames, const std::vector<std::size_t>& runs) {
+    Bytes b;
+    for (std::size_t i = 0; i <= frames.size(); ++i) {
+        if (i < runs.size()) append(b, falseStarts(runs[i]));
+        if (i < frames.size()) append(b, frames[i]);
+    }
+    return b;
+}
 
 inline std::string text(const Bytes& b) { return std::string(b.begin(), b.end()); }
 
