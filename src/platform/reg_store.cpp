@@ -160,20 +160,6 @@ std::string_view belowKey(std::string_view path, std::string_view parent) {
     return path.substr(parent.size() + 1);
 }
 
-// Splits the text into lines without their LF or CR LF ends.
-std::vector<std::string_view> splitLines(std::string_view text) {
-    std::vector<std::string_view> lines;
-    lines.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
-    while (!text.empty()) {
-        const std::size_t nl = text.find('\n');
-        std::string_view line = text.substr(0, nl);
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        lines.push_back(line);
-        if (nl == std::string_view::npos) break;
-        text.remove_prefix(nl + 1);
-    }
-    return lines;
-}
 
 // Lines of a damaged text: LF, CR LF or a CR alone end a line.
 struct LenientLines {
@@ -208,6 +194,20 @@ LenientLines splitLinesAtAnyEnd(std::string_view text) {
 }
 
 }  // namespace
+
+std::vector<std::string_view> splitRegLines(std::string_view text) {
+    std::vector<std::string_view> lines;
+    lines.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
+    while (!text.empty()) {
+        const std::size_t nl = text.find('\n');
+        std::string_view line = text.substr(0, nl);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        lines.push_back(line);
+        if (nl == std::string_view::npos) break;
+        text.remove_prefix(nl + 1);
+    }
+    return lines;
+}
 
 bool regNamesEqual(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
@@ -408,7 +408,7 @@ bool RegTextReader::readContinued(std::size_t& i, RegValue& value) {
 
 RegParseResult RegDocument::parse(std::string_view text) {
     if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark) text.remove_prefix(kByteOrderMark.size());
-    RegTextReader reader{splitLines(text), {}, {}, 0, {}, nullptr, false, false};
+    RegTextReader reader{splitRegLines(text), {}, {}, 0, {}, nullptr, false, false};
     RegParseResult result;
     if (reader.readAll()) {
         result.document = std::move(reader.doc);

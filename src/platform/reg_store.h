@@ -86,6 +86,10 @@ struct RegParseResult;
 struct RegLenientRead;
 struct RegTextReader;
 
+// The lines of a REGEDIT4 text as the strict reader takes them: split at LF,
+// a CR before it dropped.
+std::vector<std::string_view> splitRegLines(std::string_view text);
+
 // The image of a store file.
 class RegDocument {
 public:

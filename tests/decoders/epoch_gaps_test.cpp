@@ -217,3 +217,23 @@ TEST(EpochGaps, ABurstAtTheStartNeitherSetsTheIntervalNorFloodsTheIndex) {
         EXPECT_EQ(p.rows()[firstLater].epoch[0], c.shape.burstEpochs);
     }
 }
+
+// Files of one to four epochs never settle an interval: they open with a row
+// per epoch, their step taken from the epochs they have.
+TEST(EpochGaps, ShortFilesOpenWithARowPerEpoch) {
+    const struct {
+        const char* name;
+        std::size_t epochs;
+    } cases[] = {{"rinex-obs/DUTH0630.22O", 3}, {"rinex-obs/DUTH0630.22D", 3}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SKARVELIN_DATA_FILE(path, c.name);
+        const Project p = loadAndIndex(path.string(), Src::kRinex);
+        ASSERT_EQ(p.loadStatus, 0);
+        ASSERT_EQ(p.indexStatus, 0);
+        ASSERT_EQ(p.channel().epochs.size(), c.epochs);
+        ASSERT_EQ(p.rows().size(), c.epochs);
+        for (std::size_t k = 0; k < c.epochs; ++k) EXPECT_EQ(p.rows()[k].epoch[0], static_cast<int>(k));
+        EXPECT_EQ(p.ws->epochIndex.intervalMs(), 1'710'000);  // 28 min 30 s between the epoch lines
+    }
+}

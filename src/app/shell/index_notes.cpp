@@ -48,7 +48,7 @@ std::vector<std::string> epochIndexNotes(const model::EpochIndex& index, const m
     if (const std::size_t breaks = index.breakRows().size(); breaks > 0)
         notes.push_back("The time grid shows " + std::to_string(breaks) + " empty stretch" + (breaks > 1 ? "es" : "") +
                         " of more than " + std::to_string(model::EpochIndex::kMaxEmptyRows) +
-                        " steps as one break row each.");
+                        (breaks > 1 ? " steps as one break row each." : " steps as one break row."));
     return notes;
 }
 

@@ -114,20 +114,6 @@ std::optional<std::string> readWholeFile(const std::string& path, bool& tooLarge
 
 // ---- Sections and names ----------------------------------------------------------------
 
-// The lines as the store's reader splits them: at LF, a CR before it dropped.
-std::vector<std::string_view> splitLines(std::string_view text) {
-    std::vector<std::string_view> lines;
-    while (!text.empty()) {
-        const std::size_t nl = text.find('\n');
-        std::string_view line = text.substr(0, nl);
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        lines.push_back(line);
-        if (nl == std::string_view::npos) break;
-        text.remove_prefix(nl + 1);
-    }
-    return lines;
-}
-
 std::string_view trimBlanks(std::string_view s) {
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
     while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
@@ -220,7 +206,7 @@ RefPointsImportPlan planRefPointsImport(const RegStore& store, const std::string
     plan.storeBytes = ec ? 0 : bytes;
     plan.store = std::move(load.document);
     plan.file = std::move(parsed.document);
-    plan.sections = sectionsOf(splitLines(plan.text));
+    plan.sections = sectionsOf(platform::splitRegLines(plan.text));
     findConflicts(plan);
     return plan;
 }
@@ -255,7 +241,7 @@ Moved freeName(std::string_view spelling, NameSet& taken) {
 // under a free name (KeepBoth); every line keeps its number.
 std::string rewrittenText(const RefPointsImportPlan& plan, RefPointsConflictChoice choice,
                           std::unordered_map<std::string, Moved>& moved) {
-    const std::vector<std::string_view> lines = splitLines(plan.text);
+    const std::vector<std::string_view> lines = platform::splitRegLines(plan.text);
     NameSet taken = takenNames(plan);
     std::string out;
     out.reserve(plan.text.size());
