@@ -66,6 +66,7 @@ std::optional<shell::PictureChoice> QtPlotPicture::chooseFile() {
     dialog.setNameFilters(nameFilters());
     // The question comes later, about the name with its extension.
     dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);  // the note of unusable names needs Qt's own dialog
     noteUnusableNames(dialog);
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
     const QStringList files = dialog.selectedFiles();
@@ -75,7 +76,12 @@ std::optional<shell::PictureChoice> QtPlotPicture::chooseFile() {
     return choice;
 }
 
-bool QtPlotPicture::fileExists(const std::string& path) { return std::filesystem::exists(std::filesystem::path(path)); }
+// A name the system refuses (too long, a folder it cannot search) is no
+// existing file; writing it then says why.
+bool QtPlotPicture::fileExists(const std::string& path) {
+    std::error_code error;
+    return std::filesystem::exists(std::filesystem::path(path), error);
+}
 
 std::optional<std::string> QtPlotPicture::writePicture(const std::string& path) {
     return writePictureFile(picture_, path);

@@ -23,6 +23,8 @@
 #include <gtest/gtest.h>
 
 #include "app/gif_writer.h"
+#include "app/image_view_host.h"
+#include "app/plot_picture_saver.h"
 #include "app/plot_view.h"
 #include "app/progress_dialog.h"
 #include "app/shell/command_table.h"
@@ -235,6 +237,26 @@ TEST_F(YorkPlot, AWriteFailingAtByteNKeepsTheOldPictureWholeAndLeavesNoPartialFi
         *this, dir.path(),
         [](const std::function<void()>& save) { ASSERT_TRUE(testsupport::runWithFileSizeLimit(1000, save)); },
         "File too large");
+}
+
+}  // namespace
+}  // namespace app
+
+namespace app {
+namespace {
+
+// A name longer than the system takes is no existing file and no crash (the
+// question of replacing it asked the system, which threw); the write names it.
+TEST(PlotPictureFile, ANameTooLongIsRefusedWithItsReason) {
+    testsupport::TempDir dir;
+    ImageViewHost images;
+    QtPlotPicture picture(images, nullptr);
+    const std::string path = (dir.path() / (std::string(300, 'p') + ".png")).string();
+    EXPECT_FALSE(picture.fileExists(path));
+    const std::optional<std::string> failure = picture.writePicture(path);
+    ASSERT_TRUE(failure.has_value());
+    EXPECT_EQ(failure->rfind(path, 0), 0u) << *failure;
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
 }
 
 }  // namespace
