@@ -73,13 +73,32 @@ std::optional<GridDay> firstGridDay(std::span<const ChannelRecord> channels) {
     return out;
 }
 
+// A time in ms from the start of day0.
+i64 gridTimeOf(const EpochTime& t, i32 day0) {
+    return (static_cast<i64>(gpsDayNumber(t)) - day0) * kMsPerDay + t.msOfDay;
+}
+
+// The latest last epoch of the channels: no epoch is placed past it.
+i64 latestEnd(std::span<const ChannelRecord> channels, i32 day0) {
+    std::optional<i64> end;
+    for (const ChannelRecord& c : channels)
+        if (c.epochs.size() > 0 && c.firstEpochTime.valid && c.lastEpochTime.valid)
+            end = std::max(end.value_or(std::numeric_limits<i64>::min()), gridTimeOf(c.lastEpochTime, day0));
+    return end.value_or(std::numeric_limits<i64>::max());
+}
+
 // One channel's timed epochs in file order with their times in ms from the
-// start of day0; an epoch that steps back before the last one taken (or
-// before day0) stays out.
+// start of day0. Stays out: an epoch that steps back before the last one
+// taken (or before day0), one past the latest last epoch of the channels,
+// and a lone epoch dated ahead of the next, which goes on from the last one
+// taken (a wrong date in the middle must not hide the rest of the file).
 class ChannelWalk {
 public:
-    ChannelWalk(const EpochList& epochs, i32 day0)
-        : epochs_(&epochs), day0_(day0), count_(std::min<std::size_t>(epochs.size(), std::numeric_limits<i32>::max())) {
+    ChannelWalk(const ChannelRecord& channel, i32 day0, i64 limit)
+        : epochs_(&channel.epochs),
+          day0_(day0),
+          count_(std::min<std::size_t>(channel.epochs.size(), std::numeric_limits<i32>::max())),
+          limit_(limit) {
         advance();
     }
     bool done() const { return done_; }
@@ -88,20 +107,36 @@ public:
     i64 timedSeen() const { return timedSeen_; }
 
     void advance() {
-        while (next_ < count_) {
-            const EpochRecord& e = (*epochs_)[next_++];
-            if (!isTimed(e)) continue;
-            ++timedSeen_;
-            const i64 t = gridTime(e.time);
-            if (t < 0 || t < time_) continue;
-            at_ = next_ - 1;
-            time_ = t;
+        for (std::optional<Timed> c = nextTimed(true); c; c = nextTimed(true)) {
+            if (c->time < 0 || c->time < time_ || c->time > limit_) continue;
+            const std::optional<Timed> n = nextTimed(false);
+            if (n && n->time < c->time && n->time >= std::max<i64>(time_, 0)) continue;
+            at_ = c->epoch;
+            time_ = c->time;
             return;
         }
         done_ = true;
     }
 
 private:
+    struct Timed {
+        std::size_t epoch;
+        i64 time;
+    };
+    // The next timed epoch; `take` moves past it (and counts it).
+    std::optional<Timed> nextTimed(bool take) {
+        for (std::size_t i = next_; i < count_; ++i) {
+            const EpochRecord& e = (*epochs_)[i];
+            if (!isTimed(e)) continue;
+            if (take) {
+                next_ = i + 1;
+                ++timedSeen_;
+            }
+            return Timed{i, gridTime(e.time)};
+        }
+        if (take) next_ = count_;
+        return std::nullopt;
+    }
     // The day number is worked out once per date met.
     i64 gridTime(const EpochTime& t) {
         if (!sameDate(t, lastDate_) || !dayKnown_) {
@@ -117,6 +152,7 @@ private:
     std::size_t count_;
     std::size_t next_ = 0;
     std::size_t at_ = 0;
+    i64 limit_;
     i64 time_ = std::numeric_limits<i64>::min();
     i64 timedSeen_ = 0;
     bool done_ = false;
@@ -130,7 +166,8 @@ class MergedEpochs {
 public:
     MergedEpochs(std::span<const ChannelRecord> channels, i32 day0) {
         walks_.reserve(channels.size());
-        for (const ChannelRecord& c : channels) walks_.emplace_back(c.epochs, day0);
+        const i64 limit = latestEnd(channels, day0);
+        for (const ChannelRecord& c : channels) walks_.emplace_back(c, day0, limit);
     }
     struct Item {
         i64 time = 0;
@@ -163,12 +200,12 @@ struct StepTally {
 // for at least a tenth of its steps (a rate change has two; a burst of odd
 // epochs at switch-on none), else its most frequent step (of equal counts the
 // smaller); 0 with fewer than two times.
-i64 channelStep(const EpochList& epochs, i32 day0) {
+i64 channelStep(const ChannelRecord& channel, i32 day0, i64 limit) {
     std::unordered_map<i64, StepTally> tally;
     i64 steps = 0;
     i64 lastStep = 0;
     int run = 0;
-    ChannelWalk w(epochs, day0);
+    ChannelWalk w(channel, day0, limit);
     if (w.done()) return 0;
     i64 last = w.time();
     for (w.advance(); !w.done(); w.advance()) {
@@ -195,14 +232,15 @@ i64 channelStep(const EpochList& epochs, i32 day0) {
     return rate != 0 ? rate : mode;
 }
 
-// The grid's step: the finest of the channels' steps (0 when none has one).
-i64 gridStep(std::span<const ChannelRecord> channels, i32 day0) {
-    i64 step = 0;
-    for (const ChannelRecord& c : channels) {
-        const i64 s = channelStep(c.epochs, day0);
-        if (s > 0 && (step == 0 || s < step)) step = s;
-    }
-    return step;
+// The channels' own steps, finest first, each once.
+std::vector<i64> channelSteps(std::span<const ChannelRecord> channels, i32 day0) {
+    std::vector<i64> steps;
+    const i64 limit = latestEnd(channels, day0);
+    for (const ChannelRecord& c : channels)
+        if (const i64 s = channelStep(c, day0, limit); s > 0) steps.push_back(s);
+    std::sort(steps.begin(), steps.end());
+    steps.erase(std::unique(steps.begin(), steps.end()), steps.end());
+    return steps;
 }
 
 // Where the row of an epoch at `t` lies after the row at `r`: at its own
@@ -265,9 +303,11 @@ struct GridPlan {
 bool folds(i64 empty, i64 keepUpTo) { return empty > keepUpTo && empty >= 2; }
 
 // The longest empty stretch kept whole: kMaxEmptyRows, or less when the kept
-// stretches together would pass the bound set by the epochs.
+// stretches together would pass the bound set by the epochs (and the rows an
+// index may have).
 i64 longestKept(const std::vector<i64>& emptyBefore, i64 epochRows) {
-    const i64 bound = std::max(EpochIndex::kEmptyRowsFloor, EpochIndex::kEmptyRowsPerEpoch * epochRows);
+    const i64 room = std::max<i64>(0, EpochIndex::kMaxRows - 2 * epochRows);
+    const i64 bound = std::min(room, std::max(EpochIndex::kEmptyRowsFloor, EpochIndex::kEmptyRowsPerEpoch * epochRows));
     std::vector<i64> kept;
     i64 total = 0;
     for (i64 e : emptyBefore)
@@ -286,9 +326,9 @@ i64 longestKept(const std::vector<i64>& emptyBefore, i64 epochRows) {
     return longest;
 }
 
-GridPlan planGrid(std::span<const ChannelRecord> channels, i32 day0) {
+GridPlan planGridAt(std::span<const ChannelRecord> channels, i32 day0, i64 step) {
     GridPlan plan;
-    plan.shape.step = gridStep(channels, day0);
+    plan.shape.step = step;
     plan.shape.tolerance = clockStepTolerance(plan.shape.step);
     MergedEpochs merged(channels, day0);
     walkRows(
@@ -298,6 +338,21 @@ GridPlan planGrid(std::span<const ChannelRecord> channels, i32 day0) {
     plan.keepUpTo = longestKept(plan.emptyBefore, epochRows);
     plan.rows = epochRows;
     for (i64 e : plan.emptyBefore) plan.rows += folds(e, plan.keepUpTo) ? 1 : e;
+    return plan;
+}
+
+// The finest of the channels' steps whose empty rows stay within the bound
+// (a burst in one file must not fill another's day with rows or breaks);
+// else the coarsest, its longest stretches folded. Epochs off the grid of a
+// coarser step still get rows of their own.
+GridPlan planGrid(std::span<const ChannelRecord> channels, i32 day0) {
+    const std::vector<i64> steps = channelSteps(channels, day0);
+    if (steps.empty()) return planGridAt(channels, day0, 0);
+    GridPlan plan;
+    for (i64 step : steps) {
+        plan = planGridAt(channels, day0, step);
+        if (plan.keepUpTo == EpochIndex::kMaxEmptyRows) break;
+    }
     return plan;
 }
 
@@ -313,6 +368,15 @@ public:
         row.day = date_.day;
         row.msOfDay = static_cast<i32>(t - day * kMsPerDay);
         return row;
+    }
+    // A row holding epochs carries the date of its first epoch (an undated
+    // and a dated input count their days apart); the rows after it go on
+    // from there.
+    void takeDate(EpochIndexRow& row, const EpochTime& epoch) {
+        if (row.year == epoch.year && row.month == epoch.month && row.day == epoch.day) return;
+        row.year = date_.year = epoch.year;
+        row.month = date_.month = epoch.month;
+        row.day = date_.day = epoch.day;
     }
 
 private:
@@ -359,6 +423,7 @@ std::array<i64, kChannelCount> fillGrid(std::span<const ChannelRecord> channels,
     std::size_t k = 0;
     std::size_t opened = 0;
     i64 r = 0;
+    bool dated = false;
     const auto opens = [&](const NextRow& row, bool first) {
         const i64 empty = plan.emptyBefore[opened++];
         if (!first && folds(empty, plan.keepUpTo)) {
@@ -369,8 +434,11 @@ std::array<i64, kChannelCount> fillGrid(std::span<const ChannelRecord> channels,
         }
         dater.date(rows[k++], row.time);
         r = row.time;
+        dated = false;
     };
     const auto place = [&](const MergedEpochs::Item& item) {
+        if (!dated) dater.takeDate(rows[k - 1], channels[item.channel].epochs[item.epoch].time);
+        dated = true;
         rows[k - 1].epoch[item.channel] = static_cast<i32>(item.epoch);
     };
     walkRows(merged, plan.shape, opens, place);

@@ -37,6 +37,20 @@ void EpochIndex::clearRows() {
     leftOut_ = {};
 }
 
+i64 EpochIndex::spanMs(i64 first, i64 end) const {
+    first = std::max<i64>(first, 0);
+    end = std::min<i64>(end, static_cast<i64>(rows_.size()));
+    if (intervalMs_ <= 0 || end <= first) return 0;
+    const auto at = [](const EpochIndexRow& r) {
+        EpochTime t;
+        t.year = r.year;
+        t.month = r.month;
+        t.day = r.day;
+        return static_cast<i64>(gpsDayNumber(t)) * kMsPerDay + r.msOfDay;
+    };
+    return at(rows_[static_cast<std::size_t>(end - 1)]) - at(rows_[static_cast<std::size_t>(first)]) + intervalMs_;
+}
+
 i64 EpochIndex::leftOutEpochs() const {
     i64 n = 0;
     for (i64 c : leftOut_) n += c;

@@ -55,17 +55,20 @@ public:
     int buildEpochIndexByPosition();
 
     // Every timed epoch (a valid time, or a gap epoch) gets the row of its
-    // date and time. The grid's step is the finest of the channels' steps (a
-    // step seen three times running, else the smallest step); rows follow
-    // the epochs: one within a receiver clock step of
-    // the next grid row (clockStepTolerance) takes that row, one off the grid starts the grid
-    // anew at its own time. Empty stretches keep their rows at the step up
-    // to kMaxEmptyRows; a longer one (or the longest ones, when all empty
-    // rows together pass the per-epoch bound) is one break row. Within a
-    // channel an epoch that steps back in time stays out, and of epochs on
-    // one row the later holds it. Returns a ProcessingStatus: 0; 9 no
-    // channels; 10 no epochs; 11 no timed epoch, or no memory; 12 the latest
-    // last epoch lies before the earliest first (timeReversal() says which).
+    // date and time. A channel's step is the smallest one it takes three
+    // times running and for a tenth of its steps, else its most frequent;
+    // the grid takes the finest channel step whose empty rows stay within
+    // the bound below, else the coarsest. Rows follow the epochs: one within
+    // a receiver clock step (clockStepTolerance) of the next grid row takes
+    // that row at its own time, one off the grid starts it anew there. Empty
+    // stretches keep their rows at the step up to kMaxEmptyRows; a longer
+    // one (or the longest ones, when all empty rows together pass the
+    // per-epoch bound) is one break row. Within a channel an epoch that
+    // steps back in time, lies past the channel's last epoch, or alone jumps
+    // ahead of the next stays out, and of epochs of one time the later holds
+    // the row. Returns a ProcessingStatus: 0; 9 no channels; 10 no epochs;
+    // 11 no timed epoch, or no memory; 12 the latest last epoch lies before
+    // the earliest first (timeReversal() says which).
     int buildEpochIndexByTime();
 
     // What status 12 found: the channel whose last epoch ends the span, that
@@ -87,7 +90,10 @@ public:
     // Rows of a time-grid build that stand for a folded empty stretch (no
     // channel has an epoch there), ascending; none in a build by position.
     const std::vector<i32>& breakRows() const { return breakRows_; }
-    bool isBreakRow(i32 row) const { return std::binary_search(breakRows_.begin(), breakRows_.end(), row); }
+    // The time rows first..end-1 of a time-grid build cover, one step past
+    // the last (rows n x step on a steady grid); 0 for an empty range or a
+    // build by position.
+    i64 spanMs(i64 first, i64 end) const;
     i32 intervalMs() const { return intervalMs_; }
     int channelCount() const { return static_cast<int>(channels_.size()); }
     std::span<ChannelRecord> channels() { return channels_; }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <cstdio>
 #include <optional>
 
@@ -193,8 +194,11 @@ void drawBreakMarks(const AreaContext& ctx, i32 x0, i32 y0, i32 y1, f64 width, u
     const i64 first = ctx.firstRow;
     auto it = std::lower_bound(breaks.begin(), breaks.end(), ctx.firstRow);
     dc->selectPen(ctx.gdi.breakPen);
+    int lastX = std::numeric_limits<int>::min();
     for (; it != breaks.end() && *it - first < static_cast<i64>(rows); ++it) {
         const int x = x0 + platform::clampToPixel(static_cast<f64>(*it - first) * width / rows - 1 + 0.5);
+        if (x == lastX) continue;  // one line a pixel column, however many breaks share it
+        lastX = x;
         dc->moveTo(x, y0);
         dc->lineTo(x, y1 + 10);
     }

@@ -127,8 +127,11 @@ void appendf(std::string& text, const char* format, ...) {
 
 void formatDuration(std::string& text, std::uint32_t count, std::uint32_t intervalMs) {
     if (intervalMs == 0) return;
+    formatDurationMs(text, std::uint64_t{count} * intervalMs);
+}
+
+void formatDurationMs(std::string& text, std::uint64_t ms) {
     // Hundredths of a second, rounded before the split: never "60.00" seconds.
-    const std::uint64_t ms = std::uint64_t{count} * intervalMs;
     const std::uint64_t hundredths = (ms + 5) / 10;
     const std::uint64_t hours = hundredths / 360000;
     const std::uint64_t minutes = (hundredths / 100 - hours * 3600) / 60;

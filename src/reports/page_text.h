@@ -28,5 +28,7 @@ void appendf(std::string& text, const char* format, ...) __attribute__((format(p
 // minutes and seconds, the total rounded to hundredths of a second first (so
 // 59.996 s reads 00:01:0.00). An interval of 0 leaves the text as it is.
 void formatDuration(std::string& text, std::uint32_t count, std::uint32_t intervalMs);
+// The same for a span of `ms`.
+void formatDurationMs(std::string& text, std::uint64_t ms);
 
 }  // namespace reports

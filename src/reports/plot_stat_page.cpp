@@ -101,9 +101,9 @@ void writePlotHeader(const plot::PlotEngine& engine, int area, std::string& text
     const plot::i32 n = last - first;
     std::string label, duration;
     plot::dataTypeLabel(engine.areas[static_cast<std::size_t>(area)].dataType, label, settings);
-    if (engine.workspace)
-        formatDuration(duration, static_cast<plot::u32>(std::max(n, 0)),
-                       static_cast<plot::u32>(std::max(engine.workspace->epochIndex.intervalMs(), 0)));
+    // The rows' own times: a time grid may hold break rows and epochs off its step.
+    if (engine.workspace && engine.workspace->epochIndex.intervalMs() > 0)
+        formatDurationMs(duration, static_cast<std::uint64_t>(engine.workspace->epochIndex.spanMs(first, last)));
     text += "<p class=header1>Plot Statistic for selected area:</p><table>";
     appendf(text,
             "<tr><td class=textb>Plot Type:</td><td> ...... </td><td class=text2 style='padding-left: 10'>%s <font "

@@ -107,9 +107,10 @@ void writeSelectedAreaHeader(const plot::PlotEngine& engine, std::string& text) 
     const i32 count = range.end - range.first;
     const double share = rows > 0 ? count * 100.0 / rows : 0.0;
     std::string duration;
-    if (engine.workspace != nullptr)
-        formatDuration(duration, static_cast<u32>(std::max(count, 0)),
-                       static_cast<u32>(std::max(engine.workspace->epochIndex.intervalMs(), 0)));
+    // The rows' own times: a time grid may hold break rows and epochs off its step.
+    if (engine.workspace != nullptr && engine.workspace->epochIndex.intervalMs() > 0)
+        formatDurationMs(duration,
+                         static_cast<std::uint64_t>(engine.workspace->epochIndex.spanMs(range.first, range.end)));
     text += "<p class=header1>Statistic for selected area:</p>";
     text += "<table>";
     appendf(text,

@@ -580,8 +580,10 @@ struct EpochReader {
             do {
                 if (!next(line)) {
                     // At the end of the file, lines missing after a satellite's
-                    // first one are blank fields, as blank lines would be.
+                    // first one are blank fields, as blank lines would be; the
+                    // file may as well have been cut there, which is said.
                     if (filled == 0) return Step::kEnd;
+                    lineCut = true;
                     break;
                 }
                 if (atCutEnd() && stopsInsideField(line, 0)) lineCut = true;

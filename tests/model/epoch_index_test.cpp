@@ -399,3 +399,58 @@ TEST(EpochIndex, ManyShortStretchesFoldWhenTheyOutgrowTheEpochs) {
     EXPECT_EQ(s.index.breakRows().front(), 4);
     EXPECT_EQ(s.row(5).epoch[0], 4);
 }
+
+TEST(EpochIndex, OddEpochsOfOneFileDoNotHideTheRestOrSetTheStep) {
+    {  // one epoch of a 1 Hz hour dated a year on, then a minute back: only they stay out
+        Channels s;
+        auto times = series(0, 3'599'000, 1000);
+        times[100] = timeAt(100'000, 2025);
+        times[200] = timeAt(140'000);
+        s.c[0].noGapFilling = 1;
+        fillChannel(s.c[0], times);
+        ASSERT_EQ(s.byTime(1), 0);
+        EXPECT_EQ(s.index.leftOutEpochs(), 2);
+        EXPECT_EQ(s.index.rows().size(), 3600u);
+        EXPECT_EQ(s.row(3599).epoch[0], 3599);
+        EXPECT_TRUE(s.index.breakRows().empty());
+    }
+    {  // four epochs 1 ms apart in a second file keep the 1 Hz day's grid
+        Channels s;
+        fillChannel(s.c[0], series(0, kDay - 1000, 1000));
+        fillChannel(s.c[1], series(500, 503, 1));
+        ASSERT_EQ(s.byTime(2), 0);
+        EXPECT_EQ(s.index.intervalMs(), 1000);
+        EXPECT_EQ(s.index.rows().size(), 86'400u + 4);
+        EXPECT_TRUE(s.index.breakRows().empty());
+        EXPECT_EQ(epochsWithoutRow(s, 2), 0);
+    }
+}
+
+TEST(EpochIndex, RowsOfAnUndatedAndADatedInputCarryTheirEpochsDates) {
+    Channels s;
+    fillChannel(s.c[0], series(0, 9000, 1000, 0, 0, 1));  // undated: day 1
+    fillChannel(s.c[1], series(0, 9000, 1000));           // 2024-05-03
+    ASSERT_EQ(s.byTime(2), 0);
+    EXPECT_EQ(epochsWithoutRow(s, 2), 0);
+    ASSERT_EQ(s.index.rows().size(), 21u);
+    EXPECT_EQ(s.index.breakRows(), std::vector<i32>{10});
+    EXPECT_EQ(s.row(0).year, 0);
+    EXPECT_EQ(s.row(0).day, 1);
+    for (std::size_t k = 11; k < 21; ++k) {
+        EXPECT_EQ(s.row(k).year, 2024);
+        EXPECT_EQ(s.row(k).month, 5);
+        EXPECT_EQ(s.row(k).day, 3);
+        EXPECT_EQ(s.row(k).msOfDay, static_cast<int>(k - 11) * 1000);
+    }
+}
+
+TEST(EpochIndex, SpanOfRowsFollowsTheirTimes) {
+    Channels s;
+    fillChannel(s.c[0], join(series(0, 9000, 1000), series(0, 9000, 1000, 2025, 5, 3)));
+    ASSERT_EQ(s.byTime(1), 0);
+    EXPECT_EQ(s.index.spanMs(0, 10), 10'000);  // ten rows at 1 s, as on a steady grid
+    EXPECT_EQ(s.index.spanMs(0, 21), 365LL * kDay + 10'000);
+    EXPECT_EQ(s.index.spanMs(5, 5), 0);
+    ASSERT_EQ(s.byPosition(1), 0);
+    EXPECT_EQ(s.index.spanMs(0, 20), 0);
+}

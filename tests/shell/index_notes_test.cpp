@@ -51,7 +51,7 @@ TEST(IndexNotes, NameTheEpochsAndFilesOfWhatTheGridLeavesOrFolds) {
                   (std::vector<std::string>{
                       "2 epochs of \"in1.rnx\" step back in time or repeat a time and have no row on the time grid; "
                       "SyncLess Mode keeps them by position.",
-                      "The time grid shows 1 empty stretch of more than 10800 steps as one break row."}));
+                      "The time grid shows 1 long empty stretch as one break row."}));
     }
     {  // regular data: nothing to say
         Project p;

@@ -4,6 +4,7 @@
 
 #include "app/shell/file_name.h"
 #include "model/processing_status.h"
+#include "model/units.h"
 
 namespace shell {
 
@@ -25,10 +26,9 @@ std::string reversalNote(const model::EpochIndex& index, const model::Processing
 }  // namespace
 
 std::string epochTimeText(const model::EpochTime& time) {
-    const int ms = time.msOfDay;
+    const model::DayTimeParts parts = model::splitMsOfDay(time.msOfDay);
     char clock[32];
-    std::snprintf(clock, sizeof clock, "%02d:%02d:%02d.%03d", ms / 3'600'000, ms / 60'000 % 60, ms / 1000 % 60,
-                  ms % 1000);
+    std::snprintf(clock, sizeof clock, "%02d:%02d:%06.3f", parts.hour, parts.minute, parts.second);
     char date[32];
     if (time.year == 0) std::snprintf(date, sizeof date, "day %d", time.day);
     else std::snprintf(date, sizeof date, "%04d-%02d-%02d", time.year, time.month, time.day);
@@ -46,9 +46,8 @@ std::vector<std::string> epochIndexNotes(const model::EpochIndex& index, const m
                             " step back in time or repeat a time and have no row on the time grid; SyncLess Mode "
                             "keeps them by position.");
     if (const std::size_t breaks = index.breakRows().size(); breaks > 0)
-        notes.push_back("The time grid shows " + std::to_string(breaks) + " empty stretch" + (breaks > 1 ? "es" : "") +
-                        " of more than " + std::to_string(model::EpochIndex::kMaxEmptyRows) +
-                        (breaks > 1 ? " steps as one break row each." : " steps as one break row."));
+        notes.push_back("The time grid shows " + std::to_string(breaks) + " long empty stretch" +
+                        (breaks > 1 ? "es as one break row each." : " as one break row."));
     return notes;
 }
 

@@ -284,3 +284,37 @@ TEST(RinexCutFile, TheLastEpochCutInsideIsNamedAndItsWholeValuesStay) {
         }
     }
 }
+
+namespace {
+
+// Every whole observation file of the data folder loads without a word of a
+// cut last epoch.
+TEST(RinexCutFile, WholeRealFilesSayNothing) {
+    const std::optional<fs::path> data = testsupport::dataDir();
+    if (!data) GTEST_SKIP() << "test data not found (set SKARVELIN_TEST_DATA)";
+    const fs::path folder = *data / "rinex-obs";
+    testsupport::TempDir issues;
+    int files = 0;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        if (name == "README.md") continue;
+        const auto ws = loadRinex(entry.path(), issues.path().string());
+        EXPECT_EQ(ws->channels[0].loadNote, "") << name;
+        ++files;
+    }
+    EXPECT_GT(files, 10);
+}
+
+// RINEX 2 cut at a line end, the last satellite's continuation lines gone:
+// the values read stay and the note says the file may have been cut.
+TEST(RinexCutFile, Rinex2WithoutItsLastContinuationLinesSaysSo) {
+    SKARVELIN_DATA_FILE(path, "rinex-obs/york0440.15o");
+    std::string text = testsupport::readAll(path);
+    for (int k = 0; k < 2; ++k) text.erase(text.rfind('\n', text.size() - 2) + 1);
+    testsupport::TempDir dir;
+    const auto ws = loadRinex(dir.write("york0440.15o", text), dir.path().string());
+    EXPECT_NE(ws->channels[0].loadNote.find("york0440.15o, line "), std::string::npos) << ws->channels[0].loadNote;
+    EXPECT_NE(ws->channels[0].loadNote.find("is incomplete"), std::string::npos);
+}
+
+}  // namespace
