@@ -238,6 +238,7 @@ struct RegTextReader {
     RegLenientRead* lenient = nullptr;  // where a lenient reading notes its problems
     bool lastLineOpen = false;          // lenient: the text ends inside its last line
     bool keyLost = false;               // lenient: the last key line was bad
+    std::vector<bool> noted;            // lenient: by line number, the lines noted
 
     bool fail(std::size_t line, std::string reason) {
         if (lenient != nullptr && lastLineOpen && line == lines.size())
@@ -261,12 +262,15 @@ struct RegTextReader {
     bool readContinued(std::size_t& i, RegValue& value);
 };
 
-// Keeps the problems in line order, the first kListedProblems of them; one per line.
+// Keeps the problems in line order, the first kListedProblems of them; one
+// per line, and a line counted once, listed or not.
 void RegTextReader::note(std::size_t line, std::string reason) {
+    if (noted.size() <= line) noted.resize(std::max(lines.size(), line) + 1);
+    if (noted[line]) return;
+    noted[line] = true;
     std::vector<RegLineProblem>& list = lenient->problems;
     const auto at = std::lower_bound(list.begin(), list.end(), line,
                                      [](const RegLineProblem& p, std::size_t l) { return p.line < l; });
-    if (at != list.end() && at->line == line) return;
     ++lenient->problemCount;
     if (at == list.end() && list.size() >= RegLenientRead::kListedProblems) return;
     list.insert(at, RegLineProblem{line, std::move(reason)});
@@ -408,7 +412,7 @@ bool RegTextReader::readContinued(std::size_t& i, RegValue& value) {
 
 RegParseResult RegDocument::parse(std::string_view text) {
     if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark) text.remove_prefix(kByteOrderMark.size());
-    RegTextReader reader{splitRegLines(text), {}, {}, 0, {}, nullptr, false, false};
+    RegTextReader reader{splitRegLines(text), {}, {}, 0, {}, nullptr, false, false, {}};
     RegParseResult result;
     if (reader.readAll()) {
         result.document = std::move(reader.doc);
@@ -423,7 +427,7 @@ RegLenientRead RegDocument::parseLenient(std::string_view text) {
     if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark) text.remove_prefix(kByteOrderMark.size());
     RegLenientRead result;
     LenientLines split = splitLinesAtAnyEnd(text);
-    RegTextReader reader{std::move(split.lines), {}, {}, 0, {}, &result, split.lastLineOpen, false};
+    RegTextReader reader{std::move(split.lines), {}, {}, 0, {}, &result, split.lastLineOpen, false, {}};
     reader.readAll();
     // After the reading: a line that was also left out is noted for that.
     if (split.firstLoneCr != 0)

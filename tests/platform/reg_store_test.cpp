@@ -236,7 +236,6 @@ TEST(RegDocument, LenientReadingKeepsEveryLineThatParses) {
         crOnly.erase(at + 1, 1);
     std::string manyBad = "REGEDIT4\n[K]\n";
     for (int i = 0; i < 20; ++i) manyBad += "bad line\n";
-    manyBad += "\"A\"=dword:00000001\n";
     const struct Case {
         const char* name;
         std::string text;
@@ -287,14 +286,30 @@ TEST(RegDocument, LenientReadingKeepsEveryLineThatParses) {
             EXPECT_FALSE(RegDocument::parse(c.text).document.has_value());
         }
     }
-    // Many bad lines: the first are listed in line order, all are counted.
-    const platform::RegLenientRead many = RegDocument::parseLenient(manyBad);
-    ASSERT_EQ(many.problems.size(), platform::RegLenientRead::kListedProblems);
-    EXPECT_EQ(many.problems.front().line, 3u);
-    EXPECT_EQ(many.problems.back().line, 10u);
-    EXPECT_EQ(many.problemCount, 20u);
-    EXPECT_EQ(many.linesLeftOut, 20u);
-    EXPECT_EQ(many.document.text(), "REGEDIT4\r\n\r\n[K]\r\n\"A\"=dword:00000001\r\n\r\n");
+    // Many bad lines: the first are listed in line order, all are counted,
+    // each line once, whatever it was noted for.
+    const struct Many {
+        const char* name;
+        std::string lastLine;
+        std::size_t problems;
+        std::size_t leftOut;
+        std::string values;  // as a save writes them
+    } many[] = {
+        {"every line ended by LF", "", 20, 20, ""},
+        {"a bad line ended by a CR alone past the listed ones", "bad line\r", 21, 21, ""},
+        {"a good line ended by a CR alone past the listed ones", "\"B\"=dword:00000002\r", 21, 20,
+         "\"B\"=dword:00000002\r\n"},
+    };
+    for (const Many& c : many) {
+        SCOPED_TRACE(c.name);
+        const platform::RegLenientRead r = RegDocument::parseLenient(manyBad + c.lastLine + "\"A\"=dword:00000001\n");
+        ASSERT_EQ(r.problems.size(), platform::RegLenientRead::kListedProblems);
+        EXPECT_EQ(r.problems.front().line, 3u);
+        EXPECT_EQ(r.problems.back().line, 10u);
+        EXPECT_EQ(r.problemCount, c.problems);
+        EXPECT_EQ(r.linesLeftOut, c.leftOut);
+        EXPECT_EQ(r.document.text(), "REGEDIT4\r\n\r\n[K]\r\n" + c.values + "\"A\"=dword:00000001\r\n\r\n");
+    }
 }
 
 const std::string kDamaged =
