@@ -800,6 +800,12 @@ std::optional<std::string> RegStore::writeReplacing(const std::string& target, s
 std::optional<std::string> RegStore::saveDocument(const RegDocument& document, const Load& base) const {
     if (path_.empty()) return std::string(kNoPlace);
     if (base.state == State::Unreadable) return base.error + "; it is not replaced while it can't be read";
+    const std::string text = document.text();
+    // Written, it would not load again: refused before anything on disk changes.
+    if (text.size() > kRegStoreMaxBytes)
+        return path_ + ": the new text of " + std::to_string(text.size()) + " bytes is over the " +
+               std::to_string(kRegStoreMaxBytes >> 20) + " MB (" + std::to_string(kRegStoreMaxBytes) +
+               " bytes) a settings file may hold; it is not replaced";
     namespace fs = std::filesystem;
     std::error_code ec;
     const fs::path folder = fs::path(path_).parent_path();
@@ -809,7 +815,7 @@ std::optional<std::string> RegStore::saveDocument(const RegDocument& document, c
     }
     if (base.keepBeforeSave)
         if (std::optional<std::string> failure = keepOldFile(base.keepPath)) return failure;
-    return writeReplacing(path_, document.text());
+    return writeReplacing(path_, text);
 }
 
 std::optional<std::string> RegStore::save(const Load& load) const { return saveDocument(load.document, load); }

@@ -258,8 +258,9 @@ public:
     // Writes `load.document` to the temporary file and renames it over the
     // store file (the folder is created when absent), keeping the old file
     // first when `load` asks. Refuses to replace a file that could not be
-    // read. On failure the old file stays as it was and the reason, naming
-    // its file, is returned.
+    // read, and to write a text over kRegStoreMaxBytes (it would not load
+    // again). On failure the old file stays as it was and the reason,
+    // naming its file, is returned.
     std::optional<std::string> save(const Load& load) const;
     // The same for a document made without a load: the file is read first
     // to learn whether it must be kept.

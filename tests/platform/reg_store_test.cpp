@@ -4,10 +4,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "support/scoped_env.h"
+#include "support/small_disk.h"
 #include "support/test_data.h"
 
 namespace {
@@ -378,6 +380,51 @@ TEST(RegStore, ASaveThatCannotKeepTheOldFileLeavesIt) {
     EXPECT_NE(error->find(path.string() + ".bak.tmp: Is a directory"), std::string::npos) << *error;
     EXPECT_EQ(readFile(path), kDamaged);
     EXPECT_FALSE(std::filesystem::exists(path.string() + ".bak"));
+}
+
+// A document whose text is `bytes` long, of a long string value "Fill" and
+// an empty one, "Pad", that a byte more takes over.
+RegDocument documentOfSize(std::size_t bytes) {
+    RegDocument document;
+    EXPECT_TRUE(document.setString(kSettingsKey, "Fill", ""));
+    EXPECT_TRUE(document.setString(kSettingsKey, "Pad", ""));
+    const std::size_t frame = document.text().size();
+    EXPECT_TRUE(document.setString(kSettingsKey, "Fill", std::string(bytes - frame, 'x')));
+    return document;
+}
+
+// The byte count a refusal names; 0 when it is not one.
+std::size_t refusedBytes(const std::string& path, const std::optional<std::string>& error) {
+    const std::string head = path + ": the new text of ";
+    const std::string tail = " bytes is over the 64 MB (67108864 bytes) a settings file may hold; it is not replaced";
+    if (!error || !error->starts_with(head) || !error->ends_with(tail)) return 0;
+    return std::stoull(error->substr(head.size(), error->size() - head.size() - tail.size()));
+}
+
+// A text the reader would refuse (over its limit: what a small import of
+// a deeply nested key merges into) is not saved: the file, and the copy a
+// damaged file asks to be kept, stay as they were. A text of the limit is
+// saved and loads again. (Texts of 64 MB: each built once.)
+TEST(RegStore, ATextTooBigToLoadAgainIsNotSaved) {
+    testsupport::TempDir dir;
+    const std::filesystem::path path = dir.write("registry.reg", kDamaged);
+    const RegStore store(path.string());
+    RegStore::Load load = store.load();
+    ASSERT_TRUE(load.keepBeforeSave);
+    load.document = documentOfSize(platform::kRegStoreMaxBytes);
+    ASSERT_TRUE(load.document.setString(kSettingsKey, "Pad", "x"));
+    EXPECT_EQ(refusedBytes(path.string(), store.save(load)), platform::kRegStoreMaxBytes + 1) << "one byte over";
+    EXPECT_TRUE(readFile(path) == kDamaged) << "the file was replaced";
+    EXPECT_EQ(testsupport::folderNames(dir.path()), std::vector<std::string>{"registry.reg"});
+
+    ASSERT_TRUE(load.document.setString(kSettingsKey, "Pad", ""));
+    ASSERT_EQ(store.save(load), std::nullopt) << "at the limit";
+    EXPECT_TRUE(readFile(path.string() + ".bak") == kDamaged) << "the old file was not kept";
+    const RegStore::Load again = store.load();
+    EXPECT_EQ(again.state, RegStore::State::Loaded) << again.error;
+    const platform::RegValue* fill = again.document.findValue(kSettingsKey, "Fill");
+    ASSERT_NE(fill, nullptr);
+    EXPECT_EQ(fill->data.size(), load.document.findValue(kSettingsKey, "Fill")->data.size());
 }
 
 TEST(RegStore, UnreadableFileIsNamedAndNotReplaced) {
