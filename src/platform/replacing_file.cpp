@@ -114,10 +114,18 @@ bool ReplacingFile::prepareTarget() {
     return true;
 }
 
+// The temporary file cannot be made: what needs mending is its folder.
+void ReplacingFile::failCreating(int error, std::string_view fixedName) {
+    if (!error_.empty()) return;
+    error_ = path_ + ": can't write beside it in " + folderOf(target_);
+    if (!fixedName.empty()) error_ += " (as " + std::string(fixedName) + ")";
+    error_ += std::string(": ") + std::strerror(error);
+}
+
 void ReplacingFile::openFixed() {
     fd_ = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd_ < 0) {
-        fail(temporary_, errno);
+        failCreating(errno, nameOf(temporary_));
         return;
     }
     created_ = true;
@@ -133,7 +141,7 @@ void ReplacingFile::openUnique() {
         if (fd_ < 0 && errno != EEXIST) break;
     }
     if (fd_ < 0) {
-        fail(path_, errno);
+        failCreating(errno, {});
         return;
     }
     created_ = true;

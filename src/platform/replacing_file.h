@@ -3,7 +3,9 @@
 // has reached the disk. A failure part-way (a full disk, a write error)
 // leaves the file of that name as it was, or no file at all, and no partial
 // file beside it. Failures read "<path>: <the system's reason>", naming the
-// file the caller asked for.
+// file the caller asked for; when the temporary file cannot be made they
+// name the folder it goes in: "<path>: can't write beside it in <folder>:
+// <reason>".
 
 #include <optional>
 #include <string>
@@ -51,6 +53,7 @@ public:
 
 private:
     void fail(const std::string& path, int error);
+    void failCreating(int error, std::string_view fixedName);
     bool prepareTarget();
     void openFixed();
     void openUnique();

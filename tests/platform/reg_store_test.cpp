@@ -377,7 +377,9 @@ TEST(RegStore, ASaveThatCannotKeepTheOldFileLeavesIt) {
     std::filesystem::create_directory(path.string() + ".bak.tmp");
     const std::optional<std::string> error = store.save(store.load());
     ASSERT_TRUE(error.has_value());
-    EXPECT_NE(error->find(path.string() + ".bak.tmp: Is a directory"), std::string::npos) << *error;
+    EXPECT_EQ(*error, path.string() + ".bak: can't write beside it in " + dir.path().string() +
+                          " (as registry.reg.bak.tmp): Is a directory; " + path.string() +
+                          " couldn't be kept there and is not replaced");
     EXPECT_EQ(readFile(path), kDamaged);
     EXPECT_FALSE(std::filesystem::exists(path.string() + ".bak"));
 }

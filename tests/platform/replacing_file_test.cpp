@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -89,6 +91,35 @@ TEST(ReplacingFile, ReplacesTheWholeFileKeepingItsPermissionsAndLinks) {
     EXPECT_EQ(folderNames(dir.path()), (std::vector<std::string>{"latest.reg", "points.reg"}));
 }
 
+// A folder that takes no new file (one the user may not write; for root, a
+// read-only file system): the failure names the folder, which is what the
+// user must mend, and the old file stays.
+TEST(ReplacingFile, AFolderThatTakesNoNewFileIsNamed) {
+    testsupport::TempDir dir;
+    testsupport::SmallDisk disk;  // mounted only where permitted (root)
+    const bool root = ::geteuid() == 0;
+    if (root && !disk.mounted()) GTEST_SKIP() << disk.why;
+    const fs::path folder = root ? disk.path() : dir.path() / "locked";
+    fs::create_directories(folder);
+    const fs::path kept = folder / "kept.png";
+    std::ofstream(kept, std::ios::binary) << kOld;
+    if (root) {
+        ASSERT_TRUE(disk.makeReadOnly()) << std::strerror(errno);
+    } else {
+        fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
+    }
+    const std::string reason = std::strerror(root ? EROFS : EACCES);
+    for (const char* name : {"kept.png", "new.png"}) {
+        SCOPED_TRACE(name);
+        const fs::path path = folder / name;
+        EXPECT_EQ(replaceFile(path.string(), "new"),
+                  path.string() + ": can't write beside it in " + folder.string() + ": " + reason);
+    }
+    EXPECT_EQ(testsupport::readAll(kept), kOld);
+    EXPECT_EQ(folderNames(folder), std::vector<std::string>{"kept.png"});
+    if (!root) fs::permissions(folder, fs::perms::owner_all);
+}
+
 int failingRename(const char*, const char*) {
     errno = EXDEV;
     return -1;
@@ -110,7 +141,9 @@ TEST(ReplacingFile, RefusalsNameThePathAndTheReason) {
     } cases[] = {
         {"a folder of the name", folder.string(), nullptr, reasonText(folder.string(), EISDIR)},
         {"a special file", fifo.string(), nullptr, fifo.string() + ": not a regular file"},
-        {"a folder that does not exist", missing, nullptr, reasonText(missing, ENOENT)},
+        {"a folder that does not exist", missing, nullptr,
+         missing + ": can't write beside it in " + (dir.path() / "no such folder").string() + ": " +
+             std::strerror(ENOENT)},
         {"the rename refused", kept.string(), &failingRename, reasonText(kept.string(), EXDEV)},
     };
     for (const Case& c : cases) {

@@ -360,7 +360,8 @@ TEST_F(MadeUp, FailuresShowTheirMessage) {
         {"no data folder", std::nullopt,
          "FATAL ERROR. Can't find the user's data folder\nXDG_DATA_HOME is not set and HOME is not set", ""},
         {"no kml folder", missing,
-         "ERROR. Can't create KML file.\n" + missing + "/Skarvelin/kml/plrm_000.kml: No such file or directory",
+         "ERROR. Can't create KML file.\n" + missing + "/Skarvelin/kml/plrm_000.kml: can't write beside it in " +
+             missing + "/Skarvelin/kml: No such file or directory",
          "Skarvelin"},
     };
     for (const Case& c : cases) {
