@@ -785,14 +785,17 @@ std::optional<std::string> RegStore::keepOldFile(std::string keepAt) const {
         if (there.error.empty() && held == bytes) return std::nullopt;  // kept before
         return keepAt + ": holds another file; " + path_ + " is not replaced";
     }
-    if (std::optional<std::string> failure = writeReplacing(keepAt, bytes))
+    if (std::optional<std::string> failure = writeReplacing(keepAt, bytes, path_))
         return *failure + "; " + path_ + " couldn't be kept there and is not replaced";
     return std::nullopt;
 }
 
-std::optional<std::string> RegStore::writeReplacing(const std::string& target, std::string_view bytes) const {
+std::optional<std::string> RegStore::writeReplacing(const std::string& target, std::string_view bytes,
+                                                    const std::string& copyOf) const {
     ReplacingFile file(target, target + ".tmp");
     if (rename_ != nullptr) file.setRenameFunction(rename_);
+    // A kept copy is as private as the store it copies.
+    if (!copyOf.empty()) file.takePermissionsOf(copyOf);
     file.write(bytes);
     return file.commit();
 }
@@ -815,7 +818,7 @@ std::optional<std::string> RegStore::saveDocument(const RegDocument& document, c
     }
     if (base.keepBeforeSave)
         if (std::optional<std::string> failure = keepOldFile(base.keepPath)) return failure;
-    return writeReplacing(path_, text);
+    return writeReplacing(path_, text, {});
 }
 
 std::optional<std::string> RegStore::save(const Load& load) const { return saveDocument(load.document, load); }

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -427,6 +428,42 @@ TEST(RegStore, ATextTooBigToLoadAgainIsNotSaved) {
     const platform::RegValue* fill = again.document.findValue(kSettingsKey, "Fill");
     ASSERT_NE(fill, nullptr);
     EXPECT_EQ(fill->data.size(), load.document.findValue(kSettingsKey, "Fill")->data.size());
+}
+
+// The store file as a user may keep it: private (0600), perhaps a link to a
+// file in another folder (on another file system when the test may mount
+// one). A save keeps both, and the copy kept of a damaged file is as private.
+TEST(RegStore, ASaveKeepsTheFilesPermissionsAndItsLink) {
+    namespace fs = std::filesystem;
+    testsupport::TempDir dir;
+    testsupport::TempDir elsewhere;
+    const testsupport::SmallDisk disk;  // mounted only where permitted (root)
+    const fs::path otherFolder = disk.mounted() ? disk.path() : elsewhere.path();
+    const fs::perms priv = fs::perms::owner_read | fs::perms::owner_write;
+    for (const bool linked : {false, true}) {
+        SCOPED_TRACE(linked ? "a link to a file in another folder" : "a file");
+        const fs::path folder = dir.path() / (linked ? "linked" : "plain");
+        fs::create_directory(folder);
+        const fs::path path = folder / "registry.reg";
+        const fs::path file = linked ? otherFolder / "settings.reg" : path;
+        if (linked) fs::create_symlink(file, path);
+        std::ofstream(file, std::ios::binary) << kDamaged;
+        fs::permissions(file, priv);
+        const RegStore store(path.string());
+        RegStore::Load load = store.load();
+        ASSERT_EQ(load.state, RegStore::State::Damaged);
+        ASSERT_TRUE(load.document.setDword(kSettingsKey, "XSIG_CHECK", 1));
+        EXPECT_EQ(store.save(load), std::nullopt);
+        EXPECT_EQ(fs::is_symlink(path), linked);
+        EXPECT_NE(readFile(file).find("\"XSIG_CHECK\"=dword:00000001"), std::string::npos);
+        EXPECT_EQ(fs::status(file).permissions() & fs::perms::all, priv);
+        EXPECT_EQ(readFile(path.string() + ".bak"), kDamaged);
+        EXPECT_EQ(fs::status(path.string() + ".bak").permissions() & fs::perms::all, priv);
+        EXPECT_EQ(testsupport::folderNames(folder), (std::vector<std::string>{"registry.reg", "registry.reg.bak"}));
+        if (linked) {
+            EXPECT_EQ(testsupport::folderNames(otherFolder), std::vector<std::string>{"settings.reg"});
+        }
+    }
 }
 
 TEST(RegStore, UnreadableFileIsNamedAndNotReplaced) {

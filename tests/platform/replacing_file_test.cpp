@@ -9,7 +9,9 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "support/file_size_limit.h"
@@ -73,22 +75,51 @@ TEST(ReplacingFile, WriteFailingAtByteNLeavesTheOldFileWholeAndNoPartialFile) {
         [](const std::function<void()>& write) { ASSERT_TRUE(testsupport::runWithFileSizeLimit(1000, write)); }, EFBIG);
 }
 
-TEST(ReplacingFile, ReplacesTheWholeFileKeepingItsPermissionsAndLinks) {
-    testsupport::TempDir dir;
-    const fs::path path = dir.write("points.reg", std::string(5000, 'o'));
-    fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
-    EXPECT_EQ(replaceFile(path.string(), "short"), std::nullopt);
-    EXPECT_EQ(testsupport::readAll(path), "short");
-    EXPECT_EQ(fs::status(path).permissions() & fs::perms::all,
-              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+// The file, written with a unique or with a fixed temporary name.
+std::optional<std::string> writeFile(bool fixedName, const fs::path& path, std::string_view text) {
+    if (!fixedName) return replaceFile(path.string(), text);
+    ReplacingFile file(path.string(), path.string() + ".tmp");
+    file.write(text);
+    return file.commit();
+}
 
-    // Through a link: the file it points to is replaced, the link stays.
-    const fs::path link = dir.path() / "latest.reg";
-    fs::create_symlink("points.reg", link);
-    EXPECT_EQ(replaceFile(link.string(), "through the link"), std::nullopt);
-    EXPECT_TRUE(fs::is_symlink(link));
-    EXPECT_EQ(testsupport::readAll(path), "through the link");
-    EXPECT_EQ(folderNames(dir.path()), (std::vector<std::string>{"latest.reg", "points.reg"}));
+// The file replaced keeps its permissions; through a link the file it points
+// to is replaced, also in another folder (on another file system when the
+// test may mount one), and the link stays.
+TEST(ReplacingFile, ReplacesTheWholeFileKeepingItsPermissionsAndLinks) {
+    const testsupport::SmallDisk disk;  // mounted only where permitted (root)
+    const fs::perms kept = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read;
+    for (const bool fixedName : {false, true}) {
+        SCOPED_TRACE(fixedName ? "a fixed temporary name" : "a unique temporary name");
+        testsupport::TempDir dir;
+        const fs::path path = dir.write("points.reg", std::string(5000, 'o'));
+        fs::permissions(path, kept);
+        EXPECT_EQ(writeFile(fixedName, path, "short"), std::nullopt);
+        EXPECT_EQ(testsupport::readAll(path), "short");
+        EXPECT_EQ(fs::status(path).permissions() & fs::perms::all, kept);
+
+        // Through a link: the file it points to is replaced, the link stays.
+        const fs::path link = dir.path() / "latest.reg";
+        fs::create_symlink("points.reg", link);
+        EXPECT_EQ(writeFile(fixedName, link, "through the link"), std::nullopt);
+        EXPECT_TRUE(fs::is_symlink(link));
+        EXPECT_EQ(testsupport::readAll(path), "through the link");
+
+        testsupport::TempDir elsewhere;
+        const fs::path otherFolder = disk.mounted() ? disk.path() : elsewhere.path();
+        const fs::path far = otherFolder / "far.reg";
+        std::ofstream(far, std::ios::binary) << kOld;
+        fs::permissions(far, fs::perms::owner_read | fs::perms::owner_write);
+        const fs::path farLink = dir.path() / "far.reg";
+        fs::create_symlink(far, farLink);
+        EXPECT_EQ(writeFile(fixedName, farLink, "across"), std::nullopt);
+        EXPECT_TRUE(fs::is_symlink(farLink));
+        EXPECT_EQ(testsupport::readAll(far), "across");
+        EXPECT_EQ(fs::status(far).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+        EXPECT_EQ(folderNames(dir.path()), (std::vector<std::string>{"far.reg", "latest.reg", "points.reg"}));
+        EXPECT_EQ(folderNames(otherFolder), std::vector<std::string>{"far.reg"});
+        fs::remove(far);
+    }
 }
 
 // A folder that takes no new file (one the user may not write; for root, a
