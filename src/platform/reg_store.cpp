@@ -238,6 +238,7 @@ struct RegTextReader {
     RegLenientRead* lenient = nullptr;  // where a lenient reading notes its problems
     bool lastLineOpen = false;          // lenient: the text ends inside its last line
     bool keyLost = false;               // lenient: the last key line was bad
+    std::vector<bool> noted;            // lenient: by line number, the lines noted
 
     bool fail(std::size_t line, std::string reason) {
         if (lenient != nullptr && lastLineOpen && line == lines.size())
@@ -261,12 +262,15 @@ struct RegTextReader {
     bool readContinued(std::size_t& i, RegValue& value);
 };
 
-// Keeps the problems in line order, the first kListedProblems of them; one per line.
+// Keeps the problems in line order, the first kListedProblems of them; one
+// per line, and a line counted once, listed or not.
 void RegTextReader::note(std::size_t line, std::string reason) {
+    if (noted.size() <= line) noted.resize(std::max(lines.size(), line) + 1);
+    if (noted[line]) return;
+    noted[line] = true;
     std::vector<RegLineProblem>& list = lenient->problems;
     const auto at = std::lower_bound(list.begin(), list.end(), line,
                                      [](const RegLineProblem& p, std::size_t l) { return p.line < l; });
-    if (at != list.end() && at->line == line) return;
     ++lenient->problemCount;
     if (at == list.end() && list.size() >= RegLenientRead::kListedProblems) return;
     list.insert(at, RegLineProblem{line, std::move(reason)});
@@ -408,7 +412,7 @@ bool RegTextReader::readContinued(std::size_t& i, RegValue& value) {
 
 RegParseResult RegDocument::parse(std::string_view text) {
     if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark) text.remove_prefix(kByteOrderMark.size());
-    RegTextReader reader{splitRegLines(text), {}, {}, 0, {}, nullptr, false, false};
+    RegTextReader reader{splitRegLines(text), {}, {}, 0, {}, nullptr, false, false, {}};
     RegParseResult result;
     if (reader.readAll()) {
         result.document = std::move(reader.doc);
@@ -423,7 +427,7 @@ RegLenientRead RegDocument::parseLenient(std::string_view text) {
     if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark) text.remove_prefix(kByteOrderMark.size());
     RegLenientRead result;
     LenientLines split = splitLinesAtAnyEnd(text);
-    RegTextReader reader{std::move(split.lines), {}, {}, 0, {}, &result, split.lastLineOpen, false};
+    RegTextReader reader{std::move(split.lines), {}, {}, 0, {}, &result, split.lastLineOpen, false, {}};
     reader.readAll();
     // After the reading: a line that was also left out is noted for that.
     if (split.firstLoneCr != 0)
@@ -781,14 +785,17 @@ std::optional<std::string> RegStore::keepOldFile(std::string keepAt) const {
         if (there.error.empty() && held == bytes) return std::nullopt;  // kept before
         return keepAt + ": holds another file; " + path_ + " is not replaced";
     }
-    if (std::optional<std::string> failure = writeReplacing(keepAt, bytes))
+    if (std::optional<std::string> failure = writeReplacing(keepAt, bytes, path_))
         return *failure + "; " + path_ + " couldn't be kept there and is not replaced";
     return std::nullopt;
 }
 
-std::optional<std::string> RegStore::writeReplacing(const std::string& target, std::string_view bytes) const {
+std::optional<std::string> RegStore::writeReplacing(const std::string& target, std::string_view bytes,
+                                                    const std::string& copyOf) const {
     ReplacingFile file(target, target + ".tmp");
     if (rename_ != nullptr) file.setRenameFunction(rename_);
+    // A kept copy is as private as the store it copies.
+    if (!copyOf.empty()) file.takePermissionsOf(copyOf);
     file.write(bytes);
     return file.commit();
 }
@@ -796,6 +803,12 @@ std::optional<std::string> RegStore::writeReplacing(const std::string& target, s
 std::optional<std::string> RegStore::saveDocument(const RegDocument& document, const Load& base) const {
     if (path_.empty()) return std::string(kNoPlace);
     if (base.state == State::Unreadable) return base.error + "; it is not replaced while it can't be read";
+    const std::string text = document.text();
+    // Written, it would not load again: refused before anything on disk changes.
+    if (text.size() > kRegStoreMaxBytes)
+        return path_ + ": the new text of " + std::to_string(text.size()) + " bytes is over the " +
+               std::to_string(kRegStoreMaxBytes >> 20) + " MB (" + std::to_string(kRegStoreMaxBytes) +
+               " bytes) a settings file may hold; it is not replaced";
     namespace fs = std::filesystem;
     std::error_code ec;
     const fs::path folder = fs::path(path_).parent_path();
@@ -805,7 +818,7 @@ std::optional<std::string> RegStore::saveDocument(const RegDocument& document, c
     }
     if (base.keepBeforeSave)
         if (std::optional<std::string> failure = keepOldFile(base.keepPath)) return failure;
-    return writeReplacing(path_, document.text());
+    return writeReplacing(path_, text, {});
 }
 
 std::optional<std::string> RegStore::save(const Load& load) const { return saveDocument(load.document, load); }

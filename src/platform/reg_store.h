@@ -245,7 +245,8 @@ public:
 
     const std::string& path() const { return path_; }
     const std::string& folderOrigin() const { return folderOrigin_; }
-    // Where the text goes before it is renamed over the store file.
+    // Where the text goes before it is renamed over the store file (for a
+    // store file that is a link, that name beside the file it points to).
     std::string temporaryPath() const { return path_ + ".tmp"; }
     // Where a save would keep the file as it stands: registry.reg.bak, else
     // registry.reg.2.bak, .3.bak ..., the first name that is free or that
@@ -258,8 +259,9 @@ public:
     // Writes `load.document` to the temporary file and renames it over the
     // store file (the folder is created when absent), keeping the old file
     // first when `load` asks. Refuses to replace a file that could not be
-    // read. On failure the old file stays as it was and the reason, naming
-    // its file, is returned.
+    // read, and to write a text over kRegStoreMaxBytes (it would not load
+    // again). On failure the old file stays as it was and the reason,
+    // naming its file, is returned.
     std::optional<std::string> save(const Load& load) const;
     // The same for a document made without a load: the file is read first
     // to learn whether it must be kept.
@@ -278,8 +280,10 @@ private:
     // The first free name beside the file, or one holding `bytes`.
     std::string keepPathFor(std::string_view bytes) const;
     std::optional<std::string> keepOldFile(std::string keepAt) const;
-    // Writes the bytes beside `target` and renames them over it.
-    std::optional<std::string> writeReplacing(const std::string& target, std::string_view bytes) const;
+    // Writes the bytes beside `target` and renames them over it; a new file
+    // takes the permissions of `copyOf` unless it is empty.
+    std::optional<std::string> writeReplacing(const std::string& target, std::string_view bytes,
+                                              const std::string& copyOf) const;
 
     std::string path_;
     std::string folderOrigin_;

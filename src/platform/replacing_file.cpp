@@ -114,18 +114,28 @@ bool ReplacingFile::prepareTarget() {
     return true;
 }
 
+// The temporary file cannot be made: what needs mending is its folder.
+void ReplacingFile::failCreating(int error, std::string_view fixedName) {
+    if (!error_.empty()) return;
+    error_ = path_ + ": can't write beside it in " + folderOf(target_);
+    if (!fixedName.empty()) error_ += " (as " + std::string(fixedName) + ")";
+    error_ += std::string(": ") + std::strerror(error);
+}
+
 void ReplacingFile::openFixed() {
+    // Beside the file replaced, which a link may put in another folder or
+    // file system: the rename cannot cross them.
+    if (target_ != path_) temporary_ = folderOf(target_) + "/" + nameOf(temporary_);
     fd_ = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd_ < 0) {
-        fail(temporary_, errno);
+        failCreating(errno, nameOf(temporary_));
         return;
     }
     created_ = true;
+    takePermissionsOf(target_);
 }
 
 void ReplacingFile::openUnique() {
-    struct stat old {};
-    const bool replacing = ::stat(target_.c_str(), &old) == 0;
     const std::string prefix = folderOf(target_) + "/." + nameOf(target_).substr(0, kNamePartMax) + ".";
     for (int attempt = 0; attempt < kNameTries && fd_ < 0; ++attempt) {
         temporary_ = prefix + uniqueTag() + ".tmp";
@@ -133,15 +143,19 @@ void ReplacingFile::openUnique() {
         if (fd_ < 0 && errno != EEXIST) break;
     }
     if (fd_ < 0) {
-        fail(path_, errno);
+        failCreating(errno, {});
         return;
     }
     created_ = true;
-    if (replacing) {
-        // The new file keeps the old one's permissions and, where allowed, its owner.
-        (void)::fchmod(fd_, old.st_mode & 07777);
-        if (old.st_uid != ::geteuid() || old.st_gid != ::getegid()) (void)::fchown(fd_, old.st_uid, old.st_gid);
-    }
+    takePermissionsOf(target_);
+}
+
+bool ReplacingFile::takePermissionsOf(const std::string& file) {
+    struct stat old {};
+    if (fd_ < 0 || ::stat(file.c_str(), &old) != 0) return false;
+    (void)::fchmod(fd_, old.st_mode & 07777);
+    if (old.st_uid != ::geteuid() || old.st_gid != ::getegid()) (void)::fchown(fd_, old.st_uid, old.st_gid);
+    return true;
 }
 
 bool ReplacingFile::write(std::string_view bytes) {

@@ -3,7 +3,9 @@
 // has reached the disk. A failure part-way (a full disk, a write error)
 // leaves the file of that name as it was, or no file at all, and no partial
 // file beside it. Failures read "<path>: <the system's reason>", naming the
-// file the caller asked for.
+// file the caller asked for; when the temporary file cannot be made they
+// name the folder it goes in: "<path>: can't write beside it in <folder>:
+// <reason>".
 
 #include <optional>
 #include <string>
@@ -19,7 +21,8 @@ public:
     // names a folder, a device or another special file is refused.
     explicit ReplacingFile(std::string path);
     // The same with a fixed temporary name, replaced when present: for a
-    // file the program keeps for itself.
+    // file the program keeps for itself. Through a link the temporary file
+    // takes that name beside the file the link points to.
     ReplacingFile(std::string path, std::string temporaryPath);
     // A temporary file that was not renamed is removed.
     ~ReplacingFile();
@@ -31,6 +34,11 @@ public:
     // Empty while nothing failed.
     const std::string& error() const { return error_; }
     bool failed() const { return !error_.empty(); }
+
+    // The new file takes the permissions (and, where allowed, the owner) of
+    // `file`, as a copy of it should; a file replaced gives its own at once.
+    // False when there is no such file or no temporary file.
+    bool takePermissionsOf(const std::string& file);
 
     // Appends bytes to the temporary file; false after any failure.
     bool write(std::string_view bytes);
@@ -51,6 +59,7 @@ public:
 
 private:
     void fail(const std::string& path, int error);
+    void failCreating(int error, std::string_view fixedName);
     bool prepareTarget();
     void openFixed();
     void openUnique();

@@ -24,19 +24,19 @@
 #include "app/shell/command_table.h"
 #include "platform/message_sink.h"
 #include "support/message_recorders.h"
-#include "support/scoped_variable.h"
+#include "support/scoped_env.h"
 #include "support/small_disk.h"
 #include "support/test_data.h"
 
 namespace app {
 namespace {
 
-using testsupport::ScopedVariable;
+using testsupport::ScopedEnv;
 
 // XDG_DATA_HOME pointed at a temporary folder for one test.
 struct ScopedDataHome {
     testsupport::TempDir dir;
-    ScopedVariable variable{"XDG_DATA_HOME", dir.path().string()};
+    ScopedEnv variable{"XDG_DATA_HOME", dir.path().string()};
     std::string path(const std::string& rel) const { return (dir.path() / rel).string(); }
 };
 
@@ -67,7 +67,7 @@ TEST(HomeFolder, CreatedWithSubfoldersAndMarkerRewrittenAtEveryStart) {
 TEST(HomeFolder, AFolderOfNonUtf8BytesIsUsedAsItsBytes) {
     testsupport::TempDir dir;
     const std::string latin1 = (dir.path() / "caf\xE9").string();  // Latin-1 "café"
-    ScopedVariable xdg("XDG_DATA_HOME", latin1);
+    ScopedEnv xdg("XDG_DATA_HOME", latin1);
     platform::RecordingMessageSink sink;
     platform::ScopedMessageSink scope(sink);
     ResourceFileIo io;
@@ -160,8 +160,8 @@ TEST(HomeFolder, FolderFailuresNameThePathAndTheVariable) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         sink.clear();
-        ScopedVariable xdg("XDG_DATA_HOME", c.xdg);
-        ScopedVariable home("HOME", c.home);
+        ScopedEnv xdg("XDG_DATA_HOME", c.xdg);
+        ScopedEnv home("HOME", c.home);
         ResourceFileIo io;
         EXPECT_FALSE(createHomeFolder(io).has_value());
         ASSERT_EQ(sink.messages().size(), 1u);

@@ -3,11 +3,14 @@
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "support/scoped_env.h"
+#include "support/small_disk.h"
 #include "support/test_data.h"
 
 namespace {
@@ -236,7 +239,6 @@ TEST(RegDocument, LenientReadingKeepsEveryLineThatParses) {
         crOnly.erase(at + 1, 1);
     std::string manyBad = "REGEDIT4\n[K]\n";
     for (int i = 0; i < 20; ++i) manyBad += "bad line\n";
-    manyBad += "\"A\"=dword:00000001\n";
     const struct Case {
         const char* name;
         std::string text;
@@ -287,14 +289,30 @@ TEST(RegDocument, LenientReadingKeepsEveryLineThatParses) {
             EXPECT_FALSE(RegDocument::parse(c.text).document.has_value());
         }
     }
-    // Many bad lines: the first are listed in line order, all are counted.
-    const platform::RegLenientRead many = RegDocument::parseLenient(manyBad);
-    ASSERT_EQ(many.problems.size(), platform::RegLenientRead::kListedProblems);
-    EXPECT_EQ(many.problems.front().line, 3u);
-    EXPECT_EQ(many.problems.back().line, 10u);
-    EXPECT_EQ(many.problemCount, 20u);
-    EXPECT_EQ(many.linesLeftOut, 20u);
-    EXPECT_EQ(many.document.text(), "REGEDIT4\r\n\r\n[K]\r\n\"A\"=dword:00000001\r\n\r\n");
+    // Many bad lines: the first are listed in line order, all are counted,
+    // each line once, whatever it was noted for.
+    const struct Many {
+        const char* name;
+        std::string lastLine;
+        std::size_t problems;
+        std::size_t leftOut;
+        std::string values;  // as a save writes them
+    } many[] = {
+        {"every line ended by LF", "", 20, 20, ""},
+        {"a bad line ended by a CR alone past the listed ones", "bad line\r", 21, 21, ""},
+        {"a good line ended by a CR alone past the listed ones", "\"B\"=dword:00000002\r", 21, 20,
+         "\"B\"=dword:00000002\r\n"},
+    };
+    for (const Many& c : many) {
+        SCOPED_TRACE(c.name);
+        const platform::RegLenientRead r = RegDocument::parseLenient(manyBad + c.lastLine + "\"A\"=dword:00000001\n");
+        ASSERT_EQ(r.problems.size(), platform::RegLenientRead::kListedProblems);
+        EXPECT_EQ(r.problems.front().line, 3u);
+        EXPECT_EQ(r.problems.back().line, 10u);
+        EXPECT_EQ(r.problemCount, c.problems);
+        EXPECT_EQ(r.linesLeftOut, c.leftOut);
+        EXPECT_EQ(r.document.text(), "REGEDIT4\r\n\r\n[K]\r\n" + c.values + "\"A\"=dword:00000001\r\n\r\n");
+    }
 }
 
 const std::string kDamaged =
@@ -360,9 +378,92 @@ TEST(RegStore, ASaveThatCannotKeepTheOldFileLeavesIt) {
     std::filesystem::create_directory(path.string() + ".bak.tmp");
     const std::optional<std::string> error = store.save(store.load());
     ASSERT_TRUE(error.has_value());
-    EXPECT_NE(error->find(path.string() + ".bak.tmp: Is a directory"), std::string::npos) << *error;
+    EXPECT_EQ(*error, path.string() + ".bak: can't write beside it in " + dir.path().string() +
+                          " (as registry.reg.bak.tmp): Is a directory; " + path.string() +
+                          " couldn't be kept there and is not replaced");
     EXPECT_EQ(readFile(path), kDamaged);
     EXPECT_FALSE(std::filesystem::exists(path.string() + ".bak"));
+}
+
+// A document whose text is `bytes` long, of a long string value "Fill" and
+// an empty one, "Pad", that a byte more takes over.
+RegDocument documentOfSize(std::size_t bytes) {
+    RegDocument document;
+    EXPECT_TRUE(document.setString(kSettingsKey, "Fill", ""));
+    EXPECT_TRUE(document.setString(kSettingsKey, "Pad", ""));
+    const std::size_t frame = document.text().size();
+    EXPECT_TRUE(document.setString(kSettingsKey, "Fill", std::string(bytes - frame, 'x')));
+    return document;
+}
+
+// The byte count a refusal names; 0 when it is not one.
+std::size_t refusedBytes(const std::string& path, const std::optional<std::string>& error) {
+    const std::string head = path + ": the new text of ";
+    const std::string tail = " bytes is over the 64 MB (67108864 bytes) a settings file may hold; it is not replaced";
+    if (!error || !error->starts_with(head) || !error->ends_with(tail)) return 0;
+    return std::stoull(error->substr(head.size(), error->size() - head.size() - tail.size()));
+}
+
+// A text the reader would refuse (over its limit: what a small import of
+// a deeply nested key merges into) is not saved: the file, and the copy a
+// damaged file asks to be kept, stay as they were. A text of the limit is
+// saved and loads again. (Texts of 64 MB: each built once.)
+TEST(RegStore, ATextTooBigToLoadAgainIsNotSaved) {
+    testsupport::TempDir dir;
+    const std::filesystem::path path = dir.write("registry.reg", kDamaged);
+    const RegStore store(path.string());
+    RegStore::Load load = store.load();
+    ASSERT_TRUE(load.keepBeforeSave);
+    load.document = documentOfSize(platform::kRegStoreMaxBytes);
+    ASSERT_TRUE(load.document.setString(kSettingsKey, "Pad", "x"));
+    EXPECT_EQ(refusedBytes(path.string(), store.save(load)), platform::kRegStoreMaxBytes + 1) << "one byte over";
+    EXPECT_TRUE(readFile(path) == kDamaged) << "the file was replaced";
+    EXPECT_EQ(testsupport::folderNames(dir.path()), std::vector<std::string>{"registry.reg"});
+
+    ASSERT_TRUE(load.document.setString(kSettingsKey, "Pad", ""));
+    ASSERT_EQ(store.save(load), std::nullopt) << "at the limit";
+    EXPECT_TRUE(readFile(path.string() + ".bak") == kDamaged) << "the old file was not kept";
+    const RegStore::Load again = store.load();
+    EXPECT_EQ(again.state, RegStore::State::Loaded) << again.error;
+    const platform::RegValue* fill = again.document.findValue(kSettingsKey, "Fill");
+    ASSERT_NE(fill, nullptr);
+    EXPECT_EQ(fill->data.size(), load.document.findValue(kSettingsKey, "Fill")->data.size());
+}
+
+// The store file as a user may keep it: private (0600), perhaps a link to a
+// file in another folder (on another file system when the test may mount
+// one). A save keeps both, and the copy kept of a damaged file is as private.
+TEST(RegStore, ASaveKeepsTheFilesPermissionsAndItsLink) {
+    namespace fs = std::filesystem;
+    testsupport::TempDir dir;
+    testsupport::TempDir elsewhere;
+    const testsupport::SmallDisk disk;  // mounted only where permitted (root)
+    const fs::path otherFolder = disk.mounted() ? disk.path() : elsewhere.path();
+    const fs::perms priv = fs::perms::owner_read | fs::perms::owner_write;
+    for (const bool linked : {false, true}) {
+        SCOPED_TRACE(linked ? "a link to a file in another folder" : "a file");
+        const fs::path folder = dir.path() / (linked ? "linked" : "plain");
+        fs::create_directory(folder);
+        const fs::path path = folder / "registry.reg";
+        const fs::path file = linked ? otherFolder / "settings.reg" : path;
+        if (linked) fs::create_symlink(file, path);
+        std::ofstream(file, std::ios::binary) << kDamaged;
+        fs::permissions(file, priv);
+        const RegStore store(path.string());
+        RegStore::Load load = store.load();
+        ASSERT_EQ(load.state, RegStore::State::Damaged);
+        ASSERT_TRUE(load.document.setDword(kSettingsKey, "XSIG_CHECK", 1));
+        EXPECT_EQ(store.save(load), std::nullopt);
+        EXPECT_EQ(fs::is_symlink(path), linked);
+        EXPECT_NE(readFile(file).find("\"XSIG_CHECK\"=dword:00000001"), std::string::npos);
+        EXPECT_EQ(fs::status(file).permissions() & fs::perms::all, priv);
+        EXPECT_EQ(readFile(path.string() + ".bak"), kDamaged);
+        EXPECT_EQ(fs::status(path.string() + ".bak").permissions() & fs::perms::all, priv);
+        EXPECT_EQ(testsupport::folderNames(folder), (std::vector<std::string>{"registry.reg", "registry.reg.bak"}));
+        if (linked) {
+            EXPECT_EQ(testsupport::folderNames(otherFolder), std::vector<std::string>{"settings.reg"});
+        }
+    }
 }
 
 TEST(RegStore, UnreadableFileIsNamedAndNotReplaced) {

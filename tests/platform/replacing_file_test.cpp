@@ -2,12 +2,16 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "support/file_size_limit.h"
@@ -71,22 +75,80 @@ TEST(ReplacingFile, WriteFailingAtByteNLeavesTheOldFileWholeAndNoPartialFile) {
         [](const std::function<void()>& write) { ASSERT_TRUE(testsupport::runWithFileSizeLimit(1000, write)); }, EFBIG);
 }
 
-TEST(ReplacingFile, ReplacesTheWholeFileKeepingItsPermissionsAndLinks) {
-    testsupport::TempDir dir;
-    const fs::path path = dir.write("points.reg", std::string(5000, 'o'));
-    fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
-    EXPECT_EQ(replaceFile(path.string(), "short"), std::nullopt);
-    EXPECT_EQ(testsupport::readAll(path), "short");
-    EXPECT_EQ(fs::status(path).permissions() & fs::perms::all,
-              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+// The file, written with a unique or with a fixed temporary name.
+std::optional<std::string> writeFile(bool fixedName, const fs::path& path, std::string_view text) {
+    if (!fixedName) return replaceFile(path.string(), text);
+    ReplacingFile file(path.string(), path.string() + ".tmp");
+    file.write(text);
+    return file.commit();
+}
 
-    // Through a link: the file it points to is replaced, the link stays.
-    const fs::path link = dir.path() / "latest.reg";
-    fs::create_symlink("points.reg", link);
-    EXPECT_EQ(replaceFile(link.string(), "through the link"), std::nullopt);
-    EXPECT_TRUE(fs::is_symlink(link));
-    EXPECT_EQ(testsupport::readAll(path), "through the link");
-    EXPECT_EQ(folderNames(dir.path()), (std::vector<std::string>{"latest.reg", "points.reg"}));
+// The file replaced keeps its permissions; through a link the file it points
+// to is replaced, also in another folder (on another file system when the
+// test may mount one), and the link stays.
+TEST(ReplacingFile, ReplacesTheWholeFileKeepingItsPermissionsAndLinks) {
+    const testsupport::SmallDisk disk;  // mounted only where permitted (root)
+    const fs::perms kept = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read;
+    for (const bool fixedName : {false, true}) {
+        SCOPED_TRACE(fixedName ? "a fixed temporary name" : "a unique temporary name");
+        testsupport::TempDir dir;
+        const fs::path path = dir.write("points.reg", std::string(5000, 'o'));
+        fs::permissions(path, kept);
+        EXPECT_EQ(writeFile(fixedName, path, "short"), std::nullopt);
+        EXPECT_EQ(testsupport::readAll(path), "short");
+        EXPECT_EQ(fs::status(path).permissions() & fs::perms::all, kept);
+
+        // Through a link: the file it points to is replaced, the link stays.
+        const fs::path link = dir.path() / "latest.reg";
+        fs::create_symlink("points.reg", link);
+        EXPECT_EQ(writeFile(fixedName, link, "through the link"), std::nullopt);
+        EXPECT_TRUE(fs::is_symlink(link));
+        EXPECT_EQ(testsupport::readAll(path), "through the link");
+
+        testsupport::TempDir elsewhere;
+        const fs::path otherFolder = disk.mounted() ? disk.path() : elsewhere.path();
+        const fs::path far = otherFolder / "far.reg";
+        std::ofstream(far, std::ios::binary) << kOld;
+        fs::permissions(far, fs::perms::owner_read | fs::perms::owner_write);
+        const fs::path farLink = dir.path() / "far.reg";
+        fs::create_symlink(far, farLink);
+        EXPECT_EQ(writeFile(fixedName, farLink, "across"), std::nullopt);
+        EXPECT_TRUE(fs::is_symlink(farLink));
+        EXPECT_EQ(testsupport::readAll(far), "across");
+        EXPECT_EQ(fs::status(far).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+        EXPECT_EQ(folderNames(dir.path()), (std::vector<std::string>{"far.reg", "latest.reg", "points.reg"}));
+        EXPECT_EQ(folderNames(otherFolder), std::vector<std::string>{"far.reg"});
+        fs::remove(far);
+    }
+}
+
+// A folder that takes no new file (one the user may not write; for root, a
+// read-only file system): the failure names the folder, which is what the
+// user must mend, and the old file stays.
+TEST(ReplacingFile, AFolderThatTakesNoNewFileIsNamed) {
+    testsupport::TempDir dir;
+    testsupport::SmallDisk disk;  // mounted only where permitted (root)
+    const bool root = ::geteuid() == 0;
+    if (root && !disk.mounted()) GTEST_SKIP() << disk.why;
+    const fs::path folder = root ? disk.path() : dir.path() / "locked";
+    fs::create_directories(folder);
+    const fs::path kept = folder / "kept.png";
+    std::ofstream(kept, std::ios::binary) << kOld;
+    if (root) {
+        ASSERT_TRUE(disk.makeReadOnly()) << std::strerror(errno);
+    } else {
+        fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
+    }
+    const std::string reason = std::strerror(root ? EROFS : EACCES);
+    for (const char* name : {"kept.png", "new.png"}) {
+        SCOPED_TRACE(name);
+        const fs::path path = folder / name;
+        EXPECT_EQ(replaceFile(path.string(), "new"),
+                  path.string() + ": can't write beside it in " + folder.string() + ": " + reason);
+    }
+    EXPECT_EQ(testsupport::readAll(kept), kOld);
+    EXPECT_EQ(folderNames(folder), std::vector<std::string>{"kept.png"});
+    if (!root) fs::permissions(folder, fs::perms::owner_all);
 }
 
 int failingRename(const char*, const char*) {
@@ -110,7 +172,9 @@ TEST(ReplacingFile, RefusalsNameThePathAndTheReason) {
     } cases[] = {
         {"a folder of the name", folder.string(), nullptr, reasonText(folder.string(), EISDIR)},
         {"a special file", fifo.string(), nullptr, fifo.string() + ": not a regular file"},
-        {"a folder that does not exist", missing, nullptr, reasonText(missing, ENOENT)},
+        {"a folder that does not exist", missing, nullptr,
+         missing + ": can't write beside it in " + (dir.path() / "no such folder").string() + ": " +
+             std::strerror(ENOENT)},
         {"the rename refused", kept.string(), &failingRename, reasonText(kept.string(), EXDEV)},
     };
     for (const Case& c : cases) {

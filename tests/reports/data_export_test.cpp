@@ -302,8 +302,9 @@ TEST_F(Project, VhdPpOrbitsScopeAndFileRefusals) {
     engine.selectionScope = plot::SelectionScope::kGlobal;
     const std::string missing = (dir.path() / "no folder" / "x.txt").string();
     reports::exportVhdPp(engine, missing, 0);
-    EXPECT_EQ(lastMessage(),
-              "ERROR! Can't open/create output file for writing.\n" + missing + ": No such file or directory");
+    EXPECT_EQ(lastMessage(), "ERROR! Can't open/create output file for writing.\n" + missing +
+                                 ": can't write beside it in " + (dir.path() / "no folder").string() +
+                                 ": No such file or directory");
     EXPECT_EQ(sink.messages().back().caption, "Error");
 }
 

@@ -25,7 +25,7 @@
 #include "reports/page_text.h"
 #include "support/comma_locale.h"
 #include "support/file_size_limit.h"
-#include "support/scoped_variable.h"
+#include "support/scoped_env.h"
 #include "support/small_disk.h"
 #include "support/test_data.h"
 
@@ -360,15 +360,16 @@ TEST_F(MadeUp, FailuresShowTheirMessage) {
         {"no data folder", std::nullopt,
          "FATAL ERROR. Can't find the user's data folder\nXDG_DATA_HOME is not set and HOME is not set", ""},
         {"no kml folder", missing,
-         "ERROR. Can't create KML file.\n" + missing + "/Skarvelin/kml/plrm_000.kml: No such file or directory",
+         "ERROR. Can't create KML file.\n" + missing + "/Skarvelin/kml/plrm_000.kml: can't write beside it in " +
+             missing + "/Skarvelin/kml: No such file or directory",
          "Skarvelin"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         sink.clear();
         // The program passes no folder when the environment gives none.
-        const testsupport::ScopedVariable xdg("XDG_DATA_HOME", std::nullopt);
-        const testsupport::ScopedVariable home("HOME", std::nullopt);
+        const testsupport::ScopedEnv xdg("XDG_DATA_HOME", std::nullopt);
+        const testsupport::ScopedEnv home("HOME", std::nullopt);
         EXPECT_FALSE(reports::exportKml(*ws, {0, 1}, c.dataFolder, &opener));
         ASSERT_EQ(sink.messages().size(), 1u);
         EXPECT_EQ(sink.messages()[0].text, c.text);

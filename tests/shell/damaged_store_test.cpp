@@ -217,7 +217,9 @@ TEST(DamagedStore, PointSaveErrorsNameTheFileAndTheReason) {
     shell::RefPointsForm db{rig.store};
     db.onInit();
     std::filesystem::create_directory(rig.store.temporaryPath());  // the new text cannot be written
-    const std::string reason = "\n" + rig.store.temporaryPath() + ": Is a directory";
+    const std::string reason = "\n" + rig.store.path() + ": can't write beside it in " +
+                               std::filesystem::path(rig.store.path()).parent_path().string() +
+                               " (as registry.reg.tmp): Is a directory";
 
     struct Ui : shell::RefDialogsUi {
         std::string file;

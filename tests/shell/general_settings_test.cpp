@@ -314,7 +314,10 @@ TEST(GeneralSettings, FailedSavesAreReportedAndKeepTheFile) {
         {"temporary file cannot be made",
          [](Rig& rig, GeneralSettings&) { std::filesystem::create_directory(rig.store.temporaryPath()); },
          "Error occured while saving Settings in the regestry",
-         [](const Rig& rig) { return rig.store.temporaryPath() + ": Is a directory"; }},
+         [](const Rig& rig) {
+             return rig.path.string() + ": can't write beside it in " + rig.path.parent_path().string() +
+                    " (as registry.reg.tmp): Is a directory";
+         }},
         {"rename fails", [](Rig& rig, GeneralSettings&) { rig.store.setRenameFunction(&failingRename); },
          "Error occured while saving Settings in the regestry",
          [](const Rig& rig) { return rig.path.string() + ": Input/output error"; }},

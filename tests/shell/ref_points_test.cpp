@@ -512,7 +512,8 @@ TEST_F(RefPoints, ExportsEmptyAndFailed) {
     const std::string missing = (dir.path() / "no such folder" / "p.reg").string();
     ui.files = {missing};
     db.onExport(ui);
-    EXPECT_EQ(lastMessage(), std::string(RefText::kExportError) + "\n" + missing + ": No such file or directory");
+    EXPECT_EQ(lastMessage(), std::string(RefText::kExportError) + "\n" + missing + ": can't write beside it in " +
+                                 (dir.path() / "no such folder").string() + ": No such file or directory");
 }
 
 // An export over an older one and under a new name while the writes fail

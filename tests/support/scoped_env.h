@@ -1,6 +1,6 @@
 #pragma once
-// Sets an environment variable (or unsets it, for a null value) for the
-// object's lifetime and restores it after.
+// Sets an environment variable (or unsets it, for a null value or none) for
+// the object's lifetime and restores it after.
 
 #include <stdlib.h>
 
@@ -11,25 +11,24 @@ namespace testsupport {
 
 class ScopedEnv {
 public:
-    ScopedEnv(const char* name, const char* value) : name_(name) {
+    ScopedEnv(const char* name, const char* value)
+        : ScopedEnv(name, value != nullptr ? std::optional<std::string>(value) : std::nullopt) {}
+    ScopedEnv(const char* name, const std::optional<std::string>& value) : name_(name) {
         if (const char* old = ::getenv(name)) old_ = old;
-        if (value != nullptr) {
-            ::setenv(name, value, 1);
-        } else {
-            ::unsetenv(name);
-        }
+        set(value);
     }
-    ~ScopedEnv() {
-        if (old_) {
-            ::setenv(name_, old_->c_str(), 1);
-        } else {
-            ::unsetenv(name_);
-        }
-    }
+    ~ScopedEnv() { set(old_); }
     ScopedEnv(const ScopedEnv&) = delete;
     ScopedEnv& operator=(const ScopedEnv&) = delete;
 
 private:
+    void set(const std::optional<std::string>& value) {
+        if (value) {
+            ::setenv(name_, value->c_str(), 1);
+        } else {
+            ::unsetenv(name_);
+        }
+    }
     const char* name_;
     std::optional<std::string> old_;
 };

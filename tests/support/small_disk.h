@@ -79,6 +79,12 @@ public:
         ::close(fd);
     }
 
+    // Mounts the disk again read-only: no file can be made or changed on it.
+    bool makeReadOnly() {
+        return mounted_ && ::mount(nullptr, mountPoint_.c_str(), nullptr, MS_REMOUNT | MS_RDONLY | MS_NOSUID | MS_NODEV,
+                                   nullptr) == 0;
+    }
+
     std::string why;  // why nothing was mounted
 
 private:
