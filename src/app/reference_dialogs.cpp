@@ -324,8 +324,8 @@ ImportConflictsDialog::ImportConflictsDialog(const shell::ImportConflictsForm& f
         {replace_, shell::RefPointsConflictChoice::Replace},
         {keepBoth_, shell::RefPointsConflictChoice::KeepBoth},
         {skip_, shell::RefPointsConflictChoice::Skip}};
-    for (const auto& [button, choice] : choices)
-        connect(button, &QPushButton::clicked, this, [this, choice] {
+    for (const auto& row : choices)
+        connect(row.first, &QPushButton::clicked, this, [this, choice = row.second] {
             choice_ = choice;
             accept();
         });
