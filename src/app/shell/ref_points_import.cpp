@@ -289,14 +289,21 @@ struct Moves {
     std::unordered_map<std::string, std::size_t> bySpelling;  // exact spellings
 };
 
+// Per text (letter case ignored) the n to try next: an n once tried stays
+// taken, so many points of one name do not each try every n again.
+using NextSuffix = std::unordered_map<std::string, unsigned, platform::RegNameHash, platform::RegNameEqual>;
+
 // `text` cut to leave room for " (n)" within `room` bytes, with the first n
-// from 2 that `isFree` takes.
+// from 2 that `isFree` takes (the caller takes it).
 template <class Free>
-std::string withFreeSuffix(std::string_view text, std::size_t room, const Free& isFree) {
-    for (unsigned n = 2;; ++n) {
+std::string withFreeSuffix(std::string_view text, std::size_t room, NextSuffix& next, const Free& isFree) {
+    for (unsigned& n = next.try_emplace(std::string(text), 2).first->second;; ++n) {
         const std::string suffix = " (" + std::to_string(n) + ")";
         std::string candidate = std::string(cutAtCharBoundary(text, room - suffix.size())) + suffix;
-        if (isFree(candidate)) return candidate;
+        if (isFree(candidate)) {
+            ++n;
+            return candidate;
+        }
     }
 }
 
@@ -320,6 +327,7 @@ NameSet takenNames(const RefPointsImportPlan& plan, bool withNames) {
 // " (n)" that meets no other point, cut to fit a record.
 void nameMoved(RegDocument& moved, const RefPointsImportPlan& plan, const Moves& moves) {
     NameSet taken = takenNames(plan, true);
+    NextSuffix next;
     NameSet movedKeys;
     for (const auto& [spelling, key] : moves.keys) movedKeys.insert(key);
     for (const auto& [spelling, key] : moves.keys) {
@@ -327,7 +335,7 @@ void nameMoved(RegDocument& moved, const RefPointsImportPlan& plan, const Moves&
         const platform::RegValue* own = moved.findValue(path, "name");
         const std::string_view base =
             own != nullptr && own->type == platform::RegType::String ? std::string_view(own->data) : spelling;
-        std::string name = withFreeSuffix(base, kRefPointNameMax, [&](const std::string& c) {
+        std::string name = withFreeSuffix(base, kRefPointNameMax, next, [&](const std::string& c) {
             return !taken.contains(c) && (!movedKeys.contains(c) || platform::regNamesEqual(c, key));
         });
         moved.setString(path, "name", name);
@@ -348,6 +356,7 @@ SectionStep stepOf(const RefPointsImportPlan::Section& s, RefPointsConflictChoic
 std::string rewrittenText(const RefPointsImportPlan& plan, RefPointsConflictChoice choice, Moves& moves) {
     const std::vector<std::string_view> lines = platform::splitRegLines(plan.text);
     NameSet takenKeys = choice == RefPointsConflictChoice::KeepBoth ? takenNames(plan, false) : NameSet{};
+    NextSuffix nextSuffix;
     std::string out;
     out.reserve(plan.text.size());
     std::size_t next = 0;  // the first line not yet written
@@ -363,7 +372,7 @@ std::string rewrittenText(const RefPointsImportPlan& plan, RefPointsConflictChoi
         } else if (step == SectionStep::Move) {
             const auto [at, isNew] = moves.bySpelling.try_emplace(s.point, moves.keys.size());
             if (isNew) {
-                std::string key = withFreeSuffix(s.point, kRefPointTextReadMax,
+                std::string key = withFreeSuffix(s.point, kRefPointTextReadMax, nextSuffix,
                                                  [&](const std::string& c) { return !takenKeys.contains(c); });
                 takenKeys.insert(key);
                 moves.keys.emplace_back(s.point, std::move(key));
