@@ -957,7 +957,8 @@ TEST_F(RefPoints, AnExportWithPointsOffTheEarthImportsTheOthers) {
     ui.files = {file};
     db.onExport(ui);
     // The lines of the coordinates off the Earth, as the exported text has them.
-    const std::vector<std::string_view> lines = platform::splitRegLines(testsupport::readAll(file));
+    const std::string exported = testsupport::readAll(file);
+    const std::vector<std::string_view> lines = platform::splitRegLines(exported);
     const auto lineOf = [&](std::string_view text) {
         return static_cast<std::size_t>(std::find(lines.begin(), lines.end(), text) - lines.begin()) + 1;
     };
