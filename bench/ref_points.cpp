@@ -3,9 +3,11 @@
 // read back as the database dialog reloads it, the settings read at start-up
 // from a store that also holds 8,000 points, and the same import through the
 // database dialog on the offscreen platform while a 10 ms timer ticks on the
-// window thread. The last line holds the figures as key=value: seconds of the
-// import steps, of the read-back and of the start-up read, and the longest
-// the window went without a tick during the dialog's import.
+// window thread, then once more into the store that now holds every point:
+// each of them meets its own name and the conflict dialog, answered with
+// Replace, lists them. The last line holds the figures as key=value: seconds
+// of the import steps, of the read-back and of the start-up read, and the
+// longest the window went without a tick during each of the dialog's imports.
 //
 //   ref_points
 
@@ -98,22 +100,30 @@ Timed timeStartup(platform::RegStore& store, const std::string& file) {
     return {bench::secondsSince(t0), outcome == shell::SettingsLoad::Loaded};
 }
 
-// The program's windows with the file dialog answered.
+// The program's windows with the file dialog answered, and the conflict
+// dialog shown and answered with Replace.
 struct FileUi : shell::RefDialogsUi {
     app::QtRefDialogsUi windows{nullptr};
     std::string file;
+    std::size_t conflicts = 0;
     bool runRefPoints(shell::RefPointsForm&) override { return false; }
     bool runAddNewRefPoint(shell::AddNewRefPointForm&) override { return false; }
-    std::optional<shell::RefPointsConflictChoice> runImportConflicts(const shell::ImportConflictsForm&) override {
-        return std::nullopt;
+    std::optional<shell::RefPointsConflictChoice> runImportConflicts(const shell::ImportConflictsForm& d) override {
+        conflicts = d.conflicts.size();
+        QTimer::singleShot(0, [] {
+            if (auto* dialog = dynamic_cast<app::ImportConflictsDialog*>(QApplication::activeModalWidget()))
+                dialog->replaceButton()->click();
+        });
+        return windows.runImportConflicts(d);
     }
     void runWork(const std::function<void()>& work) override { windows.runWork(work); }
     std::optional<std::string> chooseFile(const shell::FileDialogRequest&) override { return file; }
 };
 
 // "Import" in the database dialog; the longest gap between two ticks of the
-// window thread, in milliseconds, and whether every point came in.
-Timed windowImport(const platform::RegStore& store, const std::string& file, int points) {
+// window thread, in milliseconds, and whether every point came in (and met
+// its own name as many times as asked).
+Timed windowImport(const platform::RegStore& store, const std::string& file, int points, std::size_t conflicts) {
     shell::RefPointsForm form(store);
     FileUi ui;
     ui.file = file;
@@ -137,7 +147,7 @@ Timed windowImport(const platform::RegStore& store, const std::string& file, int
     });
     QApplication::exec();
     longestMs = std::max(longestMs, static_cast<double>(sinceTick.nsecsElapsed()) / 1e6);
-    return {longestMs, form.rows().size() == static_cast<std::size_t>(points)};
+    return {longestMs, form.rows().size() == static_cast<std::size_t>(points) && ui.conflicts == conflicts};
 }
 
 }  // namespace
@@ -163,13 +173,14 @@ int main(int argc, char** argv) {
     platform::RecordingMessageSink sink;
     platform::ScopedMessageSink scopedSink(sink);
     const platform::RegStore windowStore((dir / "window" / "registry.reg").string());
-    const Timed window = windowImport(windowStore, bigFile.string(), kImportPoints);
+    const Timed window = windowImport(windowStore, bigFile.string(), kImportPoints, 0);
+    const Timed conflicts = windowImport(windowStore, bigFile.string(), kImportPoints, kImportPoints);
     fs::remove_all(dir);
-    if (!imported.plan.ok || !imported.apply.ok || !readBack.ok || !startup.ok || !window.ok) return 1;
+    if (!imported.plan.ok || !imported.apply.ok || !readBack.ok || !startup.ok || !window.ok || !conflicts.ok) return 1;
     std::printf(
         "import_seconds=%.3f plan_seconds=%.3f apply_seconds=%.3f readback_seconds=%.3f startup_seconds=%.3f "
-        "window_longest_hold_ms=%.0f points=%d startup_points=%d\n",
+        "window_longest_hold_ms=%.0f conflict_window_longest_hold_ms=%.0f points=%d startup_points=%d\n",
         imported.plan.seconds + imported.apply.seconds, imported.plan.seconds, imported.apply.seconds, readBack.seconds,
-        startup.seconds, window.seconds, kImportPoints, kStartupPoints);
+        startup.seconds, window.seconds, conflicts.seconds, kImportPoints, kStartupPoints);
     return 0;
 }

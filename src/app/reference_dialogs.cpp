@@ -31,7 +31,9 @@ namespace {
 
 std::string toView(const QString& text) { return text.toUtf8().toStdString(); }
 
-// The edits of a coordinate take only what may become a number of metres.
+// The edits of a coordinate take what may become a number of metres, and a
+// pasted number with blanks around or group separators (OK names the field
+// that is not a number); blanks at the ends go when the edit is left.
 class CoordinateValidator final : public QValidator {
 public:
     explicit CoordinateValidator(QObject* parent) : QValidator(parent) {}
@@ -43,6 +45,7 @@ public:
         }
         return Invalid;
     }
+    void fixup(QString& input) const override { input = fromView(shell::entryWithoutEndBlanks(toView(input))); }
 };
 
 // The refused edit takes the focus with its text selected.

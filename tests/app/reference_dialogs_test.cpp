@@ -5,6 +5,7 @@
 // written for a look.
 
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QDir>
@@ -225,12 +226,60 @@ TEST(AddNewRefPointDialog, TextsStayAndRefusalsKeepItOpen) {
     EXPECT_EQ(fields.name, "Roof A");
     EXPECT_EQ(fields.y, "307045.6");
 
-    // Typing goes through the validator: what can never be a number is not taken.
+    // Typing goes through the validator: what can never be a number is not
+    // taken; group separators are, and OK names the field.
     AddNewRefPointDialog typing(fields);
     QLineEdit& x = *typing.edit(1);
     x.clear();
     QTest::keyClicks(&x, "4 027,894.5x");
-    EXPECT_EQ(x.text(), "4027,8945");
+    EXPECT_EQ(x.text(), "4 027,894.5");
+}
+
+// A number pasted with a blank or a line end at its end, or written with
+// group separators, reaches the edit; the edit, once left, drops the blanks
+// at its ends, and OK takes the number or names the field.
+TEST(AddNewRefPointDialog, PastedNumbersReachTheEdit) {
+    platform::RecordingMessageSink sink;
+    platform::ScopedMessageSink scope(sink);
+    const QString notANumber = QStringLiteral(
+        "X value \"%1\" is not a number.\nType metres with a decimal point, without blanks or thousands separators.");
+    const struct Case {
+        QString pasted;
+        QString left;     // the edit's text once left
+        QString refusal;  // empty: OK takes it
+    } cases[] = {
+        {"4027894.006 ", "4027894.006", {}},
+        {" 4027894.006", "4027894.006", {}},
+        {"4027894.006\n", "4027894.006", {}},  // a spreadsheet cell
+        {"\t4027894.006\r\n", "4027894.006", {}},
+        {"4 027 894.006", "4 027 894.006", notANumber.arg("4 027 894.006")},
+        {"4,027,894.006", "4,027,894.006", notANumber.arg("4,027,894.006")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pasted.toStdString());
+        sink.clear();
+        shell::AddNewRefPointForm fields{"Roof", "", "307045.6", "4919474.9", ""};
+        AddNewRefPointDialog dialog(fields);
+        dialog.show();
+        QLineEdit& x = *dialog.edit(1);
+        QApplication::clipboard()->setText(c.pasted);
+        x.paste();
+        EXPECT_FALSE(x.text().isEmpty()) << "the paste was taken";
+        QString left = x.text();
+        x.validator()->fixup(left);
+        EXPECT_EQ(left, c.left);
+        dialog.okButton()->click();
+        if (c.refusal.isEmpty()) {
+            EXPECT_EQ(dialog.result(), QDialog::Accepted);
+            EXPECT_TRUE(sink.messages().empty());
+            EXPECT_EQ(fields.x, "4027894.006");
+        } else {
+            EXPECT_TRUE(dialog.isVisible());
+            ASSERT_EQ(sink.messages().size(), 1u);
+            EXPECT_EQ(QString::fromStdString(sink.messages()[0].text), c.refusal);
+            EXPECT_EQ(x.selectedText(), c.pasted);
+        }
+    }
 }
 
 TEST_F(PointStore, ReferenceCoordinatesRefuseATypedNumberNamingItsField) {
@@ -305,6 +354,25 @@ TEST_F(PointStore, ImportMeetingTakenNamesAsksFirst) {
     for (int k = 0; k < dialog.list()->topLevelItemCount(); ++k) names << dialog.list()->topLevelItem(k)->text(0);
     EXPECT_EQ(names, (QStringList{"Alpha", "ALPHA (2)", "Beta", "Delta", "DELTA (2)", "Gamma"}));
     EXPECT_TRUE(dialog.isEnabled()) << "enabled again after the work";
+}
+
+// More points whose names are taken than a window lists: the first 50 and
+// how many more (a re-imported export of 256,000 points made a row each).
+TEST(ImportConflictsDialog, ListsFiftyAndCountsTheRest) {
+    shell::ImportConflictsForm form;
+    form.path = "/home/surveyor/exports/RefPointsDataBase.reg";
+    for (std::size_t k = 0; k < 256'000; ++k) {
+        const std::string name = "Pillar " + std::to_string(10000 + k);
+        form.conflicts.push_back({name, 3 + 8 * k, name, false});
+    }
+    ImportConflictsDialog dialog(form);
+    dialog.show();
+    ASSERT_EQ(dialog.list()->count(), 51);
+    EXPECT_EQ(dialog.list()->item(0)->text(), "'Pillar 10000' (line 3) meets 'Pillar 10000' in the database");
+    EXPECT_EQ(dialog.list()->item(49)->text(), "'Pillar 10049' (line 395) meets 'Pillar 10049' in the database");
+    EXPECT_EQ(dialog.list()->item(50)->text(), "and 255950 more");
+    dialog.list()->scrollToBottom();
+    savePicture(dialog, "dialog_import_conflicts_many.png");
 }
 
 TEST(DataExportDialog, KindsSteeringAndOk) {

@@ -3,6 +3,7 @@
 // REGEDIT4 byte for byte, import with its refusals, delete by the row's own
 // key, selection, and numbers that ignore a comma locale.
 
+#include <algorithm>
 #include <deque>
 #include <filesystem>
 #include <functional>
@@ -42,7 +43,7 @@ struct ScriptedUi : shell::RefDialogsUi {
     std::function<bool(AddNewRefPointForm&)> newPoint;
     std::optional<Choice> conflictChoice;                // none: the import is cancelled
     std::vector<std::vector<std::string>> conflictRows;  // the rows of each choice dialog
-    std::deque<std::optional<std::string>> files;  // answers of the file dialogs
+    std::deque<std::optional<std::string>> files;        // answers of the file dialogs
     std::vector<std::string> fileTitles;
     bool runRefPoints(RefPointsForm& d) override { return points && points(d); }
     bool runAddNewRefPoint(AddNewRefPointForm& d) override { return newPoint && newPoint(d); }
@@ -420,6 +421,8 @@ TEST_F(RefPoints, DeleteTakesTheKeyTheRowWasReadFrom) {
 }
 
 TEST_F(RefPoints, ImportRefusalsLeaveTheStoreAsItWas) {
+    std::string deepKey;
+    for (int level = 0; level < 9000; ++level) deepKey += "\\k";
     add(kAlpha);
     const std::string before = storeText();
     const std::string point = "\"name\"=\"Q\"\n\"x\"=\"1\"\n\"y\"=\"2\"\n\"z\"=\"3\"\n\"txt\"=\"\"\n";
@@ -451,9 +454,12 @@ TEST_F(RefPoints, ImportRefusalsLeaveTheStoreAsItWas) {
         {"no header", "[" + kDb + "\\Q]\n" + point, shell::importRefusedText(1, "the first line is not REGEDIT4")},
         {"coordinate with blanks", importedFile("[" + kDb + "\\Q]\n\"x\"=\"4 027 894.006\"\n"),
          shell::importRefusedText(4, "a coordinate that is not a number")},
-        // What "%.6f" would write as 258 digits, which no reload reads back.
-        {"coordinate off the Earth", importedFile("[" + kDb + "\\Q]\n\"z\"=\"1e250\"\n"),
-         shell::importRefusedText(4, "a coordinate outside +-100000000 m")},
+        // A reload reads no key below a point; each deeper level would bring
+        // every key above it into the store (9,000 levels: 81 MB).
+        {"two levels below a point", importedFile("[" + kDb + "\\Q]\n" + point + "[" + kDb + "\\Q\\a\\b]\n"),
+         shell::importRefusedText(9, "a key more than one level below a point")},
+        {"9,000 levels below a point", importedFile("[" + kDb + deepKey + "]\n\"name\"=\"deep\"\n"),
+         shell::importRefusedText(3, "a key more than one level below a point")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -464,9 +470,26 @@ TEST_F(RefPoints, ImportRefusalsLeaveTheStoreAsItWas) {
         EXPECT_EQ(storeText(), before);
         EXPECT_EQ(names(), std::vector<std::string>{"Alpha"});
     }
-    ui.files = {(dir.path() / "missing.reg").string()};
+    // Files that cannot be read: the old first line, then the file and the system's reason.
+    const std::string missing = (dir.path() / "missing.reg").string();
+    const std::string folder = (dir.path() / "a folder.reg").string();
+    std::filesystem::create_directory(folder);
+    for (const auto& [file, reason] : {std::pair<std::string, std::string>{missing, "No such file or directory"},
+                                       std::pair<std::string, std::string>{folder, "Is a directory"}}) {
+        ui.files = {file};
+        db.onImport(ui);
+        EXPECT_EQ(lastMessage(), std::string(RefText::kImportUnreadable) + "\n" + file + ": " + reason);
+        EXPECT_EQ(storeText(), before);
+    }
+    // A file larger than a store may be is said to be too large itself.
+    const std::string huge = (dir.path() / "huge.reg").string();
+    dir.write("huge.reg", "REGEDIT4\n\n");
+    std::filesystem::resize_file(huge, platform::kRegStoreMaxBytes + 1);
+    ui.files = {huge};
     db.onImport(ui);
-    EXPECT_EQ(lastMessage(), RefText::kImportUnreadable);
+    EXPECT_EQ(lastMessage(), "'" + huge +
+                                 "' is not imported: the file itself is larger than the 64 MB the point database's "
+                                 "store file may hold.\nImport is aborted");
     EXPECT_EQ(storeText(), before);
     ui.files = {""};
     db.onImport(ui);
@@ -662,6 +685,37 @@ TEST_F(RefPoints, KeepBothCutsALongNameToFitARecord) {
     EXPECT_EQ(model::fixedText(db.points()[1].name), std::string(27, 'n') + " (2)");
 }
 
+// A point kept under a new name takes one that no point of the database
+// or the file has, as key or as name.
+TEST_F(RefPoints, KeepBothTakesANameNoPointHas) {
+    platform::RegDocument doc;
+    const StoredPoint stored[] = {{"Roof", "Roof", "mine"},
+                                  {"K2", "Roof (2)", "named"},
+                                  {"Mast", "Mast", "mine"},
+                                  {"Mast (2)", "Mast (2)", "second"}};
+    for (const StoredPoint& p : stored)
+        for (const auto& [name, value] : {std::pair<const char*, std::string>{"name", p.name},
+                                          {"x", "1"},
+                                          {"y", "2"},
+                                          {"z", "3"},
+                                          {"txt", p.comment}})
+            ASSERT_TRUE(doc.setString(kDb + "\\" + p.key, name, value));
+    ASSERT_FALSE(platform::RegStore(storePath).save(doc));
+    ui.conflictChoice = Choice::KeepBoth;
+    ui.files = {dir.write("again.reg", importedFile(pointSection("Roof", "Roof", "9", "filed") +
+                                                    pointSection("Mast", "Mast", "8", "filed")))
+                    .string()};
+    db.onImport(ui);
+    EXPECT_TRUE(sink.messages().empty()) << lastMessage();
+    std::vector<std::string> rows = rowSummary(db);
+    std::sort(rows.begin(), rows.end());
+    // "Roof (2)" is free as a key but taken as a name; "Mast (2)" is taken as both.
+    EXPECT_EQ(rows, (std::vector<std::string>{"Mast (2) 1 second", "Mast (3) 8 filed", "Mast 1 mine",
+                                              "Roof (2) 1 named", "Roof (3) 9 filed", "Roof 1 mine"}));
+    EXPECT_EQ(shell::readRefPoints(db.store()).keyNames,
+              (std::vector<std::string>{"K2", "Mast", "Mast (2)", "Mast (3)", "Roof", "Roof (2)"}));
+}
+
 // Any name a record holds is a point name, typed or imported; a name no
 // key can carry is placed under a key that can.
 TEST_F(RefPoints, AddNewAndImportTakeTheSameNames) {
@@ -725,13 +779,48 @@ TEST(CoordinateText, ReadWholeOrRefused) {
         EXPECT_EQ(read.status, c.status);
         EXPECT_EQ(read.metres, c.metres);
     }
-    // While typed: what may still become a number is let through.
+}
+
+// While typed or pasted: what may still become a number is let through, and
+// so is a pasted number with blanks at its ends (left without them) or with
+// group separators (which OK refuses naming the field): a paste the edit
+// refuses is lost without a word.
+TEST(CoordinateText, EntryStatesLetPastedNumbersThrough) {
     using shell::EntryState;
-    for (const char* text : {"", "-", "+", ",", "1e", "1e-", "1e250"})
-        EXPECT_EQ(shell::coordinateEntryState(text), EntryState::Intermediate) << text;
-    for (const char* text : {"4 0", "4 ", " 4", "4,027,", "4.0,", "abc", "1e5e", "--1"})
-        EXPECT_EQ(shell::coordinateEntryState(text), EntryState::Invalid) << text;
-    EXPECT_EQ(shell::coordinateEntryState("-0,5"), EntryState::Acceptable);
+    const struct Case {
+        const char* text;
+        EntryState state;
+        const char* left;  // the text once the edit is left
+    } cases[] = {
+        {"4027894.006", EntryState::Acceptable, "4027894.006"},
+        {"-0,5", EntryState::Acceptable, "-0,5"},
+        {"", EntryState::Intermediate, ""},
+        {"-", EntryState::Intermediate, "-"},
+        {",", EntryState::Intermediate, ","},
+        {"1e-", EntryState::Intermediate, "1e-"},
+        {"1e250", EntryState::Intermediate, "1e250"},
+        {"4027894.006 ", EntryState::Intermediate, "4027894.006"},
+        {" 4027894.006", EntryState::Intermediate, "4027894.006"},
+        {"4027894.006\n", EntryState::Intermediate, "4027894.006"},  // a spreadsheet cell
+        {"\t-4027894.006\r\n", EntryState::Intermediate, "-4027894.006"},
+        {"  ", EntryState::Intermediate, ""},
+        {"4 027 894.006", EntryState::Intermediate, "4 027 894.006"},
+        {"4,027,894.006", EntryState::Intermediate, "4,027,894.006"},
+        {"-4 027 894,006", EntryState::Intermediate, "-4 027 894,006"},
+        {"4,027,", EntryState::Intermediate, "4,027,"},
+        {"abc", EntryState::Invalid, "abc"},
+        {"4027894.006x", EntryState::Invalid, "4027894.006x"},
+        {"1e5e", EntryState::Invalid, "1e5e"},
+        {"--1", EntryState::Invalid, "--1"},
+        {"4  027", EntryState::Invalid, "4  027"},
+        {"4,,027", EntryState::Invalid, "4,,027"},
+        {"4027894.006\n307045.6", EntryState::Invalid, "4027894.006\n307045.6"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(shell::coordinateEntryState(c.text), c.state);
+        EXPECT_EQ(shell::entryWithoutEndBlanks(c.text), c.left);
+    }
 }
 
 TEST_F(RefPoints, TypedNumbersAreReadWholeOrRefusedNamingTheField) {
@@ -788,7 +877,10 @@ TEST_F(RefPoints, TypedNumbersAreReadWholeOrRefusedNamingTheField) {
         {"4027894,006", " 307045.6 ", "4919474.9", -1, ""},
         {"4 027 894.006", "1", "1", 0, std::string("X value \"4 027 894.006\" is not a number.")},
         {"1", "1", "-1e9", 2, std::string("Z value \"-1e9\" is out of range.")},
-        {"1", "", "1", 1, std::string(RefText::kSpecifyY)},
+        // An empty text is 0, the origin; only what is not a number is refused.
+        {"1", "", "1", -1, ""},
+        {"", " ", "", -1, ""},
+        {"", "abc", "", 1, std::string("Y value \"abc\" is not a number.")},
     };
     for (const Typed& t : typed) {
         SCOPED_TRACE(t.x + "|" + t.y + "|" + t.z);
@@ -800,6 +892,8 @@ TEST_F(RefPoints, TypedNumbersAreReadWholeOrRefusedNamingTheField) {
         EXPECT_EQ(coords.refusedField, t.field);
         if (t.field >= 0) {
             EXPECT_EQ(lastMessage().substr(0, t.message.size()), t.message);
+        } else {
+            EXPECT_TRUE(sink.messages().empty()) << lastMessage();
         }
     }
     coords.onAverage();
@@ -834,6 +928,197 @@ TEST_F(RefPoints, AnImportThatWouldOutgrowTheStoreIsRefusedBeforeAnythingChanges
     EXPECT_NE(lastMessage().find("past the 64 MB its store file may hold"), std::string::npos) << lastMessage();
     EXPECT_TRUE(storeText() == first) << "the store as it was";
     EXPECT_EQ(names(), std::vector<std::string>{"First"});
+}
+
+// Points that earlier versions stored with coordinates off the Earth are
+// exported as they are; the import leaves out only those points, naming
+// each with its line, and takes the others in.
+TEST_F(RefPoints, AnExportWithPointsOffTheEarthImportsTheOthers) {
+    platform::RegDocument doc;
+    const struct {
+        const char* key;
+        const char* x;
+        const char* z;
+    } stored[] = {{"Near", "4027894.006", "4919474.9"},
+                  {"Far", "1e9", "4919474.9"},
+                  {"Mid", "-2", "6356752.314245"},
+                  {"Up", "1", "-1e250"}};
+    for (const auto& p : stored) {
+        const std::string key = kDb + "\\" + p.key;
+        ASSERT_TRUE(doc.setString(key, "name", p.key));
+        ASSERT_TRUE(doc.setString(key, "x", p.x));
+        ASSERT_TRUE(doc.setString(key, "y", "307045.6"));
+        ASSERT_TRUE(doc.setString(key, "z", p.z));
+        ASSERT_TRUE(doc.setString(key, "txt", ""));
+    }
+    ASSERT_FALSE(platform::RegStore(storePath).save(doc));
+    db.onInit();
+    ASSERT_EQ(names(), (std::vector<std::string>{"Far", "Mid", "Near", "Up"}));
+    const std::string file = (dir.path() / "points.reg").string();
+    ui.files = {file};
+    db.onExport(ui);
+    // The lines of the coordinates off the Earth, as the exported text has them.
+    const std::string exported = testsupport::readAll(file);
+    const std::vector<std::string_view> lines = platform::splitRegLines(exported);
+    const auto lineOf = [&](std::string_view text) {
+        return static_cast<std::size_t>(std::find(lines.begin(), lines.end(), text) - lines.begin()) + 1;
+    };
+    const std::size_t farLine = lineOf("\"x\"=\"1000000000.000000\"");
+    // "%.6f" of -1e250: 251 digits.
+    const std::size_t upLine =
+        static_cast<std::size_t>(
+            std::find_if(lines.begin(), lines.end(),
+                         [](std::string_view line) { return line.starts_with("\"z\"=\"-") && line.size() > 250; }) -
+            lines.begin()) +
+        1;
+    ASSERT_LT(farLine, lines.size());
+    ASSERT_LT(upLine, lines.size());
+
+    RefPointsForm other{platform::RegStore((dir.path() / "other" / "registry.reg").string())};
+    ui.files = {file};
+    other.onImport(ui);
+    EXPECT_TRUE(ui.conflictRows.empty());
+    EXPECT_EQ(lastMessage(),
+              "'points.reg': 2 points are left out, with a coordinate outside +-100000000 m; the "
+              "other points are imported.\n'Far' (line " +
+                  std::to_string(farLine) + ")\n'Up' (line " + std::to_string(upLine) + ")");
+    EXPECT_EQ(sink.messages().back().icon, MessageIcon::Exclamation);
+    std::vector<std::string> imported;
+    for (const shell::RefPointRow& r : other.rows()) imported.push_back(r.columns[0] + " " + r.columns[1]);
+    EXPECT_EQ(imported, (std::vector<std::string>{"Mid -2.000000", "Near 4027894.006000"}));
+
+    // Into the store it came from, where every point meets itself: the
+    // points left out are not put to the user, and stay as they were.
+    sink.clear();
+    ui.files = {file};
+    ui.conflictChoice = Choice::Replace;
+    db.onImport(ui);
+    ASSERT_EQ(ui.conflictRows.size(), 1u);
+    EXPECT_EQ(ui.conflictRows[0], (std::vector<std::string>{"'Mid' (line 11) meets 'Mid' in the database",
+                                                            "'Near' (line 19) meets 'Near' in the database"}));
+    EXPECT_EQ(names(), (std::vector<std::string>{"Far", "Mid", "Near", "Up"}));
+    EXPECT_EQ(db.rows()[0].columns[1], "1e9");
+}
+
+// Add New and the import ask one question of the database's names: a point
+// meets another whose key is its name or key, or whose name is its name.
+TEST_F(RefPoints, ImportMeetsTheNamesAddNewRefuses) {
+    const struct Case {
+        const char* what;
+        const char *storedKey, *storedName;  // in the database
+        const char *fileKey, *fileName;      // in the import file
+        std::string row;                     // the conflict listed
+    } cases[] = {
+        {"name under another key", "Roof", "Roof", "R2", "Roof", "'Roof' (line 3) meets 'Roof' in the database"},
+        {"a stored key that is not the name", "K1", "Roof", "Roof", "Roof",
+         "'Roof' (line 3) meets 'Roof' in the database"},
+        {"names in other letter case", "K1", "roof", "R2", "ROOF", "'ROOF' (line 3) meets 'roof' in the database"},
+        {"a name that is a stored key", "Roof", "Mast", "R2", "roof", "'roof' (line 3) meets 'Roof' in the database"},
+    };
+    for (const Case& c : cases) {
+        for (const Choice choice : {Choice::Replace, Choice::KeepBoth, Choice::Skip}) {
+            SCOPED_TRACE(std::string(c.what) + " " + std::to_string(static_cast<int>(choice)));
+            std::filesystem::remove(storePath);
+            platform::RegDocument doc;
+            const std::string key = kDb + "\\" + c.storedKey;
+            for (const auto& [name, value] : {std::pair<const char*, const char*>{"name", c.storedName},
+                                              {"x", "1"},
+                                              {"y", "2"},
+                                              {"z", "3"},
+                                              {"txt", "stored"}})
+                ASSERT_TRUE(doc.setString(key, name, value));
+            ASSERT_FALSE(platform::RegStore(storePath).save(doc));
+            // Add New takes the file's name as taken.
+            sink.clear();
+            add({c.fileName, "5", "6", "7", ""});
+            EXPECT_EQ(lastMessage(), RefText::kNameExists);
+
+            ui.conflictRows.clear();
+            ui.conflictChoice = choice;
+            ui.files = {
+                dir.write("named.reg", importedFile(pointSection(c.fileKey, c.fileName, "9", "filed"))).string()};
+            db.onImport(ui);
+            ASSERT_EQ(ui.conflictRows.size(), 1u);
+            EXPECT_EQ(ui.conflictRows[0], std::vector<std::string>{c.row});
+            std::vector<std::string> want = {std::string(c.storedName) + " 1 stored"};
+            if (choice == Choice::Replace) want = {std::string(c.fileName) + " 9 filed"};
+            if (choice == Choice::KeepBoth) want.push_back(std::string(c.fileName) + " (2) 9 filed");
+            std::vector<std::string> got = rowSummary(db);
+            std::sort(got.begin(), got.end());
+            std::sort(want.begin(), want.end());
+            EXPECT_EQ(got, want);
+        }
+    }
+}
+
+// A value of another type goes on over lines that may begin with "[": they
+// are not sections, so they meet no name and are never rewritten.
+TEST_F(RefPoints, AContinuationLineIsNoSection) {
+    add({"Roof", "1", "2", "3", "mine"});
+    add({"A", "1", "2", "3", "mine"});
+    const std::string blob = "hex:00,\\\r\n  [" + kDb + "\\Roof]";
+    const std::string fileText = importedFile("[" + kDb + "\\A]\n\"name\"=\"A\"\n\"x\"=\"4\"\n\"y\"=\"5\"\n" +
+                                              "\"z\"=\"6\"\n\"txt\"=\"filed\"\n\"blob\"=hex:00,\\\n  [" + kDb +
+                                              "\\Roof]\n\n[" + kDb + "\\B]\n\"name\"=\"B\"\n");
+    const std::string file = dir.write("continued.reg", fileText).string();
+    const struct Case {
+        Choice choice;
+        std::string movedTo;  // the key that holds the file's A
+    } cases[] = {{Choice::Replace, "A"}, {Choice::KeepBoth, "A (2)"}, {Choice::Skip, ""}};
+    sink.clear();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.choice));
+        ui.conflictRows.clear();
+        ui.conflictChoice = c.choice;
+        ui.files = {file};
+        db.onImport(ui);
+        ASSERT_EQ(ui.conflictRows.size(), 1u);
+        EXPECT_EQ(ui.conflictRows[0], std::vector<std::string>{"'A' (line 3) meets 'A' in the database"});
+        EXPECT_TRUE(sink.messages().empty()) << lastMessage();
+        const platform::RegStore::Load load = platform::RegStore(storePath).load();
+        if (!c.movedTo.empty()) {
+            const platform::RegValue* value = load.document.findValue(kDb + "\\" + c.movedTo, "blob");
+            ASSERT_NE(value, nullptr);
+            EXPECT_EQ(value->data, blob);
+        }
+        EXPECT_EQ(load.document.findValue(kDb + "\\Roof", "txt")->data, "mine");
+        EXPECT_TRUE(load.document.hasKey(kDb + "\\B"));
+        std::filesystem::remove(storePath);
+        add({"Roof", "1", "2", "3", "mine"});
+        add({"A", "1", "2", "3", "mine"});
+        sink.clear();
+    }
+}
+
+// The choice dialog lists the first 50 points whose names are taken and
+// says how many more there are.
+TEST_F(RefPoints, TheConflictListShowsFiftyAndCountsTheRest) {
+    for (const std::size_t count : {std::size_t{50}, std::size_t{51}, std::size_t{120}}) {
+        SCOPED_TRACE(count);
+        std::filesystem::remove(storePath);
+        platform::RegDocument doc;
+        std::string body;
+        for (std::size_t k = 0; k < count; ++k) {
+            char name[24];
+            std::snprintf(name, sizeof name, "P%03u", static_cast<unsigned>(k));
+            for (const char* v : {"name", "x", "y", "z", "txt"})
+                ASSERT_TRUE(doc.setString(kDb + "\\" + name, v, v[0] == 'n' ? name : "1"));
+            body += pointSection(name, name, "4", "");
+        }
+        ASSERT_FALSE(platform::RegStore(storePath).save(doc));
+        ui.conflictRows.clear();
+        ui.conflictChoice = std::nullopt;
+        ui.files = {dir.write("same.reg", importedFile(body)).string()};
+        db.onImport(ui);
+        ASSERT_EQ(ui.conflictRows.size(), 1u);
+        const std::vector<std::string>& rows = ui.conflictRows[0];
+        ASSERT_EQ(rows.size(), count > 50 ? 51u : 50u);
+        EXPECT_EQ(rows[0], "'P000' (line 3) meets 'P000' in the database");
+        EXPECT_EQ(rows[49], "'P049' (line 346) meets 'P049' in the database");
+        if (count > 50) {
+            EXPECT_EQ(rows[50], "and " + std::to_string(count - 50) + " more");
+        }
+    }
 }
 
 }  // namespace

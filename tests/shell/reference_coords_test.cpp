@@ -54,7 +54,8 @@ std::string sixDecimals(double v) {
     return text;
 }
 
-// The dialog as a user leaves it: a source and the texts typed, then Apply.
+// The dialog as a user leaves it: a source and the texts typed, then Apply,
+// which closes it unless a text is refused.
 std::function<bool(shell::ReferenceCoordsForm&)> typed(bool specified, std::string x, std::string y, std::string z) {
     return [=](shell::ReferenceCoordsForm& d) {
         if (specified) {
@@ -66,8 +67,7 @@ std::function<bool(shell::ReferenceCoordsForm&)> typed(bool specified, std::stri
         d.x = x;
         d.y = y;
         d.z = z;
-        d.onApply();
-        return true;
+        return d.onApply();
     };
 }
 
@@ -93,8 +93,8 @@ TEST(ReferenceCoords, TypedPointBecomesTheProjectsReference) {
     }
     EXPECT_EQ(ws.channels[2].referenceSource, 0) << "no channel of the project";
 
-    // Empty texts: the vector 0, 0, 0 has no geodetic position.
-    v.host.referenceCoords = typed(true, "", "", "");
+    // Empty texts are the origin: the vector 0, 0, 0 has no geodetic position.
+    v.host.referenceCoords = typed(true, "", " ", "");
     v.c().runCommand(C::kReferenceCoords);
     EXPECT_EQ(ws.job.referencePosition, (std::array<double, 3>{0, 0, 0}));
 

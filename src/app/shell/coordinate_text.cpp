@@ -49,6 +49,23 @@ NumberShape shapeOf(std::string_view s) {
     return {true, mantissa > 0 && (!exponent || exponentDigits > 0)};
 }
 
+// Digits with single blanks, commas or points between them after an
+// optional sign: a number written with group separators, or its start.
+bool groupedShape(std::string_view s) {
+    if (!s.empty() && (s.front() == '+' || s.front() == '-')) s.remove_prefix(1);
+    if (s.empty() || !isDigit(s.front())) return false;
+    bool afterSeparator = false;
+    for (const char c : s) {
+        if (isDigit(c)) {
+            afterSeparator = false;
+            continue;
+        }
+        if (afterSeparator || (c != ' ' && c != '\t' && c != ',' && c != '.')) return false;
+        afterSeparator = true;
+    }
+    return true;
+}
+
 }  // namespace
 
 CoordinateRead readCoordinate(std::string_view text) {
@@ -68,11 +85,19 @@ CoordinateRead readCoordinate(std::string_view text) {
     return {Status::Ok, value};
 }
 
+std::string_view entryWithoutEndBlanks(std::string_view text) {
+    const auto blank = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+    while (!text.empty() && blank(text.front())) text.remove_prefix(1);
+    while (!text.empty() && blank(text.back())) text.remove_suffix(1);
+    return text;
+}
+
 EntryState coordinateEntryState(std::string_view text) {
-    // A blank typed after digits would hold up every digit after it.
-    if (text.find_first_of(" \t") != std::string_view::npos) return EntryState::Invalid;
-    if (readCoordinate(text).status == CoordinateRead::Status::Ok) return EntryState::Acceptable;
-    return shapeOf(text).prefix ? EntryState::Intermediate : EntryState::Invalid;
+    const std::string_view s = entryWithoutEndBlanks(text);
+    if (s.size() == text.size() && readCoordinate(s).status == CoordinateRead::Status::Ok)
+        return EntryState::Acceptable;
+    if (s.empty() || shapeOf(s).prefix || groupedShape(s)) return EntryState::Intermediate;
+    return EntryState::Invalid;
 }
 
 }  // namespace shell

@@ -26,10 +26,17 @@ struct CoordinateRead {
 // infinities and NaN are not a number. OutOfRange: beyond +-1e8 m.
 CoordinateRead readCoordinate(std::string_view text);
 
-// What a field holds while it is typed: Acceptable reads whole; Intermediate
-// may become a number by typing on (or is one out of range); Invalid never
-// can, or holds a blank.
+// What a field holds while it is typed or pasted: Acceptable reads whole;
+// Intermediate may become a number by typing on, is one out of range, has
+// blanks or line ends at its ends (which entryWithoutEndBlanks removes), or
+// is digits with blanks, commas or points between them ("4 027 894.006",
+// "4,027,894.006"), which OK refuses with a message naming the field;
+// Invalid never can (letters, a second sign).
 enum class EntryState : u8 { Invalid, Intermediate, Acceptable };
 EntryState coordinateEntryState(std::string_view text);
+
+// The text without the blanks, tabs and line ends at its ends (a spreadsheet
+// cell pasted with its line end).
+std::string_view entryWithoutEndBlanks(std::string_view text);
 
 }  // namespace shell

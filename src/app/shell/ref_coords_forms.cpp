@@ -54,6 +54,40 @@ std::string importTooLargeText(std::string_view path, std::uintmax_t storeBytes)
     return text;
 }
 
+std::string importFileTooLargeText(std::string_view path) {
+    std::string text = "'" + std::string(path) + "' is not imported: the file itself is larger than ";
+    reports::appendf(text, "the %zu MB the point database's store file may hold.\nImport is aborted",
+                     platform::kRegStoreMaxBytes >> 20);
+    return text;
+}
+
+std::string importUnreadableText(std::string_view reason) {
+    std::string text(RefText::kImportUnreadable);
+    if (!reason.empty()) text.append("\n").append(reason);
+    return text;
+}
+
+namespace {
+
+// At most kListedImportRows rows, then "and N more".
+void appendListed(std::vector<std::string>& rows, std::size_t total) {
+    if (total > kListedImportRows) rows.push_back("and " + std::to_string(total - kListedImportRows) + " more");
+}
+
+}  // namespace
+
+std::string importLeftOutText(std::string_view path, const std::vector<RefPointsLeftOut>& leftOut) {
+    std::string text = "'" + std::string(fileNameFromPath(path)) + "': " + std::to_string(leftOut.size()) +
+                       (leftOut.size() == 1 ? " point is" : " points are") +
+                       " left out, with a coordinate outside +-100000000 m; the other points are imported.";
+    std::vector<std::string> rows;
+    for (std::size_t i = 0; i < leftOut.size() && i < kListedImportRows; ++i)
+        rows.push_back("'" + leftOut[i].name + "' (line " + std::to_string(leftOut[i].line) + ")");
+    appendListed(rows, leftOut.size());
+    for (const std::string& row : rows) text.append("\n").append(row);
+    return text;
+}
+
 std::string ImportConflictsForm::heading() const {
     return "These points of '" + std::string(fileNameFromPath(path)) +
            "' have names already in use (letter case ignored).\nReplace the points of these names, keep both "
@@ -61,11 +95,17 @@ std::string ImportConflictsForm::heading() const {
 }
 
 std::vector<std::string> ImportConflictsForm::rows() const {
+    // A window lists a few dozen rows at once: a re-imported export of many
+    // thousand points would hold the window while it made a row for each.
     std::vector<std::string> out;
-    out.reserve(conflicts.size());
-    for (const RefPointsConflict& c : conflicts)
+    const std::size_t listed = std::min(conflicts.size(), kListedImportRows);
+    out.reserve(listed + 1);
+    for (std::size_t i = 0; i < listed; ++i) {
+        const RefPointsConflict& c = conflicts[i];
         out.push_back("'" + c.imported + "' (line " + std::to_string(c.line) + ") meets '" + c.taken + "'" +
                       (c.inFile ? " earlier in the file" : " in the database"));
+    }
+    appendListed(out, conflicts.size());
     return out;
 }
 
@@ -88,10 +128,11 @@ namespace {
 constexpr std::array<std::string_view, 3> kAxisNames = {"X", "Y", "Z"};
 constexpr std::array<std::string_view, 3> kSpecifyAxis = {RefText::kSpecifyX, RefText::kSpecifyY, RefText::kSpecifyZ};
 
-// The first of the three texts that is empty, then the first that is not a
-// coordinate: its index and message.
-std::optional<std::pair<int, std::string>> coordinateRefusal(const std::array<const std::string*, 3>& texts) {
-    for (std::size_t k = 0; k < texts.size(); ++k)
+// The first of the three texts that is empty (when an empty one is refused),
+// then the first that is not a coordinate: its index and message.
+std::optional<std::pair<int, std::string>> coordinateRefusal(const std::array<const std::string*, 3>& texts,
+                                                             bool emptyRefused) {
+    for (std::size_t k = 0; k < texts.size() && emptyRefused; ++k)
         if (texts[k]->empty()) return std::pair<int, std::string>(static_cast<int>(k), kSpecifyAxis[k]);
     for (std::size_t k = 0; k < texts.size(); ++k) {
         std::string refusal = coordinateRefusedText(kAxisNames[k], *texts[k]);
@@ -111,7 +152,7 @@ bool AddNewRefPointForm::accept() {
         refusal.emplace(0, RefText::kSpecifyName);
     } else if (name.size() > kRefPointNameMax) {
         refusal.emplace(0, RefText::kNameTooLong);
-    } else if (auto coordinate = coordinateRefusal({&x, &y, &z})) {
+    } else if (auto coordinate = coordinateRefusal({&x, &y, &z}, true)) {
         refusal.emplace(coordinate->first + 1, std::move(coordinate->second));
     } else if (comment.size() > kRefPointCommentMax) {
         refusal.emplace(4, RefText::kCommentTooLong);
@@ -193,7 +234,8 @@ void RefPointsForm::onAddNew(RefDialogsUi& ui) {
 
 void RefPointsForm::showImportError(const RefPointsImportError& error, const std::string& path) const {
     switch (error.kind) {
-        case RefPointsImportError::Kind::FileUnreadable: fail(RefText::kImportUnreadable); return;
+        case RefPointsImportError::Kind::FileUnreadable: fail(importUnreadableText(error.reason)); return;
+        case RefPointsImportError::Kind::FileTooLarge: fail(importFileTooLargeText(path)); return;
         case RefPointsImportError::Kind::LineRefused: fail(importRefusedText(error.line, error.reason)); return;
         case RefPointsImportError::Kind::StoreFailed: fail(withReason(RefText::kSaveError, error.reason)); return;
         case RefPointsImportError::Kind::StoreTooLarge: fail(importTooLargeText(path, error.storeBytes)); return;
@@ -222,11 +264,16 @@ void RefPointsForm::onImport(RefDialogsUi& ui) {
     }
     std::optional<RefPointsImportError> error;
     RefPointList list;
+    const std::vector<RefPointsLeftOut> leftOut = plan.leftOut;
     ui.runWork([&] {
         error = applyRefPointsImport(store_, std::move(plan), choice);
         list = readRefPoints(store_);
     });
-    if (error) showImportError(*error, *path);
+    if (error) {
+        showImportError(*error, *path);
+    } else if (!leftOut.empty()) {
+        warn(importLeftOutText(*path, leftOut));
+    }
     list_ = std::move(list);
     selected_ = kNoRefPoint;
 }
@@ -269,7 +316,8 @@ bool ReferenceCoordsForm::onApply() {
     trim(x);
     trim(y);
     trim(z);
-    const std::optional<std::pair<int, std::string>> refusal = coordinateRefusal({&x, &y, &z});
+    // An empty text stands for 0: the origin.
+    const std::optional<std::pair<int, std::string>> refusal = coordinateRefusal({&x, &y, &z}, false);
     if (!refusal) return true;
     refusedField = refusal->first;
     warn(refusal->second);

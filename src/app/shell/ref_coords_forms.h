@@ -74,6 +74,16 @@ std::string pointSelectedText(std::string_view name);
 std::string importRefusedText(std::size_t line, std::string_view reason);
 // An import refused because the store would outgrow its reader.
 std::string importTooLargeText(std::string_view path, std::uintmax_t storeBytes);
+// An import refused because the file alone is larger than the store may be.
+std::string importFileTooLargeText(std::string_view path);
+// An import file that could not be read: the old text, then the file and
+// the system's reason.
+std::string importUnreadableText(std::string_view reason);
+// The points an import left out (each named, with its line) while it took
+// the others in; the first kListedImportRows of them, then "and N more".
+std::string importLeftOutText(std::string_view path, const std::vector<RefPointsLeftOut>& leftOut);
+// Rows a message or the conflict dialog lists before "and N more".
+inline constexpr std::size_t kListedImportRows = 50;
 // A coordinate field ("X", "Y", "Z") whose text is not a number of metres
 // within +-1e8 m, with that text; empty for a number or an empty field.
 std::string coordinateRefusedText(std::string_view field, std::string_view text);
@@ -103,7 +113,8 @@ public:
 };
 
 // ImportConflictsForm: the points of an import whose names are taken, as
-// the choice dialog lists them, one row each.
+// the choice dialog lists them: one row each for the first
+// kListedImportRows, then "and N more".
 struct ImportConflictsForm {
     std::string path;  // the file
     std::vector<RefPointsConflict> conflicts;
@@ -175,9 +186,9 @@ public:
     // True when they changed.
     bool onPoints(RefDialogsUi& ui);
     // Apply (the fields hold the edits' texts): blanks around a typed
-    // point's texts removed; each must be a number within +-1e8 m, else a
-    // message names the field and the dialog stays open. True when it
-    // closes with OK.
+    // point's texts removed; each must be empty (0, the origin) or a number
+    // within +-1e8 m, else a message names the field and the dialog stays
+    // open. True when it closes with OK.
     bool onApply();
     // The edit refused last (0 to 2 for X to Z); -1 for none.
     int refusedField = -1;

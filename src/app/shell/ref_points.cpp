@@ -95,21 +95,23 @@ std::string refPointKeyName(std::string_view name) {
     return key;
 }
 
-namespace {
-
-// Key names ignore letter case: "P1" would overwrite "p1".
-bool nameTaken(const RegDocument& doc, std::string_view name, std::string_view keyName) {
-    for (const std::string& existing : doc.subkeyNames(kRefPointsKeyPath)) {
-        if (platform::regNamesEqual(existing, name) || platform::regNamesEqual(existing, keyName)) return true;
-        const platform::RegValue* stored = doc.findValue(pointKey(existing), "name");
-        if (stored != nullptr && stored->type == platform::RegType::String &&
-            platform::regNamesEqual(stored->data, name))
-            return true;
+RefPointNames::RefPointNames(const RegDocument& store) {
+    for (std::string& key : store.subkeyNames(kRefPointsKeyPath)) {
+        const platform::RegValue* name = store.findValue(pointKey(key), "name");
+        if (name != nullptr && name->type == platform::RegType::String && !name->data.empty())
+            names_.insert(name->data);
+        keys_.insert(std::move(key));
     }
-    return false;
 }
 
-}  // namespace
+std::optional<RefPointNames::Meeting> RefPointNames::meets(std::string_view name, std::string_view keyName) const {
+    // Key names ignore letter case: "P1" would overwrite "p1".
+    if (const auto key = keys_.find(keyName); key != keys_.end()) return Meeting{*key, false};
+    if (name.empty()) return std::nullopt;
+    if (const auto key = keys_.find(name); key != keys_.end()) return Meeting{*key, true};
+    if (const auto stored = names_.find(name); stored != names_.end()) return Meeting{*stored, true};
+    return std::nullopt;
+}
 
 RefPointAddResult addRefPoint(const RegStore& store, const RefPointRecord& point) {
     RegStore::Load load = store.load();
@@ -117,7 +119,7 @@ RefPointAddResult addRefPoint(const RegStore& store, const RefPointRecord& point
     RegDocument& doc = load.document;
     const std::string_view name = model::fixedText(point.name);
     const std::string keyName = refPointKeyName(name);
-    if (nameTaken(doc, name, keyName)) return {RefPointAdd::NameExists, {}};
+    if (RefPointNames(doc).meets(name, keyName)) return {RefPointAdd::NameExists, {}};
     const std::string key = pointKey(keyName);
     const bool written =
         !name.empty() && doc.createKeyWithParents(key) && doc.setString(key, "name", name) &&

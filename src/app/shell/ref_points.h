@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "app/shell/shell_records.h"
@@ -68,6 +69,27 @@ RefPointRecord refPointFromTexts(std::string_view name, std::string_view x, std:
 // the name, with the characters a key name cannot hold ('\\', '[', ']') as '_'.
 std::string refPointKeyName(std::string_view name);
 
+// The names the database's points take: each point's key and its stored
+// "name", letter case ignored. Add New and the import ask it the same
+// question: does a point of this name, under this key, meet one of them?
+class RefPointNames {
+public:
+    explicit RefPointNames(const platform::RegDocument& store);
+
+    struct Meeting {
+        std::string taken;    // the key or name met, as spelt there
+        bool ofName = false;  // the point's name met it; else its key
+    };
+    // A point whose key is the key or the name, or whose name is the name
+    // (an empty name is no name); none when the name is free.
+    std::optional<Meeting> meets(std::string_view name, std::string_view keyName) const;
+
+private:
+    using NameSet = std::unordered_set<std::string, platform::RegNameHash, platform::RegNameEqual>;
+    NameSet keys_;
+    NameSet names_;
+};
+
 // A change of the database saves the whole store; a damaged one is first
 // kept beside (the store's save). `failure` names the file and the reason.
 enum class RefPointAdd : u8 { Added, NameExists, SaveFailed };
@@ -75,9 +97,8 @@ struct RefPointAddResult {
     RefPointAdd outcome = RefPointAdd::SaveFailed;
     std::string failure;
 };
-// Adds the point as a new subkey named by its key name. The name is taken
-// when a point of the database has it as its name or key, or has its key
-// name as key, letter case ignored. The coordinates are stored with "%.6f".
+// Adds the point as a new subkey named by its key name, unless its name is
+// taken (RefPointNames). The coordinates are stored with "%.6f".
 RefPointAddResult addRefPoint(const platform::RegStore& store, const RefPointRecord& point);
 
 enum class RefPointDelete : u8 { Deleted, KeyMissing, DeleteFailed };

@@ -1,7 +1,10 @@
 #include "app/shell/ref_points_import.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
@@ -34,82 +37,120 @@ struct Refusal {
     std::string reason;
 };
 
-void refuse(std::optional<Refusal>& first, std::size_t line, std::string_view reason) {
-    if (!first || line < first->line) first = Refusal{line, std::string(reason)};
+// What the checks found: the first refusal, and per point with a coordinate
+// off the Earth the line of the first one.
+struct FileCheck {
+    std::optional<Refusal> refusal;
+    std::unordered_map<std::string, std::size_t, platform::RegNameHash, platform::RegNameEqual> farPoints;
+};
+
+void refuse(FileCheck& check, std::size_t line, std::string_view reason) {
+    if (!check.refusal || line < check.refusal->line) check.refusal = Refusal{line, std::string(reason)};
 }
 
-// A coordinate must read back whole and lie on or near the Earth.
-void checkCoordinate(const platform::RegKey::Entry& e, std::optional<Refusal>& first) {
+// A coordinate must read back whole; one off the Earth leaves its point out.
+void checkCoordinate(const platform::RegKey::Entry& e, std::string_view point, FileCheck& check) {
     switch (readCoordinate(e.value.data).status) {
         case CoordinateRead::Status::Ok: return;
-        case CoordinateRead::Status::OutOfRange: refuse(first, e.line, "a coordinate outside +-100000000 m"); return;
+        case CoordinateRead::Status::OutOfRange: {
+            const auto [at, added] = check.farPoints.try_emplace(std::string(point), e.line);
+            if (!added) at->second = std::min(at->second, e.line);
+            return;
+        }
         case CoordinateRead::Status::Empty:
-        case CoordinateRead::Status::NotANumber: refuse(first, e.line, "a coordinate that is not a number"); return;
+        case CoordinateRead::Status::NotANumber: refuse(check, e.line, "a coordinate that is not a number"); return;
     }
 }
 
 // The values of a point's key that a record must hold. A name with a
 // backslash in a key below a point is a point that an export of its name as
 // the key cut in two: it would not come back.
-void checkPointValues(const platform::RegKey& key, bool belowAPoint, std::optional<Refusal>& first) {
+void checkPointValues(const platform::RegKey& key, std::string_view point, bool belowAPoint, FileCheck& check) {
     for (const platform::RegKey::Entry& e : key.entries) {
         if (e.comment) continue;
         const platform::RegValue& v = e.value;
         if (v.type == platform::RegType::Other && v.data == "-")
-            refuse(first, e.line, "a value deletion, which the import does not apply");
+            refuse(check, e.line, "a value deletion, which the import does not apply");
         if (v.type != platform::RegType::String) continue;
         if (platform::regNamesEqual(v.name, "name")) {
-            if (v.data.size() > kRefPointNameMax) refuse(first, e.line, "a point name of more than 31 bytes");
+            if (v.data.size() > kRefPointNameMax) refuse(check, e.line, "a point name of more than 31 bytes");
             if (belowAPoint && v.data.find('\\') != std::string::npos)
-                refuse(first, e.line, "a point name with a backslash");
+                refuse(check, e.line, "a point name with a backslash");
         } else if (platform::regNamesEqual(v.name, "txt")) {
-            if (v.data.size() > kRefPointCommentMax) refuse(first, e.line, "a comment of more than 63 bytes");
+            if (v.data.size() > kRefPointCommentMax) refuse(check, e.line, "a comment of more than 63 bytes");
         } else if (platform::regNamesEqual(v.name, "x") || platform::regNamesEqual(v.name, "y") ||
                    platform::regNamesEqual(v.name, "z")) {
-            checkCoordinate(e, first);
+            checkCoordinate(e, point, check);
         }
     }
 }
 
-// Sections outside the database and points that no record could hold.
-std::optional<Refusal> checkImport(const RegDocument& file) {
-    std::optional<Refusal> first;
-    const std::string below = std::string(kRefPointsKeyPath) + "\\";
+// The part of a key path below the database key; none for a key outside it
+// (the database key itself gives an empty part).
+std::optional<std::string_view> belowDatabase(std::string_view path) {
+    if (platform::regNamesEqual(path, kRefPointsKeyPath)) return std::string_view{};
+    const std::size_t prefix = kRefPointsKeyPath.size() + 1;
+    if (path.size() <= prefix || path[prefix - 1] != '\\' ||
+        !platform::regNamesEqual(path.substr(0, prefix - 1), kRefPointsKeyPath))
+        return std::nullopt;
+    return path.substr(prefix);
+}
+
+// Sections outside the database, keys that a reload never reads and points
+// that no record could hold.
+FileCheck checkImport(const RegDocument& file) {
+    FileCheck check;
     for (const platform::RegKey& key : file.keys()) {
-        const bool atDatabase = platform::regNamesEqual(key.path, kRefPointsKeyPath);
-        const bool inDatabase = key.path.size() > below.size() &&
-                                platform::regNamesEqual(std::string_view(key.path).substr(0, below.size()), below);
-        if (!atDatabase && !inDatabase) {
-            refuse(first, key.line, "a key outside the reference-point database");
+        const std::optional<std::string_view> keyName = belowDatabase(key.path);
+        if (!keyName) {
+            refuse(check, key.line, "a key outside the reference-point database");
             continue;
         }
-        if (atDatabase) continue;
-        const std::string_view keyName = std::string_view(key.path).substr(below.size());
+        if (keyName->empty()) continue;
+        const std::size_t sep = keyName->find('\\');
+        // One level below a point is an earlier export's name with a backslash;
+        // deeper keys would each bring every key above them into the store.
+        if (sep != std::string_view::npos && keyName->find('\\', sep + 1) != std::string_view::npos) {
+            refuse(check, key.line, "a key more than one level below a point");
+            continue;
+        }
         // The key only places the point; a reload reads keys of up to 254 bytes.
-        const bool belowAPoint = keyName.find('\\') != std::string_view::npos;
-        if (!belowAPoint && keyName.size() > kRefPointTextReadMax)
-            refuse(first, key.line, "a point key of more than 254 bytes");
-        checkPointValues(key, belowAPoint, first);
+        if (sep == std::string_view::npos && keyName->size() > kRefPointTextReadMax)
+            refuse(check, key.line, "a point key of more than 254 bytes");
+        checkPointValues(key, keyName->substr(0, sep), sep != std::string_view::npos, check);
     }
-    return first;
+    return check;
 }
 
-// The file, or none when it cannot be read; `tooLarge` when it alone
-// outgrows the store.
-std::optional<std::string> readWholeFile(const std::string& path, bool& tooLarge) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
+// The file whole, or why not.
+struct FileText {
+    std::optional<std::string> text;
+    bool tooLarge = false;  // it alone outgrows the store
+    std::string reason;     // the file and the system's reason
+};
+
+FileText readWholeFile(const std::string& path) {
+    FileText out;
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (f == nullptr) {
+        out.reason = path + ": " + std::strerror(errno);
+        return out;
+    }
     std::string text;
     char buffer[65536];
-    while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
-        text.append(buffer, static_cast<std::size_t>(in.gcount()));
-        if (text.size() > platform::kRegStoreMaxBytes) {
-            tooLarge = true;
-            return std::nullopt;
-        }
+    std::size_t n = 0;
+    while (!out.tooLarge && (n = std::fread(buffer, 1, sizeof buffer, f)) > 0) {
+        text.append(buffer, n);
+        out.tooLarge = text.size() > platform::kRegStoreMaxBytes;
     }
-    if (in.bad()) return std::nullopt;
-    return text;
+    const int readError = std::ferror(f) != 0 ? errno : 0;
+    std::fclose(f);
+    if (readError != 0) {
+        out.reason = path + ": " + std::strerror(readError);
+    } else if (!out.tooLarge) {
+        out.text = std::move(text);
+    }
+    return out;
 }
 
 // ---- Sections and names ----------------------------------------------------------------
@@ -120,54 +161,79 @@ std::string_view trimBlanks(std::string_view s) {
     return s;
 }
 
-// Every "[...]" section of a text that parsed, with the point it belongs to.
+// Every "[...]" section of a text that parsed, with the point it belongs to
+// when it lies below the database key. A line is a key line as the reader
+// takes it: "[" first on a line that does not go on with a value. A value
+// goes on over the next line while its line ends in "\" (only values of
+// other types can: a string ends in a quote, a dword in a digit).
 std::vector<RefPointsImportPlan::Section> sectionsOf(const std::vector<std::string_view>& lines) {
     std::vector<RefPointsImportPlan::Section> sections;
-    const std::size_t prefix = kRefPointsKeyPath.size() + 1;
+    bool goesOn = false;
     for (std::size_t i = 1; i < lines.size(); ++i) {
         const std::string_view line = trimBlanks(lines[i]);
-        if (line.empty() || line.front() != '[') continue;
+        if (std::exchange(goesOn, false) || line.starts_with('"') || line.starts_with('@')) {
+            goesOn = line.ends_with('\\');
+            continue;
+        }
+        if (!line.starts_with('[') || line.size() < 2) continue;
         if (!sections.empty()) sections.back().end = i;
         RefPointsImportPlan::Section s;
         s.begin = i;
         s.end = lines.size();
-        const std::string_view path = line.substr(1, line.size() - 2);
-        if (path.size() > prefix) {
-            const std::string_view rest = path.substr(prefix);
-            const std::size_t sep = rest.find('\\');
-            s.point = rest.substr(0, sep);
-            if (sep != std::string_view::npos) s.below = rest.substr(sep);
+        if (const std::optional<std::string_view> rest = belowDatabase(line.substr(1, line.size() - 2))) {
+            const std::size_t sep = rest->find('\\');
+            s.point = rest->substr(0, sep);
+            if (sep != std::string_view::npos) s.below = rest->substr(sep);
         }
         sections.push_back(std::move(s));
     }
     return sections;
 }
 
-// Marks the sections of points whose name is taken and lists them: a name
-// the database holds, or one an earlier section of the file spells otherwise
-// (the registry would merge the two).
+// The name the file gives a point (its sections merged); empty when none.
+std::string_view fileName(const RefPointsImportPlan& plan, std::string_view point) {
+    const platform::RegValue* name = plan.file->findValue(pointKey(point), "name");
+    return name != nullptr && name->type == platform::RegType::String ? std::string_view(name->data)
+                                                                      : std::string_view{};
+}
+
+// The points with a coordinate off the Earth, in line order, and their sections marked.
+void markLeftOut(RefPointsImportPlan& plan, const FileCheck& check) {
+    for (RefPointsImportPlan::Section& s : plan.sections) s.leftOut = check.farPoints.contains(s.point);
+    for (const auto& [point, line] : check.farPoints) {
+        const std::string_view name = fileName(plan, point);
+        plan.leftOut.push_back({std::string(name.empty() ? std::string_view(point) : name), line});
+    }
+    std::sort(plan.leftOut.begin(), plan.leftOut.end(),
+              [](const RefPointsLeftOut& a, const RefPointsLeftOut& b) { return a.line < b.line; });
+}
+
+// Marks the sections of points whose name is taken and lists them: a point
+// of the database as Add New meets one, or an earlier section of the file
+// whose key is spelt otherwise (the registry would merge the two).
 void findConflicts(RefPointsImportPlan& plan) {
-    NameSet stored;
-    for (std::string& name : plan.store.subkeyNames(kRefPointsKeyPath)) stored.insert(std::move(name));
-    // Per name, its first spelling in the file and whether that spelling is taken.
+    const RefPointNames stored(plan.store);
+    // Per key, its first spelling in the file and whether that spelling is taken.
     std::unordered_map<std::string, std::string, platform::RegNameHash, platform::RegNameEqual> firstSpelling;
     std::unordered_map<std::string, bool> spellingTaken;  // exact spellings
     for (RefPointsImportPlan::Section& s : plan.sections) {
-        if (s.point.empty()) continue;
+        if (s.point.empty() || s.leftOut) continue;
         const auto [first, isNew] = firstSpelling.try_emplace(s.point, s.point);
         const auto known = spellingTaken.find(s.point);
         if (known != spellingTaken.end()) {
             s.conflict = known->second;
             continue;
         }
-        const auto inStore = stored.find(s.point);
         RefPointsConflict c{s.point, s.begin + 1, {}, !isNew};
+        s.conflict = !isNew;
         if (!isNew) {
             c.taken = first->second;
-        } else if (inStore != stored.end()) {
-            c.taken = *inStore;
+        } else if (const std::string_view name = fileName(plan, s.point);
+                   const std::optional<RefPointNames::Meeting> met = stored.meets(name, s.point)) {
+            s.conflict = true;
+            c.taken = met->taken;
+            if (met->ofName) c.imported = name;
         }
-        s.conflict = !isNew || inStore != stored.end();
         spellingTaken.emplace(s.point, s.conflict);
         if (s.conflict) plan.conflicts.push_back(std::move(c));
     }
@@ -179,21 +245,21 @@ RefPointsImportPlan planRefPointsImport(const RegStore& store, const std::string
     using Kind = RefPointsImportError::Kind;
     RefPointsImportPlan plan;
     plan.path = path;
-    bool tooLarge = false;
-    std::optional<std::string> text = readWholeFile(path, tooLarge);
-    if (!text) {
-        plan.error = RefPointsImportError{tooLarge ? Kind::StoreTooLarge : Kind::FileUnreadable, 0, {}, 0};
-        if (tooLarge) plan.error->storeBytes = platform::kRegStoreMaxBytes + 1;
+    FileText file = readWholeFile(path);
+    if (!file.text) {
+        plan.error = RefPointsImportError{file.tooLarge ? Kind::FileTooLarge : Kind::FileUnreadable, 0,
+                                          std::move(file.reason), 0};
         return plan;
     }
-    plan.text = std::move(*text);
+    plan.text = std::move(*file.text);
     platform::RegParseResult parsed = RegDocument::parse(plan.text);
     if (!parsed.document) {
         plan.error = RefPointsImportError{Kind::LineRefused, parsed.errorLine, parsed.error, 0};
         return plan;
     }
-    if (std::optional<Refusal> refusal = checkImport(*parsed.document)) {
-        plan.error = RefPointsImportError{Kind::LineRefused, refusal->line, std::move(refusal->reason), 0};
+    FileCheck check = checkImport(*parsed.document);
+    if (check.refusal) {
+        plan.error = RefPointsImportError{Kind::LineRefused, check.refusal->line, std::move(check.refusal->reason), 0};
         return plan;
     }
     RegStore::Load load = store.load();
@@ -207,6 +273,7 @@ RefPointsImportPlan planRefPointsImport(const RegStore& store, const std::string
     plan.store = std::move(load.document);
     plan.file = std::move(parsed.document);
     plan.sections = sectionsOf(platform::splitRegLines(plan.text));
+    markLeftOut(plan, check);
     findConflicts(plan);
     return plan;
 }
@@ -215,34 +282,81 @@ namespace {
 
 // ---- Applying ----------------------------------------------------------------------
 
-// A point of the file moved under a free name: "Roof" becomes "Roof (2)".
-struct Moved {
-    std::string key;
-    std::string suffix;
+// Points of the file moved under a free key (KeepBoth), in file order: the
+// key as the file spells it, and the key given.
+struct Moves {
+    std::vector<std::pair<std::string, std::string>> keys;
+    std::unordered_map<std::string, std::size_t> bySpelling;  // exact spellings
 };
 
-NameSet takenNames(const RefPointsImportPlan& plan) {
-    NameSet taken;
-    for (std::string& name : plan.store.subkeyNames(kRefPointsKeyPath)) taken.insert(std::move(name));
-    for (const RefPointsImportPlan::Section& s : plan.sections)
-        if (!s.point.empty()) taken.insert(s.point);
-    return taken;
-}
+// Per text (letter case ignored) the n to try next: an n once tried stays
+// taken, so many points of one name do not each try every n again.
+using NextSuffix = std::unordered_map<std::string, unsigned, platform::RegNameHash, platform::RegNameEqual>;
 
-Moved freeName(std::string_view spelling, NameSet& taken) {
-    for (unsigned n = 2;; ++n) {
-        Moved m{{}, " (" + std::to_string(n) + ")"};
-        m.key = std::string(cutAtCharBoundary(spelling, kRefPointTextReadMax - m.suffix.size())) + m.suffix;
-        if (taken.insert(m.key).second) return m;
+// `text` cut to leave room for " (n)" within `room` bytes, with the first n
+// from 2 that `isFree` takes (the caller takes it).
+template <class Free>
+std::string withFreeSuffix(std::string_view text, std::size_t room, NextSuffix& next, const Free& isFree) {
+    for (unsigned& n = next.try_emplace(std::string(text), 2).first->second;; ++n) {
+        const std::string suffix = " (" + std::to_string(n) + ")";
+        std::string candidate = std::string(cutAtCharBoundary(text, room - suffix.size())) + suffix;
+        if (isFree(candidate)) {
+            ++n;
+            return candidate;
+        }
     }
 }
 
-// The file's text with each conflicting section left out (Skip) or moved
-// under a free name (KeepBoth); every line keeps its number.
-std::string rewrittenText(const RefPointsImportPlan& plan, RefPointsConflictChoice choice,
-                          std::unordered_map<std::string, Moved>& moved) {
+// The database's keys, with its names when asked, and the file's.
+NameSet takenNames(const RefPointsImportPlan& plan, bool withNames) {
+    NameSet taken;
+    for (std::string& key : plan.store.subkeyNames(kRefPointsKeyPath)) {
+        const platform::RegValue* name = plan.store.findValue(pointKey(key), "name");
+        if (withNames && name != nullptr && name->type == platform::RegType::String) taken.insert(name->data);
+        taken.insert(std::move(key));
+    }
+    for (const RefPointsImportPlan::Section& s : plan.sections) {
+        if (s.point.empty()) continue;
+        taken.insert(s.point);
+        if (withNames) taken.emplace(fileName(plan, s.point));
+    }
+    return taken;
+}
+
+// A moved point's name: its own (else its key as spelt) with the first
+// " (n)" that meets no other point, cut to fit a record.
+void nameMoved(RegDocument& moved, const RefPointsImportPlan& plan, const Moves& moves) {
+    NameSet taken = takenNames(plan, true);
+    NextSuffix next;
+    NameSet movedKeys;
+    for (const auto& [spelling, key] : moves.keys) movedKeys.insert(key);
+    for (const auto& [spelling, key] : moves.keys) {
+        const std::string path = pointKey(key);
+        const platform::RegValue* own = moved.findValue(path, "name");
+        const std::string_view base =
+            own != nullptr && own->type == platform::RegType::String ? std::string_view(own->data) : spelling;
+        std::string name = withFreeSuffix(base, kRefPointNameMax, next, [&](const std::string& c) {
+            return !taken.contains(c) && (!movedKeys.contains(c) || platform::regNamesEqual(c, key));
+        });
+        moved.setString(path, "name", name);
+        taken.insert(std::move(name));
+    }
+}
+
+enum class SectionStep : u8 { Copy, Blank, Move };
+
+SectionStep stepOf(const RefPointsImportPlan::Section& s, RefPointsConflictChoice choice) {
+    if (s.leftOut) return SectionStep::Blank;
+    if (!s.conflict || choice == RefPointsConflictChoice::Replace) return SectionStep::Copy;
+    return choice == RefPointsConflictChoice::Skip ? SectionStep::Blank : SectionStep::Move;
+}
+
+// The file's text with the sections of points left out (left out, Skip)
+// blank, or moved under a free key (KeepBoth); every line keeps its number.
+std::string rewrittenText(const RefPointsImportPlan& plan, RefPointsConflictChoice choice, Moves& moves) {
     const std::vector<std::string_view> lines = platform::splitRegLines(plan.text);
-    NameSet taken = takenNames(plan);
+    NameSet takenKeys = choice == RefPointsConflictChoice::KeepBoth ? takenNames(plan, false) : NameSet{};
+    NextSuffix nextSuffix;
     std::string out;
     out.reserve(plan.text.size());
     std::size_t next = 0;  // the first line not yet written
@@ -251,49 +365,87 @@ std::string rewrittenText(const RefPointsImportPlan& plan, RefPointsConflictChoi
     };
     for (const RefPointsImportPlan::Section& s : plan.sections) {
         copyUpTo(s.begin);
-        if (!s.conflict) continue;
-        if (choice == RefPointsConflictChoice::Skip) {
+        const SectionStep step = stepOf(s, choice);
+        if (step == SectionStep::Blank) {
             out.append(s.end - s.begin, '\n');
             next = s.end;
-            continue;
+        } else if (step == SectionStep::Move) {
+            const auto [at, isNew] = moves.bySpelling.try_emplace(s.point, moves.keys.size());
+            if (isNew) {
+                std::string key = withFreeSuffix(s.point, kRefPointTextReadMax, nextSuffix,
+                                                 [&](const std::string& c) { return !takenKeys.contains(c); });
+                takenKeys.insert(key);
+                moves.keys.emplace_back(s.point, std::move(key));
+            }
+            out += '[' + pointKey(moves.keys[at->second].second) + s.below + "]\n";
+            next = s.begin + 1;
         }
-        auto at = moved.find(s.point);
-        if (at == moved.end()) at = moved.emplace(s.point, freeName(s.point, taken)).first;
-        out += '[' + pointKey(at->second.key) + s.below + "]\n";
-        next = s.begin + 1;
     }
     copyUpTo(lines.size());
     return out;
 }
 
-// Points moved under a free name take it as their name too, cut to fit.
-void renameMoved(RegDocument& target, const std::unordered_map<std::string, Moved>& moved) {
-    for (const auto& [spelling, m] : moved) {
-        const std::string key = pointKey(m.key);
-        const platform::RegValue* name = target.findValue(key, "name");
-        const std::string_view base = name != nullptr && name->type == platform::RegType::String
-                                          ? std::string_view(name->data)
-                                          : std::string_view(spelling);
-        target.setString(key, "name",
-                         std::string(cutAtCharBoundary(base, kRefPointNameMax - m.suffix.size())) + m.suffix);
+// Replace: the database's points that a point of the file meets under
+// another key (its name is their name or key) give way to it.
+NameSet replacedKeys(const RefPointsImportPlan& plan) {
+    NameSet fileKeys, fileNames;
+    for (const RefPointsImportPlan::Section& s : plan.sections) {
+        if (s.point.empty() || s.leftOut) continue;
+        fileKeys.insert(s.point);
+        if (const std::string_view name = fileName(plan, s.point); !name.empty()) fileNames.emplace(name);
     }
+    NameSet replaced;
+    for (std::string& key : plan.store.subkeyNames(kRefPointsKeyPath)) {
+        if (fileKeys.contains(key)) continue;  // the file's values go into it
+        const platform::RegValue* name = plan.store.findValue(pointKey(key), "name");
+        if (fileNames.contains(key) ||
+            (name != nullptr && name->type == platform::RegType::String && fileNames.contains(name->data)))
+            replaced.insert(std::move(key));
+    }
+    return replaced;
 }
 
-// The file's points merged into the store as chosen; an error when the
+// The store without the points of `keys` and every key below them.
+std::optional<RegDocument> withoutPoints(const RegDocument& store, const NameSet& keys) {
+    const std::string text = store.text();
+    const std::vector<std::string_view> lines = platform::splitRegLines(text);
+    std::string out;
+    out.reserve(text.size());
+    std::size_t next = 0;
+    for (const RefPointsImportPlan::Section& s : sectionsOf(lines)) {
+        for (; next < s.begin; ++next) out.append(lines[next]).append("\n");
+        if (!s.point.empty() && keys.contains(s.point)) next = s.end;
+    }
+    for (; next < lines.size(); ++next) out.append(lines[next]).append("\n");
+    return RegDocument::parse(out).document;
+}
+
+// The file's points merged into the plan's store as chosen; an error when a
 // rewritten text does not read.
-std::optional<RefPointsImportError> mergeInto(RegDocument& target, RefPointsImportPlan& plan,
-                                              RefPointsConflictChoice choice) {
+std::optional<RefPointsImportError> mergeInto(RefPointsImportPlan& plan, RefPointsConflictChoice choice,
+                                              const std::string& storePath) {
+    RegDocument& target = plan.store;
+    using Kind = RefPointsImportError::Kind;
+    if (choice == RefPointsConflictChoice::Replace && !plan.conflicts.empty()) {
+        if (const NameSet replaced = replacedKeys(plan); !replaced.empty()) {
+            std::optional<RegDocument> kept = withoutPoints(target, replaced);
+            if (!kept)
+                return RefPointsImportError{Kind::StoreFailed, 0, storePath + ": its text does not read back", 0};
+            target = std::move(*kept);
+        }
+    }
     // Replace is what merging the file does: its values replace the point's.
-    if (plan.conflicts.empty() || choice == RefPointsConflictChoice::Replace) {
+    const bool asItStands =
+        plan.leftOut.empty() && (plan.conflicts.empty() || choice == RefPointsConflictChoice::Replace);
+    if (asItStands) {
         target.merge(std::move(*plan.file));
         return std::nullopt;
     }
-    std::unordered_map<std::string, Moved> moved;
-    platform::RegParseResult parsed = RegDocument::parse(rewrittenText(plan, choice, moved));
-    if (!parsed.document)
-        return RefPointsImportError{RefPointsImportError::Kind::LineRefused, parsed.errorLine, parsed.error, 0};
+    Moves moves;
+    platform::RegParseResult parsed = RegDocument::parse(rewrittenText(plan, choice, moves));
+    if (!parsed.document) return RefPointsImportError{Kind::LineRefused, parsed.errorLine, parsed.error, 0};
+    nameMoved(*parsed.document, plan, moves);
     target.merge(std::move(*parsed.document));
-    renameMoved(target, moved);
     return std::nullopt;
 }
 
@@ -303,16 +455,15 @@ std::optional<RefPointsImportError> applyRefPointsImport(const RegStore& store, 
                                                          RefPointsConflictChoice choice) {
     using Kind = RefPointsImportError::Kind;
     if (plan.error) return plan.error;
-    RegDocument target = std::move(plan.store);
-    if (std::optional<RefPointsImportError> error = mergeInto(target, plan, choice)) return error;
+    if (std::optional<RefPointsImportError> error = mergeInto(plan, choice, store.path())) return error;
     // A saved text is at most twice what it was read from (CR LF for LF,
     // eight hex digits for a short dword); only near the limit is it measured.
     const std::uintmax_t bound = 2 * (plan.storeBytes + plan.text.size()) + 4096;
     if (bound > platform::kRegStoreMaxBytes) {
-        const std::size_t bytes = target.text().size();
+        const std::size_t bytes = plan.store.text().size();
         if (bytes > platform::kRegStoreMaxBytes) return RefPointsImportError{Kind::StoreTooLarge, 0, {}, bytes};
     }
-    if (std::optional<std::string> failure = store.save(target))
+    if (std::optional<std::string> failure = store.save(plan.store))
         return RefPointsImportError{Kind::StoreFailed, 0, std::move(*failure), 0};
     return std::nullopt;
 }

@@ -1,10 +1,10 @@
 #pragma once
 // Import of a REGEDIT4 point file into the reference-point database, in two
 // steps so that nothing changes before the user's yes: the file is read and
-// checked and the points whose names are already taken are listed (names
-// compare without letter case, as key names do: in the database, or an
-// earlier section of the same file spelt otherwise); then it is applied with
-// the user's choice for them. Both steps may run off the window thread.
+// checked and the points whose names are already taken are listed (as Add
+// New takes them, RefPointNames: a point of the database; or an earlier
+// section of the same file whose key is spelt otherwise); then it is applied
+// with the user's choice for them. Both steps may run off the window thread.
 
 #include <cstdint>
 #include <optional>
@@ -19,10 +19,11 @@ namespace shell {
 // An import that was not applied.
 struct RefPointsImportError {
     enum class Kind : u8 {
-        FileUnreadable,
-        LineRefused,    // the first line that cannot be applied, and why
-        StoreFailed,    // the store could not be read or written
-        StoreTooLarge,  // the store would outgrow what its reader takes
+        FileUnreadable,  // reason: the file and the system's reason
+        FileTooLarge,    // the file alone is larger than the store may be
+        LineRefused,     // the first line that cannot be applied, and why
+        StoreFailed,     // the store could not be read or written
+        StoreTooLarge,   // the store would outgrow what its reader takes
     };
     Kind kind = Kind::FileUnreadable;
     std::size_t line = 0;  // 1-based, for LineRefused
@@ -38,6 +39,14 @@ struct RefPointsConflict {
     bool inFile = false;   // an earlier section of the file; else the database
 };
 
+// A point of the file that the import leaves out while it takes the others
+// in: a coordinate outside +-1e8 m, as an export of a point stored by an
+// earlier version may hold. Its name (else its key) and the line.
+struct RefPointsLeftOut {
+    std::string name;
+    std::size_t line = 0;  // 1-based, of the first such coordinate
+};
+
 enum class RefPointsConflictChoice : u8 {
     Replace,   // the file's values replace the point's
     KeepBoth,  // the file's point comes in under a free name: "Roof (2)"
@@ -51,11 +60,13 @@ struct RefPointsImportPlan {
         std::string point;               // the point's key name as spelt; empty for the database key
         std::string below;               // the rest of the path below the point ("\\sub"), if any
         bool conflict = false;
+        bool leftOut = false;
     };
 
     std::optional<RefPointsImportError> error;
     std::string path;
     std::vector<RefPointsConflict> conflicts;
+    std::vector<RefPointsLeftOut> leftOut;
 
     std::string text;
     std::vector<Section> sections;
@@ -69,15 +80,18 @@ struct RefPointsImportPlan {
 RefPointsImportPlan planRefPointsImport(const platform::RegStore& store, const std::string& path);
 
 // Merges the planned file into the store in one save, each conflict as
-// chosen. Refused, with the store unchanged, when the store's text would
-// grow past kRegStoreMaxBytes.
+// chosen: Replace gives the file's values to a point of the same key and
+// removes a point of another key that the file's point meets by name. The
+// points left out stay out. Refused, with the store unchanged, when the
+// store's text would grow past kRegStoreMaxBytes.
 std::optional<RefPointsImportError> applyRefPointsImport(const platform::RegStore& store, RefPointsImportPlan plan,
                                                          RefPointsConflictChoice choice);
 
 // Both steps, conflicts resolved by `choice`. Applied only when every line
-// parses, every section lies at or below the database key, every point's
-// key can be read back, its name and comment fit a record and its
-// coordinates are numbers within +-1e8 m; otherwise the store is unchanged.
+// parses, every section lies at the database key, at a point or one level
+// below a point, every point's key can be read back, its name and comment
+// fit a record and its coordinates are numbers; otherwise the store is
+// unchanged. A point with a coordinate outside +-1e8 m is left out.
 std::optional<RefPointsImportError> importRefPointsFile(const platform::RegStore& store, const std::string& path,
                                                         RefPointsConflictChoice choice);
 
