@@ -330,7 +330,9 @@ void nameMoved(RegDocument& moved, const RefPointsImportPlan& plan, const Moves&
     NextSuffix next;
     NameSet movedKeys;
     for (const auto& [spelling, key] : moves.keys) movedKeys.insert(key);
-    for (const auto& [spelling, key] : moves.keys) {
+    for (const auto& move : moves.keys) {
+        const std::string_view spelling = move.first;
+        const std::string& key = move.second;  // a plain name: lambdas may not capture a structured binding
         const std::string path = pointKey(key);
         const platform::RegValue* own = moved.findValue(path, "name");
         const std::string_view base =
