@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstddef>
 #include <functional>
+#include <map>
 #include <memory>
 #include <span>
 #include <string>
@@ -139,9 +140,16 @@ inline constexpr int kPositionTypeCodes = 256;
 // the step it settled on most often, so that a burst of odd epochs cannot
 // set it.
 struct IntervalVotes {
-    std::unordered_map<i32, i32> settled;  // step, ms -> times settled
-    i32 leaderCount = 0;                   // times the current interval settled
-    std::size_t firstFillable = 0;         // epochs in the channel when the probe first settled
+    // Settlings of steps that agree within a clock step, by the first step
+    // settled: how often, and the sum and number of their steps.
+    struct Step {
+        i32 count = 0;
+        i64 sum = 0;
+        i64 steps = 0;
+    };
+    std::map<i32, Step> settled;
+    i32 leader = 0;                 // key of the step the interval follows
+    std::size_t firstFillable = 0;  // epochs in the channel when the probe first settled
 };
 
 // Where the loading worker is with a channel's input.
@@ -285,8 +293,9 @@ void countDayRollover(ChannelRecord& channel, EpochTime& time);
 void countJumpBack(ChannelRecord& channel, const EpochTime& time);
 void mergeSignalSlots(ChannelRecord& channel, EpochRecord& epoch);
 // Feeds the step from the last time to the interval probe; each time three
-// equal steps settle it, that step gets a vote, and the step with the most
-// votes (of equal counts, the one that got there first) is `intervalMs`.
+// steps that agree within a clock step settle it, that step gets a vote, and
+// the mean of the step with the most votes (of equal counts, the one that got
+// there first) is `intervalMs`: jittered time tags vote for one step.
 void estimateDataInterval(ChannelRecord& channel, const EpochTime& time);
 
 // Most gap epochs one gap may take, and all gaps per epoch of the channel.
@@ -296,11 +305,12 @@ void estimateDataInterval(ChannelRecord& channel, const EpochTime& time);
 inline constexpr i64 kMaxGapEpochsPerGap = 10'800;
 inline constexpr i64 kMaxGapEpochsPerEpoch = 4;
 
-// Fills the gaps in time of a loaded channel at its data interval. Before
-// each epoch that follows the last timed one of its day by more than the
-// interval go placeholder epochs (position type 200) at the interval: k - 1
-// for a step of k intervals (k >= 2), one for a step of between one and one
-// and a half. Left open are a gap that would take more than
+// Fills the gaps in time of a loaded channel at its data interval. Gaps lie
+// between the epochs that keep time order in the file (timeOrderChain: a
+// stray or stepped-back epoch opens none), within one day: a step of d gives
+// round(d / interval) - 1 placeholder epochs (position type 200) at the
+// interval after the earlier epoch, none under one and a half intervals, and
+// none at a time that a real epoch of the channel holds. Left open are a gap that would take more than
 // kMaxGapEpochsPerGap, the gaps met before the interval probe first settled
 // (no interval was known then), and all of them when together they would
 // take more than kMaxGapEpochsPerEpoch per epoch of the channel and more

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "model/channel.h"
+#include "model/epoch_order.h"
 #include "model/geodesy.h"
 #include "model/units.h"
 
@@ -85,18 +86,27 @@ void mergeSignalSlots(ChannelRecord& channel, EpochRecord& epoch) {
 
 namespace {
 
-// One more settling of the probe on `stepMs`; the interval follows the step
-// settled on most often, of equal counts the one that got there first.
-void voteForInterval(ChannelRecord& channel, i32 stepMs) {
+// One more settling of the probe on steps summing to `sum`; the interval is
+// the mean step of the steps settled on most often, of equal counts the one
+// that got there first. Steps within a clock step of a settled one are it.
+void voteForInterval(ChannelRecord& channel, i64 sum, i64 steps) {
     IntervalVotes& votes = channel.intervalVotes;
     if (votes.settled.empty()) votes.firstFillable = channel.epochs.size();
-    const i32 count = ++votes.settled[stepMs];
-    if (stepMs == channel.intervalMs) {
-        votes.leaderCount = count;
-    } else if (count > votes.leaderCount) {
-        votes.leaderCount = count;
-        channel.intervalMs = stepMs;
-        channel.rateHz = 1000.0f / static_cast<f32>(stepMs);
+    const i64 step = (2 * sum + steps) / (2 * steps);
+    auto it = votes.settled.upper_bound(static_cast<i32>(step));
+    if (it != votes.settled.begin() && step - std::prev(it)->first <= 2 * clockStepTolerance(std::prev(it)->first))
+        --it;
+    else if (it == votes.settled.end() || it->first - step > 2 * clockStepTolerance(step))
+        it = votes.settled.emplace(static_cast<i32>(step), IntervalVotes::Step{}).first;
+    IntervalVotes::Step& s = it->second;
+    ++s.count;
+    s.sum += sum;
+    s.steps += steps;
+    const auto leader = votes.settled.find(votes.leader);
+    if (leader == votes.settled.end() || leader == it || s.count > leader->second.count) {
+        votes.leader = it->first;
+        channel.intervalMs = static_cast<i32>((2 * s.sum + s.steps) / (2 * s.steps));
+        channel.rateHz = 1000.0f / static_cast<f32>(channel.intervalMs);
     }
 }
 
@@ -116,65 +126,95 @@ void estimateDataInterval(ChannelRecord& channel, const EpochTime& time) {
     if (place == probe.size()) place = 0;  // cannot happen: a full probe is always emptied
     probe[place] = static_cast<i32>(step);
     if (place < probe.size() - 1) return;
-    const bool settled = probe[0] == probe[1] && probe[1] == probe[2];
+    const auto [low, high] = std::minmax({probe[0], probe[1], probe[2]});
+    const i64 sum = static_cast<i64>(probe[0]) + probe[1] + probe[2];
     probe = {};  // learning goes on with the next three steps
-    if (settled) voteForInterval(channel, static_cast<i32>(step));
+    // Equal steps, or steps a receiver's time tags jitter within a clock step.
+    if (high - low <= 2 * clockStepTolerance(low)) voteForInterval(channel, sum, 3);
 }
 
 namespace {
 
 struct GapPlan {
     std::vector<EpochList::InsertRun> runs;  // before which epoch, how many gap epochs
-    std::vector<i32> fromMs;                 // per run, the time of the last timed epoch before it
+    std::vector<i32> msOfGap;                // the gap epochs' times, runs one after another
     i64 total = 0;
 };
 
-// Gap epochs for a step of `d` ms at `step` ms: a step of k intervals (k >= 2)
-// misses k - 1 epochs, one of between one and one and a half intervals one.
-// A receiver clock step on a single interval misses none.
-i64 missedAtStep(i64 d, i64 step) {
-    if (d <= step + clockStepTolerance(step)) return 0;
-    const i64 n = (2 * d + step) / (2 * step);  // round(d / step)
-    return n > 1 ? n - 1 : n;
+// The channel's timed real epochs in file order, with their times.
+struct TimedEpochs {
+    std::vector<std::size_t> at;
+    std::vector<i64> ms;
+};
+
+TimedEpochs timedEpochs(const ChannelRecord& channel) {
+    TimedEpochs t;
+    for (std::size_t i = 0; i < channel.epochs.size(); ++i) {
+        const EpochTime& time = channel.epochs[i].time;
+        if (!time.valid) continue;
+        t.at.push_back(i);
+        t.ms.push_back(absoluteMs(time));
+    }
+    return t;
 }
 
-// The gaps each timed epoch opens after the last timed one of its day.
+// The gaps between consecutive epochs of the time-order chain of one day:
+// whole missing intervals at the interval after the earlier epoch, but none
+// at a time that a real epoch of the channel holds (one out of place in the
+// file, or a clock step away).
 GapPlan planGaps(const ChannelRecord& channel) {
     GapPlan plan;
     const i64 step = channel.intervalMs;
+    const i64 tolerance = clockStepTolerance(step);
+    const TimedEpochs timed = timedEpochs(channel);
+    const std::vector<u8> chain = timeOrderChain(timed.ms);
+    std::vector<i64> held = timed.ms;
+    std::sort(held.begin(), held.end());
+    const auto isHeld = [&held, tolerance](i64 t) {
+        const auto it = std::lower_bound(held.begin(), held.end(), t - tolerance);
+        return it != held.end() && *it <= t + tolerance;
+    };
     const EpochTime* last = nullptr;
-    for (std::size_t i = 0; i < channel.epochs.size(); ++i) {
+    i64 lastMs = 0;
+    for (std::size_t k = 0; k < timed.at.size(); ++k) {
+        if (!chain[k]) continue;
+        const std::size_t i = timed.at[k];
         const EpochTime& t = channel.epochs[i].time;
-        if (!t.valid) continue;
         // No filling across midnight.
         if (last != nullptr && i >= channel.intervalVotes.firstFillable &&
             static_cast<u8>(t.dayCounter) == static_cast<u8>(last->dayCounter)) {
-            const i64 n = missedAtStep(static_cast<i64>(t.msOfDay) - last->msOfDay, step);
+            const i64 n = missedEpochsAtStep(timed.ms[k] - lastMs, step);
             if (n > 0 && n <= kMaxGapEpochsPerGap) {
-                plan.runs.push_back({i, static_cast<std::size_t>(n)});
-                plan.fromMs.push_back(last->msOfDay);
-                plan.total += n;
+                std::size_t count = 0;
+                for (i64 j = 1; j <= n; ++j)
+                    if (!isHeld(lastMs + j * step)) {
+                        plan.msOfGap.push_back(static_cast<i32>(last->msOfDay + j * step));
+                        ++count;
+                    }
+                if (count > 0) {
+                    plan.runs.push_back({i, count});
+                    plan.total += static_cast<i64>(count);
+                }
             }
         }
         last = &t;
+        lastMs = timed.ms[k];
     }
     return plan;
 }
 
-// The gap epochs of the plan in list order: each run steps on from the last
-// timed epoch before it and carries the date of the epoch after it.
+// The gap epochs of the plan in list order, each run with the date of the
+// epoch after it.
 std::vector<std::unique_ptr<EpochRecord>> makeGapEpochs(const ChannelRecord& channel, const GapPlan& plan) {
     std::vector<std::unique_ptr<EpochRecord>> gaps;
     gaps.reserve(static_cast<std::size_t>(plan.total));
-    for (std::size_t r = 0; r < plan.runs.size(); ++r) {
-        const EpochList::InsertRun& run = plan.runs[r];
+    std::size_t g = 0;
+    for (const EpochList::InsertRun& run : plan.runs) {
         const EpochTime& next = channel.epochs[run.before].time;
-        i32 ms = plan.fromMs[r];
         for (std::size_t k = 0; k < run.count; ++k) {
             auto gap = std::make_unique<EpochRecord>();
             gap->positionType = PositionType::kGap;
-            ms += channel.intervalMs;
-            gap->time.msOfDay = ms;
+            gap->time.msOfDay = plan.msOfGap[g++];
             gap->time.year = next.year;
             gap->time.month = next.month;
             gap->time.day = next.day;

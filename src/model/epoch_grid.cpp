@@ -1,16 +1,18 @@
 // The build of the common epoch index on a time grid: every timed epoch of
-// every channel gets the row of its date and time, and the rows between them
-// follow the finest step of the data, with long empty stretches folded.
+// every channel that keeps its place in time gets the row of its date and
+// time; between them stand the epochs a channel misses at its own step, and
+// long empty stretches fold to one break row.
 
 #include <algorithm>
 #include <functional>
 #include <limits>
 #include <new>
 #include <optional>
-#include <unordered_map>
 
 #include "model/epoch_index.h"
+#include "model/epoch_order.h"
 #include "model/processing_status.h"
+#include "model/time_scales.h"
 #include "model/units.h"
 
 namespace model {
@@ -18,6 +20,7 @@ namespace model {
 namespace {
 
 constexpr std::array<int, 12> kMonthLength = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+constexpr i64 kNone = std::numeric_limits<i64>::min();
 
 // Advances a row's date by one day. Undated rows (year 0) and rows without a
 // real month count days in the day field alone.
@@ -27,7 +30,7 @@ void nextDay(EpochIndexRow& row) {
         return;
     }
     int length = kMonthLength[static_cast<std::size_t>(row.month - 1)];
-    if (row.month == 2 && row.year % 4 == 0) length = 29;
+    if (row.month == 2 && util::isLeapYear(row.year)) length = 29;
     if (row.day + 1 <= length) {
         ++row.day;
         return;
@@ -39,262 +42,307 @@ void nextDay(EpochIndexRow& row) {
     }
 }
 
-// An epoch with a place in time: a valid time, or a gap epoch (dated, its
-// time set, not valid).
-bool isTimed(const EpochRecord& e) { return e.time.valid != 0 || e.positionType == PositionType::kGap; }
+bool isGap(const EpochRecord& e) { return e.positionType == PositionType::kGap; }
 
 bool sameDate(const EpochTime& a, const EpochTime& b) {
     return a.year == b.year && a.month == b.month && a.day == b.day;
 }
 
-// The first timed epoch of each channel sets the grid's first day, with its
-// date.
-struct GridDay {
-    i32 day0 = 0;
-    EpochIndexRow date;  // year, month and day of day0
-};
+i64 floorDiv(i64 a, i64 b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
 
-std::optional<GridDay> firstGridDay(std::span<const ChannelRecord> channels) {
-    std::optional<GridDay> out;
-    for (const ChannelRecord& c : channels) {
-        const std::size_t n = c.epochs.size();
-        std::size_t i = 0;
-        while (i < n && !isTimed(c.epochs[i])) ++i;
-        if (i == n) continue;
-        const EpochTime& t = c.epochs[i].time;
-        const i32 d = gpsDayNumber(t);
-        if (out && out->day0 <= d) continue;
-        out = GridDay{};
-        out->day0 = d;
-        out->date.year = t.year;
-        out->date.month = t.month;
-        out->date.day = t.day;
-    }
-    return out;
-}
-
-// A time in ms from the start of day0.
-i64 gridTimeOf(const EpochTime& t, i32 day0) {
-    return (static_cast<i64>(gpsDayNumber(t)) - day0) * kMsPerDay + t.msOfDay;
-}
-
-// The latest last epoch of the channels: no epoch is placed past it.
-i64 latestEnd(std::span<const ChannelRecord> channels, i32 day0) {
-    std::optional<i64> end;
-    for (const ChannelRecord& c : channels)
-        if (c.epochs.size() > 0 && c.firstEpochTime.valid && c.lastEpochTime.valid)
-            end = std::max(end.value_or(std::numeric_limits<i64>::min()), gridTimeOf(c.lastEpochTime, day0));
-    return end.value_or(std::numeric_limits<i64>::max());
-}
-
-// One channel's timed epochs in file order with their times in ms from the
-// start of day0. Stays out: an epoch that steps back before the last one
-// taken (or before day0), one past the latest last epoch of the channels,
-// and a lone epoch dated ahead of the next, which goes on from the last one
-// taken (a wrong date in the middle must not hide the rest of the file).
-class ChannelWalk {
+// Absolute times of epochs, the day number worked out once per date met.
+class EpochClock {
 public:
-    ChannelWalk(const ChannelRecord& channel, i32 day0, i64 limit)
-        : epochs_(&channel.epochs),
-          day0_(day0),
-          count_(std::min<std::size_t>(channel.epochs.size(), std::numeric_limits<i32>::max())),
-          limit_(limit) {
-        advance();
-    }
-    bool done() const { return done_; }
-    i64 time() const { return time_; }
-    std::size_t epoch() const { return at_; }
-    i64 timedSeen() const { return timedSeen_; }
-
-    void advance() {
-        for (std::optional<Timed> c = nextTimed(true); c; c = nextTimed(true)) {
-            if (c->time < 0 || c->time < time_ || c->time > limit_) continue;
-            const std::optional<Timed> n = nextTimed(false);
-            if (n && n->time < c->time && n->time >= std::max<i64>(time_, 0)) continue;
-            at_ = c->epoch;
-            time_ = c->time;
-            return;
-        }
-        done_ = true;
-    }
-
-private:
-    struct Timed {
-        std::size_t epoch;
-        i64 time;
-    };
-    // The next timed epoch; `take` moves past it (and counts it).
-    std::optional<Timed> nextTimed(bool take) {
-        for (std::size_t i = next_; i < count_; ++i) {
-            const EpochRecord& e = (*epochs_)[i];
-            if (!isTimed(e)) continue;
-            if (take) {
-                next_ = i + 1;
-                ++timedSeen_;
-            }
-            return Timed{i, gridTime(e.time)};
-        }
-        if (take) next_ = count_;
-        return std::nullopt;
-    }
-    // The day number is worked out once per date met.
-    i64 gridTime(const EpochTime& t) {
-        if (!sameDate(t, lastDate_) || !dayKnown_) {
-            dayStartMs_ = (static_cast<i64>(gpsDayNumber(t)) - day0_) * kMsPerDay;
-            lastDate_ = t;
-            dayKnown_ = true;
+    i64 operator()(const EpochTime& t) {
+        if (!known_ || !sameDate(t, date_)) {
+            dayStartMs_ = static_cast<i64>(gpsDayNumber(t)) * kMsPerDay;
+            date_ = t;
+            known_ = true;
         }
         return dayStartMs_ + t.msOfDay;
     }
 
-    const EpochList* epochs_;
-    i32 day0_;
-    std::size_t count_;
-    std::size_t next_ = 0;
-    std::size_t at_ = 0;
-    i64 limit_;
-    i64 time_ = std::numeric_limits<i64>::min();
-    i64 timedSeen_ = 0;
-    bool done_ = false;
-    EpochTime lastDate_;
+private:
+    EpochTime date_;
     i64 dayStartMs_ = 0;
-    bool dayKnown_ = false;
+    bool known_ = false;
 };
 
-// The channels' walks merged by time; of equal times the lower channel first.
-class MergedEpochs {
+// An epoch on the grid: its absolute time and place in the channel.
+struct Placed {
+    i64 time = 0;
+    u32 epoch = 0;
+};
+
+// One channel's epochs as the grid takes them, in time order.
+struct ChannelLine {
+    std::vector<Placed> placed;
+    i64 step = 0;       // the channel's own data step; 0 with fewer than two times
+    i64 tolerance = 0;  // a clock step at that step
+    i64 realPlaced = 0;
+    bool reversed = false;
+    EpochTime firstTime;  // first and last real timed epoch in file order
+    EpochTime lastTime;
+    LeftOutTally leftOut;
+};
+
+// The file's own number of an epoch (gap epochs apart), from 1.
+i64 fileEpochNumber(const ChannelRecord& channel, std::size_t epoch) {
+    i64 n = 0;
+    for (std::size_t i = 0; i <= epoch; ++i) n += isGap(channel.epochs[i]) ? 0 : 1;
+    return n;
+}
+
+LeftOutEpoch leftOutEpoch(const ChannelRecord& channel, std::size_t epoch, LeftOutReason reason) {
+    LeftOutEpoch e;
+    e.epoch = static_cast<i32>(epoch);
+    e.fileEpoch = fileEpochNumber(channel, epoch);
+    e.time = channel.epochs[epoch].time;
+    e.reason = reason;
+    return e;
+}
+
+// The epochs of a channel outside its time-order chain: each fills a whole
+// missing interval of the chain (a swapped or moved epoch), or stays out
+// with the reason its place in the file gives.
+class OffChainSorter {
 public:
-    MergedEpochs(std::span<const ChannelRecord> channels, i32 day0) {
-        walks_.reserve(channels.size());
-        const i64 limit = latestEnd(channels, day0);
-        for (const ChannelRecord& c : channels) walks_.emplace_back(c, day0, limit);
+    OffChainSorter(const std::vector<i64>& chainTimes, i64 step, i64 tolerance)
+        : chain_(chainTimes), step_(step), tolerance_(tolerance) {}
+
+    // Whether an epoch at `t` stands for an epoch the chain misses.
+    bool fillsAHole(i64 t) const {
+        if (step_ <= 0 || chain_.size() < 2) return false;
+        const auto next = std::upper_bound(chain_.begin(), chain_.end(), t);
+        if (next == chain_.begin() || next == chain_.end()) return false;
+        const i64 before = *(next - 1);
+        const i64 after = *next;
+        const i64 missed = missedEpochsAtStep(after - before, step_);
+        if (missed == 0) return false;
+        const i64 k = (2 * (t - before) + step_) / (2 * step_);  // the nearest missing slot
+        if (k < 1 || k > missed) return false;
+        const i64 slot = before + k * step_;
+        return t - slot <= tolerance_ && slot - t <= tolerance_ && t - before > tolerance_ && after - t > tolerance_;
     }
-    struct Item {
-        i64 time = 0;
-        std::size_t channel = 0;
-        std::size_t epoch = 0;
-    };
-    bool next(Item& item) {
-        ChannelWalk* best = nullptr;
-        for (ChannelWalk& w : walks_)
-            if (!w.done() && (best == nullptr || w.time() < best->time())) best = &w;
-        if (best == nullptr) return false;
-        item = {best->time(), static_cast<std::size_t>(best - walks_.data()), best->epoch()};
-        best->advance();
-        return true;
-    }
-    i64 timedSeen(std::size_t channel) const { return walks_[channel].timedSeen(); }
 
 private:
-    std::vector<ChannelWalk> walks_;
+    const std::vector<i64>& chain_;
+    i64 step_;
+    i64 tolerance_;
 };
 
-// How often a channel takes each step, and whether it took it three times
-// running.
-struct StepTally {
-    i32 count = 0;
-    bool settled = false;
-};
-
-// A channel's own rate: the smallest step it takes three times running and
-// for at least a tenth of its steps (a rate change has two; a burst of odd
-// epochs at switch-on none), else its most frequent step (of equal counts the
-// smaller); 0 with fewer than two times.
-i64 channelStep(const ChannelRecord& channel, i32 day0, i64 limit) {
-    std::unordered_map<i64, StepTally> tally;
-    i64 steps = 0;
-    i64 lastStep = 0;
-    int run = 0;
-    ChannelWalk w(channel, day0, limit);
-    if (w.done()) return 0;
-    i64 last = w.time();
-    for (w.advance(); !w.done(); w.advance()) {
-        const i64 d = w.time() - last;
-        last = w.time();
-        if (d <= 0) continue;
-        run = d == lastStep ? run + 1 : 1;
-        lastStep = d;
-        StepTally& t = tally[d];
-        ++t.count;
-        t.settled = t.settled || run >= 3;
-        ++steps;
-    }
-    i64 rate = 0;
-    i64 mode = 0;
-    i32 modeCount = 0;
-    for (const auto& [d, t] : tally) {
-        if (t.settled && static_cast<i64>(t.count) * 10 >= steps && (rate == 0 || d < rate)) rate = d;
-        if (t.count > modeCount || (t.count == modeCount && d < mode)) {
-            mode = d;
-            modeCount = t.count;
+// Reads a channel: its timed epochs, the chain of those that keep time
+// order, the step, and what becomes of the others.
+ChannelLine readChannel(const ChannelRecord& channel) {
+    ChannelLine line;
+    EpochClock clock;
+    std::vector<u32> real;
+    std::vector<i64> realTimes;
+    std::vector<Placed> gaps;
+    const std::size_t n = std::min<std::size_t>(channel.epochs.size(), std::numeric_limits<i32>::max());
+    for (std::size_t i = 0; i < n; ++i) {
+        const EpochRecord& e = channel.epochs[i];
+        if (isGap(e)) {
+            gaps.push_back({clock(e.time), static_cast<u32>(i)});
+        } else if (e.time.valid != 0) {
+            real.push_back(static_cast<u32>(i));
+            realTimes.push_back(clock(e.time));
         }
     }
-    return rate != 0 ? rate : mode;
+    if (!real.empty()) {
+        line.firstTime = channel.epochs[real.front()].time;
+        line.lastTime = channel.epochs[real.back()].time;
+    }
+    const std::vector<u8> chain = timeOrderChain(realTimes);
+    std::vector<i64> chainTimes;
+    std::size_t lastOnChain = 0;
+    for (std::size_t k = 0; k < real.size(); ++k)
+        if (chain[k]) {
+            chainTimes.push_back(realTimes[k]);
+            lastOnChain = k;
+        }
+    line.reversed = real.size() >= 2 && 2 * chainTimes.size() <= real.size() && realTimes.back() < realTimes.front();
+    line.step = dataStepMs(chainTimes);
+    line.tolerance = line.step > 0 ? clockStepTolerance(line.step) : kClockStepMs;
+
+    const OffChainSorter sorter(chainTimes, line.step, line.tolerance);
+    line.placed.reserve(real.size() + gaps.size());
+    i64 prevChain = kNone;
+    std::size_t nextChainAt = 0;  // position in chainTimes of the next chain epoch
+    bool sorted = true;
+    for (std::size_t k = 0; k < real.size(); ++k) {
+        const i64 t = realTimes[k];
+        if (chain[k]) {
+            line.placed.push_back({t, real[k]});
+            prevChain = t;
+            ++nextChainAt;
+            continue;
+        }
+        if (sorter.fillsAHole(t)) {
+            sorted = sorted && !line.placed.empty() && line.placed.back().time <= t;
+            line.placed.push_back({t, real[k]});
+            continue;
+        }
+        LeftOutReason reason = LeftOutReason::kRepeatedTime;
+        if (k > lastOnChain) reason = LeftOutReason::kStrayAtEnd;
+        else if (prevChain != kNone && t < prevChain) reason = LeftOutReason::kSteppedBack;
+        else if (nextChainAt < chainTimes.size() && t > chainTimes[nextChainAt]) reason = LeftOutReason::kStrayAhead;
+        line.leftOut.add(leftOutEpoch(channel, real[k], reason));
+    }
+    line.realPlaced = static_cast<i64>(line.placed.size());
+    if (!gaps.empty()) {
+        line.placed.insert(line.placed.end(), gaps.begin(), gaps.end());
+        sorted = false;
+    }
+    if (!sorted)
+        std::stable_sort(line.placed.begin(), line.placed.end(), [](const Placed& a, const Placed& b) {
+            return a.time < b.time || (a.time == b.time && a.epoch < b.epoch);
+        });
+    return line;
 }
 
-// The channels' own steps, finest first, each once.
-std::vector<i64> channelSteps(std::span<const ChannelRecord> channels, i32 day0) {
-    std::vector<i64> steps;
-    const i64 limit = latestEnd(channels, day0);
-    for (const ChannelRecord& c : channels)
-        if (const i64 s = channelStep(c, day0, limit); s > 0) steps.push_back(s);
-    std::sort(steps.begin(), steps.end());
-    steps.erase(std::unique(steps.begin(), steps.end()), steps.end());
-    return steps;
-}
-
-// Where the row of an epoch at `t` lies after the row at `r`: at its own
-// time, with the grid's empty rows between when it lies on the grid (within
-// a clock step), else after the grid rows that lie clearly before it.
-struct NextRow {
-    i64 time = 0;
-    i64 emptyBefore = 0;
-};
-
-NextRow nextRow(i64 r, i64 t, i64 step, i64 tolerance) {
-    if (step <= 0) return {t, 0};
-    const i64 k = (2 * (t - r) + step) / (2 * step);  // round((t - r) / step)
-    const i64 onGrid = r + k * step;
-    if (k >= 1 && t - onGrid <= tolerance && onGrid - t <= tolerance) return {t, k - 1};
-    const i64 room = t - tolerance - r;
-    return {t, room >= 1 ? (room - 1) / step : 0};
-}
-
-struct GridShape {
+// The missing epochs of one channel between two rows: slots from..to at its
+// step after its last epoch before them.
+struct Slots {
+    i64 base = 0;
     i64 step = 0;
+    i64 from = 0;
+    i64 to = 0;
     i64 tolerance = 0;
+    i64 count() const { return to - from + 1; }
+    i64 at(i64 k) const { return base + k * step; }
 };
 
-// Walks the merged epochs row by row: opens(row, first) when an epoch opens
-// a new row, then place(item) for each epoch on it. A row takes the epochs
-// within a clock step of its first, one per channel but for epochs of one
-// time (the later of which holds it).
-template <class Opens, class Place>
-void walkRows(MergedEpochs& merged, const GridShape& grid, Opens&& opens, Place&& place) {
-    constexpr i64 kNone = std::numeric_limits<i64>::min();
-    std::array<i64, kChannelCount> onRow;
-    onRow.fill(kNone);
-    i64 r = 0;
-    bool any = false;
-    MergedEpochs::Item item;
-    while (merged.next(item)) {
-        const i64 held = onRow[item.channel];
-        if (!any || item.time > r + grid.tolerance || (held != kNone && held != item.time)) {
-            const NextRow row = any ? nextRow(r, item.time, grid.step, grid.tolerance) : NextRow{item.time, 0};
-            opens(row, !any);
-            r = row.time;
-            onRow.fill(kNone);
-            any = true;
-        }
-        onRow[item.channel] = item.time;
-        place(item);
+// What stands between two rows: the channels' missed epochs, or nothing any
+// channel's span covers.
+struct Stretch {
+    std::vector<Slots> slots;
+    bool uncoveredBreak = false;
+    i64 breakTime = 0;
+};
+
+// Calls fn(time) for each empty row of the stretch in time order: the
+// channels' missed epochs, those within a clock step of one before merged.
+template <class Fn>
+void forEachEmptyRow(const Stretch& s, Fn&& fn) {
+    std::vector<i64> k;
+    for (const Slots& sl : s.slots) k.push_back(sl.from);
+    i64 last = kNone;
+    i64 lastTolerance = 0;
+    for (;;) {
+        std::size_t best = s.slots.size();
+        for (std::size_t c = 0; c < s.slots.size(); ++c)
+            if (k[c] <= s.slots[c].to && (best == s.slots.size() || s.slots[c].at(k[c]) < s.slots[best].at(k[best])))
+                best = c;
+        if (best == s.slots.size()) return;
+        const i64 t = s.slots[best].at(k[best]++);
+        const i64 tolerance = std::min(lastTolerance, s.slots[best].tolerance);
+        if (last != kNone && t - last <= tolerance) continue;
+        fn(t);
+        last = t;
+        lastTolerance = s.slots[best].tolerance;
     }
 }
 
-// The plan of a grid: its shape, the empty rows before each row that holds
-// epochs, and the longest empty stretch that stays rows.
+// Rows a stretch takes before folding: its empty rows, or more than the
+// longest kept stretch when it must fold whatever the bound.
+i64 emptyRowsOf(const Stretch& s) {
+    if (s.uncoveredBreak) return EpochIndex::kMaxEmptyRows + 1;
+    i64 longest = 0;
+    for (const Slots& sl : s.slots) longest = std::max(longest, sl.count());
+    if (s.slots.size() <= 1 || longest > EpochIndex::kMaxEmptyRows) return longest;
+    i64 n = 0;
+    forEachEmptyRow(s, [&n](i64) { ++n; });
+    return n;
+}
+
+// The channels' placed epochs merged by time, row by row: opens(time,
+// stretch, first) when an epoch opens a new row, then place(channel, placed)
+// for each epoch on it. A row takes the epochs within a clock step of its
+// first, one per channel but for epochs of one time.
+class RowWalk {
+public:
+    explicit RowWalk(const std::vector<ChannelLine>& lines)
+        : lines_(lines), at_(lines.size(), 0), last_(lines.size(), kNone) {}
+
+    template <class Opens, class Place>
+    void run(Opens&& opens, Place&& place) {
+        std::array<i64, kChannelCount> onRow;
+        onRow.fill(kNone);
+        i64 r = 0;
+        i64 rowTolerance = 0;
+        std::size_t rowOpener = 0;
+        bool any = false;
+        for (std::size_t c = next(); c < lines_.size(); c = next()) {
+            const ChannelLine& line = lines_[c];
+            const Placed& p = line.placed[at_[c]];
+            const i64 held = onRow[c];
+            if (!any || p.time > r + std::min(rowTolerance, line.tolerance) || (held != kNone && held != p.time)) {
+                opens(p.time, any ? stretch(r, p.time, rowOpener, c) : Stretch{}, !any);
+                r = p.time;
+                rowTolerance = line.tolerance;
+                rowOpener = c;
+                onRow.fill(kNone);
+                any = true;
+            }
+            ++at_[c];
+            last_[c] = p.time;
+            onRow[c] = p.time;
+            place(c, p);
+        }
+    }
+
+private:
+    // The channel with the earliest next epoch; of equal times the lower.
+    std::size_t next() const {
+        std::size_t best = lines_.size();
+        for (std::size_t c = 0; c < lines_.size(); ++c)
+            if (at_[c] < lines_[c].placed.size() &&
+                (best == lines_.size() || lines_[c].placed[at_[c]].time < lines_[best].placed[at_[best]].time))
+                best = c;
+        return best;
+    }
+
+    // What lies between the row at `r` and a new one at `t`: the epochs each
+    // channel misses at its step between its epochs around them.
+    Stretch stretch(i64 r, i64 t, std::size_t before, std::size_t after) const {
+        Stretch s;
+        bool covered = false;
+        for (std::size_t c = 0; c < lines_.size(); ++c) {
+            const ChannelLine& line = lines_[c];
+            if (last_[c] == kNone || at_[c] >= line.placed.size()) continue;
+            covered = true;
+            if (line.step <= 0) continue;
+            const i64 p = last_[c];
+            const i64 missed = missedEpochsAtStep(line.placed[at_[c]].time - p, line.step);
+            if (missed == 0) continue;
+            Slots sl{p, line.step, 0, 0, line.tolerance};
+            sl.from = std::max<i64>(1, floorDiv(r + line.tolerance - p, line.step) + 1);
+            sl.to = std::min(missed, floorDiv(t - line.tolerance - p - 1, line.step));
+            if (sl.to >= sl.from) s.slots.push_back(sl);
+        }
+        if (!covered) {
+            // Between inputs that do not overlap: a break row for more than
+            // one and a half steps of the finer input beside it.
+            i64 step = lines_[before].step;
+            if (step <= 0 || (lines_[after].step > 0 && lines_[after].step < step)) step = lines_[after].step;
+            s.uncoveredBreak = step > 0 && 2 * (t - r) >= 3 * step;
+            s.breakTime = r + std::max<i64>(1, std::min(step, (t - r) / 2));
+        } else if (!s.slots.empty()) {
+            s.breakTime = s.slots.front().at(s.slots.front().from);
+            for (const Slots& sl : s.slots) s.breakTime = std::min(s.breakTime, sl.at(sl.from));
+        }
+        return s;
+    }
+
+    const std::vector<ChannelLine>& lines_;
+    std::vector<std::size_t> at_;
+    std::vector<i64> last_;
+};
+
+// The plan of a grid: the empty rows before each row that holds epochs, and
+// the longest empty stretch that stays rows.
 struct GridPlan {
-    GridShape shape;
     std::vector<i64> emptyBefore;  // per row holding epochs
     i64 keepUpTo = EpochIndex::kMaxEmptyRows;
     i64 rows = 0;
@@ -326,14 +374,11 @@ i64 longestKept(const std::vector<i64>& emptyBefore, i64 epochRows) {
     return longest;
 }
 
-GridPlan planGridAt(std::span<const ChannelRecord> channels, i32 day0, i64 step) {
+GridPlan planGrid(const std::vector<ChannelLine>& lines) {
     GridPlan plan;
-    plan.shape.step = step;
-    plan.shape.tolerance = clockStepTolerance(plan.shape.step);
-    MergedEpochs merged(channels, day0);
-    walkRows(
-        merged, plan.shape, [&](const NextRow& row, bool) { plan.emptyBefore.push_back(row.emptyBefore); },
-        [](const MergedEpochs::Item&) {});
+    RowWalk walk(lines);
+    walk.run([&](i64, const Stretch& s, bool first) { plan.emptyBefore.push_back(first ? 0 : emptyRowsOf(s)); },
+             [](std::size_t, const Placed&) {});
     const i64 epochRows = static_cast<i64>(plan.emptyBefore.size());
     plan.keepUpTo = longestKept(plan.emptyBefore, epochRows);
     plan.rows = epochRows;
@@ -341,26 +386,12 @@ GridPlan planGridAt(std::span<const ChannelRecord> channels, i32 day0, i64 step)
     return plan;
 }
 
-// The finest of the channels' steps whose empty rows stay within the bound
-// (a burst in one file must not fill another's day with rows or breaks);
-// else the coarsest, its longest stretches folded. Epochs off the grid of a
-// coarser step still get rows of their own.
-GridPlan planGrid(std::span<const ChannelRecord> channels, i32 day0) {
-    const std::vector<i64> steps = channelSteps(channels, day0);
-    if (steps.empty()) return planGridAt(channels, day0, 0);
-    GridPlan plan;
-    for (i64 step : steps) {
-        plan = planGridAt(channels, day0, step);
-        if (plan.keepUpTo == EpochIndex::kMaxEmptyRows) break;
-    }
-    return plan;
-}
-
 // Dates rows in time order from day0's date.
 class RowDater {
 public:
-    explicit RowDater(const EpochIndexRow& day0Date) : date_(day0Date) {}
-    EpochIndexRow& date(EpochIndexRow& row, i64 t) {
+    RowDater(const EpochIndexRow& day0Date, i64 day0Ms) : date_(day0Date), day0Ms_(day0Ms) {}
+    EpochIndexRow& date(EpochIndexRow& row, i64 absolute) {
+        const i64 t = absolute - day0Ms_;
         const i64 day = t / kMsPerDay;
         for (; day_ < day; ++day_) nextDay(date_);
         row.year = date_.year;
@@ -381,72 +412,60 @@ public:
 
 private:
     EpochIndexRow date_;
+    i64 day0Ms_;
     i64 day_ = 0;
 };
 
-// The latest last epoch before the earliest first: what status 12 reports.
-std::optional<EpochIndex::TimeReversal> findReversal(std::span<const ChannelRecord> channels, i32 day0) {
-    std::optional<i64> start;
-    std::optional<i64> end;
-    EpochIndex::TimeReversal found;
-    const auto at = [day0](const EpochTime& t) {
-        return (static_cast<i64>(gpsDayNumber(t)) - day0) * kMsPerDay + t.msOfDay;
-    };
-    for (std::size_t c = 0; c < channels.size(); ++c) {
-        const ChannelRecord& ch = channels[c];
-        if (ch.epochs.size() == 0 || !ch.firstEpochTime.valid || !ch.lastEpochTime.valid) continue;
-        const i64 s = at(ch.firstEpochTime);
-        const i64 e = at(ch.lastEpochTime);
-        if (!start || s <= *start) {
-            start = s;
-            found.firstChannel = static_cast<int>(c);
-            found.first = ch.firstEpochTime;
-        }
-        if (!end || e >= *end) {
-            end = e;
-            found.lastChannel = static_cast<int>(c);
-            found.last = ch.lastEpochTime;
-        }
+// The date and day start of the earliest epoch on the grid.
+std::optional<RowDater> firstDay(std::span<const ChannelRecord> channels, const std::vector<ChannelLine>& lines) {
+    std::optional<std::pair<i64, const EpochTime*>> first;
+    for (std::size_t c = 0; c < lines.size(); ++c) {
+        if (lines[c].placed.empty()) continue;
+        const Placed& p = lines[c].placed.front();
+        if (!first || p.time < first->first) first = {p.time, &channels[c].epochs[p.epoch].time};
     }
-    if (start && *end < *start) return found;
-    return std::nullopt;
+    if (!first) return std::nullopt;
+    EpochIndexRow date;
+    date.year = first->second->year;
+    date.month = first->second->month;
+    date.day = first->second->day;
+    return RowDater(date, floorDiv(first->first, kMsPerDay) * kMsPerDay);
 }
 
 // Writes the rows of the plan: each row holding epochs after its empty
-// stretch (rows at the step, or one break row for a folded one). Returns the
-// timed epochs of each channel left without a row.
-std::array<i64, kChannelCount> fillGrid(std::span<const ChannelRecord> channels, const GridPlan& plan,
-                                        const GridDay& day, std::vector<EpochIndexRow>& rows,
-                                        std::vector<i32>& breakRows) {
-    RowDater dater(day.date);
-    MergedEpochs merged(channels, day.day0);
+// stretch (rows at the channels' missed epochs, or one break row for a
+// folded one). Real epochs that lose their row to a later one of the same
+// time are left out.
+void fillGrid(std::span<const ChannelRecord> channels, std::vector<ChannelLine>& lines, const GridPlan& plan,
+              RowDater dater, std::vector<EpochIndexRow>& rows, std::vector<i32>& breakRows) {
     std::size_t k = 0;
     std::size_t opened = 0;
-    i64 r = 0;
     bool dated = false;
-    const auto opens = [&](const NextRow& row, bool first) {
+    const auto opens = [&](i64 time, const Stretch& s, bool first) {
         const i64 empty = plan.emptyBefore[opened++];
         if (!first && folds(empty, plan.keepUpTo)) {
             breakRows.push_back(static_cast<i32>(k));
-            dater.date(rows[k++], r + plan.shape.step);
-        } else {
-            for (i64 j = 1; !first && j <= empty; ++j) dater.date(rows[k++], r + j * plan.shape.step);
+            dater.date(rows[k++], s.breakTime);
+        } else if (!first && empty > 0) {
+            forEachEmptyRow(s, [&](i64 t) { dater.date(rows[k++], t); });
         }
-        dater.date(rows[k++], row.time);
-        r = row.time;
+        dater.date(rows[k++], time);
         dated = false;
     };
-    const auto place = [&](const MergedEpochs::Item& item) {
-        if (!dated) dater.takeDate(rows[k - 1], channels[item.channel].epochs[item.epoch].time);
+    const auto place = [&](std::size_t c, const Placed& p) {
+        const EpochList& epochs = channels[c].epochs;
+        if (!dated) dater.takeDate(rows[k - 1], epochs[p.epoch].time);
         dated = true;
-        rows[k - 1].epoch[item.channel] = static_cast<i32>(item.epoch);
+        i32& entry = rows[k - 1].epoch[c];
+        if (entry != kNoEpoch) {
+            const std::size_t held = static_cast<std::size_t>(entry);
+            if (!isGap(epochs[held]) && isGap(epochs[p.epoch])) return;  // a real epoch keeps its row
+            if (!isGap(epochs[held]))
+                lines[c].leftOut.add(leftOutEpoch(channels[c], held, LeftOutReason::kRepeatedTime));
+        }
+        entry = static_cast<i32>(p.epoch);
     };
-    walkRows(merged, plan.shape, opens, place);
-    std::array<i64, kChannelCount> leftOut{};
-    for (std::size_t c = 0; c < channels.size(); ++c) leftOut[c] = merged.timedSeen(c);
-    for (const EpochIndexRow& row : rows)
-        for (std::size_t c = 0; c < channels.size(); ++c) leftOut[c] -= row.epoch[c] != kNoEpoch;
-    return leftOut;
+    RowWalk(lines).run(opens, place);
 }
 
 }  // namespace
@@ -457,18 +476,29 @@ int EpochIndex::buildEpochIndexByTime() {
     const bool anyEpochs = std::any_of(channels_.begin(), channels_.end(),
                                        [](const ChannelRecord& c) { return channelEpochCount(c) > 0; });
     if (!anyEpochs) return ProcessingStatus::kNoEpochs;
-    const std::optional<GridDay> day = firstGridDay(channels_);
-    if (!day) return ProcessingStatus::kFatal;
-    if (const auto reversal = findReversal(channels_, day->day0)) {
-        reversal_ = *reversal;
-        return ProcessingStatus::kTimeReversed;
-    }
     try {
-        const GridPlan plan = planGrid(channels_, day->day0);
+        std::vector<ChannelLine> lines;
+        lines.reserve(channels_.size());
+        for (const ChannelRecord& c : channels_) lines.push_back(readChannel(c));
+        for (std::size_t c = 0; c < lines.size(); ++c)
+            if (lines[c].reversed) {
+                reversal_ = {static_cast<int>(c), lines[c].lastTime, static_cast<int>(c), lines[c].firstTime};
+                return ProcessingStatus::kTimeReversed;
+            }
+        std::optional<RowDater> dater = firstDay(channels_, lines);
+        if (!dater) return ProcessingStatus::kFatal;
+        const GridPlan plan = planGrid(lines);
         if (plan.rows > kMaxRows) return ProcessingStatus::kFatal;
         rows_.resize(static_cast<std::size_t>(plan.rows));
-        leftOut_ = fillGrid(channels_, plan, *day, rows_, breakRows_);
-        intervalMs_ = static_cast<i32>(std::min<i64>(plan.shape.step, std::numeric_limits<i32>::max()));
+        fillGrid(channels_, lines, plan, *dater, rows_, breakRows_);
+        // The step of the channel with the most epochs on the grid.
+        const ChannelLine* main = nullptr;
+        for (const ChannelLine& l : lines)
+            if (l.step > 0 && (main == nullptr || l.realPlaced > main->realPlaced ||
+                               (l.realPlaced == main->realPlaced && l.step < main->step)))
+                main = &l;
+        intervalMs_ = main != nullptr ? static_cast<i32>(std::min<i64>(main->step, std::numeric_limits<i32>::max())) : 0;
+        for (std::size_t c = 0; c < lines.size(); ++c) leftOut_[c] = std::move(lines[c].leftOut);
     } catch (const std::bad_alloc&) {
         clearRows();
         return ProcessingStatus::kFatal;

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "model/processing_status.h"
+#include "model/time_scales.h"
 #include "model/units.h"
 
 namespace model {
@@ -13,20 +14,34 @@ namespace model {
 namespace {
 
 constexpr std::array<int, 12> kDaysBeforeMonth = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
-bool isLeap4(int year) { return year % 4 == 0; }
+
+// Gregorian leap days from year 1 up to the start of `year`.
+constexpr i64 leapDaysBefore(i64 year) {
+    const i64 y = year - 1;
+    return y / 4 - y / 100 + y / 400;
+}
 
 }  // namespace
 
 i32 gpsDayNumber(const EpochTime& time) {
     if (time.year == 0) return time.day;
-    const int y = time.year - 1980;
-    const int leapDays = y >= 0 ? (y + 3) / 4 : y / 4;  // ceil(y / 4)
-    int beforeMonth = 0;
+    const i64 y = time.year - 1980;
+    const i64 leapDays = leapDaysBefore(time.year) - leapDaysBefore(1980);
+    i64 beforeMonth = 0;
     if (time.month >= 1 && time.month <= 12) {
         beforeMonth = kDaysBeforeMonth[static_cast<std::size_t>(time.month - 1)];
-        if (time.month > 2 && isLeap4(time.year)) ++beforeMonth;
+        if (time.month > 2 && util::isLeapYear(time.year)) ++beforeMonth;
     }
-    return 365 * y + leapDays + beforeMonth + time.day - 6;
+    return static_cast<i32>(365 * y + leapDays + beforeMonth + time.day - 6);
+}
+
+void LeftOutTally::add(const LeftOutEpoch& e) {
+    ++byReason[static_cast<std::size_t>(e.reason)];
+    const auto at = std::upper_bound(first.begin(), first.end(), e.epoch,
+                                     [](i32 v, const LeftOutEpoch& x) { return v < x.epoch; });
+    if (static_cast<std::size_t>(at - first.begin()) >= kNamed) return;
+    first.insert(at, e);
+    if (first.size() > kNamed) first.pop_back();
 }
 
 void EpochIndex::clearRows() {
@@ -53,7 +68,7 @@ i64 EpochIndex::spanMs(i64 first, i64 end) const {
 
 i64 EpochIndex::leftOutEpochs() const {
     i64 n = 0;
-    for (i64 c : leftOut_) n += c;
+    for (const LeftOutTally& c : leftOut_) n += c.total();
     return n;
 }
 

@@ -14,6 +14,36 @@ namespace model {
 
 inline constexpr i32 kNoEpoch = -1;
 
+// Why a timed epoch of a channel has no row on the time grid.
+enum class LeftOutReason : u8 {
+    kSteppedBack,   // earlier than the epoch before it in the file
+    kRepeatedTime,  // a later epoch of the same time holds the row
+    kStrayAhead,    // later than the epoch after it in the file
+    kStrayAtEnd,    // after the file's last epoch in order, dated before it
+};
+inline constexpr std::size_t kLeftOutReasons = 4;
+
+struct LeftOutEpoch {
+    i32 epoch = 0;      // index into the channel's epochs
+    i64 fileEpoch = 0;  // the file's own epoch number, from 1 (gap epochs apart)
+    EpochTime time;
+    LeftOutReason reason = LeftOutReason::kSteppedBack;
+};
+
+// A channel's left-out epochs: how many of each kind, and the first few in
+// file order.
+struct LeftOutTally {
+    static constexpr std::size_t kNamed = 3;
+    std::array<i64, kLeftOutReasons> byReason{};
+    std::vector<LeftOutEpoch> first;
+    i64 total() const {
+        i64 n = 0;
+        for (i64 k : byReason) n += k;
+        return n;
+    }
+    void add(const LeftOutEpoch& e);
+};
+
 struct EpochIndexRow {
     u16 year = 0;  // 0 in a build by position (and for undated channels)
     u8 month = 0;
@@ -55,24 +85,26 @@ public:
     int buildEpochIndexByPosition();
 
     // Every timed epoch (a valid time, or a gap epoch) gets the row of its
-    // date and time. A channel's step is the smallest one it takes three
-    // times running and for a tenth of its steps, else its most frequent;
-    // the grid takes the finest channel step whose empty rows stay within
-    // the bound below, else the coarsest. Rows follow the epochs: one within
-    // a receiver clock step (clockStepTolerance) of the next grid row takes
-    // that row at its own time, one off the grid starts it anew there. Empty
-    // stretches keep their rows at the step up to kMaxEmptyRows; a longer
-    // one (or the longest ones, when all empty rows together pass the
-    // per-epoch bound) is one break row. Within a channel an epoch that
-    // steps back in time, lies past the channel's last epoch, or alone jumps
-    // ahead of the next stays out, and of epochs of one time the later holds
-    // the row. Returns a ProcessingStatus: 0; 9 no channels; 10 no epochs;
-    // 11 no timed epoch, or no memory; 12 the latest last epoch lies before
-    // the earliest first (timeReversal() says which).
+    // date and time. A channel's epochs take part in time order: those that
+    // keep time order in the file (timeOrderChain), and of the others those
+    // that fill a whole missing interval of the chain; the rest stay out
+    // (LeftOutReason), a stray costing only itself. A channel whose epochs
+    // as a whole run back (its chain no more than half of them, its last
+    // epoch before its first) gives status 12. Epochs within a clock step
+    // share a row, one per channel, a real epoch before a gap epoch and of
+    // epochs of one time the later. Between two rows, empty rows stand for
+    // the epochs that a channel misses at its own data step (dataStepMs)
+    // inside its own span; a stretch that no channel's span covers is one
+    // break row when it is longer than one and a half steps. Empty stretches
+    // keep their rows up to kMaxEmptyRows; a longer one (or the longest
+    // ones, when all empty rows together pass the per-epoch bound) is one
+    // break row. Returns a ProcessingStatus: 0; 9 no channels; 10 no epochs;
+    // 11 no timed epoch, or no memory; 12 a channel's epochs run back
+    // (timeReversal() says which).
     int buildEpochIndexByTime();
 
-    // What status 12 found: the channel whose last epoch ends the span, that
-    // time, and the channel and time of the earliest first epoch.
+    // What status 12 found: the channel whose epochs run back, its last
+    // epoch's time, and (the same channel) its first epoch's time.
     struct TimeReversal {
         int lastChannel = -1;
         EpochTime last;
@@ -81,10 +113,11 @@ public:
     };
     const TimeReversal& timeReversal() const { return reversal_; }
 
-    // Timed epochs of the attached channels (or of one) that the last build
-    // gave no row: steps back in time, the earlier of epochs on one row.
+    // Timed real epochs of the attached channels (or of one) that the last
+    // build gave no row.
     i64 leftOutEpochs() const;
-    i64 leftOutEpochs(std::size_t channel) const { return channel < leftOut_.size() ? leftOut_[channel] : 0; }
+    i64 leftOutEpochs(std::size_t channel) const { return channel < leftOut_.size() ? leftOut_[channel].total() : 0; }
+    const LeftOutTally& leftOut(std::size_t channel) const { return leftOut_.at(channel); }
 
     const std::vector<EpochIndexRow>& rows() const { return rows_; }
     // Rows of a time-grid build that stand for a folded empty stretch (no
@@ -92,7 +125,8 @@ public:
     const std::vector<i32>& breakRows() const { return breakRows_; }
     // The time rows first..end-1 of a time-grid build cover, one step past
     // the last (rows n x step on a steady grid); 0 for an empty range or a
-    // build by position.
+    // build by position. The step is that of the channel with the most
+    // epochs on the grid.
     i64 spanMs(i64 first, i64 end) const;
     i32 intervalMs() const { return intervalMs_; }
     int channelCount() const { return static_cast<int>(channels_.size()); }
@@ -107,7 +141,7 @@ private:
     std::vector<EpochIndexRow> rows_;
     std::vector<i32> breakRows_;
     TimeReversal reversal_;
-    std::array<i64, kChannelCount> leftOut_{};
+    std::array<LeftOutTally, kChannelCount> leftOut_{};
     i32 intervalMs_ = 0;
 };
 

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <vector>
@@ -41,7 +42,8 @@ TEST(EpochIndex, GpsDayNumber) {
     };
     // Reference values: calendar differences from 1980-01-06.
     const Case cases[] = {{1980, 1, 6, 0},     {1980, 3, 1, 55},   {1981, 1, 1, 361}, {2000, 3, 1, 7360},
-                          {2024, 5, 3, 16189}, {1979, 12, 31, -6}, {0, 0, 7, 7}};
+                          {2024, 5, 3, 16189}, {1979, 12, 31, -6}, {0, 0, 7, 7},
+                          {2100, 2, 28, 43883}, {2100, 3, 1, 43884}, {2400, 3, 1, 153457}};
     for (const Case& k : cases) EXPECT_EQ(gpsDayNumber(timeAt(0, k.y, k.m, k.d)), k.days) << k.y << "-" << k.m;
 }
 
@@ -112,7 +114,8 @@ TEST(EpochIndex, ByTimeCrossesMidnightMonthAndYearEnds) {
         int ny, nm, nd;
     };
     const Case cases[] = {{2024, 5, 3, 2024, 5, 4},  {2024, 2, 28, 2024, 2, 29}, {2024, 2, 29, 2024, 3, 1},
-                          {2023, 2, 28, 2023, 3, 1}, {2023, 12, 31, 2024, 1, 1}, {0, 0, 4, 0, 0, 5}};
+                          {2023, 2, 28, 2023, 3, 1}, {2023, 12, 31, 2024, 1, 1}, {0, 0, 4, 0, 0, 5},
+                          {2100, 2, 28, 2100, 3, 1}, {2400, 2, 28, 2400, 2, 29}};
     for (const Case& k : cases) {
         SCOPED_TRACE(k.y * 10000 + k.m * 100 + k.d);
         Channels s;
@@ -128,6 +131,25 @@ TEST(EpochIndex, ByTimeCrossesMidnightMonthAndYearEnds) {
         EXPECT_EQ(r.day, k.nd);
         for (int row = 0; row < 11; ++row) EXPECT_EQ(s.row(static_cast<std::size_t>(row)).epoch[0], row);
     }
+}
+
+TEST(EpochIndex, EmptyRowsAcrossMidnightTakeGregorianDates) {
+    // 30 s across 2100-02-28/03-01 with the epochs at and after midnight
+    // missed: the empty rows are dated by the calendar, 2100 being no leap year.
+    Channels s;
+    auto times = series(kDay - 90'000, kDay - 30'000, 30'000, 2100, 2, 28);
+    for (auto t : series(60'000, 120'000, 30'000, 2100, 3, 1)) times.push_back(t);
+    fillChannel(s.c[0], times);
+    ASSERT_EQ(s.byTime(1), 0);
+    ASSERT_EQ(s.index.rows().size(), 8u);
+    for (std::size_t k = 3; k < 5; ++k) {
+        EXPECT_EQ(s.row(k).epoch[0], kNoEpoch);
+        EXPECT_EQ(s.row(k).year, 2100);
+        EXPECT_EQ(s.row(k).month, 3);
+        EXPECT_EQ(s.row(k).day, 1);
+        EXPECT_EQ(s.row(k).msOfDay, static_cast<int>(k - 3) * 30'000);
+    }
+    EXPECT_EQ(s.row(5).epoch[0], 3);
 }
 
 TEST(EpochIndex, GridOffTheWholeStepKeepsItsPhaseAfterMidnight) {
@@ -187,15 +209,22 @@ TEST(EpochIndex, ByTimePlacesADayOfOffGridEpochsInOnePass) {
 }
 
 TEST(EpochIndex, ByTimeStatusCases) {
-    {  // reversed span
+    {  // epochs that run back as a whole (the span comes from the epochs, not the first and last)
         Channels s;
-        fillChannel(s.c[0], series(0, 10'000, 1000));
-        std::swap(s.c[0].firstEpochTime, s.c[0].lastEpochTime);
+        auto times = series(0, 10'000, 1000);
+        std::reverse(times.begin(), times.end());
+        fillChannel(s.c[0], times);
         EXPECT_EQ(s.byTime(1), ProcessingStatus::kTimeReversed);
         EXPECT_TRUE(s.index.rows().empty());
         EXPECT_EQ(s.index.timeReversal().lastChannel, 0);
         EXPECT_EQ(s.index.timeReversal().last.msOfDay, 0);
         EXPECT_EQ(s.index.timeReversal().first.msOfDay, 10'000);
+        // First and last swapped on steady epochs are no reversal.
+        Channels t;
+        fillChannel(t.c[0], series(0, 10'000, 1000));
+        std::swap(t.c[0].firstEpochTime, t.c[0].lastEpochTime);
+        EXPECT_EQ(t.byTime(1), 0);
+        EXPECT_EQ(t.index.rows().size(), 11u);
     }
     {  // a channel without an interval does not collapse the grid ...
         Channels s;

@@ -30,15 +30,26 @@ struct Project {
 };
 
 TEST(IndexNotes, NameTheEpochsAndFilesOfWhatTheGridLeavesOrFolds) {
-    {  // a file whose last epoch lies a year before its first
+    {  // a file whose epochs run back as a whole
         Project p;
-        fillChannel(p.channels[0], {timeAt(0, 2024), timeAt(30'000, 2024), timeAt(60'000, 2023)});
+        fillChannel(p.channels[0], {timeAt(60'000, 2024), timeAt(30'000, 2024), timeAt(0, 2024)});
         const int status = p.build(1);
         ASSERT_EQ(status, model::ProcessingStatus::kTimeReversed);
         EXPECT_EQ(shell::epochIndexNotes(p.index, p.job, status),
-                  std::vector<std::string>{"The last epoch of \"in0.rnx\", 2023-05-03 00:01:00.000, lies before its "
-                                           "first, 2024-05-03 00:00:00.000. SyncLess Mode lines the files up by "
+                  std::vector<std::string>{"The last epoch of \"in0.rnx\", 2024-05-03 00:00:00.000, lies before its "
+                                           "first, 2024-05-03 00:01:00.000. SyncLess Mode lines the files up by "
                                            "position."});
+    }
+    {  // a last epoch a year before the first costs only itself
+        Project p;
+        fillChannel(p.channels[0], {timeAt(0, 2024), timeAt(30'000, 2024), timeAt(60'000, 2023)});
+        const int status = p.build(1);
+        ASSERT_EQ(status, 0);
+        EXPECT_EQ(p.index.rows().size(), 2u);
+        EXPECT_EQ(shell::epochIndexNotes(p.index, p.job, status),
+                  std::vector<std::string>{"1 epoch of \"in0.rnx\" has no row on the time grid (1 stray past the "
+                                           "last epoch): epoch 3 at 2023-05-03 00:01:00.000, stray past the last "
+                                           "epoch. SyncLess Mode keeps them by position."});
     }
     {  // a second file that steps back and repeats, and a fold before a later day
         Project p;
@@ -49,8 +60,9 @@ TEST(IndexNotes, NameTheEpochsAndFilesOfWhatTheGridLeavesOrFolds) {
         ASSERT_EQ(status, 0);
         EXPECT_EQ(shell::epochIndexNotes(p.index, p.job, status),
                   (std::vector<std::string>{
-                      "2 epochs of \"in1.rnx\" step back in time or repeat a time and have no row on the time grid; "
-                      "SyncLess Mode keeps them by position.",
+                      "2 epochs of \"in1.rnx\" have no row on the time grid (1 stepped back in time, 1 repeats a "
+                      "time): epoch 2 at 2024-05-03 00:00:01.000, repeats a time; epoch 4 at 2024-05-03 "
+                      "00:00:00.500, stepped back in time. SyncLess Mode keeps them by position.",
                       "The time grid shows 1 long empty stretch as one break row."}));
     }
     {  // regular data: nothing to say

@@ -1,5 +1,6 @@
 #include "app/shell/index_notes.h"
 
+#include <array>
 #include <cstdio>
 
 #include "app/shell/file_name.h"
@@ -23,6 +24,35 @@ std::string reversalNote(const model::EpochIndex& index, const model::Processing
            epochTimeText(r.first) + ". SyncLess Mode lines the files up by position.";
 }
 
+constexpr std::array<const char*, model::kLeftOutReasons> kReasonText = {
+    "stepped back in time", "repeat a time", "stray ahead of the epochs after them", "stray past the last epoch"};
+constexpr std::array<const char*, model::kLeftOutReasons> kOneReasonText = {
+    "stepped back in time", "repeats a time", "stray ahead of the epochs after it", "stray past the last epoch"};
+
+// "N epochs of "f" have no row on the time grid (a stepped back in time, b
+// repeat a time, ...): epoch 1201 at <time>, stray ...; SyncLess Mode ..."
+std::string leftOutNote(const model::LeftOutTally& tally, const std::string& file) {
+    const model::i64 total = tally.total();
+    std::string note = std::to_string(total) + (total == 1 ? " epoch of " : " epochs of ") + file +
+                       (total == 1 ? " has" : " have") + " no row on the time grid (";
+    bool more = false;
+    for (std::size_t r = 0; r < model::kLeftOutReasons; ++r) {
+        const model::i64 n = tally.byReason[r];
+        if (n == 0) continue;
+        note += (more ? ", " : "") + std::to_string(n) + " " + (n == 1 ? kOneReasonText[r] : kReasonText[r]);
+        more = true;
+    }
+    note += ")";
+    const char* lead = ": ";
+    for (const model::LeftOutEpoch& e : tally.first) {
+        note += lead + std::string("epoch ") + std::to_string(e.fileEpoch) + " at " + epochTimeText(e.time) + ", " +
+                kOneReasonText[static_cast<std::size_t>(e.reason)];
+        lead = "; ";
+    }
+    if (total > static_cast<model::i64>(tally.first.size())) note += "; ...";
+    return note + ". SyncLess Mode keeps them by position.";
+}
+
 }  // namespace
 
 std::string epochTimeText(const model::EpochTime& time) {
@@ -41,10 +71,8 @@ std::vector<std::string> epochIndexNotes(const model::EpochIndex& index, const m
         notes.push_back(reversalNote(index, job));
     if (status != model::ProcessingStatus::kOk) return notes;
     for (int c = 0; c < index.channelCount(); ++c)
-        if (const auto n = index.leftOutEpochs(static_cast<std::size_t>(c)); n > 0)
-            notes.push_back(std::to_string(n) + " epochs of " + inputName(job, c) +
-                            " step back in time or repeat a time and have no row on the time grid; SyncLess Mode "
-                            "keeps them by position.");
+        if (index.leftOutEpochs(static_cast<std::size_t>(c)) > 0)
+            notes.push_back(leftOutNote(index.leftOut(static_cast<std::size_t>(c)), inputName(job, c)));
     if (const std::size_t breaks = index.breakRows().size(); breaks > 0)
         notes.push_back("The time grid shows " + std::to_string(breaks) + " long empty stretch" +
                         (breaks > 1 ? "es as one break row each." : " as one break row."));

@@ -8,6 +8,7 @@
 #include "decoders/binex/binex_md5.h"
 #include "decoders/stream/byte_ring.h"
 #include "decoders/stream/decoder_crc.h"
+#include "model/time_scales.h"
 
 namespace decoders {
 
@@ -594,22 +595,22 @@ int binexDayToDate(int64_t days, int32_t& dayOut, int32_t& yearOut, int32_t& mon
     int32_t year = 1980;
     int64_t daysInYear = 366;
     if (d < 0) return 0;
-    // Whole four-year spans first (1461 days each, every fourth year leap).
-    if (d > 1461) {
-        const int64_t spans = (d - 1) / 1461;
-        if (spans > 100000) return 0;
-        d -= spans * 1461;
-        year += static_cast<int32_t>(spans * 4);
+    // Whole Gregorian cycles first (400 years, 146,097 days each).
+    if (d > 146'097) {
+        const int64_t cycles = (d - 1) / 146'097;
+        if (cycles > 250) return 0;
+        d -= cycles * 146'097;
+        year += static_cast<int32_t>(cycles * 400);
     }
     while (d > daysInYear) {
         d -= daysInYear;
         ++year;
-        daysInYear = year % 4 == 0 ? 366 : 365;
+        daysInYear = util::isLeapYear(year) ? 366 : 365;
     }
     static constexpr int kMonth[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     int month = 0;
     for (;;) {
-        const int length = month == 1 && year % 4 == 0 ? 29 : kMonth[month];
+        const int length = month == 1 && util::isLeapYear(year) ? 29 : kMonth[month];
         if (d <= length) break;
         d -= length;
         if (++month == 12) return 0;

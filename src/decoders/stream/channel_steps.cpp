@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "model/time_scales.h"
+
 namespace decoders {
 
 using model::ChannelRecord;
@@ -9,12 +11,10 @@ using model::EpochTime;
 
 namespace {
 
-constexpr bool isLeapYearByFour(int year) { return year % 4 == 0; }
-
 int monthLength(int year, int month) {
     static constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     if (month < 1 || month > 12) return 31;
-    if (month == 2 && isLeapYearByFour(year)) return 29;
+    if (month == 2 && util::isLeapYear(year)) return 29;
     return kDays[month - 1];
 }
 

@@ -208,10 +208,13 @@ TEST(BinexDayToDate, CalendarDates) {
         std::int64_t days;
         int ok, year, monthIndex, day;
     };
-    // 2020-02-29 is 14664 days after 1980-01-06.
+    // 2020-02-29 is 14664 days after 1980-01-06 (day counts from a calendar library).
     const Case cases[] = {{0, 1, 1980, 0, 6},      {360, 1, 1980, 11, 31}, {361, 1, 1981, 0, 1},
                           {14664, 1, 2020, 1, 29}, {14665, 1, 2020, 2, 1}, {-7, 0, 0, 0, 0},
-                          {7299, 1, 1999, 11, 31}, {7300, 1, 2000, 0, 1}};
+                          {7299, 1, 1999, 11, 31}, {7300, 1, 2000, 0, 1},
+                          // Gregorian century years: 2100 has no February 29, 2400 has.
+                          {43883, 1, 2100, 1, 28}, {43884, 1, 2100, 2, 1}, {153456, 1, 2400, 1, 29},
+                          {153457, 1, 2400, 2, 1}};
     for (const Case& c : cases) {
         std::int32_t day = 0, year = 0, month = 0;
         EXPECT_EQ(decoders::binexDayToDate(c.days, day, year, month), c.ok) << c.days;
