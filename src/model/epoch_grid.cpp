@@ -179,8 +179,8 @@ ChannelLine readChannel(const ChannelRecord& channel) {
             continue;
         }
         if (sorter.fillsAHole(t)) {
-            sorted = sorted && !line.placed.empty() && line.placed.back().time <= t;
             line.placed.push_back({t, real[k]});
+            sorted = false;
             continue;
         }
         LeftOutReason reason = LeftOutReason::kRepeatedTime;

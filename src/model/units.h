@@ -28,9 +28,11 @@ inline constexpr i32 kSecondsPerWeek = 604'800;
 inline constexpr i32 kMsPerMinute = 60'000;
 inline constexpr i32 kMsPerHour = 3'600'000;
 inline constexpr i32 kMsPerDay = 86'400'000;
-// Receiver clock steps: an epoch this close to where the data's step puts it
-// is on time (a few ms, at most a twentieth of the step).
-inline constexpr i64 kClockStepMs = 5;
+// Receiver clock steps and the jitter of free-running receiver clocks (phone
+// logs): an epoch this close to where the data's step puts it is on time (up
+// to 25 ms, at most a twentieth of the step; time tags jittering by +-10 ms
+// step within twice that of each other).
+inline constexpr i64 kClockStepMs = 25;
 constexpr i64 clockStepTolerance(i64 stepMs) { return stepMs / 20 < kClockStepMs ? stepMs / 20 : kClockStepMs; }
 
 // A millisecond of day as hour, minute and second (with its milliseconds).

@@ -3,6 +3,7 @@
 // epoch lines read here from the text, and logs whose first epochs come in
 // a burst.
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -73,8 +74,8 @@ std::vector<i64> epochLineTimes(const std::string& text) {
 
 // What the index of a file of steady epochs with outages holds, from the
 // epoch times alone: the interval is the most frequent step, first known
-// after three equal steps in a row; the gaps after that are filled, but for
-// steps of one interval and a receiver clock step (a few ms).
+// after three equal steps in a row; the gaps after that are filled with the
+// whole intervals missed (none for a step under one and a half intervals).
 struct Expected {
     i64 intervalMs = 0;
     i64 clockStepMs = 0;
@@ -92,16 +93,15 @@ Expected expectedIndex(const std::vector<i64>& t) {
             most = count;
             x.intervalMs = step;
         }
-    x.clockStepMs = std::min<i64>(5, x.intervalMs / 20);
+    x.clockStepMs = std::min<i64>(25, x.intervalMs / 20);
     std::size_t known = 3;
     while (known < t.size() && !(t[known] - t[known - 1] == t[known - 1] - t[known - 2] &&
                                  t[known - 1] - t[known - 2] == t[known - 2] - t[known - 3]))
         ++known;
     for (std::size_t i = known + 1; i < t.size(); ++i) {
         const i64 d = t[i] - t[i - 1];
-        if (d <= x.intervalMs + x.clockStepMs || t[i] / kDayMs != t[i - 1] / kDayMs) continue;
-        const i64 n = std::llround(static_cast<double>(d) / static_cast<double>(x.intervalMs));
-        const i64 missed = n > 1 ? n - 1 : 1;
+        if (2 * d < 3 * x.intervalMs || t[i] / kDayMs != t[i - 1] / kDayMs) continue;
+        const i64 missed = std::llround(static_cast<double>(d) / static_cast<double>(x.intervalMs)) - 1;
         if (missed <= 10'800) x.gapEpochs += missed;
     }
     x.rows = (t.back() - t.front()) / x.intervalMs + 1;
@@ -236,4 +236,237 @@ TEST(EpochGaps, ShortFilesOpenWithARowPerEpoch) {
         for (std::size_t k = 0; k < c.epochs; ++k) EXPECT_EQ(p.rows()[k].epoch[0], static_cast<int>(k));
         EXPECT_EQ(p.ws->epochIndex.intervalMs(), 1'710'000);  // 28 min 30 s between the epoch lines
     }
+}
+
+namespace {
+
+// An epoch line of a made file: its date and time of day (ms, may pass the
+// day), and whether it is out of its place in time (a stray that keeps no
+// row).
+struct Line {
+    int y = 2024, mo = 5, d = 3;
+    i64 ms = 0;
+    bool stray = false;
+};
+
+std::vector<Line> steady(i64 firstMs, i64 lastMs, i64 stepMs, int y = 2024, int mo = 5, int d = 3) {
+    std::vector<Line> out;
+    for (i64 ms = firstMs; ms <= lastMs; ms += stepMs) out.push_back({y, mo, d, ms, false});
+    return out;
+}
+
+// +-`amplitude` ms of fixed pseudo-random jitter on every epoch but the first.
+std::vector<Line> jittered(std::vector<Line> lines, int amplitude) {
+    unsigned x = 2024;
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+        x = x * 1103515245u + 12345u;
+        lines[i].ms += static_cast<int>((x >> 16) % static_cast<unsigned>(2 * amplitude + 1)) - amplitude;
+    }
+    return lines;
+}
+
+// A RINEX 3.04 observation file of the lines, one GPS satellite an epoch.
+std::string madeRinex3(const std::vector<Line>& lines) {
+    std::string text;
+    char buf[128];
+    const auto header = [&text](std::string s, const char* label) {
+        s.resize(60, ' ');
+        text += s + label + "\n";
+    };
+    header("     3.04           OBSERVATION DATA    M", "RINEX VERSION / TYPE");
+    header("made shape", "MARKER NAME");
+    header("123                 RCVTYPE             1.0", "REC # / TYPE / VERS");
+    header("456                 ANTTYPE", "ANT # / TYPE");
+    header("  1122459.2250 -4763243.0070  4076945.5470", "APPROX POSITION XYZ");
+    header("G    3 C1C L1C S1C", "SYS / # / OBS TYPES");
+    std::snprintf(buf, sizeof buf, "  %04d    %2d    %2d     0     0    0.0000000     GPS", lines.front().y,
+                  lines.front().mo, lines.front().d);
+    header(buf, "TIME OF FIRST OBS");
+    header("", "END OF HEADER");
+    for (std::size_t k = 0; k < lines.size(); ++k) {
+        const Line& l = lines[k];
+        // A time past the day's end is written on the next day.
+        const i64 days = daysFromCivil(l.y, l.mo, l.d) + l.ms / kDayMs;
+        const i64 ms = l.ms % kDayMs;
+        // Civil date of the day count (days from 1970-01-01).
+        const i64 z = days + 719'468;
+        const i64 era = (z >= 0 ? z : z - 146'096) / 146'097;
+        const i64 doe = z - era * 146'097;
+        const i64 yoe = (doe - doe / 1460 + doe / 36'524 - doe / 146'096) / 365;
+        const i64 doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+        const i64 mp = (5 * doy + 2) / 153;
+        const i64 dd = doy - (153 * mp + 2) / 5 + 1;
+        const i64 mm = mp < 10 ? mp + 3 : mp - 9;
+        const i64 yy = yoe + era * 400 + (mm <= 2);
+        std::snprintf(buf, sizeof buf, "> %04lld %02lld %02lld %02lld %02lld%11.7f  0  1\n", static_cast<long long>(yy),
+                      static_cast<long long>(mm), static_cast<long long>(dd), static_cast<long long>(ms / 3'600'000),
+                      static_cast<long long>(ms / 60'000 % 60), static_cast<double>(ms % 60'000) / 1000.0);
+        text += buf;
+        std::snprintf(buf, sizeof buf, "G01%14.3f  %14.3f  %14.3f  \n", 2.1e7 + static_cast<double>(k),
+                      1.1e8 + static_cast<double>(k), 45.0);
+        text += buf;
+    }
+    return text;
+}
+
+// A made shape: its files (the first few inputs of a project) and what its
+// index must hold, worked out by hand from the lines.
+struct Shape {
+    const char* name;
+    std::vector<std::vector<Line>> files;
+    std::size_t rows;
+    std::vector<i64> missed;    // per file: whole intervals missing from its steady series
+    std::size_t breaks = 0;
+    i64 intervalMs = 1000;      // of the first file
+};
+
+std::vector<Line> with(std::vector<Line> lines, std::size_t at, Line l) {
+    lines.at(at) = l;
+    return lines;
+}
+
+std::vector<Line> movedLater(std::vector<Line> lines, std::size_t from, std::size_t to) {
+    const Line l = lines.at(from);
+    lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(from));
+    lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(to), l);
+    return lines;
+}
+
+std::vector<Line> shifted(std::vector<Line> lines, std::size_t from, i64 byMs) {
+    for (std::size_t i = from; i < lines.size(); ++i) lines[i].ms += byMs;
+    return lines;
+}
+
+std::vector<Line> concat(std::vector<Line> a, const std::vector<Line>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+constexpr i64 kMin = 60'000;
+
+}  // namespace
+
+// Files with one thing wrong, alone and beside a steady file: every epoch line
+// in its place holds a row at its own time, a stray costs only itself, no gap
+// epoch stands where a real epoch is, and missed epochs are whole intervals.
+TEST(EpochGaps, AStrayOrJitteredEpochHidesNoRealEpoch) {
+    const std::vector<Line> hour = steady(0, 20 * kMin - 1000, 1000);  // 1,200 epochs at 1 Hz
+    const std::size_t mid = 600;                                        // 00:10:00
+    const Shape shapes[] = {
+        {"steady", {hour}, 1200, {0}},
+        {"a stray ahead on the grid", {with(hour, mid, {2024, 5, 3, 15 * kMin, true})}, 1200, {1}},
+        {"a stray ahead off the grid", {with(hour, mid, {2024, 5, 3, 15 * kMin + 400, true})}, 1200, {1}},
+        {"a stray first epoch ahead", {with(hour, 0, {2024, 5, 3, 15 * kMin + 400, true})}, 1199, {0}},
+        {"a step back of 50 s", {with(hour, mid, {2024, 5, 3, 10 * kMin - 50'000, true})}, 1200, {1}},
+        {"an epoch 50 s late in the file", {movedLater(hour, mid, mid + 50)}, 1200, {0}},
+        {"a swapped pair", {movedLater(hour, mid, mid + 1)}, 1200, {0}},
+        {"a stray last epoch", {with(hour, hour.size() - 1, {2024, 5, 3, 10 * kMin + 500, true})}, 1199, {0}},
+        {"a wrong-year first and last epoch",
+         {with(with(hour, 0, {2025, 5, 3, 0, true}), hour.size() - 1, {2023, 5, 3, 20 * kMin - 1000, true})},
+         1198,
+         {0}},
+        {"+-3 ms jitter at 1 Hz", {jittered(hour, 3)}, 1200, {0}},
+        {"+-10 ms jitter at 1 Hz", {jittered(hour, 10)}, 1200, {0}},
+        {"+-3 ms jitter at 30 s", {jittered(steady(0, 120 * kMin, 30'000), 3)}, 241, {0}, 0, 30'000},
+        {"+-10 ms jitter at 30 s", {jittered(steady(0, 120 * kMin, 30'000), 10)}, 241, {0}, 0, 30'000},
+        {"a 6 ms clock jump", {shifted(hour, mid, 6)}, 1200, {0}},
+        {"a 10 ms clock jump", {shifted(hour, mid, 10)}, 1200, {0}},
+        {"a 20 Hz minute beside a 1 Hz file",
+         {hour, steady(5 * kMin, 6 * kMin - 50, 50)},
+         1200 + 1200 - 60,
+         {0, 0}},
+        {"a 1 Hz file beside a 20 Hz minute", {steady(5 * kMin, 6 * kMin - 50, 50), hour}, 1200 + 1200 - 60, {0, 0}, 0, 50},
+        {"30 s across 2100-02-28/03-01",
+         {concat(steady(kDayMs - 10 * kMin, kDayMs - 30'000, 30'000, 2100, 2, 28),
+                 steady(0, 10 * kMin, 30'000, 2100, 3, 1))},
+         41,
+         {0},
+         0,
+         30'000},
+    };
+    testsupport::TempDir dir;
+    for (const Shape& shape : shapes)
+        for (const bool beside : {false, true}) {
+            if (beside && shape.files.size() > 1) continue;
+            SCOPED_TRACE(std::string(shape.name) + (beside ? ", beside a steady file" : ""));
+            std::vector<std::vector<Line>> files = shape.files;
+            std::vector<i64> missed = shape.missed;
+            if (beside && shape.name == std::string("30 s across 2100-02-28/03-01")) continue;
+            std::size_t expectedRows = shape.rows;
+            if (beside) {  // a steady file over the span of the first input's epochs in their places
+                std::vector<Line> kept;
+                for (const Line& l : files[0])
+                    if (!l.stray) kept.push_back(l);
+                const auto [first, last] = std::minmax_element(
+                    kept.begin(), kept.end(), [](const Line& a, const Line& b) { return a.ms < b.ms; });
+                const i64 step = shape.intervalMs;
+                files.insert(files.begin(), steady((first->ms + step / 2) / step * step,
+                                                   (last->ms + step / 2) / step * step, step));
+                missed.insert(missed.begin(), 0);
+                expectedRows = files[0].size();
+            }
+            Project p;
+            const int count = static_cast<int>(files.size());
+            std::vector<std::vector<i64>> lineTimes;
+            for (int f = 0; f < count; ++f) {
+                const std::string text = madeRinex3(files[static_cast<std::size_t>(f)]);
+                const std::string path = dir.write("shape" + std::to_string(f) + ".rnx", text).string();
+                lineTimes.push_back(epochLineTimes(text));  // the file's own count, read from its text
+                ASSERT_EQ(lineTimes.back().size(), files[static_cast<std::size_t>(f)].size());
+                model::setFixedTextTruncated(p.ws->job.inputs[static_cast<std::size_t>(f)].path, path);
+            }
+            p.ws->job.inputCount = static_cast<model::u8>(count);
+            for (int f = 0; f < count; ++f) ASSERT_EQ(decoders::loadInputFile(*p.ws, f, Src::kRinex), 0);
+            p.ws->epochIndex.attachChannels(p.ws->channels, count);
+            ASSERT_EQ(p.ws->epochIndex.buildEpochIndexByTime(), 0);
+            const auto& rows = p.rows();
+            EXPECT_EQ(rows.size(), expectedRows);
+            EXPECT_EQ(p.ws->epochIndex.breakRows().size(), shape.breaks);
+
+            for (int f = 0; f < count; ++f) {
+                const auto fc = static_cast<std::size_t>(f);
+                const ChannelRecord& ch = p.ws->channels[fc];
+                const std::vector<Line>& lines = files[fc];
+                const std::vector<i64>& t = lineTimes[fc];
+                std::size_t strays = 0;
+                for (const Line& l : lines) strays += l.stray;
+                EXPECT_EQ(ch.missedEpochs, missed[fc]) << "file " << f;
+                EXPECT_EQ(p.ws->epochIndex.leftOutEpochs(fc), static_cast<i64>(strays)) << "file " << f;
+                EXPECT_EQ(ch.epochs.size(), t.size() + static_cast<std::size_t>(missed[fc])) << "file " << f;
+                if (f == (beside ? 1 : 0)) {
+                    EXPECT_EQ(ch.intervalMs, shape.intervalMs) << "file " << f;
+                }
+
+                // Where each epoch of the channel sits, by its place in the file.
+                std::vector<const EpochIndexRow*> rowOf(ch.epochs.size(), nullptr);
+                for (const EpochIndexRow& r : rows)
+                    if (r.epoch[fc] != model::kNoEpoch) rowOf[static_cast<std::size_t>(r.epoch[fc])] = &r;
+                std::set<i64> realTimes(t.begin(), t.end());
+                std::size_t line = 0;
+                for (std::size_t e = 0; e < ch.epochs.size(); ++e) {
+                    const model::EpochRecord& rec = ch.epochs[e];
+                    if (rec.positionType == model::PositionType::kGap) {
+                        // No gap epoch where a real epoch is.
+                        const i64 at = daysFromCivil(rec.time.year, rec.time.month, rec.time.day) * kDayMs +
+                                       rec.time.msOfDay;
+                        const auto near = realTimes.lower_bound(at - 25);
+                        EXPECT_TRUE(near == realTimes.end() || *near > at + 25) << "gap epoch " << e;
+                        ASSERT_NE(rowOf[e], nullptr) << "gap epoch " << e;
+                        continue;
+                    }
+                    const bool stray = lines.at(line).stray;
+                    const i64 lineMs = t.at(line++);
+                    if (stray) {
+                        EXPECT_EQ(rowOf[e], nullptr) << "stray epoch " << e;
+                        continue;
+                    }
+                    // A real epoch in its place holds a row at its own time.
+                    ASSERT_NE(rowOf[e], nullptr) << "file " << f << " epoch " << e;
+                    const EpochIndexRow& r = *rowOf[e];
+                    const i64 rowMs = daysFromCivil(r.year, r.month, r.day) * kDayMs + r.msOfDay;
+                    EXPECT_LE(std::llabs(rowMs - lineMs), 25) << "file " << f << " epoch " << e;
+                }
+                EXPECT_EQ(line, t.size());
+            }
+        }
 }
