@@ -455,6 +455,37 @@ TEST(EpochIndex, OddEpochsOfOneFileDoNotHideTheRestOrSetTheStep) {
     }
 }
 
+TEST(EpochIndex, EachChannelMissesEpochsAtItsOwnStepInsideItsOwnSpan) {
+    {  // a 30 s hour with a 10 min outage beside a 1 Hz minute after it: the
+       // outage takes 30 s rows, the 1 Hz minute fills nothing of the hour
+        Channels s;
+        s.c[0].noGapFilling = 1;
+        fillChannel(s.c[0], join(series(0, 600'000, 30'000), series(1'200'000, 3'570'000, 30'000)));
+        fillChannel(s.c[1], series(1'800'000, 1'859'000, 1000));
+        ASSERT_EQ(s.byTime(2), 0);
+        EXPECT_EQ(epochsWithoutRow(s, 2), 0);
+        EXPECT_EQ(s.index.rows().size(), 120u + 58u);  // 30:00 and 30:30 shared
+        EXPECT_EQ(s.row(21).msOfDay, 630'000);  // the first missed 30 s epoch
+        EXPECT_EQ(s.row(21).epoch[0], kNoEpoch);
+        EXPECT_EQ(s.index.intervalMs(), 30'000);
+    }
+    {  // inputs that do not overlap: a break row between them, no empty rows
+        Channels s;
+        fillChannel(s.c[0], series(0, 9000, 1000));
+        fillChannel(s.c[1], series(12'000, 20'000, 1000));
+        ASSERT_EQ(s.byTime(2), 0);
+        EXPECT_EQ(s.index.rows().size(), 10u + 1 + 9);
+        EXPECT_EQ(s.index.breakRows(), std::vector<i32>{10});
+        // Back to back at the step: neither.
+        Channels t;
+        fillChannel(t.c[0], series(0, 9000, 1000));
+        fillChannel(t.c[1], series(10'000, 20'000, 1000));
+        ASSERT_EQ(t.byTime(2), 0);
+        EXPECT_EQ(t.index.rows().size(), 21u);
+        EXPECT_TRUE(t.index.breakRows().empty());
+    }
+}
+
 TEST(EpochIndex, RowsOfAnUndatedAndADatedInputCarryTheirEpochsDates) {
     Channels s;
     fillChannel(s.c[0], series(0, 9000, 1000, 0, 0, 1));  // undated: day 1
