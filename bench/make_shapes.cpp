@@ -13,54 +13,22 @@
 #include <utility>
 #include <vector>
 
+#include "support/made_rinex.h"
+
 namespace {
+
+using testsupport::MadeEpoch;
 
 constexpr long long kDay = 86'400'000;
 
-struct Stamp {
-    int year = 2024;
-    long long ms = 0;  // of 2024-05-03 (or of May 3rd of `year`)
-};
+std::vector<MadeEpoch> day(long long stepMs) { return testsupport::steadyEpochs(0, kDay - stepMs, stepMs); }
 
-std::vector<Stamp> day(long long stepMs) {
-    std::vector<Stamp> out;
-    for (long long ms = 0; ms < kDay; ms += stepMs) out.push_back({2024, ms});
-    return out;
-}
-
-std::vector<Stamp> jittered(std::vector<Stamp> s, int amplitude) {
-    unsigned x = 2024;
-    for (std::size_t i = 1; i < s.size(); ++i) {
-        x = x * 1103515245u + 12345u;
-        s[i].ms += static_cast<int>((x >> 16) % static_cast<unsigned>(2 * amplitude + 1)) - amplitude;
-    }
-    return s;
-}
-
-bool write(const std::filesystem::path& path, const std::vector<Stamp>& stamps) {
+bool write(const std::filesystem::path& path, const std::vector<MadeEpoch>& epochs) {
     std::FILE* f = std::fopen(path.c_str(), "wb");
     if (f == nullptr) return false;
-    const auto header = [f](std::string s, const char* label) {
-        s.resize(60, ' ');
-        std::fprintf(f, "%s%s\n", s.c_str(), label);
-    };
-    header("     3.04           OBSERVATION DATA    M", "RINEX VERSION / TYPE");
-    header("shape", "MARKER NAME");
-    header("123                 RCVTYPE             1.0", "REC # / TYPE / VERS");
-    header("456                 ANTTYPE", "ANT # / TYPE");
-    header("  1122459.2250 -4763243.0070  4076945.5470", "APPROX POSITION XYZ");
-    header("G    3 C1C L1C S1C", "SYS / # / OBS TYPES");
-    header("  2024     5     3     0     0    0.0000000     GPS", "TIME OF FIRST OBS");
-    header("", "END OF HEADER");
-    for (std::size_t k = 0; k < stamps.size(); ++k) {
-        const long long ms = stamps[k].ms;
-        std::fprintf(f, "> %04d 05 03 %02lld %02lld%11.7f  0  4\n", stamps[k].year, ms / 3'600'000,
-                     ms / 60'000 % 60, static_cast<double>(ms % 60'000) / 1000.0);
-        for (int s = 1; s <= 4; ++s)
-            std::fprintf(f, "G%02d%14.3f  %14.3f  %14.3f  \n", s, 2.1e7 + static_cast<double>(k),
-                         1.1e8 + static_cast<double>(k), 45.0);
-    }
-    return std::fclose(f) == 0;
+    const std::string text = testsupport::madeRinex3(epochs, 4);
+    const bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+    return std::fclose(f) == 0 && written;
 }
 
 }  // namespace
@@ -72,9 +40,9 @@ int main(int argc, char** argv) {
     }
     const std::filesystem::path dir = argv[1];
     std::filesystem::create_directories(dir);
-    const std::vector<Stamp> hz = day(1000);
+    const std::vector<MadeEpoch> hz = day(1000);
     const std::size_t at = 20 * 60 + 1;  // the epoch after 00:20:00
-    std::vector<std::pair<std::string, std::vector<Stamp>>> shapes;
+    std::vector<std::pair<std::string, std::vector<MadeEpoch>>> shapes;
     shapes.push_back({"steady", hz});
     auto s = hz;
     s[at].ms = 30 * 60'000;
@@ -96,12 +64,12 @@ int main(int argc, char** argv) {
     s.back().ms = 12 * 3'600'000 + 500;
     shapes.push_back({"stray_last", s});
     s = hz;
-    s.front().year = 2025;
-    s.back().year = 2023;
+    s.front().y = 2025;
+    s.back().y = 2023;
     shapes.push_back({"wrong_year_first_last", s});
-    shapes.push_back({"jitter_3ms", jittered(hz, 3)});
-    shapes.push_back({"jitter_10ms", jittered(hz, 10)});
-    shapes.push_back({"jitter_10ms_30s", jittered(day(30'000), 10)});
+    shapes.push_back({"jitter_3ms", testsupport::jitteredEpochs(hz, 3)});
+    shapes.push_back({"jitter_10ms", testsupport::jitteredEpochs(hz, 10)});
+    shapes.push_back({"jitter_10ms_30s", testsupport::jitteredEpochs(day(30'000), 10)});
     s = hz;
     for (std::size_t i = 43'200; i < s.size(); ++i) s[i].ms += 6;
     shapes.push_back({"clock_jump_6ms", s});

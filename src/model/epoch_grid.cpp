@@ -270,17 +270,15 @@ public:
         std::array<i64, kChannelCount> onRow;
         onRow.fill(kNone);
         i64 r = 0;
-        i64 rowTolerance = 0;
         std::size_t rowOpener = 0;
         bool any = false;
         for (std::size_t c = next(); c < lines_.size(); c = next()) {
             const ChannelLine& line = lines_[c];
             const Placed& p = line.placed[at_[c]];
             const i64 held = onRow[c];
-            if (!any || p.time > r + std::min(rowTolerance, line.tolerance) || (held != kNone && held != p.time)) {
+            if (!any || p.time > r + joinTolerance(lines_[rowOpener], line) || (held != kNone && held != p.time)) {
                 opens(p.time, any ? stretch(r, p.time, rowOpener, c) : Stretch{}, !any);
                 r = p.time;
-                rowTolerance = line.tolerance;
                 rowOpener = c;
                 onRow.fill(kNone);
                 any = true;
@@ -293,6 +291,16 @@ public:
     }
 
 private:
+    // How far an epoch may lie after the first of a row and share it: the
+    // larger channel's clock step, but under half the finer step (an epoch
+    // of a jittered 1 Hz input takes the nearest row of a 20 Hz one).
+    static i64 joinTolerance(const ChannelLine& a, const ChannelLine& b) {
+        i64 t = std::max(a.tolerance, b.tolerance);
+        for (const i64 step : {a.step, b.step})
+            if (step > 0) t = std::min(t, (step - 1) / 2);
+        return t;
+    }
+
     // The channel with the earliest next epoch; of equal times the lower.
     std::size_t next() const {
         std::size_t best = lines_.size();

@@ -18,6 +18,7 @@
 
 #include "decoders/input_loader.h"
 #include "model/workspace.h"
+#include "support/made_rinex.h"
 #include "support/odd_start_logs.h"
 #include "support/test_data.h"
 
@@ -30,14 +31,7 @@ namespace {
 
 constexpr i64 kDayMs = 86'400'000;
 
-// Days from 1970-01-01 of a civil date.
-i64 daysFromCivil(int y, int m, int d) {
-    y -= m <= 2;
-    const i64 era = (y >= 0 ? y : y - 399) / 400;
-    const i64 yoe = y - era * 400;
-    const i64 doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    return era * 146'097 + yoe * 365 + yoe / 4 - yoe / 100 + doy - 719'468;
-}
+using testsupport::made::daysFromCivil;
 
 i64 epochMs(int y, int mo, int d, int h, int mi, double s) {
     return daysFromCivil(y, mo, d) * kDayMs + ((h * 60 + mi) * 60) * i64{1000} + std::llround(s * 1000.0);
@@ -240,73 +234,10 @@ TEST(EpochGaps, ShortFilesOpenWithARowPerEpoch) {
 
 namespace {
 
-// An epoch line of a made file: its date and time of day (ms, may pass the
-// day), and whether it is out of its place in time (a stray that keeps no
-// row).
-struct Line {
-    int y = 2024, mo = 5, d = 3;
-    i64 ms = 0;
-    bool stray = false;
-};
+using Line = testsupport::MadeEpoch;
 
 std::vector<Line> steady(i64 firstMs, i64 lastMs, i64 stepMs, int y = 2024, int mo = 5, int d = 3) {
-    std::vector<Line> out;
-    for (i64 ms = firstMs; ms <= lastMs; ms += stepMs) out.push_back({y, mo, d, ms, false});
-    return out;
-}
-
-// +-`amplitude` ms of fixed pseudo-random jitter on every epoch but the first.
-std::vector<Line> jittered(std::vector<Line> lines, int amplitude) {
-    unsigned x = 2024;
-    for (std::size_t i = 1; i < lines.size(); ++i) {
-        x = x * 1103515245u + 12345u;
-        lines[i].ms += static_cast<int>((x >> 16) % static_cast<unsigned>(2 * amplitude + 1)) - amplitude;
-    }
-    return lines;
-}
-
-// A RINEX 3.04 observation file of the lines, one GPS satellite an epoch.
-std::string madeRinex3(const std::vector<Line>& lines) {
-    std::string text;
-    char buf[128];
-    const auto header = [&text](std::string s, const char* label) {
-        s.resize(60, ' ');
-        text += s + label + "\n";
-    };
-    header("     3.04           OBSERVATION DATA    M", "RINEX VERSION / TYPE");
-    header("made shape", "MARKER NAME");
-    header("123                 RCVTYPE             1.0", "REC # / TYPE / VERS");
-    header("456                 ANTTYPE", "ANT # / TYPE");
-    header("  1122459.2250 -4763243.0070  4076945.5470", "APPROX POSITION XYZ");
-    header("G    3 C1C L1C S1C", "SYS / # / OBS TYPES");
-    std::snprintf(buf, sizeof buf, "  %04d    %2d    %2d     0     0    0.0000000     GPS", lines.front().y,
-                  lines.front().mo, lines.front().d);
-    header(buf, "TIME OF FIRST OBS");
-    header("", "END OF HEADER");
-    for (std::size_t k = 0; k < lines.size(); ++k) {
-        const Line& l = lines[k];
-        // A time past the day's end is written on the next day.
-        const i64 days = daysFromCivil(l.y, l.mo, l.d) + l.ms / kDayMs;
-        const i64 ms = l.ms % kDayMs;
-        // Civil date of the day count (days from 1970-01-01).
-        const i64 z = days + 719'468;
-        const i64 era = (z >= 0 ? z : z - 146'096) / 146'097;
-        const i64 doe = z - era * 146'097;
-        const i64 yoe = (doe - doe / 1460 + doe / 36'524 - doe / 146'096) / 365;
-        const i64 doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-        const i64 mp = (5 * doy + 2) / 153;
-        const i64 dd = doy - (153 * mp + 2) / 5 + 1;
-        const i64 mm = mp < 10 ? mp + 3 : mp - 9;
-        const i64 yy = yoe + era * 400 + (mm <= 2);
-        std::snprintf(buf, sizeof buf, "> %04lld %02lld %02lld %02lld %02lld%11.7f  0  1\n", static_cast<long long>(yy),
-                      static_cast<long long>(mm), static_cast<long long>(dd), static_cast<long long>(ms / 3'600'000),
-                      static_cast<long long>(ms / 60'000 % 60), static_cast<double>(ms % 60'000) / 1000.0);
-        text += buf;
-        std::snprintf(buf, sizeof buf, "G01%14.3f  %14.3f  %14.3f  \n", 2.1e7 + static_cast<double>(k),
-                      1.1e8 + static_cast<double>(k), 45.0);
-        text += buf;
-    }
-    return text;
+    return testsupport::steadyEpochs(firstMs, lastMs, stepMs, y, mo, d);
 }
 
 // A made shape: its files (the first few inputs of a project) and what its
@@ -365,10 +296,10 @@ TEST(EpochGaps, AStrayOrJitteredEpochHidesNoRealEpoch) {
          {with(with(hour, 0, {2025, 5, 3, 0, true}), hour.size() - 1, {2023, 5, 3, 20 * kMin - 1000, true})},
          1198,
          {0}},
-        {"+-3 ms jitter at 1 Hz", {jittered(hour, 3)}, 1200, {0}},
-        {"+-10 ms jitter at 1 Hz", {jittered(hour, 10)}, 1200, {0}},
-        {"+-3 ms jitter at 30 s", {jittered(steady(0, 120 * kMin, 30'000), 3)}, 241, {0}, 0, 30'000},
-        {"+-10 ms jitter at 30 s", {jittered(steady(0, 120 * kMin, 30'000), 10)}, 241, {0}, 0, 30'000},
+        {"+-3 ms jitter at 1 Hz", {testsupport::jitteredEpochs(hour, 3)}, 1200, {0}},
+        {"+-10 ms jitter at 1 Hz", {testsupport::jitteredEpochs(hour, 10)}, 1200, {0}},
+        {"+-3 ms jitter at 30 s", {testsupport::jitteredEpochs(steady(0, 120 * kMin, 30'000), 3)}, 241, {0}, 0, 30'000},
+        {"+-10 ms jitter at 30 s", {testsupport::jitteredEpochs(steady(0, 120 * kMin, 30'000), 10)}, 241, {0}, 0, 30'000},
         {"a 6 ms clock jump", {shifted(hour, mid, 6)}, 1200, {0}},
         {"a 10 ms clock jump", {shifted(hour, mid, 10)}, 1200, {0}},
         {"a 20 Hz minute beside a 1 Hz file",
@@ -409,7 +340,7 @@ TEST(EpochGaps, AStrayOrJitteredEpochHidesNoRealEpoch) {
             const int count = static_cast<int>(files.size());
             std::vector<std::vector<i64>> lineTimes;
             for (int f = 0; f < count; ++f) {
-                const std::string text = madeRinex3(files[static_cast<std::size_t>(f)]);
+                const std::string text = testsupport::madeRinex3(files[static_cast<std::size_t>(f)]);
                 const std::string path = dir.write("shape" + std::to_string(f) + ".rnx", text).string();
                 lineTimes.push_back(epochLineTimes(text));  // the file's own count, read from its text
                 ASSERT_EQ(lineTimes.back().size(), files[static_cast<std::size_t>(f)].size());

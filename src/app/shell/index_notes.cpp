@@ -24,10 +24,10 @@ std::string reversalNote(const model::EpochIndex& index, const model::Processing
            epochTimeText(r.first) + ". SyncLess Mode lines the files up by position.";
 }
 
-constexpr std::array<const char*, model::kLeftOutReasons> kReasonText = {
-    "stepped back in time", "repeat a time", "stray ahead of the epochs after them", "stray past the last epoch"};
-constexpr std::array<const char*, model::kLeftOutReasons> kOneReasonText = {
-    "stepped back in time", "repeats a time", "stray ahead of the epochs after it", "stray past the last epoch"};
+constexpr std::array<const char*, model::kLeftOutReasons> kReasonText = {"stepped back in time", "repeat a time",
+                                                                          "stray ahead", "stray past the last epoch"};
+constexpr std::array<const char*, model::kLeftOutReasons> kOneReasonText = {"stepped back in time", "repeats a time",
+                                                                             "stray ahead", "stray past the last epoch"};
 
 // "N epochs of "f" have no row on the time grid (a stepped back in time, b
 // repeat a time, ...): epoch 1201 at <time>, stray ...; SyncLess Mode ..."
