@@ -195,7 +195,8 @@ TEST(GenSettingsPage, RefusedValuesAreNamedKeepThePageAndApplyNothing) {
         const char* text;
         const char* alert;
     } cases[] = {
-        {"PLOT_REF_ID", "6", "Allowed reference channel ID is: [0 - 5]\nReference channel IDx value \"6\" is out of range."},
+        {"PLOT_REF_ID", "6",
+         "Allowed reference channel ID is: [0 - 5]\nReference channel IDx value \"6\" is out of range."},
         {"MATH_DERIVATIVE_ORDER", "1",
          "Derivative order allowed range is: [2 - 10]\nMath: Derivative order value \"1\" is out of range."},
         {"MATH_DERIVATIVE_ORDER", "1e3",

@@ -105,7 +105,8 @@ TEST(SettingsPage, ApplyChecksEachRangeOnTheNumberItStores) {
         {&SettingsForm::MATH_DERIVATIVE_ORDER, "1e1", ""},
         {&SettingsForm::MATH_MA, "0",
          "Moving average window size is: [1 - 10000]\nMath: Moving average value \"0\" is out of range."},
-        {&SettingsForm::MATH_MA, "", "Moving average window size is: [1 - 10000]\nMath: Moving average value is empty."},
+        {&SettingsForm::MATH_MA, "",
+         "Moving average window size is: [1 - 10000]\nMath: Moving average value is empty."},
         {&SettingsForm::MATH_MA, "10001",
          "Moving average window size is: [1 - 10000]\nMath: Moving average value \"10001\" is out of range."},
         {&SettingsForm::MATH_MA, "Infinity",
@@ -153,10 +154,8 @@ TEST(SettingsPage, RefusedFormAppliesNothingEvenAfterAnEarlierApply) {
         std::string SettingsForm::*field;
         const char* text;
     } refused[] = {
-        {&SettingsForm::PLOT_REF_ID, "9"},
-        {&SettingsForm::MATH_DERIVATIVE_ORDER, "20"},
-        {&SettingsForm::MATH_MA, "0"},
-        {&SettingsForm::MP_MOVAVER, "5000"},
+        {&SettingsForm::PLOT_REF_ID, "9"},    {&SettingsForm::MATH_DERIVATIVE_ORDER, "20"},
+        {&SettingsForm::MATH_MA, "0"},        {&SettingsForm::MP_MOVAVER, "5000"},
         {&SettingsForm::MP_MOVAVER, "12abc"},
     };
     for (const auto& r : refused) {

@@ -92,8 +92,10 @@ TEST(TypedNumber, RulesAndRefusals) {
     EXPECT_EQ(shell::typedNumberRefusal("Age", " 12abc ", NumberStatus::NotANumber),
               "Age value \"12abc\" is not a number.");
     EXPECT_EQ(shell::typedNumberRefusal("Age", "", NumberStatus::Empty), "Age value is empty.");
-    EXPECT_EQ(shell::typedNumberRefusal("Age", "2.5", NumberStatus::NotWhole), "Age value \"2.5\" is not a whole number.");
-    EXPECT_EQ(shell::typedNumberRefusal("Age", "1e400", NumberStatus::OutOfRange), "Age value \"1e400\" is out of range.");
+    EXPECT_EQ(shell::typedNumberRefusal("Age", "2.5", NumberStatus::NotWhole),
+              "Age value \"2.5\" is not a whole number.");
+    EXPECT_EQ(shell::typedNumberRefusal("Age", "1e400", NumberStatus::OutOfRange),
+              "Age value \"1e400\" is out of range.");
     EXPECT_EQ(shell::typedNumberRefusal("Age", "1", NumberStatus::Ok), "");
 }
 
@@ -165,9 +167,9 @@ const std::vector<Typed>& typedTexts() {
 // A numeric field: what it allows, how a text is entered, and what it then
 // stored or said.
 struct NumericField {
-    std::string name;   // named in its refusals
-    double min, max;    // its range
-    bool whole;         // whole numbers only
+    std::string name;  // named in its refusals
+    double min, max;   // its range
+    bool whole;        // whole numbers only
     // Enters the text; the stored number, or none with the message shown.
     std::function<std::optional<double>(const std::string& text, std::string& said)> enter;
 };

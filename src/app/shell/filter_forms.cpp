@@ -114,8 +114,7 @@ bool applyPositionsFilter(PositionsFilterFields& fields, const PositionsFilterFo
 
     if (fields.ageSwitch == 1) {
         // Any age that an f32 holds; a negative one is refused.
-        const std::optional<f64> age =
-            typedNumber(fields.ageText, {0, kF32Max}, "Age of Corrections", kBadAgeText);
+        const std::optional<f64> age = typedNumber(fields.ageText, {0, kF32Max}, "Age of Corrections", kBadAgeText);
         if (!age) return false;
         fields.maxCorrectionAge = static_cast<f32>(*age);
     }
