@@ -1,6 +1,5 @@
 #include "app/home_folder.h"
 
-#include <QCryptographicHash>
 #include <QFile>
 
 #include <unistd.h>
@@ -9,7 +8,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 
 #include "platform/message_sink.h"
 #include "platform/replacing_file.h"
@@ -39,11 +37,15 @@ bool ResourceFileIo::existsForReading(const std::string& path) {
     return std::filesystem::is_regular_file(std::filesystem::path(path), ec) && ::access(path.c_str(), R_OK) == 0;
 }
 
-std::optional<QByteArray> ResourceFileIo::read(const std::string& path) {
+std::optional<QByteArray> ResourceFileIo::read(const std::string& path, std::size_t maxBytes) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return std::nullopt;
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string bytes(maxBytes + 1, '\0');
+    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     if (in.bad()) return std::nullopt;
+    const auto got = static_cast<std::size_t>(in.gcount());
+    if (got > maxBytes) return std::nullopt;
+    bytes.resize(got);
     return QByteArray::fromStdString(bytes);
 }
 
@@ -67,12 +69,6 @@ ResourceFileIo::WriteResult ResourceFileIo::write(const std::string& path, const
     return WriteResult::Written;
 }
 
-namespace {
-
-QByteArray md5Hex(const QByteArray& bytes) { return QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex(); }
-
-}  // namespace
-
 bool writeResourceFile(int id, const std::string& name, const std::string& folder, ResourceFileIo& io,
                        std::string& reason) {
     const std::optional<QByteArray> bytes = programResource(id);
@@ -82,10 +78,10 @@ bool writeResourceFile(int id, const std::string& name, const std::string& folde
     }
     const std::string path = folder + "/" + name;
     if (io.existsForReading(path)) {
-        if (id == kGuardedResourceId) {
-            const std::optional<QByteArray> old = io.read(path);
-            if (old && md5Hex(*old) == md5Hex(*bytes)) return true;
-        }
+        // A file that holds the resource already needs no write: a full disk
+        // or a read-only folder does not stop the start.
+        const std::optional<QByteArray> old = io.read(path, static_cast<std::size_t>(bytes->size()));
+        if (old && *old == *bytes) return true;
         // A file that cannot be opened for writing (read-only) stays as it is.
         return io.write(path, *bytes, reason) != ResourceFileIo::WriteResult::Failed;
     }

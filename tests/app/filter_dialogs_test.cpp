@@ -89,14 +89,24 @@ TEST(PositionsFilterDialog, ARefusalKeepsItOpenAndApplyEndsItWithOk) {
     dialog.snrEdit()->setText("100.5");
     dialog.applyButton()->click();
     ASSERT_EQ(sink.messages().size(), 1u);
-    EXPECT_EQ(sink.messages()[0].text, "Incorrect 'Mean SNR' value");
+    EXPECT_EQ(sink.messages()[0].text, "Incorrect 'Mean SNR' value\nMean SNR value \"100.5\" is out of range.");
     EXPECT_TRUE(dialog.isVisible());
     EXPECT_EQ(dialog.snrEdit()->text(), "100.5");
+    // A text that is a number only in its start is no number.
+    dialog.ageBox()->click();
+    dialog.ageEdit()->setText("12abc");
     dialog.snrEdit()->setText("100");
+    dialog.applyButton()->click();
+    ASSERT_EQ(sink.messages().size(), 2u);
+    EXPECT_EQ(sink.messages()[1].text,
+              "Incorrect 'Age of Corrections' value\nAge of Corrections value \"12abc\" is not a number.");
+    EXPECT_TRUE(dialog.isVisible());
+    dialog.ageEdit()->setText("1e1");
     dialog.applyButton()->click();
     EXPECT_FALSE(dialog.isVisible());
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_EQ(fields.minMeanSnr, 100.0f);
+    EXPECT_EQ(fields.maxCorrectionAge, 10.0f);
 }
 
 TEST(SatellitesFilterDialog, ControlsRefusalAndApply) {

@@ -11,6 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -44,7 +48,7 @@ std::string readFile(const std::string& path) {
     return std::filesystem::exists(path) ? testsupport::readAll(path) : std::string();
 }
 
-TEST(HomeFolder, CreatedWithSubfoldersAndMarkerRewrittenAtEveryStart) {
+TEST(HomeFolder, CreatedWithSubfoldersAndAWrongMarkerRewritten) {
     ScopedDataHome home;
     ResourceFileIo io;
     platform::RecordingMessageSink sink;
@@ -57,7 +61,7 @@ TEST(HomeFolder, CreatedWithSubfoldersAndMarkerRewrittenAtEveryStart) {
     ASSERT_GT(marker.size(), 8u);
     EXPECT_EQ(marker.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
     EXPECT_EQ(marker, programResource(kMarkerResourceId)->toStdString());
-    // A second start uses the folders as they are and rewrites the marker.
+    // A second start uses the folders as they are and rewrites a wrong marker.
     std::ofstream(home.path("Skarvelin/Resources/marker.png"), std::ios::binary) << "old";
     ASSERT_TRUE(createHomeFolder(io).has_value());
     EXPECT_EQ(readFile(home.path("Skarvelin/Resources/marker.png")), marker);
@@ -99,8 +103,13 @@ TEST(HomeFolder, WriteFailuresAndTheirMessages) {
         ASSERT_TRUE(createHomeFolder(real).has_value());
         FailingIo readOnly(ResourceFileIo::WriteResult::CannotOpen);
         EXPECT_TRUE(createHomeFolder(readOnly).has_value());
-        // A write that fails once the file is open is a failure, not a marker cut short.
+        // A marker that is right is not written at all: no write can fail.
         FailingIo broken(ResourceFileIo::WriteResult::Failed);
+        EXPECT_TRUE(createHomeFolder(broken).has_value());
+        EXPECT_TRUE(sink.messages().empty());
+        // A write of a wrong marker that fails once the file is open is a
+        // failure, not a marker cut short.
+        std::ofstream(home.path("Skarvelin/Resources/marker.png"), std::ios::binary) << "old";
         EXPECT_FALSE(createHomeFolder(broken).has_value());
         ASSERT_EQ(sink.messages().size(), 1u);
         EXPECT_EQ(sink.messages()[0].text, "FATAL ERROR: Can't restore MARKER.PNG component\n" +
@@ -119,6 +128,101 @@ TEST(HomeFolder, WriteFailuresAndTheirMessages) {
     std::string reason;
     EXPECT_FALSE(writeResourceFile(kGuardedResourceId, "x.bin", "/tmp", *std::make_unique<ResourceFileIo>(), reason));
     EXPECT_EQ(reason, "resource 20001 is not in the program");
+}
+
+// A start on a full disk, and in a home folder on a disk mounted read-only:
+// a marker that is right is left as it is and the start goes on without a
+// word; a wrong one that cannot be written on the full disk is the fatal
+// error, with the file and the reason, and stays whole.
+TEST(HomeFolder, AFullOrReadOnlyDiskStartsWithTheRightMarker) {
+    SKARVELIN_SMALL_DISK(disk, std::size_t{1} << 20);
+    ScopedEnv xdg("XDG_DATA_HOME", disk.path().string());
+    platform::RecordingMessageSink sink;
+    platform::ScopedMessageSink scope(sink);
+    ResourceFileIo io;
+    ASSERT_TRUE(createHomeFolder(io).has_value());
+    const std::string marker = (disk.path() / "Skarvelin" / "Resources" / "marker.png").string();
+    const std::string right = programResource(kMarkerResourceId)->toStdString();
+    ASSERT_EQ(readFile(marker), right);
+    const auto inode = [](const std::string& path) {
+        struct stat st {};
+        return ::stat(path.c_str(), &st) == 0 ? st.st_ino : ino_t{0};
+    };
+    const ino_t first = inode(marker);
+
+    disk.leaveFree(0);
+    // The disk is full: a page more cannot be written.
+    {
+        std::ofstream probe(disk.path() / "probe", std::ios::binary);
+        probe << std::string(8192, 'p');
+        probe.flush();
+        EXPECT_FALSE(probe.good());
+    }
+    std::filesystem::remove(disk.path() / "probe");
+    disk.leaveFree(0);
+    EXPECT_TRUE(createHomeFolder(io).has_value());
+    EXPECT_TRUE(sink.messages().empty()) << sink.messages()[0].text;
+    EXPECT_EQ(readFile(marker), right);
+    EXPECT_EQ(inode(marker), first) << "not replaced";
+    EXPECT_EQ(testsupport::folderNames(disk.path() / "Skarvelin" / "Resources"),
+              std::vector<std::string>{"marker.png"});
+
+    // A wrong marker on the full disk: the truth, and the file as it was.
+    std::ofstream(marker, std::ios::binary) << "old";
+    disk.leaveFree(0);
+    EXPECT_FALSE(createHomeFolder(io).has_value());
+    ASSERT_EQ(sink.messages().size(), 1u);
+    EXPECT_TRUE(sink.messages()[0].text.starts_with("FATAL ERROR: Can't restore MARKER.PNG component\n" + marker))
+        << sink.messages()[0].text;
+    EXPECT_NE(sink.messages()[0].text.find("No space left on device"), std::string::npos) << sink.messages()[0].text;
+    EXPECT_EQ(readFile(marker), "old");
+    EXPECT_EQ(testsupport::folderNames(disk.path() / "Skarvelin" / "Resources"),
+              std::vector<std::string>{"marker.png"});
+
+    // With room again the marker is made right; then the disk turns read-only.
+    sink.clear();
+    disk.leaveFree(std::size_t{64} << 10);
+    ASSERT_TRUE(createHomeFolder(io).has_value());
+    ASSERT_EQ(readFile(marker), right);
+    ASSERT_TRUE(disk.makeReadOnly());
+    const auto made = createHomeFolder(io);
+    ASSERT_TRUE(made.has_value()) << sink.messages()[0].text;
+    EXPECT_EQ(*made, (disk.path() / "Skarvelin").string());
+    EXPECT_TRUE(sink.messages().empty());
+    EXPECT_EQ(readFile(marker), right);
+}
+
+// Two programs starting at once over a marker that a third keeps spoiling:
+// every start succeeds, no temporary file is left, and the marker ends right.
+TEST(HomeFolder, TwoStartsAtOnceBothSucceedAndLeaveTheMarkerRight) {
+    ScopedDataHome home;
+    platform::RecordingMessageSink sink;
+    platform::ScopedMessageSink scope(sink);
+    ResourceFileIo io;
+    ASSERT_TRUE(createHomeFolder(io).has_value());
+    const std::string marker = home.path("Skarvelin/Resources/marker.png");
+    const std::string right = programResource(kMarkerResourceId)->toStdString();
+    constexpr int kStarts = 200;
+    // Each start after spoiling the marker in place on every third round.
+    const auto starts = [&] {
+        int failed = 0;
+        for (int i = 0; i < kStarts; ++i) {
+            if (i % 3 == 0) std::ofstream(marker, std::ios::binary) << "old";
+            if (!createHomeFolder(io).has_value()) ++failed;
+        }
+        return failed;
+    };
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) ::_exit(starts() == 0 && sink.messages().empty() ? 0 : 1);
+    EXPECT_EQ(starts(), 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_TRUE(sink.messages().empty());
+    // Both ended with a start: the marker is right.
+    EXPECT_EQ(readFile(marker), right);
+    EXPECT_EQ(testsupport::folderNames(home.path("Skarvelin/Resources")), std::vector<std::string>{"marker.png"});
 }
 
 // Each folder start-up cannot make or use: the message names the folder, the

@@ -115,7 +115,7 @@ TEST(EpochRangeDialog, RefusalsKeepItOpenAndApplyTakesTheRange) {
     EXPECT_TRUE(dialog.isVisible());
     EXPECT_EQ(dialog.startEdit()->text(), "20") << "the refused text gives way to the field";
     ASSERT_EQ(sink.messages().size(), 2u);
-    EXPECT_EQ(sink.messages()[1].text, "Enter a positive integer.");
+    EXPECT_EQ(sink.messages()[1].text, "Enter a positive integer.\nSTART value \"abc\" is not a number.");
 
     dialog.startEdit()->setText("10");
     dialog.stopEdit()->setText("40");

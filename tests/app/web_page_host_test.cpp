@@ -76,22 +76,27 @@ TEST(WebPageHost, ElementsFieldsAndClicksOfTheSettingsPage) {
     EXPECT_EQ(got.texts, (std::vector<std::pair<std::string, std::string>>{
                              {"MATH_MA", "12 \"x\" <y> \xC3\xA9"}, {"TPS_SKIP", "?"}, {"MP_MOVAVER", "900"}}));
 
-    // A bound click runs after the page's own script: the refused form has
-    // alerted before the handler reads FIN_RES, which the script left alone.
+    // A bound click runs after the page's own script: the handler reads the
+    // result that the script has just written over FIN_RES.
     host.putFields({{}, {{"MATH_MA", "0"}}});
     std::optional<std::string> seen = std::string("unread");
     int clicks = 0;
     host.bindClick("ButtonOK", [&] {
         ++clicks;
-        EXPECT_EQ(sink.messages().size(), 1u);
         host.readElementText("FIN_RES", [&](std::optional<std::string> t) { seen = std::move(t); });
     });
     clickAndSettle(host, "ButtonOK");
     EXPECT_EQ(clicks, 1);
+    EXPECT_TRUE(sink.messages().empty());
+    ASSERT_TRUE(seen.has_value());
+    EXPECT_TRUE(seen->starts_with("UTC_LEGEND_CHECK=")) << *seen;
+    EXPECT_NE(seen->find(";MATH_MA=0;"), std::string::npos) << *seen;
+
+    // A page's alert is a message box.
+    evaluate(host, QStringLiteral("alert('Moving average window size is: [1 - 10000]'), 0"));
     ASSERT_EQ(sink.messages().size(), 1u);
     EXPECT_EQ(sink.messages()[0].text, "Moving average window size is: [1 - 10000]");
     EXPECT_EQ(sink.messages()[0].icon, platform::MessageIcon::Exclamation);
-    EXPECT_EQ(seen, "A=1;B=<2>;");
 
     // No context menu; a closed window is only hidden.
     host.show();
@@ -142,8 +147,8 @@ TEST(WebPageHost, OnlyResourcesAndInlineDataLoad) {
     EXPECT_EQ(probe.value("qrc").toString(), "loaded");
 }
 
-// The page's own script against the program's model of it: the same alert,
-// or a result that parses into the same settings.
+// The page's own script against the program's model of it: the same
+// refusal, or a result that parses into the same settings.
 TEST(WebPageHost, SettingsPageScriptChecksAndBuildsTheResult) {
     platform::RecordingMessageSink sink;
     platform::ScopedMessageSink scope(sink);
@@ -166,7 +171,7 @@ TEST(WebPageHost, SettingsPageScriptChecksAndBuildsTheResult) {
         {"3", "4", "20", "300", true},
         {"6", "4", "20", "300", false},
         {"-1", "4", "20", "300", false},
-        {"261x", "4", "20", "300", false},  // no number: passes, 261 read leniently
+        {"261x", "4", "20", "300", false},  // no number: refused, not read as 261
         {"0", "1", "20", "300", false},
         {"0", "11", "20", "300", false},
         {"0", "2", "0", "300", false},
@@ -177,6 +182,8 @@ TEST(WebPageHost, SettingsPageScriptChecksAndBuildsTheResult) {
         {" 5 ", "0x0a", "1", "abc", false},
         {"5", "10", "50", "100;PLOT_REF_ID=9", false},
         {"1", "2", "50", "99999999999x", false},
+        {"0", "2", "1e3", "1e3", false},  // 1000 checked, 1000 stored
+        {"-0", " 2", "12 ", "1e-400", false},
     };
     int applied = 0;
     for (const auto& f : forms) {
@@ -197,14 +204,16 @@ TEST(WebPageHost, SettingsPageScriptChecksAndBuildsTheResult) {
         form.MATH_DERIVATIVE_ORDER = f.order;
         form.MATH_MA = f.ma;
         form.MP_MOVAVER = f.mp;
-        const shell::SettingsConfirm expected = shell::confirmSettingsForm(form);
-        if (expected.result) {
+        // The program's model of the page: the script's result, then the
+        // program's reading of it.
+        const std::string result = shell::settingsFormResult(form);
+        model::GeneralSettings parsed = block;
+        const std::string refusal = shell::applySettingsResult(result, parsed);
+        if (refusal.empty()) {
             ++applied;
             EXPECT_TRUE(sink.messages().empty());
             EXPECT_EQ(settingsChanges(view), applied);
             EXPECT_FALSE(host.visible());
-            model::GeneralSettings parsed = block;
-            shell::applySettingsResult(*expected.result, parsed);
             ASSERT_NE(dialog.settings().shownCopy(), nullptr);
             const model::GeneralSettings& copy = *dialog.settings().shownCopy();
             EXPECT_EQ(copy.PLOT_REF_ID, parsed.PLOT_REF_ID);
@@ -217,12 +226,13 @@ TEST(WebPageHost, SettingsPageScriptChecksAndBuildsTheResult) {
             EXPECT_EQ(readText(host, "FIN_RES"), std::string());  // taken
         } else {
             ASSERT_EQ(sink.messages().size(), 1u);
-            EXPECT_EQ(sink.messages()[0].text, expected.alert);
+            EXPECT_EQ(sink.messages()[0].text, refusal);
+            EXPECT_EQ(sink.messages()[0].caption, "General Settings");
             EXPECT_EQ(settingsChanges(view), applied);  // the earlier result is not applied again
             EXPECT_TRUE(host.visible());
         }
     }
-    EXPECT_EQ(applied, 5);
+    EXPECT_EQ(applied, 3);
 
     // Cancel hides and sends nothing.
     shell::showSettingsDialog(dialog, block);

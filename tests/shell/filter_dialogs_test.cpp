@@ -10,7 +10,6 @@
 #include <gtest/gtest.h>
 
 #include "app/shell/filter_forms.h"
-#include "app/shell/fin_res.h"
 #include "app/shell/general_settings.h"
 #include "app/shell/general_settings_form.h"
 #include "app/shell/sat_status_filter_form.h"
@@ -28,31 +27,6 @@ using shell::PositionsFilterFields;
 using shell::PositionsFilterForm;
 using shell::SatellitesFilterFields;
 using shelltest::HeadlessView;
-
-// ---- Lenient decimal reading ---------------------------------------------------
-
-TEST(LenientDecimal, ReadsDecimalNotationOnly) {
-    const double kInf = INFINITY;
-    const struct {
-        const char* text;
-        double value;
-    } cases[] = {
-        {"30.0", 30.0},       {"  2.5s", 2.5},
-        {"\t-7.25x", -7.25},  {"+3", 3.0},
-        {".5", 0.5},          {"5.", 5.0},
-        {"1e2", 100.0},       {"1E-2", 0.01},
-        {"2e", 2.0},          {"2e+", 2.0},
-        {"1.5.3", 1.5},       {"12,5", 12.0},
-        {"- 5", 0.0},         {"", 0.0},
-        {"abc", 0.0},         {".", 0.0},
-        {"-", 0.0},           {"nan", 0.0},
-        {"inf", 0.0},         {"-infinity", 0.0},
-        {"0x10", 0.0},        {"1e999", kInf},
-        {"-1e999", -kInf},    {"1e-999", 0.0},
-        {"0.0001e-400", 0.0}, {"123e-320", 1.23e-318},
-    };
-    for (const auto& c : cases) EXPECT_EQ(shell::lenientDecimal(c.text), c.value) << '"' << c.text << '"';
-}
 
 // ---- Positions Filter -----------------------------------------------------------
 
@@ -94,19 +68,38 @@ TEST(PositionsFilterApply, StoresTheNumberOrRefusesIt) {
     struct Case {
         Field field;
         const char* text;
-        std::variant<double, const char*> outcome;  // the stored value or the refusal
+        std::variant<double, std::string> outcome;  // the stored value or the refusal
     };
-    const char* const badAge = "Incorrect 'Age of Corrections' value";
-    const char* const badSv = "Incorrect 'GPS SV NUM' value";
-    const char* const badSnr = "Incorrect 'Mean SNR' value";
+    const std::string badAge = "Incorrect 'Age of Corrections' value\nAge of Corrections value ";
+    const std::string badSv = "Incorrect 'GPS SV NUM' value\nGPS SV NUM value ";
+    const std::string badSnr = "Incorrect 'Mean SNR' value\nMean SNR value ";
+    const std::string notANumber = "\" is not a number.";
+    const std::string outOfRange = "\" is out of range.";
+    const std::string ageNaN = badAge + "\"", svNaN = badSv + "\"", snrNaN = badSnr + "\"";
     const Case cases[] = {
-        {Field::Age, "30.0", 30.0},   {Field::Age, "", 0.0},          {Field::Age, "s", 0.0},
-        {Field::Age, " 2.5 s", 2.5},  {Field::Age, "-0.1", badAge},   {Field::Age, "nan", 0.0},
-        {Field::Age, "inf", 0.0},     {Field::Age, "0x1A", 0.0},      {Field::Age, "1e999", double(INFINITY)},
-        {Field::Sv, "7", 7.0},        {Field::Sv, "255", 255.0},      {Field::Sv, "256", badSv},
-        {Field::Sv, "-1", badSv},     {Field::Sv, "9.9", 9.0},        {Field::Sv, "none", 0.0},
-        {Field::Snr, "100", 100.0},   {Field::Snr, "100.01", badSnr}, {Field::Snr, "0", 0.0},
-        {Field::Snr, "-0.5", badSnr}, {Field::Snr, "38.5dB", 38.5},   {Field::Snr, "nan", 0.0},
+        {Field::Age, "30.0", 30.0},
+        {Field::Age, "", "Incorrect 'Age of Corrections' value\nAge of Corrections value is empty."},
+        {Field::Age, "s", ageNaN + "s" + notANumber},
+        {Field::Age, " 2.5 s", ageNaN + "2.5 s" + notANumber},
+        {Field::Age, "-0.1", ageNaN + "-0.1" + outOfRange},
+        {Field::Age, "nan", ageNaN + "nan" + notANumber},
+        {Field::Age, "inf", ageNaN + "inf" + notANumber},
+        {Field::Age, "0x1A", ageNaN + "0x1A" + notANumber},
+        {Field::Age, "1e999", ageNaN + "1e999" + outOfRange},
+        {Field::Age, "1e39", ageNaN + "1e39" + outOfRange},  // beyond what the f32 threshold holds
+        {Field::Age, "1e38", 1e38},
+        {Field::Sv, "7", 7.0},
+        {Field::Sv, "255", 255.0},
+        {Field::Sv, "256", svNaN + "256" + outOfRange},
+        {Field::Sv, "-1", svNaN + "-1" + outOfRange},
+        {Field::Sv, "9.9", svNaN + "9.9\" is not a whole number."},
+        {Field::Sv, "none", svNaN + "none" + notANumber},
+        {Field::Snr, "100", 100.0},
+        {Field::Snr, "100.01", snrNaN + "100.01" + outOfRange},
+        {Field::Snr, "0", 0.0},
+        {Field::Snr, "-0.5", snrNaN + "-0.5" + outOfRange},
+        {Field::Snr, "38.5dB", snrNaN + "38.5dB" + notANumber},
+        {Field::Snr, "nan", snrNaN + "nan" + notANumber},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string("\"") + c.text + "\"");
@@ -124,7 +117,7 @@ TEST(PositionsFilterApply, StoresTheNumberOrRefusesIt) {
         } else {
             EXPECT_FALSE(ok);
             ASSERT_EQ(sink.messages().size(), 1u);
-            EXPECT_EQ(sink.messages()[0].text, std::get<const char*>(c.outcome));
+            EXPECT_EQ(sink.messages()[0].text, std::get<std::string>(c.outcome));
             EXPECT_EQ(sink.messages()[0].caption, "ERROR");
             EXPECT_EQ(sink.messages()[0].icon, MessageIcon::Stop);
             EXPECT_EQ(storedValue(fields, c.field), 77.0) << "a refused value is not stored";
@@ -142,7 +135,7 @@ TEST(PositionsFilterApply, ChecksInOrderKeepingWhatPassedBeforeARefusal) {
     form.snrText = "-5";
     EXPECT_FALSE(shell::applyPositionsFilter(fields, form));
     ASSERT_EQ(sink.messages().size(), 1u) << "the first refusal stops Apply";
-    EXPECT_EQ(sink.messages()[0].text, shell::kBadSvText);
+    EXPECT_EQ(sink.messages()[0].text, std::string(shell::kBadSvText) + "\nGPS SV NUM value \"300\" is out of range.");
     EXPECT_EQ(fields.maxCorrectionAge, 12.0f);
     EXPECT_EQ(fields.svText, "300");
     EXPECT_EQ(fields.snrText, "-5");
@@ -235,23 +228,33 @@ TEST(PositionsFilterForm, EditsFollowTheirSwitchesAndKeepTheTextsLastTyped) {
 // ---- Satellite Filter -------------------------------------------------------------
 
 TEST(SatellitesFilterApply, StoresTheBandInWholeDegreesOrRefusesIt) {
+    const std::string band = "Incorrect data. MAX elevation is >= MIN.";
     const struct {
         const char* low;
         const char* high;
-        bool accepted;
-        int storedLow, storedHigh;
+        std::string refusal;  // "" when accepted
+        int storedLow = 0, storedHigh = 0;
     } cases[] = {
-        {"-90", "255", true, -90, 255},        {"10", "10", false, 0, 0},
-        {"10", "10.9", true, 10, 10},          {"20", "5", false, 0, 0},
-        {"-0.5", "0.5", true, 0, 0},           {"abc", "15", true, 0, 15},
-        {"nan", "nan", false, 0, 0},           {"99999", "100000", true, 32767, 32767},
-        {"-1e9", "1e40", true, -32768, 32767},
+        {"-90", "255", "", -90, 255},
+        {"10", "10", band},
+        {"10", "10.9", "", 10, 10},
+        {"20", "5", band},
+        {"-0.5", "0.5", "", 0, 0},
+        {"abc", "15", "MIN elevation value \"abc\" is not a number."},
+        {"15", "15abc", "MAX elevation value \"15abc\" is not a number."},
+        {"", "15", "MIN elevation value is empty."},
+        {"nan", "nan", "MIN elevation value \"nan\" is not a number."},
+        {"99999", "100000", "", 32767, 32767},
+        {"-1e9", "1e38", "", -32768, 32767},
+        {"0", "1e40", "MAX elevation value \"1e40\" is out of range."},
+        {"-0", "1e-400", band},  // both 0
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.low) + " .. " + c.high);
         platform::RecordingMessageSink sink;
         platform::ScopedMessageSink scoped(sink);
         SatellitesFilterFields fields;
+        fields.minElevation = fields.maxElevation = 77;
         shell::SatellitesFilterForm form = shell::openSatellitesFilter(fields);
         EXPECT_FALSE(form.editsEnabled);
         form.byElevation = true;
@@ -259,17 +262,19 @@ TEST(SatellitesFilterApply, StoresTheBandInWholeDegreesOrRefusesIt) {
         EXPECT_TRUE(form.editsEnabled);
         form.minText = c.low;
         form.maxText = c.high;
-        EXPECT_EQ(shell::applySatellitesFilter(fields, form), c.accepted);
+        EXPECT_EQ(shell::applySatellitesFilter(fields, form), c.refusal.empty());
         EXPECT_EQ(fields.minText, c.low);
-        if (c.accepted) {
+        if (c.refusal.empty()) {
             EXPECT_TRUE(sink.messages().empty());
             EXPECT_EQ(fields.minElevation, c.storedLow);
             EXPECT_EQ(fields.maxElevation, c.storedHigh);
         } else {
             ASSERT_EQ(sink.messages().size(), 1u);
-            EXPECT_EQ(sink.messages()[0].text, "Incorrect data. MAX elevation is >= MIN.");
+            EXPECT_EQ(sink.messages()[0].text, c.refusal);
             EXPECT_EQ(sink.messages()[0].caption, "ERROR");
             EXPECT_EQ(sink.messages()[0].icon, MessageIcon::Stop);
+            EXPECT_EQ(fields.minElevation, 77);
+            EXPECT_EQ(fields.maxElevation, 77);
         }
     }
 }
@@ -374,7 +379,7 @@ TEST(FilterDialogsView, CancelAfterARefusedApplyKeepsTheDialogsFieldsOnly) {
     EXPECT_EQ(f.snrText, "101");
     EXPECT_EQ(f.minMeanSnr, 0.0f);
     ASSERT_EQ(sink.messages().size(), 1u);
-    EXPECT_EQ(sink.messages()[0].text, shell::kBadSnrText);
+    EXPECT_EQ(sink.messages()[0].text, std::string(shell::kBadSnrText) + "\nMean SNR value \"101\" is out of range.");
 
     // Cancel after clicks alone keeps the clicked switch, and no text typed since.
     v.host.positionsFilter = [](PositionsFilterFields& f) {

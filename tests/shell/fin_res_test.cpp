@@ -2,7 +2,6 @@
 
 #include <array>
 #include <functional>
-#include <limits>
 
 #include <gtest/gtest.h>
 
@@ -12,31 +11,6 @@
 namespace {
 
 using model::GeneralSettings;
-
-TEST(LenientInt, ReadsLikeATypedNumber) {
-    constexpr int kMax = std::numeric_limits<int>::max();
-    constexpr int kMin = std::numeric_limits<int>::min();
-    const struct {
-        const char* text;
-        int value;
-    } cases[] = {
-        {"42", 42},
-        {"  -7x", -7},
-        {"+3", 3},
-        {"\t\n12", 12},
-        {"1 2", 1},
-        {"- 5", 0},
-        {"abc", 0},
-        {"", 0},
-        {"2147483647", kMax},
-        {"-2147483648", kMin},
-        {"2147483648", kMax},
-        {"99999999999x", kMax},
-        {"-99999999999", kMin},
-        {"000000000000000000000000000005", 5},
-    };
-    for (const auto& c : cases) EXPECT_EQ(shell::lenientInt(c.text), c.value) << '"' << c.text << '"';
-}
 
 TEST(ResultPairs, SplitsAtSemicolonsAndTriesKeysInOrder) {
     const std::array<std::string_view, 3> keys = {"AB=", "A=", "C="};
@@ -84,6 +58,8 @@ GeneralSettings shownCopy() {
     return s;
 }
 
+// Each result either enters the copy whole, every number as read, or is
+// refused whole, naming the first value refused.
 TEST(SettingsResult, TableOfResults) {
     const std::string e300(300, 'a');
     std::string accents;  // 300 two-byte characters
@@ -92,21 +68,31 @@ TEST(SettingsResult, TableOfResults) {
         const char* name;
         std::string text;
         std::function<void(GeneralSettings&)> expect;  // the changes to the shown copy
+        std::string refusal{};                         // instead, the refusal
     } cases[] = {
         {"three pairs", "UTC_LEGEND_CHECK=1;PDB_CHECK=0;MP_MOVAVER=600;",
          [](GeneralSettings& s) { s.UTC_LEGEND_CHECK = 1, s.PDB_CHECK = 0, s.MP_MOVAVER = 600; }},
         {"another order, last pair without ;", "MP_MOVAVER=600;UTC_LEGEND_CHECK=1;PDB_CHECK=0",
          [](GeneralSettings& s) { s.UTC_LEGEND_CHECK = 1, s.PDB_CHECK = 0, s.MP_MOVAVER = 600; }},
-        {"low byte", "PLOT_REF_ID=261;", [](GeneralSettings& s) { s.PLOT_REF_ID = 5; }},
-        {"low byte of a negative", "MATH_DERIVATIVE_ORDER=-1;USE_CALC_ELAZ_CHECK=259;",
-         [](GeneralSettings& s) { s.MATH_DERIVATIVE_ORDER = 255, s.USE_CALC_ELAZ_CHECK = 3; }},
-        {"no number", "MP_MOVAVER=abc;", [](GeneralSettings& s) { s.MP_MOVAVER = 0; }},
-        {"switch from any number", "ORBITS_CALC_CHECK=0;BIG_FONT_CHECK=-9;EPH_ALM_SV_CHECK=7x;",
+        {"a byte field beyond its range", "PLOT_REF_ID=261;", nullptr,
+         "Allowed reference channel ID is: [0 - 5]\nReference channel IDx value \"261\" is out of range."},
+        {"a byte field without a range takes a byte", "USE_CALC_ELAZ_CHECK=255;",
+         [](GeneralSettings& s) { s.USE_CALC_ELAZ_CHECK = 255; }},
+        {"and no more", "USE_CALC_ELAZ_CHECK=256;", nullptr, "USE_CALC_ELAZ_CHECK value \"256\" is out of range."},
+        {"no number", "PDB_CHECK=1;MP_MOVAVER=abc;", nullptr,
+         "Allowed Moving Average Window size is: [2 - 1000]\nMP1/MP2 Moving Average Window Size value \"abc\" is "
+         "not a number."},
+        {"switch from any number that fits", "ORBITS_CALC_CHECK=0;BIG_FONT_CHECK=9;EPH_ALM_SV_CHECK=1e1;",
          [](GeneralSettings& s) { s.ORBITS_CALC_CHECK = 0, s.BIG_FONT_CHECK = 1, s.EPH_ALM_SV_CHECK = 1; }},
-        {"32-bit fields take the number", "XSIG_CHECK=5;MATH_FULL_DERIVATIVES=1;TPS_AGE_COR_SOURCE=1;",
-         [](GeneralSettings& s) { s.XSIG_CHECK = 5, s.MATH_FULL_DERIVATIVES = 1, s.TPS_AGE_COR_SOURCE = 1; }},
-        {"overflow saturates", "MATH_MA=99999999999x;MP_MOVAVER=-99999999999;",
-         [](GeneralSettings& s) { s.MATH_MA = 2147483647u, s.MP_MOVAVER = 2147483648u; }},
+        {"a negative switch", "BIG_FONT_CHECK=-9;", nullptr, "Bigger fonts value \"-9\" is out of range."},
+        {"a switch with letters", "EPH_ALM_SV_CHECK=7x;", nullptr,
+         "Apply SVs selection on EPH / ALM messages data value \"7x\" is not a number."},
+        {"32-bit fields take the number", "XSIG_CHECK=5;MATH_FULL_DERIVATIVES=1;TPS_AGE_COR_SOURCE=4294967295;",
+         [](GeneralSettings& s) { s.XSIG_CHECK = 5, s.MATH_FULL_DERIVATIVES = 1, s.TPS_AGE_COR_SOURCE = 4294967295u; }},
+        {"beyond 32 bits", "TPS_AGE_COR_SOURCE=4294967296;", nullptr,
+         "TPS_AGE_COR_SOURCE value \"4294967296\" is out of range."},
+        {"a huge window", "MATH_MA=99999999999;", nullptr,
+         "Moving average window size is: [1 - 10000]\nMath: Moving average value \"99999999999\" is out of range."},
         {"unknown keys, empty pieces, other case", ";;FOO=1;;pdb_check=0;PDB_CHECKS=0;UTC_LEGEND_CHECK =1;MATH_MA=7",
          [](GeneralSettings& s) { s.MATH_MA = 7; }},
         {"UTF-8 text", "TPS_SKIP=RD,\xE2\x82\xAC,\xC3\xA9;",
@@ -116,14 +102,17 @@ TEST(SettingsResult, TableOfResults) {
          [e = e300](GeneralSettings& s) { model::setFixedText(s.TPS_SKIP, (e + e).substr(0, 511)); }},
         {"cut at a character", "TPS_SKIP=" + accents,
          [a = accents](GeneralSettings& s) { model::setFixedText(s.TPS_SKIP, a.substr(0, 510)); }},
+        {"a refusal after a text keeps the text out", "TPS_SKIP=X;MATH_MA=0;", nullptr,
+         "Moving average window size is: [1 - 10000]\nMath: Moving average value \"0\" is out of range."},
         {"empty result", "", [](GeneralSettings&) {}},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         GeneralSettings copy = shownCopy();
-        shell::applySettingsResult(c.text, copy);
+        EXPECT_EQ(shell::applySettingsResult(c.text, copy), c.refusal);
         GeneralSettings expected = shownCopy();
-        c.expect(expected);
-        EXPECT_EQ(settingstest::describe(copy), settingstest::describe(expected)) << c.name;
+        if (c.expect) c.expect(expected);
+        EXPECT_EQ(settingstest::describe(copy), settingstest::describe(expected));
     }
 }
 

@@ -30,8 +30,7 @@ std::string settingsPageHtml() {
     return testsupport::readAll(path);
 }
 
-// Stands in for the page's "Apply Changes" script: the form's checks, an
-// alert, or the result into FIN_RES.
+// Stands in for the page's "Apply Changes" script: the result into FIN_RES.
 void applyChangesScript(testsupport::RecordingHtmlPage& page) {
     shell::SettingsForm form;
     for (const shell::SettingsPageElement& e : shell::kSettingsPageElements) {
@@ -40,12 +39,7 @@ void applyChangesScript(testsupport::RecordingHtmlPage& page) {
         if (e.check != nullptr) form.*e.check = el->checked;
         if (e.text != nullptr) form.*e.text = el->value;
     }
-    const shell::SettingsConfirm confirm = shell::confirmSettingsForm(form);
-    if (!confirm.alert.empty()) {
-        platform::showMessage(confirm.alert, page.title(), platform::MessageIcon::Exclamation);
-        return;
-    }
-    page.element("FIN_RES")->innerHtml = *confirm.result;
+    page.element("FIN_RES")->innerHtml = shell::settingsFormResult(form);
 }
 
 // A block with every field away from the page's initial form.
@@ -139,12 +133,11 @@ TEST(GenSettingsPage, HoldsEveryElementTextAndCheck) {
     EXPECT_TRUE(elements.at("DIV_SIG_MAPPING").hidden);
     EXPECT_EQ(elements.at("ButtonOK").value, "Apply Changes");
     EXPECT_EQ(elements.at("ButtonCancel").value, "Cancel");
-    // Check boxes and fields, the heading, sections, link and the checks' alerts.
+    // Check boxes and fields, the heading, sections and link.
     std::vector<std::string> texts_ = {"SETTINGS",       "Visualization",    "Input data modifications",
                                        "MP Combination", "Mapping table",    "GNSS",
                                        "Origin signal",  "Will be mapped to"};
     for (const shell::SettingsPageElement& e : shell::kSettingsPageElements) texts_.emplace_back(e.label);
-    for (const shell::SettingsFieldCheck& c : shell::kSettingsFieldChecks) texts_.emplace_back(c.alert);
     for (const std::string& t : texts_) EXPECT_NE(html.find(t), std::string::npos) << t;
     // Every entry has its line of explanation.
     std::size_t notes = 0;
@@ -196,16 +189,31 @@ TEST(GenSettingsPage, ShowFillsTheFormOnceLoadedAndTheRestPassesThrough) {
     EXPECT_TRUE(rig.sink.messages().empty());
 }
 
-TEST(GenSettingsPage, RefusedValuesAlertKeepThePageAndApplyNothing) {
+TEST(GenSettingsPage, RefusedValuesAreNamedKeepThePageAndApplyNothing) {
     const struct {
         const char* id;
         const char* text;
         const char* alert;
     } cases[] = {
-        {"PLOT_REF_ID", "6", "Allowed reference channel ID is: [0 - 5]"},
-        {"MATH_DERIVATIVE_ORDER", "1", "Derivative order allowed range is: [2 - 10]"},
-        {"MATH_MA", "10001", "Moving average window size is: [1 - 10000]"},
-        {"MP_MOVAVER", "1001", "Allowed Moving Average Window size is: [2 - 1000]"},
+        {"PLOT_REF_ID", "6",
+         "Allowed reference channel ID is: [0 - 5]\nReference channel IDx value \"6\" is out of range."},
+        {"MATH_DERIVATIVE_ORDER", "1",
+         "Derivative order allowed range is: [2 - 10]\nMath: Derivative order value \"1\" is out of range."},
+        {"MATH_DERIVATIVE_ORDER", "1e3",
+         "Derivative order allowed range is: [2 - 10]\nMath: Derivative order value \"1e3\" is out of range."},
+        {"MATH_MA", "10001",
+         "Moving average window size is: [1 - 10000]\nMath: Moving average value \"10001\" is out of range."},
+        {"MATH_MA", "abc",
+         "Moving average window size is: [1 - 10000]\nMath: Moving average value \"abc\" is not a number."},
+        {"MP_MOVAVER", "1001",
+         "Allowed Moving Average Window size is: [2 - 1000]\nMP1/MP2 Moving Average Window Size value \"1001\" is out "
+         "of range."},
+        {"MP_MOVAVER", "0x20",
+         "Allowed Moving Average Window size is: [2 - 1000]\nMP1/MP2 Moving Average Window Size value \"0x20\" is "
+         "not a number."},
+        {"MP_MOVAVER", "12abc",
+         "Allowed Moving Average Window size is: [2 - 1000]\nMP1/MP2 Moving Average Window Size value \"12abc\" is "
+         "not a number."},
     };
     for (const auto& c : cases) {
         for (const bool afterApply : {false, true}) {
@@ -228,6 +236,8 @@ TEST(GenSettingsPage, RefusedValuesAlertKeepThePageAndApplyNothing) {
             const auto messages = rig.sink.messages();
             ASSERT_EQ(messages.size(), 1u);
             EXPECT_EQ(messages[0].text, c.alert);
+            EXPECT_EQ(messages[0].caption, "General Settings");
+            EXPECT_EQ(messages[0].icon, platform::MessageIcon::Exclamation);
             EXPECT_TRUE(rig.page.visible());
             EXPECT_FALSE(rig.el("UTC_LEGEND_CHECK").checked);
             EXPECT_EQ(rig.changes, afterApply ? 1 : 0);

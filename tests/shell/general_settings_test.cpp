@@ -126,14 +126,48 @@ TEST(GeneralSettings, StartUpTable) {
          SettingsLoad::Loaded,
          [](GeneralSettings&) {},
          {}},
-        {"low bytes and whole values",
+        // A number outside its page's range keeps its default and is named,
+        // as a bad switch is: beyond it by far, and just beyond either end
+        // at the first, a middle and the last place, alone and beside another.
+        {"page ranges at their ends are taken",
+         std::string(kHeader) + "\"PLOT_REF_ID\"=dword:00000005\r\n\"MATH_DERIVATIVE_ORDER\"=dword:0000000a\r\n"
+                                "\"MATH_MA\"=dword:00000001\r\n\"MP_MOVAVER\"=dword:00000002\r\n",
+         SettingsLoad::Loaded,
+         [](GeneralSettings& s) { s.PLOT_REF_ID = 5, s.MATH_DERIVATIVE_ORDER = 10, s.MATH_MA = 1, s.MP_MOVAVER = 2; },
+         {}},
+        {"values far beyond the page's ranges",
          std::string(kHeader) + "\"PLOT_REF_ID\"=dword:00000103\r\n\"MATH_DERIVATIVE_ORDER\"=dword:0000020a\r\n"
                                 "\"MATH_MA\"=dword:12345678\r\n\"MP_MOVAVER\"=dword:ffffffff\r\n",
-         SettingsLoad::Loaded,
-         [](GeneralSettings& s) {
-             s.PLOT_REF_ID = 3, s.MATH_DERIVATIVE_ORDER = 10, s.MATH_MA = 0x12345678u, s.MP_MOVAVER = 0xFFFFFFFFu;
-         },
-         {}},
+         SettingsLoad::Corrupted,
+         [](GeneralSettings&) {},
+         {},
+         {"Line 4: PLOT_REF_ID is 259, not in [0 - 5]; 0 is used.\n"
+          "Line 5: MATH_DERIVATIVE_ORDER is 522, not in [2 - 10]; 2 is used.\n"
+          "Line 6: MATH_MA is 305419896, not in [1 - 10000]; 50 is used.\n"
+          "Line 7: MP_MOVAVER is 4294967295, not in [2 - 1000]; 900 is used.\n"}},
+        {"just beyond, first",
+         std::string(kHeader) + "\"PLOT_REF_ID\"=dword:00000006\r\n\"MATH_DERIVATIVE_ORDER\"=dword:00000003\r\n"
+                                "\"MATH_MA\"=dword:00000014\r\n\"MP_MOVAVER\"=dword:00000258\r\n",
+         SettingsLoad::Corrupted,
+         [](GeneralSettings& s) { s.MATH_DERIVATIVE_ORDER = 3, s.MATH_MA = 20, s.MP_MOVAVER = 600; },
+         {},
+         {"\nLine 4: PLOT_REF_ID is 6, not in [0 - 5]; 0 is used.\n\n"}},
+        {"just beyond, in the middle",
+         std::string(kHeader) + "\"PLOT_REF_ID\"=dword:00000001\r\n\"MATH_DERIVATIVE_ORDER\"=dword:00000001\r\n"
+                                "\"MATH_MA\"=dword:00000000\r\n\"MP_MOVAVER\"=dword:00000258\r\n",
+         SettingsLoad::Corrupted,
+         [](GeneralSettings& s) { s.PLOT_REF_ID = 1, s.MP_MOVAVER = 600; },
+         {},
+         {"\nLine 5: MATH_DERIVATIVE_ORDER is 1, not in [2 - 10]; 2 is used.\n"
+          "Line 6: MATH_MA is 0, not in [1 - 10000]; 50 is used.\n\n"}},
+        {"just beyond, last, beside a bad switch",
+         std::string(kHeader) + "\"PLOT_REF_ID\"=dword:00000002\r\n\"MATH_MA\"=dword:00002710\r\n"
+                                "\"PDB_CHECK\"=dword:00000003\r\n\"MP_MOVAVER\"=dword:000003e9\r\n",
+         SettingsLoad::Corrupted,
+         [](GeneralSettings& s) { s.PLOT_REF_ID = 2, s.MATH_MA = 10000; },
+         {},
+         {"\nLine 6: PDB_CHECK is 3, not 0 or 1; 0 is used.\n"
+          "Line 7: MP_MOVAVER is 1001, not in [2 - 1000]; 900 is used.\n\n"}},
         {"switches and fonts",
          std::string(kHeader) + "\"BIG_FONT_CHECK\"=dword:00000001\r\n\"CLOKS_METER_CHECK\"=dword:00000001\r\n"
                                 "\"INVERT_TPS_DOPPLER_CHECK\"=dword:00000001\r\n\"TPS_AGE_COR_SOURCE\"=dword:1\r\n",
@@ -387,7 +421,7 @@ TEST(GeneralSettings, ClearedCheckBoxShowsClearedAfterApply) {
     shell::SettingsForm form = page.show(rig.block());
     ASSERT_TRUE(form.PDB_CHECK);
     form.PDB_CHECK = false;
-    std::optional<std::string> finRes = shell::confirmSettingsForm(form).result;
+    std::optional<std::string> finRes = shell::settingsFormResult(form);
     ASSERT_TRUE(page.accept(finRes));
     ASSERT_EQ(shell::saveSettings(rig.context, page.shownCopy()), 1);
     EXPECT_FALSE(page.show(rig.block()).PDB_CHECK);

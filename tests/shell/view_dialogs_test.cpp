@@ -36,7 +36,6 @@ TEST(EpochRangeForm, ApplyChecksInOrderAndRefusalsKeepTheFields) {
         model::u32 startAfter, stopAfter;
     };
     const std::string maxText = "'Stop' epoch value is incorrect. Max allowed value is 100";
-    const char* const notANumber = "Enter a positive integer.";
     const Case cases[] = {
         {"0", "100", true, "", "", kPlain, 0, 100},
         {"0", "101", false, maxText.c_str(), "Warning", kWarn, 0, 101},
@@ -47,11 +46,20 @@ TEST(EpochRangeForm, ApplyChecksInOrderAndRefusalsKeepTheFields) {
         {"70", "40", false, "Incorrect start/stop combination", "Warning", kPlain, 70, 40},
         {" 20 ", "60", true, "", "", kPlain, 20, 60},
         // A text that is no unsigned integer keeps its field and stops Apply.
-        {"abc", "90", false, notANumber, "Skarvelin", kWarn, 10, 40},
-        {"20", "-5", false, notANumber, "Skarvelin", kWarn, 20, 40},
-        {"20", "4294967296", false, notANumber, "Skarvelin", kWarn, 20, 40},
-        {"", "60", false, notANumber, "Skarvelin", kWarn, 10, 40},
-        {"+5", "60", false, notANumber, "Skarvelin", kWarn, 10, 40},
+        {"abc", "90", false, "Enter a positive integer.\nSTART value \"abc\" is not a number.", "Skarvelin", kWarn, 10,
+         40},
+        {"20", "-5", false, "Enter a positive integer.\nSTOP value \"-5\" is out of range.", "Skarvelin", kWarn, 20,
+         40},
+        {"20", "4294967296", false, "Enter a positive integer.\nSTOP value \"4294967296\" is out of range.",
+         "Skarvelin", kWarn, 20, 40},
+        {"", "60", false, "Enter a positive integer.\nSTART value is empty.", "Skarvelin", kWarn, 10, 40},
+        {"12abc", "60", false, "Enter a positive integer.\nSTART value \"12abc\" is not a number.", "Skarvelin", kWarn,
+         10, 40},
+        {"20.5", "60", false, "Enter a positive integer.\nSTART value \"20.5\" is not a whole number.", "Skarvelin",
+         kWarn, 10, 40},
+        // Read whole as the numbers they are.
+        {"+5", "60", true, "", "", kPlain, 5, 60},
+        {"-0", "1e2", true, "", "", kPlain, 0, 100},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.start) + " / " + c.stop);

@@ -1,53 +1,14 @@
 #include "app/shell/coordinate_text.h"
 
-#include <charconv>
 #include <cmath>
-#include <string>
-#include <system_error>
+
+#include "app/shell/typed_number.h"
 
 namespace shell {
 
 namespace {
 
-std::string_view trimmed(std::string_view s) {
-    const auto blank = [](char c) { return c == ' ' || c == '\t'; };
-    while (!s.empty() && blank(s.front())) s.remove_prefix(1);
-    while (!s.empty() && blank(s.back())) s.remove_suffix(1);
-    return s;
-}
-
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
-
-// How far a text follows [sign] digits [separator digits] [e [sign] digits].
-struct NumberShape {
-    bool prefix = false;    // every character fits: the start of a number
-    bool complete = false;  // a whole number
-};
-
-NumberShape shapeOf(std::string_view s) {
-    std::size_t i = 0;
-    const auto digits = [&] {
-        const std::size_t from = i;
-        while (i < s.size() && isDigit(s[i])) ++i;
-        return i - from;
-    };
-    if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
-    std::size_t mantissa = digits();
-    if (i < s.size() && (s[i] == '.' || s[i] == ',')) {
-        ++i;
-        mantissa += digits();
-    }
-    bool exponent = false;
-    std::size_t exponentDigits = 0;
-    if (i < s.size() && (s[i] == 'e' || s[i] == 'E') && mantissa > 0) {
-        exponent = true;
-        ++i;
-        if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
-        exponentDigits = digits();
-    }
-    if (i != s.size()) return {};
-    return {true, mantissa > 0 && (!exponent || exponentDigits > 0)};
-}
 
 // Digits with single blanks, commas or points between them after an
 // optional sign: a number written with group separators, or its start.
@@ -70,19 +31,16 @@ bool groupedShape(std::string_view s) {
 
 CoordinateRead readCoordinate(std::string_view text) {
     using Status = CoordinateRead::Status;
-    const std::string_view s = trimmed(text);
-    if (s.empty()) return {};
-    if (!shapeOf(s).complete) return {Status::NotANumber, 0};
-    // std::from_chars takes no "+" and only the point, whatever the locale.
-    std::string number(s.front() == '+' ? s.substr(1) : s);
-    for (char& c : number)
-        if (c == ',') c = '.';
-    double value = 0;
-    const auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), value);
-    if (ec == std::errc::result_out_of_range) return {Status::OutOfRange, 0};
-    if (ec != std::errc{} || end != number.data() + number.size()) return {Status::NotANumber, 0};
-    if (!(std::fabs(value) <= kCoordinateLimitM)) return {Status::OutOfRange, value};
-    return {Status::Ok, value};
+    const TypedNumber read = readTypedNumber(text);
+    switch (read.status) {
+        case NumberStatus::Empty: return {};
+        case NumberStatus::NotANumber:
+        case NumberStatus::NotWhole: return {Status::NotANumber, 0};
+        case NumberStatus::OutOfRange: return {Status::OutOfRange, 0};
+        case NumberStatus::Ok: break;
+    }
+    if (!(std::fabs(read.value) <= kCoordinateLimitM)) return {Status::OutOfRange, read.value};
+    return {Status::Ok, read.value};
 }
 
 std::string_view entryWithoutEndBlanks(std::string_view text) {
@@ -96,7 +54,7 @@ EntryState coordinateEntryState(std::string_view text) {
     const std::string_view s = entryWithoutEndBlanks(text);
     if (s.size() == text.size() && readCoordinate(s).status == CoordinateRead::Status::Ok)
         return EntryState::Acceptable;
-    if (s.empty() || shapeOf(s).prefix || groupedShape(s)) return EntryState::Intermediate;
+    if (s.empty() || typedNumberPrefix(s) || groupedShape(s)) return EntryState::Intermediate;
     return EntryState::Invalid;
 }
 

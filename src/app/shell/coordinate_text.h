@@ -20,10 +20,10 @@ struct CoordinateRead {
     model::f64 metres = 0;
 };
 
-// Blanks around, an optional sign, digits with one decimal point, an
-// optional exponent. A single comma with no point is the decimal point
-// ("4027894,006"); blanks or separators inside, a second separator, letters,
-// infinities and NaN are not a number. OutOfRange: beyond +-1e8 m.
+// The text read as a typed number (typed_number.h): a single comma with no
+// point is the decimal point ("4027894,006"); blanks or separators inside, a
+// second separator, letters, infinities and NaN are not a number; "1e-400"
+// is 0 m. OutOfRange: beyond +-1e8 m.
 CoordinateRead readCoordinate(std::string_view text);
 
 // What a field holds while it is typed or pasted: Acceptable reads whole;

@@ -4,8 +4,10 @@
 #include <cmath>
 #include <cstddef>
 #include <limits>
+#include <optional>
+#include <string>
 
-#include "app/shell/fin_res.h"
+#include "app/shell/typed_number.h"
 #include "platform/message_sink.h"
 
 namespace shell {
@@ -27,13 +29,17 @@ void enableTypeBoxes(const PositionsFilterFields& fields, PositionsFilterForm& f
 
 void refuse(std::string_view text) { platform::showMessage(text, kFilterErrorCaption, platform::MessageIcon::Stop); }
 
-// A typed decimal as f32; beyond the f32 range an infinity of its sign.
-f32 typedF32(std::string_view text) {
-    const f64 v = lenientDecimal(text);
-    constexpr f64 kMax = std::numeric_limits<f32>::max();
-    if (v > kMax) return std::numeric_limits<f32>::infinity();
-    if (v < -kMax) return -std::numeric_limits<f32>::infinity();
-    return static_cast<f32>(v);
+constexpr f64 kF32Max = std::numeric_limits<f32>::max();
+
+// A typed number of a field, read whole. Refused: the field's own message
+// (when it has one) over the field named with why; none.
+std::optional<f64> typedNumber(std::string_view text, const NumberRule& rule, std::string_view field,
+                               std::string_view message) {
+    const TypedNumber read = readTypedNumber(text, rule);
+    if (read.status == NumberStatus::Ok) return read.value;
+    const std::string why = typedNumberRefusal(field, text, read.status);
+    refuse(message.empty() ? why : std::string(message) + "\n" + why);
+    return std::nullopt;
 }
 
 // Whole degrees towards zero, held at the ends of the i16 range (a band
@@ -107,29 +113,21 @@ bool applyPositionsFilter(PositionsFilterFields& fields, const PositionsFilterFo
         if (hasFilterTypeBox(t)) fields.tick[at(t)] = form.typeChecked[at(t)] ? 1 : 0;
 
     if (fields.ageSwitch == 1) {
-        const f32 age = typedF32(fields.ageText);
-        if (age < 0) {
-            refuse(kBadAgeText);
-            return false;
-        }
-        fields.maxCorrectionAge = age;
+        // Any age that an f32 holds; a negative one is refused.
+        const std::optional<f64> age = typedNumber(fields.ageText, {0, kF32Max}, "Age of Corrections", kBadAgeText);
+        if (!age) return false;
+        fields.maxCorrectionAge = static_cast<f32>(*age);
     }
     if (fields.svSwitch == 1) {
         // The threshold is one byte: more than 255 satellites cannot be asked for.
-        const i32 sv = lenientInt(fields.svText);
-        if (sv < 0 || sv > 255) {
-            refuse(kBadSvText);
-            return false;
-        }
-        fields.minGpsSats = static_cast<u8>(sv);
+        const std::optional<f64> sv = typedNumber(fields.svText, {0, 255, true}, "GPS SV NUM", kBadSvText);
+        if (!sv) return false;
+        fields.minGpsSats = static_cast<u8>(*sv);
     }
     if (fields.snrSwitch == 1) {
-        const f32 snr = typedF32(fields.snrText);
-        if (snr < 0 || snr > kMaxMeanSnr) {
-            refuse(kBadSnrText);
-            return false;
-        }
-        fields.minMeanSnr = snr;
+        const std::optional<f64> snr = typedNumber(fields.snrText, {0, kMaxMeanSnr}, "Mean SNR", kBadSnrText);
+        if (!snr) return false;
+        fields.minMeanSnr = static_cast<f32>(*snr);
     }
     return true;
 }
@@ -153,8 +151,13 @@ bool applySatellitesFilter(SatellitesFilterFields& fields, const SatellitesFilte
     fields.minText = form.minText;
     fields.maxText = form.maxText;
     if (fields.elevationSwitch == 1) {
-        const f32 low = typedF32(fields.minText);
-        const f32 high = typedF32(fields.maxText);
+        // Any elevation that an f32 holds; the band is checked as stored.
+        const std::optional<f64> min = typedNumber(fields.minText, {-kF32Max, kF32Max}, "MIN elevation", {});
+        if (!min) return false;
+        const std::optional<f64> max = typedNumber(fields.maxText, {-kF32Max, kF32Max}, "MAX elevation", {});
+        if (!max) return false;
+        const auto low = static_cast<f32>(*min);
+        const auto high = static_cast<f32>(*max);
         if (!(low < high)) {
             refuse(kBadElevationText);
             return false;

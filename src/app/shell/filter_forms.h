@@ -58,8 +58,10 @@ void clickSvTracked(PositionsFilterFields& fields, PositionsFilterForm& form);
 void clickMeanSnr(PositionsFilterFields& fields, PositionsFilterForm& form);
 
 // Apply: the controls into the fields, then the age, SV and SNR checks in
-// that order, each number stored once it passes (a refusal keeps what the
-// steps before it stored). A refusal shows its message ("ERROR", stop icon)
+// that order, each number read whole (typed_number.h) and stored as checked
+// once it passes (a refusal keeps what the steps before it stored). A
+// refusal shows its message ("ERROR", stop icon), for a text that is no
+// number (or no whole one for the SV count) with the field named and why,
 // and answers false: the dialog stays open. True: the dialog ends with OK.
 bool applyPositionsFilter(PositionsFilterFields& fields, const PositionsFilterForm& form);
 
@@ -74,9 +76,10 @@ struct SatellitesFilterForm {
 SatellitesFilterForm openSatellitesFilter(const SatellitesFilterFields& fields);
 // "By Elevation": the switch follows the check and enables both edits.
 void clickByElevation(SatellitesFilterFields& fields, SatellitesFilterForm& form);
-// Apply: the controls into the fields; with the switch on, a minimum not
-// below the maximum is refused, else both are stored in whole degrees
-// (truncated towards zero, held at the ends of the i16 range).
+// Apply: the controls into the fields; with the switch on, both texts are
+// read whole (a text that is no number is refused naming its field), a
+// minimum not below the maximum is refused, else both are stored in whole
+// degrees (truncated towards zero, held at the ends of the i16 range).
 bool applySatellitesFilter(SatellitesFilterFields& fields, const SatellitesFilterForm& form);
 
 }  // namespace shell

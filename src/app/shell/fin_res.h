@@ -14,19 +14,6 @@
 
 namespace shell {
 
-// A number typed into a dialog, read leniently: leading blanks skipped, an
-// optional sign, the digits up to the first other character; text without
-// digits reads 0. Beyond the 32-bit range the value saturates.
-i32 lenientInt(std::string_view text);
-
-// A decimal number typed into a dialog, read leniently in the same way:
-// blanks skipped, an optional sign, digits with an optional "." and an
-// optional exponent, up to the first other character; text without digits
-// reads 0. Decimal notation only ("nan", "inf" and hexadecimal read 0) and
-// "." whatever the locale. Beyond the f64 range the value is an infinity,
-// below it 0.
-model::f64 lenientDecimal(std::string_view text);
-
 // One piece of a result that matched a key: the key's index and the rest of
 // the piece.
 struct ResultPair {

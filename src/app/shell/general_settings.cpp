@@ -21,8 +21,8 @@ enum class FieldKind : u8 {
     Switch8,          // 0 or 1, kept as 0 or 1
     Switch32,         // 0 or 1, kept as read
     ElevationSource,  // read, then 2 whatever it holds
-    Whole32,          // the whole value, untested
-    LowByte8,         // the low byte, untested
+    Whole32,          // the whole value, within its page's range
+    LowByte8,         // the value, within its page's range (below 256)
     Text,             // a string of at most 511 bytes
 };
 
@@ -133,8 +133,23 @@ void readField(const platform::RegDocument& doc, const SettingField& f, GeneralS
             }
             break;
         case FieldKind::ElevationSource: s.*f.u8Field = 2; break;
-        case FieldKind::Whole32: s.*f.u32Field = v; break;
-        case FieldKind::LowByte8: s.*f.u8Field = static_cast<u8>(v & 0xFFu); break;
+        case FieldKind::Whole32:
+        case FieldKind::LowByte8: {
+            // A value the page would refuse is refused here too (a hand-edited
+            // 0xFFFFFFFF window), not cut to its low byte.
+            const SettingsRange* range = settingsRange(f.name);
+            if (range != nullptr && (v < range->min || v > range->max))
+                return noteBadValue(doc, f, s,
+                                    "is " + std::to_string(v) + ", not in [" + std::to_string(range->min) + " - " +
+                                        std::to_string(range->max) + "]",
+                                    bad);
+            if (f.kind == FieldKind::Whole32) {
+                s.*f.u32Field = v;
+            } else {
+                s.*f.u8Field = static_cast<u8>(v & 0xFFu);
+            }
+            break;
+        }
         case FieldKind::Text: break;
     }
     if (f.u8Field == &GeneralSettings::BIG_FONT_CHECK && view != nullptr) view->createPlotFonts(v != 0);
@@ -198,6 +213,12 @@ void showStartMessage(const std::string& damage, const std::string& folder) {
 }
 
 }  // namespace
+
+const SettingsRange* settingsRange(std::string_view name) {
+    for (const SettingsRange& r : kSettingsRanges)
+        if (r.name == name) return &r;
+    return nullptr;
+}
 
 void PlotEngineSettingsView::createPlotFonts(bool bigFonts) { plot::createPlotFonts(engine_, bigFonts); }
 

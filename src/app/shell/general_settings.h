@@ -2,6 +2,7 @@
 // The general settings in the store: the defaults, loading with its checks,
 // saving, and the copies that the channels keep of the block.
 
+#include <array>
 #include <cstddef>
 #include <string_view>
 #include <tuple>
@@ -27,6 +28,26 @@ inline constexpr std::string_view kSettingsSaveErrorText = "Error occured while 
 // The largest TPS_SKIP text the block holds.
 inline constexpr std::size_t kTpsSkipMaxBytes = std::tuple_size_v<decltype(model::GeneralSettings::TPS_SKIP)> - 1;
 static_assert(kTpsSkipMaxBytes == 511);
+
+// The numbers typed on the settings page and the ranges it allows them, with
+// the alert of a refusal. A stored value outside its range is not taken at
+// start either: it is named and the field keeps its default.
+struct SettingsRange {
+    std::string_view name;  // the field and its stored value
+    u32 min;
+    u32 max;
+    std::string_view alert;
+};
+
+inline constexpr std::array<SettingsRange, 4> kSettingsRanges = {{
+    {"PLOT_REF_ID", 0, 5, "Allowed reference channel ID is: [0 - 5]"},
+    {"MATH_DERIVATIVE_ORDER", 2, 10, "Derivative order allowed range is: [2 - 10]"},
+    {"MATH_MA", 1, 10000, "Moving average window size is: [1 - 10000]"},
+    {"MP_MOVAVER", 2, 1000, "Allowed Moving Average Window size is: [2 - 1000]"},
+}};
+
+// The range of a field; null for one the page does not type.
+const SettingsRange* settingsRange(std::string_view name);
 
 // What a change of the settings does to the view: the plot fonts in their
 // normal or big sizes, and a redraw of every plot area.
@@ -87,8 +108,8 @@ enum class SettingsLoad : u8 {
 
 // Reads the store's values over the block in their fixed order, from every
 // line of the file that parses: missing values are skipped; a value of
-// another type, a switch above 1 or a TPS_SKIP too long leaves its field
-// alone. The plot fonts follow BIG_FONT_CHECK as soon as it is read. One
+// another type, a switch above 1, a number outside its page's range or a
+// TPS_SKIP too long leaves its field alone. The plot fonts follow BIG_FONT_CHECK as soon as it is read. One
 // message, "Settings in regestry are corrupted!" first, names the file, the
 // lines it lost and the bad values, and where the next save keeps the file;
 // a file that cannot be read is named with the reason. Whatever happens,

@@ -5,6 +5,7 @@
 
 #include "app/shell/dispatcher.h"
 #include "model/fixed_text.h"
+#include "platform/message_sink.h"
 
 namespace shell {
 
@@ -66,7 +67,10 @@ void GeneralSettingsForm::onShow() { page_.putFields(settingsPageFields(settings
 
 void GeneralSettingsForm::accept() {
     page_.readElementText("FIN_RES", [this](std::optional<std::string> text) {
-        if (!settings_.accept(text)) return;
+        const SettingsPage::Accepted accepted = settings_.accept(text);
+        if (!accepted.refusal.empty())
+            platform::showMessage(accepted.refusal, kGenSettingsTitle, platform::MessageIcon::Exclamation);
+        if (!accepted) return;
         view_.settingsChanged();
         page_.hide();
     });

@@ -35,7 +35,8 @@ public:
     void onShow();
     // After the page's script: takes FIN_RES and empties it; with a result
     // the pairs enter the copy, settingsChanged goes to the view and the
-    // page hides; without one the page stays as it is.
+    // page hides; without one the page stays as it is, and with a number
+    // refused it stays after the refusal's message.
     void accept();
     // Hides the page; the copy keeps what it had and nothing is saved.
     void reject();

@@ -1,84 +1,45 @@
 #include "app/shell/settings_page.h"
 
-#include <charconv>
-#include <cmath>
-#include <limits>
+#include <utility>
 #include <vector>
 
 #include "app/shell/fin_res.h"
 #include "app/shell/general_settings.h"
+#include "app/shell/typed_number.h"
 #include "model/fixed_text.h"
 
 namespace shell {
 
 namespace {
 
-bool isScriptBlank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-
-int digitValue(char c) {
-    if (isDigit(c)) return c - '0';
-    if (c >= 'a' && c <= 'z') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'Z') return c - 'A' + 10;
-    return 99;
+// The label of a field of the form, or its id when the form has none.
+std::string_view fieldLabel(std::string_view id) {
+    for (const SettingsPageElement& e : kSettingsPageElements)
+        if (e.id == id) return e.label;
+    return id;
 }
 
-// A text read as a number by the page's script: blanks around it ignored, an
-// empty text 0; a decimal number with sign, fraction and exponent, a 0x, 0o
-// or 0b integer, or Infinity. Anything else is no number.
-std::optional<double> scriptNumber(std::string_view text) {
-    while (!text.empty() && isScriptBlank(text.front())) text.remove_prefix(1);
-    while (!text.empty() && isScriptBlank(text.back())) text.remove_suffix(1);
-    if (text.empty()) return 0.0;
-
-    if (text.size() > 2 && text[0] == '0') {
-        const char p = text[1];
-        const int base = (p == 'x' || p == 'X') ? 16 : (p == 'o' || p == 'O') ? 8 : (p == 'b' || p == 'B') ? 2 : 0;
-        if (base != 0) {
-            double v = 0;
-            for (const char c : text.substr(2)) {
-                const int d = digitValue(c);
-                if (d >= base) return std::nullopt;
-                v = v * base + d;
-            }
-            return v;
-        }
+// Reads one number of a result into the settings; the refusal when it is
+// not taken.
+std::string applyNumber(const SettingsResultKey& key, std::string_view text, model::GeneralSettings& settings) {
+    const std::string_view name = key.key.substr(0, key.key.size() - 1);
+    const SettingsRange* range = settingsRange(name);
+    // Without a range of the page the number must fit its field.
+    NumberRule rule{0, key.conversion == SettingsConversion::LowByte ? 255.0 : 4294967295.0, true};
+    if (range != nullptr) rule = {static_cast<model::f64>(range->min), static_cast<model::f64>(range->max), true};
+    const TypedNumber read = readTypedNumber(text, rule);
+    if (read.status != NumberStatus::Ok) {
+        const std::string why = typedNumberRefusal(fieldLabel(name), text, read.status);
+        return range != nullptr ? std::string(range->alert) + "\n" + why : why;
     }
-
-    bool negative = false;
-    if (text.front() == '+' || text.front() == '-') {
-        negative = text.front() == '-';
-        text.remove_prefix(1);
+    const auto value = static_cast<u32>(read.value);
+    switch (key.conversion) {
+        case SettingsConversion::Switch: settings.*key.u8Field = value != 0 ? 1 : 0; break;
+        case SettingsConversion::LowByte: settings.*key.u8Field = static_cast<u8>(value); break;
+        case SettingsConversion::Number: settings.*key.u32Field = value; break;
+        case SettingsConversion::Text: break;
     }
-    if (text == "Infinity")
-        return negative ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
-
-    // digits [. digits] [e [sign] digits], at least one mantissa digit.
-    std::size_t i = 0, mantissaDigits = 0;
-    while (i < text.size() && isDigit(text[i])) ++i, ++mantissaDigits;
-    if (i < text.size() && text[i] == '.') {
-        ++i;
-        while (i < text.size() && isDigit(text[i])) ++i, ++mantissaDigits;
-    }
-    if (mantissaDigits == 0) return std::nullopt;
-    bool tinyExponent = false;
-    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
-        ++i;
-        if (i < text.size() && (text[i] == '+' || text[i] == '-')) tinyExponent = text[i++] == '-';
-        const std::size_t expStart = i;
-        while (i < text.size() && isDigit(text[i])) ++i;
-        if (i == expStart) return std::nullopt;
-    }
-    if (i != text.size()) return std::nullopt;
-
-    double v = 0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
-    if (ec == std::errc::result_out_of_range) {
-        v = tinyExponent ? 0.0 : std::numeric_limits<double>::infinity();
-    } else if (ec != std::errc() || end != text.data() + text.size()) {
-        return std::nullopt;
-    }
-    return negative ? -v : v;
+    return {};
 }
 
 // Keys of the result table as plain texts, for the parser.
@@ -114,31 +75,21 @@ std::string_view typedValue(const std::string& text) { return std::string_view(t
 
 }  // namespace
 
-void applySettingsResult(std::string_view text, model::GeneralSettings& settings) {
+std::string applySettingsResult(std::string_view text, model::GeneralSettings& settings) {
+    model::GeneralSettings read = settings;
     for (const ResultPair& pair : parseResultPairs(text, resultKeyTexts())) {
         const SettingsResultKey& key = kSettingsResultKeys[pair.key];
-        switch (key.conversion) {
-            case SettingsConversion::Switch: settings.*key.u8Field = lenientInt(pair.value) != 0 ? 1 : 0; break;
-            case SettingsConversion::LowByte:
-                settings.*key.u8Field = static_cast<u8>(static_cast<u32>(lenientInt(pair.value)) & 0xFFu);
-                break;
-            case SettingsConversion::Number: settings.*key.u32Field = static_cast<u32>(lenientInt(pair.value)); break;
-            case SettingsConversion::Text:
-                model::setFixedText(settings.TPS_SKIP, cutAtCharacter(pair.value, kTpsSkipMaxBytes));
-                break;
+        if (key.conversion == SettingsConversion::Text) {
+            model::setFixedText(read.TPS_SKIP, cutAtCharacter(pair.value, kTpsSkipMaxBytes));
+            continue;
         }
+        if (std::string refusal = applyNumber(key, pair.value, read); !refusal.empty()) return refusal;
     }
+    settings = read;
+    return {};
 }
 
-SettingsConfirm confirmSettingsForm(const SettingsForm& form) {
-    SettingsConfirm confirm;
-    for (const SettingsFieldCheck& check : kSettingsFieldChecks) {
-        const std::optional<double> v = scriptNumber(form.*check.text);
-        if (v && (*v < check.min || *v > check.max)) {
-            confirm.alert = check.alert;
-            return confirm;
-        }
-    }
+std::string settingsFormResult(const SettingsForm& form) {
     std::string r;
     appendCheck(r, "UTC_LEGEND_CHECK", form.UTC_LEGEND_CHECK);
     appendCheck(r, "PDB_CHECK", form.PDB_CHECK);
@@ -154,8 +105,7 @@ SettingsConfirm confirmSettingsForm(const SettingsForm& form) {
     appendCheck(r, "PHASEDD_GLOBIAS_CHECK", form.PHASEDD_GLOBIAS_CHECK);
     appendCheck(r, "XSIG_CHECK", form.XSIG_CHECK);
     appendPair(r, "MP_MOVAVER", typedValue(form.MP_MOVAVER));
-    confirm.result = std::move(r);
-    return confirm;
+    return r;
 }
 
 SettingsForm settingsFormFromCopy(const model::GeneralSettings& copy) {
@@ -190,11 +140,11 @@ SettingsForm SettingsPage::show(const model::GeneralSettings& block) {
     return settingsFormFromCopy(copy_);
 }
 
-bool SettingsPage::accept(std::optional<std::string>& finRes) {
+SettingsPage::Accepted SettingsPage::accept(std::optional<std::string>& finRes) {
     const std::optional<std::string> text = takeResultText(finRes);
-    if (!text) return false;
-    applySettingsResult(*text, copy_);
-    return true;
+    if (!text) return {};
+    std::string refusal = applySettingsResult(*text, copy_);
+    return {refusal.empty(), std::move(refusal)};
 }
 
 }  // namespace shell

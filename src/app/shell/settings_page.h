@@ -16,7 +16,7 @@ namespace shell {
 // How a result value enters its field.
 enum class SettingsConversion : u8 {
     Switch,   // u8: 1 when the number is non-zero, else 0
-    LowByte,  // u8: the number's low byte
+    LowByte,  // u8: the number, below 256
     Number,   // u32: the number
     Text,     // TPS_SKIP: the text, at most 511 bytes
 };
@@ -54,9 +54,13 @@ inline constexpr std::array<SettingsResultKey, 22> kSettingsResultKeys = {{
     {"TPS_AGE_COR_SOURCE=", SettingsConversion::Number, nullptr, &model::GeneralSettings::TPS_AGE_COR_SOURCE},
 }};
 
-// Parses a result text into the settings; fields without a pair keep their
-// values.
-void applySettingsResult(std::string_view text, model::GeneralSettings& settings);
+// Reads a result text into the settings; fields without a pair keep their
+// values. Every number is read whole (typed_number.h) and stored as read: the
+// page's typed numbers must lie in their ranges (kSettingsRanges), the other
+// numbers are whole and fit their fields. The first value refused, in the
+// result's order, leaves the settings as they were and is returned: the
+// range's alert, then the field and why. Empty when the result was taken.
+std::string applySettingsResult(std::string_view text, model::GeneralSettings& settings);
 
 // What the page's form holds: its check boxes and the texts of its fields.
 struct SettingsForm {
@@ -104,32 +108,10 @@ inline constexpr std::array<SettingsPageElement, 14> kSettingsPageElements = {{
     {"MP_MOVAVER", "MP1/MP2 Moving Average Window Size", nullptr, &SettingsForm::MP_MOVAVER},
 }};
 
-// A range check of the confirm step; the first refused one alerts.
-struct SettingsFieldCheck {
-    std::string SettingsForm::*text;
-    double min;
-    double max;
-    std::string_view alert;
-};
-
-inline constexpr std::array<SettingsFieldCheck, 4> kSettingsFieldChecks = {{
-    {&SettingsForm::PLOT_REF_ID, 0, 5, "Allowed reference channel ID is: [0 - 5]"},
-    {&SettingsForm::MATH_DERIVATIVE_ORDER, 2, 10, "Derivative order allowed range is: [2 - 10]"},
-    {&SettingsForm::MATH_MA, 1, 10000, "Moving average window size is: [1 - 10000]"},
-    {&SettingsForm::MP_MOVAVER, 2, 1000, "Allowed Moving Average Window size is: [2 - 1000]"},
-}};
-
-// The confirm step of "Apply Changes": either the result text for FIN_RES or
-// the alert of the first refused field (and no result).
-struct SettingsConfirm {
-    std::optional<std::string> result;
-    std::string_view alert;
-};
-
-// Checks the form as the page's script does (texts compared as the script's
-// numbers: a text that is no number fails no comparison) and builds the
-// result in the script's order.
-SettingsConfirm confirmSettingsForm(const SettingsForm& form);
+// The page's "Apply Changes" script: the result in its order, each typed
+// text as it stands up to a ";". The numbers are checked where the result is
+// read (applySettingsResult), on the values that are stored.
+std::string settingsFormResult(const SettingsForm& form);
 
 // The form as the page shows the settings.
 SettingsForm settingsFormFromCopy(const model::GeneralSettings& copy);
@@ -143,11 +125,19 @@ public:
     // Opening the page: the block becomes the copy; returns the form to show.
     SettingsForm show(const model::GeneralSettings& block);
 
+    // What "Apply Changes" did with the result.
+    struct Accepted {
+        bool applied = false;  // the copy took the result
+        std::string refusal;   // why a result was refused, naming the field
+        explicit operator bool() const { return applied; }
+    };
+
     // "Apply Changes" after the page's script: takes FIN_RES (leaving it
-    // empty) and parses it into the copy. False when there was no result:
-    // the page stays open. True: the caller sends the settings change and
-    // hides the page.
-    bool accept(std::optional<std::string>& finRes);
+    // empty) and reads it into the copy. Not applied when there was no
+    // result, or when a value was refused (the copy as it was, the refusal
+    // to show): the page stays open. Applied: the caller sends the settings
+    // change and hides the page.
+    Accepted accept(std::optional<std::string>& finRes);
 
     const model::GeneralSettings& copy() const { return copy_; }
     // The copy to store, or null while the page has never been shown.

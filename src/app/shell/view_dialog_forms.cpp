@@ -1,10 +1,10 @@
 #include "app/shell/view_dialog_forms.h"
 
-#include <charconv>
 #include <cstdio>
 #include <string>
 #include <utility>
 
+#include "app/shell/typed_number.h"
 #include "platform/message_sink.h"
 
 namespace shell {
@@ -18,15 +18,11 @@ void acceptChannelChecks(ChannelSelectionFields& fields) {
     }
 }
 
-std::optional<u32> parseUnsignedText(std::string_view text) {
-    const auto blank = [](char c) { return c == ' ' || c == '\t'; };
-    while (!text.empty() && blank(text.front())) text.remove_prefix(1);
-    while (!text.empty() && blank(text.back())) text.remove_suffix(1);
-    if (text.empty() || text.front() < '0' || text.front() > '9') return std::nullopt;
-    u32 value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc{} || end != text.data() + text.size()) return std::nullopt;
-    return value;
+std::optional<u32> parseUnsignedText(std::string_view text, std::string_view field, std::string* why) {
+    const TypedNumber read = readTypedNumber(text, {0, 4294967295.0, true});
+    if (read.status == NumberStatus::Ok) return static_cast<u32>(read.value);
+    if (why != nullptr) *why = typedNumberRefusal(field, text, read.status);
+    return std::nullopt;
 }
 
 void epochRangeCurrent(EpochRangeFields& fields) {
@@ -38,10 +34,11 @@ namespace {
 
 // Reads one edit into its field; false (after the message) when it is no
 // unsigned integer.
-bool readField(u32& field, std::string_view text) {
-    const std::optional<u32> value = parseUnsignedText(text);
+bool readField(u32& field, std::string_view name, std::string_view text) {
+    std::string why;
+    const std::optional<u32> value = parseUnsignedText(text, name, &why);
     if (!value) {
-        platform::showMessage(kEnterPositiveInteger, "Skarvelin", MessageIcon::Exclamation);
+        platform::showMessage(std::string(kEnterPositiveInteger) + "\n" + why, "Skarvelin", MessageIcon::Exclamation);
         return false;
     }
     field = *value;
@@ -52,7 +49,7 @@ bool readField(u32& field, std::string_view text) {
 
 bool applyEpochRange(EpochRangeFields& fields, std::string_view startText, std::string_view stopText) {
     // A refused text stops Apply: the range would not be the one typed.
-    if (!readField(fields.start, startText) || !readField(fields.stop, stopText)) return false;
+    if (!readField(fields.start, "START", startText) || !readField(fields.stop, "STOP", stopText)) return false;
     if (fields.stop > fields.maxStop) {
         char text[96];
         std::snprintf(text, sizeof text, "'Stop' epoch value is incorrect. Max allowed value is %u", fields.maxStop);

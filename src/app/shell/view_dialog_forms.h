@@ -4,6 +4,7 @@
 // the SUB-ZERO tool's list of ranges.
 
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "app/shell/view_dialog_fields.h"
@@ -19,15 +20,17 @@ inline constexpr u32 kMinEpochRangeRows = 30;
 // when its box is ticked, else hidden.
 void acceptChannelChecks(ChannelSelectionFields& fields);
 
-// An edit's text as an unsigned integer: decimal digits, blanks around them
-// allowed; none for anything else (a sign, letters, more than 32 bits).
-std::optional<u32> parseUnsignedText(std::string_view text);
+// An edit's text as an unsigned integer, read whole (typed_number.h): none
+// for anything else (letters, a fraction, a negative number, more than 32
+// bits), with why in `why` when given, naming `field`.
+std::optional<u32> parseUnsignedText(std::string_view text, std::string_view field = {}, std::string* why = nullptr);
 
 // "Current": START and STOP become the zoom range at the opening.
 void epochRangeCurrent(EpochRangeFields& fields);
 
 // Apply with the texts of the START and STOP edits. A text that is no
-// unsigned integer shows "Enter a positive integer." and keeps that field;
+// unsigned integer shows "Enter a positive integer." with the field and why,
+// and keeps that field;
 // a STOP above the row count, START not below STOP or fewer than 30 rows show
 // their warning. True when the dialog ends with OK, START and STOP then the
 // zoom's first row and first row after it.

@@ -1,0 +1,112 @@
+// The program offscreen with typed numbers it cannot take: a settings page
+// text that is a number only in its start, and a stored window far beyond the
+// page's range. Each message box names the field and is pictured.
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QMessageBox>
+#include <QTimer>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "app/application.h"
+#include "app/plot_view.h"
+#include "app/qt_message_sink.h"
+#include "app/web_page_host.h"
+#include "app_test_util.h"
+#include "platform/message_sink.h"
+#include "platform/reg_store.h"
+#include "web_page_test_util.h"
+
+namespace app {
+namespace {
+
+// Answers every message box while it lives: its caption and text are kept,
+// the first one pictured as `picture`.
+struct BoxAnswerer {
+    explicit BoxAnswerer(const char* picture) {
+        poll.setInterval(10);
+        QObject::connect(&poll, &QTimer::timeout, [this, picture] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (box == nullptr) return;
+            if (texts.empty()) {
+                QDir().mkpath(SKARVELIN_TEST_OUTPUT_DIR);
+                box->grab().save(QStringLiteral(SKARVELIN_TEST_OUTPUT_DIR) + "/" + picture);
+            }
+            texts.push_back(box->text().toStdString());
+            captions.push_back(box->windowTitle().toStdString());
+            box->button(QMessageBox::Ok)->click();
+        });
+        poll.start();
+    }
+    QTimer poll;
+    std::vector<std::string> texts, captions;
+};
+
+TEST(TypedNumbersWindow, StartNamesAStoredWindowBeyondThePageRangeAndUsesTheDefault) {
+    apptest::ScopedXdgFolders folders;
+    const std::filesystem::path path = platform::defaultRegStorePath().value();
+    std::filesystem::create_directories(path.parent_path());
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fputs(
+        "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Skarvelin\\Settings]\r\n"
+        "\"UTC_LEGEND_CHECK\"=dword:00000001\r\n\"MP_MOVAVER\"=dword:ffffffff\r\n\"MATH_MA\"=dword:00000014\r\n",
+        f);
+    std::fclose(f);
+
+    QtMessageSink sink;
+    platform::ScopedMessageSink scope(sink);
+    BoxAnswerer answerer("settings_reset_value_message.png");
+    SkarvelinWindow window;
+    window.start();  // the box runs inside
+    ASSERT_EQ(answerer.texts.size(), 1u);
+    const std::string& text = answerer.texts[0];
+    EXPECT_TRUE(text.starts_with("Settings in regestry are corrupted!\n\nFile: " + path.string())) << text;
+    EXPECT_NE(text.find("Line 5: MP_MOVAVER is 4294967295, not in [2 - 1000]; 900 is used."), std::string::npos)
+        << text;
+    EXPECT_EQ(window.workspace().settings.MP_MOVAVER, 900u);
+    EXPECT_EQ(window.workspace().settings.UTC_LEGEND_CHECK, 1);
+    EXPECT_EQ(window.workspace().settings.MATH_MA, 20u);
+    window.close();
+}
+
+TEST(TypedNumbersWindow, SettingsPageRefusesATextThatIsNoNumberNamingTheField) {
+    apptest::ScopedXdgFolders folders;
+    QtMessageSink sink;
+    platform::ScopedMessageSink scope(sink);
+    BoxAnswerer answerer("settings_refusal_message.png");
+    SkarvelinWindow window;
+    window.view().controller().showSettings();
+    WebPageHost& page = window.settingsPage();
+    ASSERT_TRUE(page.visible());
+
+    shell::PageFields edit;
+    edit.texts = {{"MATH_MA", "12abc"}};
+    page.putFields(edit);
+    apptest::clickAndSettle(page, "ButtonOK");
+    ASSERT_TRUE(apptest::runUntil([&] { return !answerer.texts.empty(); }, [] {}, 30000));
+    EXPECT_EQ(answerer.texts[0],
+              "Moving average window size is: [1 - 10000]\nMath: Moving average value \"12abc\" is not a number.");
+    EXPECT_EQ(answerer.captions[0], "General Settings");
+    EXPECT_TRUE(page.visible());
+    EXPECT_EQ(window.workspace().settings.MATH_MA, 50u);
+
+    // Written with an exponent it is the number it says.
+    edit.texts = {{"MATH_MA", "1e3"}, {"MP_MOVAVER", " 12"}};
+    page.putFields(edit);
+    apptest::clickAndSettle(page, "ButtonOK");
+    EXPECT_FALSE(page.visible());
+    EXPECT_EQ(answerer.texts.size(), 1u);
+    EXPECT_EQ(window.workspace().settings.MATH_MA, 1000u);
+    EXPECT_EQ(window.workspace().settings.MP_MOVAVER, 12u);
+    window.close();
+}
+
+}  // namespace
+}  // namespace app
