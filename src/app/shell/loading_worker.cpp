@@ -135,7 +135,9 @@ private:
         outcomes_[static_cast<std::size_t>(index)].type = type;
     }
 
-    bool isRtcm(int index) const { return outcomes_[static_cast<std::size_t>(index)].type == model::SourceType::kRtcm3; }
+    bool isRtcm(int index) const {
+        return outcomes_[static_cast<std::size_t>(index)].type == model::SourceType::kRtcm3;
+    }
 
     // The other inputs in input order up to the first dated by its own data,
     // then every RTCM 3 input with its date.
@@ -177,7 +179,7 @@ private:
     const int count_;
     platform::TaskPool& pool_;
     std::array<InputOutcome, model::kMaxInputs> outcomes_{};
-    bool rtcmWaiting_ = false;  // RTCM 3 inputs not yet started
+    bool rtcmWaiting_ = false;                                            // RTCM 3 inputs not yet started
     std::array<std::unique_ptr<WaitedTask>, model::kMaxInputs> tasks_{};  // last: waited for first
 };
 
