@@ -56,10 +56,10 @@ std::optional<std::string> undatedInputsNote(const model::ProcessingJob& job, st
     for (std::size_t k = 1; k < quoted.size(); ++k) names += (k + 1 == quoted.size() ? " and " : ", ") + quoted[k];
     if (quoted.size() == 1)
         return names +
-               " has no date: it gives only times of day and no input of the project is dated. Its days are counted "
+               " has no date: it gives only times of day, and no input of the project is dated. Its days are counted "
                "from its first epoch (day 0), not placed on the calendar.";
     return names +
-           " have no date: they give only times of day and no input of the project is dated. The days of each are "
+           " have no date: they give only times of day, and no input of the project is dated. The days of each are "
            "counted from its own first epoch (day 0), so they are lined up by time of day, not by date.";
 }
 
