@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <set>
 #include <sstream>
 #include <string>
@@ -224,4 +225,38 @@ TEST(TimeOnlyDating, GgaLogsLineUpWithDatedInputsWhereverNamed) {
             EXPECT_NE(text.find(c.note), std::string::npos) << text;
         }
     }
+}
+
+// An RTCM 3 capture (GLONASS; its times of day turned into GPS time by the
+// leap seconds of its date) beside a dated file, named first or second:
+// dated alike, on the day that puts its first epoch within half a day of the
+// file's first epoch.
+TEST(TimeOnlyDating, RtcmCaptureTakesTheDatedFilesDateWhereverNamed) {
+    SKARVELIN_DATA_FILE(capture, "rtcm3/testglo.rtcm3");
+    testsupport::TempDir dir;
+    const long long fileFirst = instant({2013, 3, 1}, 0);
+    const std::string file = dir.write("r.13o", rinex3(fileFirst, 10)).string();
+    std::vector<std::vector<long long>> seen;  // per order: the capture's epoch instants
+    for (const bool captureFirst : {true, false}) {
+        SCOPED_TRACE(captureFirst ? "capture first" : "capture second");
+        const std::vector<std::string> paths = captureFirst ? std::vector<std::string>{capture.string(), file}
+                                                            : std::vector<std::string>{file, capture.string()};
+        shelltest::HeadlessView v;
+        ASSERT_TRUE(v.load(paths));
+        const model::ChannelRecord& ch = v.workspace.channels[captureFirst ? 0 : 1];
+        ASSERT_EQ(ch.sourceType, model::SourceType::kRtcm3);
+        ASSERT_FALSE(ch.epochs.empty());
+        std::vector<long long> instants;
+        for (std::size_t k = 0; k < ch.epochs.size(); ++k) {
+            const model::EpochTime& t = ch.epochs[k].time;
+            if (!t.valid) continue;
+            ASSERT_NE(t.year, 0);
+            instants.push_back(instant({t.year, t.month, t.day}, t.msOfDay / 1000));
+        }
+        ASSERT_FALSE(instants.empty());
+        EXPECT_LE(std::llabs(instants.front() - fileFirst), 43'200) << instants.front() - fileFirst;
+        EXPECT_EQ(v.c().progressLog().logText().find("no date"), std::string::npos);
+        seen.push_back(std::move(instants));
+    }
+    EXPECT_EQ(seen[0], seen[1]);
 }
