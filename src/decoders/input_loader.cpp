@@ -210,8 +210,8 @@ bool datedByItsData(const ChannelRecord& channel, const model::EpochRecord& firs
 
 // The date of day counter 0 that puts `first` nearest `reference`.
 util::Date dayZeroNear(const EpochTime& reference, const EpochTime& first) {
-    const model::i64 k = util::floorDiv(model::i64{reference.msOfDay} - first.msOfDay + model::kMsPerDay / 2,
-                                        model::kMsPerDay);
+    const model::i64 k =
+        util::floorDiv(model::i64{reference.msOfDay} - first.msOfDay + model::kMsPerDay / 2, model::kMsPerDay);
     const util::Date date(reference.year, reference.month, reference.day);
     return date.plusDays(static_cast<model::i32>(k) - first.dayCounter);
 }
@@ -253,7 +253,8 @@ TimeOnlyDating dateTimeOnlyInputs(std::span<ChannelRecord> channels, int count) 
         const model::EpochRecord* first = firstTimedEpoch(channel);
         if (!first || static_cast<int>(c) == dating.source) continue;
         const bool undated = first->time.year == 0;
-        const bool takesSource = channel.dateSeedValid == 1 && isTimeOnly(channel) && !datedByItsData(channel, *first) &&
+        const bool takesSource = channel.dateSeedValid == 1 && isTimeOnly(channel) &&
+                                 !datedByItsData(channel, *first) &&
                                  (undated || channel.sourceType == model::SourceType::kRtcm3);
         if (takesSource && sourceFirst) redate(channel, reference, first->time);
         else if (undated) dating.undated.push_back(static_cast<int>(c));
