@@ -1,5 +1,6 @@
 #include "decoders/input_loader.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -13,6 +14,8 @@
 #include "decoders/rtcm3/rtcm3_conversion.h"
 #include "decoders/stream/channel_steps.h"
 #include "decoders/ubx/ubx_conversion.h"
+#include "model/time_scales.h"
+#include "model/units.h"
 #include "platform/load_steps.h"
 
 namespace decoders {
@@ -186,6 +189,77 @@ int convert(const InputLoadOptions& options, std::span<ChannelRecord> channels, 
     }
 }
 
+// The first epoch with a time, or null.
+const model::EpochRecord* firstTimedEpoch(const ChannelRecord& channel) {
+    for (std::size_t i = 0; i < channel.epochs.size(); ++i)
+        if (channel.epochs[i].time.valid) return &channel.epochs[i];
+    return nullptr;
+}
+
+bool isTimeOnly(const ChannelRecord& channel) {
+    return channel.sourceType == model::SourceType::kNmea || channel.sourceType == model::SourceType::kRtcm3;
+}
+
+// Dated by its own data: a format that carries dates, or an NMEA log with a
+// date sentence. An RTCM 3 input's own dating is only a fallback.
+bool datedByItsData(const ChannelRecord& channel, const model::EpochRecord& first) {
+    if (first.time.year == 0) return false;
+    if (channel.sourceType == model::SourceType::kNmea) return channel.nmeaDateKnown != 0;
+    return channel.sourceType != model::SourceType::kRtcm3;
+}
+
+// The date of day counter 0 that puts `first` nearest `reference`.
+util::Date dayZeroNear(const EpochTime& reference, const EpochTime& first) {
+    const model::i64 k =
+        util::floorDiv(model::i64{reference.msOfDay} - first.msOfDay + model::kMsPerDay / 2, model::kMsPerDay);
+    const util::Date date(reference.year, reference.month, reference.day);
+    return date.plusDays(static_cast<model::i32>(k) - first.dayCounter);
+}
+
+void redate(ChannelRecord& channel, const EpochTime& reference, const EpochTime& first) {
+    const util::Date day0 = dayZeroNear(reference, first);
+    channel.dateSeed.year = static_cast<model::u16>(day0.year());
+    channel.dateSeed.month = static_cast<model::u8>(day0.month());
+    channel.dateSeed.day = static_cast<model::u8>(day0.day());
+    finishTimeOnlyLoad(channel);
+    // NMEA times of day came with today's leap seconds: now each its date's.
+    if (channel.sourceType == model::SourceType::kNmea) applyDatedLeapSeconds(channel, util::leapSeconds());
+}
+
 }  // namespace
+
+std::optional<EpochTime> ownDate(const ChannelRecord& channel) {
+    const model::EpochRecord* first = firstTimedEpoch(channel);
+    if (!first || !datedByItsData(channel, *first)) return std::nullopt;
+    return first->time;
+}
+
+TimeOnlyDating dateTimeOnlyInputs(std::span<ChannelRecord> channels, int count) {
+    const std::size_t n = std::min(channels.size(), static_cast<std::size_t>(std::max(count, 0)));
+    TimeOnlyDating dating;
+    int fallback = -1;
+    for (std::size_t c = 0; c < n && dating.source < 0; ++c) {
+        const model::EpochRecord* first = firstTimedEpoch(channels[c]);
+        if (!first) continue;
+        if (datedByItsData(channels[c], *first)) dating.source = static_cast<int>(c);
+        else if (fallback < 0 && first->time.year != 0) fallback = static_cast<int>(c);
+    }
+    if (dating.source < 0) dating.source = fallback;
+    const model::EpochRecord* sourceFirst =
+        dating.source < 0 ? nullptr : firstTimedEpoch(channels[static_cast<std::size_t>(dating.source)]);
+    const EpochTime reference = sourceFirst ? sourceFirst->time : EpochTime{};
+    for (std::size_t c = 0; c < n; ++c) {
+        ChannelRecord& channel = channels[c];
+        const model::EpochRecord* first = firstTimedEpoch(channel);
+        if (!first || static_cast<int>(c) == dating.source) continue;
+        const bool undated = first->time.year == 0;
+        const bool takesSource = channel.dateSeedValid == 1 && isTimeOnly(channel) &&
+                                 !datedByItsData(channel, *first) &&
+                                 (undated || channel.sourceType == model::SourceType::kRtcm3);
+        if (takesSource && sourceFirst) redate(channel, reference, first->time);
+        else if (undated) dating.undated.push_back(static_cast<int>(c));
+    }
+    return dating;
+}
 
 }  // namespace decoders

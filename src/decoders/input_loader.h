@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <optional>
 #include <span>
+#include <vector>
 
 #include "model/channel.h"
 #include "model/processing_status.h"
@@ -30,9 +31,10 @@ namespace decoders {
 // RINEX 3/4 file are logged in the job's issueFolder (none when empty).
 //
 // NMEA and RTCM 3 inputs whose channel asks for a date seed take the first
-// input's first epoch: `firstInputDate` when given (inputs loaded side by
-// side), else channels[0]'s. A RINEX 3/4 file large enough is read in
-// pieces on `pool` (null: the program's pool).
+// input's first epoch: `firstInputDate` when given (a cleared time loads
+// them undated, to be dated by dateTimeOnlyInputs once every input is in),
+// else channels[0]'s. A RINEX 3/4 file large enough is read in pieces on
+// `pool` (null: the program's pool).
 struct InputLoadOptions {
     std::optional<model::EpochTime> firstInputDate;
     platform::TaskPool* pool = nullptr;
@@ -43,6 +45,29 @@ inline int loadInputFile(model::Workspace& workspace, int index, model::SourceTy
                          const InputLoadOptions& options = {}) {
     return loadInputFile(workspace.job, workspace.channelSpan(), index, type, options);
 }
+
+// How the time-only inputs of a project were dated.
+struct TimeOnlyDating {
+    int source = -1;           // the input whose first epoch dated them; -1 none
+    std::vector<int> undated;  // loaded inputs left without a date, in input order
+};
+
+// Dates the time-only inputs among the first `count` channels once all are
+// loaded, wherever they are named. The source is the earliest-named input
+// dated by its own data (RINEX, BINEX, UBX, an NMEA log with a ZDA date),
+// else the earliest-named RTCM 3 input that dated itself (from its content or
+// its file time). An NMEA log without a date and every RTCM 3 input other
+// than the source take its date: the first epoch of the time-only input goes
+// on the source's first date, the day before or the day after, whichever
+// puts it nearest (within half a day) the source's first epoch, and its
+// later days follow its day changes. Channels whose dateSeedValid is 0 are
+// left alone. Without a source, NMEA logs keep their days counted from
+// their first epoch (year 0).
+TimeOnlyDating dateTimeOnlyInputs(std::span<model::ChannelRecord> channels, int count);
+
+// The first epoch time of a loaded channel dated by its own data (a source
+// for dateTimeOnlyInputs), else nullopt.
+std::optional<model::EpochTime> ownDate(const model::ChannelRecord& channel);
 
 // Reads the Compact RINEX flag, the major and the minor version from the
 // first ten lines of a RINEX file ({flag, major, minor}; 3.04 gives minor 4).

@@ -10,10 +10,13 @@
 #include <QSignalSpy>
 #include <QTimer>
 
+#include <optional>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "app/shell/loading_worker.h"
 #include "app/shell/progress_log.h"
 #include "model/workspace.h"
 
@@ -142,6 +145,32 @@ TEST(ProgressDialog, ShowsAnInputsNoteInItsLines) {
               "New Chan. ID = 0\nChan END\nNew Chan. ID = 1\n" + note + "\nChan END");
     QDir().mkpath(SKARVELIN_TEST_OUTPUT_DIR);
     EXPECT_TRUE(dialog.grab().save(QStringLiteral(SKARVELIN_TEST_OUTPUT_DIR) + "/progress_dialog_note.png"));
+}
+
+// Two GGA logs and no dated input: after their lines, the note that names
+// both and says how they are placed, readable whole.
+TEST(ProgressDialog, ShowsWhichInputsHaveNoDate) {
+    ProgressFixture f;
+    model::setFixedText(f.ws.job.inputs[0].path, "/data/nmea/rover.nmea");
+    model::setFixedText(f.ws.job.inputs[1].path, "/data/nmea/base.nmea");
+    f.dialog = std::make_unique<ProgressDialog>(f.log);
+    ProgressDialog& dialog = *f.dialog;
+    dialog.show();
+    const std::vector<int> undated{0, 1};
+    const std::optional<std::string> note = shell::undatedInputsNote(f.ws.job, undated);
+    ASSERT_TRUE(note.has_value());
+    EXPECT_NE(note->find("\"rover.nmea\" and \"base.nmea\" have no date"), std::string::npos) << *note;
+    for (int c = 0; c < 2; ++c) {
+        f.log.onChannelBegin(c);
+        f.log.onSourceType(5);
+        f.log.onChannelEnd();
+    }
+    f.log.onNote(*note);
+    f.log.onAllDone();
+    EXPECT_EQ(dialog.logBox()->toPlainText().toStdString(),
+              "New Chan. ID = 0\nChan END\nNew Chan. ID = 1\nChan END\n" + *note + "\nAll Complete");
+    QDir().mkpath(SKARVELIN_TEST_OUTPUT_DIR);
+    EXPECT_TRUE(dialog.grab().save(QStringLiteral(SKARVELIN_TEST_OUTPUT_DIR) + "/progress_dialog_no_date.png"));
 }
 
 }  // namespace

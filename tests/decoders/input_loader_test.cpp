@@ -10,10 +10,11 @@
 #include <gtest/gtest.h>
 
 #include "decoders/nmea/nmea_parser.h"
+#include "model/time_scales.h"
 #include "model/workspace.h"
 #include "nmea/nmea_test_util.h"
-#include "ubx/ubx_test_util.h"
 #include "support/test_data.h"
+#include "ubx/ubx_test_util.h"
 
 using namespace decoders;
 using model::ChannelRecord;
@@ -315,4 +316,156 @@ TEST(InputLoader, ChannelResetClearsNmeaState) {
     EXPECT_TRUE(ch.epochs.empty());
     ASSERT_EQ(loadInputFile(*ws, 0, Src::kNmea), Status::kOk);
     EXPECT_EQ(ch.epochs.size(), 2u);
+}
+
+namespace {
+
+// A channel of one format with epochs at these GPS times of day (a step
+// from the afternoon into the morning is a day change), dated from `seed`
+// (year 0: undated, days counted from 0).
+struct MadeChannel {
+    model::SourceTypeCode type = Src::kNmea;
+    EpochTime seed;
+    std::vector<int> msOfDay;
+    bool zda = false;  // an NMEA log dated by its own ZDA
+    bool seedValid = true;
+};
+
+void make(ChannelRecord& ch, const MadeChannel& m) {
+    ch.noGapFilling = 1;
+    ch.sourceType = m.type;
+    ch.nmeaDateKnown = m.zda ? 1 : 0;
+    ch.dateSeedValid = m.seedValid ? 1 : 0;
+    for (int ms : m.msOfDay) {
+        model::EpochRecord e;
+        e.time.valid = 1;
+        e.time.msOfDay = ms;
+        ASSERT_TRUE(model::appendEpoch(ch, std::move(e)));
+    }
+    ch.dateSeed = m.seed;
+    finishTimeOnlyLoad(ch);
+}
+
+constexpr int kNoon = 12 * 3'600'000;
+constexpr int kDay = 86'400'000;
+
+}  // namespace
+
+// Time-only channels dated after every input is in: the source is the
+// earliest-named input dated by its own data (else a self-dated RTCM 3
+// input); each time-only channel's first epoch goes on the day that puts it
+// nearest the source's first epoch.
+TEST(InputLoader, TimeOnlyInputsTakeTheDateOfAnyDatedInput) {
+    const EpochTime none;
+    struct Case {
+        const char* what;
+        std::vector<MadeChannel> channels;
+        int source;
+        std::vector<std::array<int, 4>> firsts;  // per channel: year, month, day, ms of day of its first epoch
+        std::vector<int> undated;
+    };
+    const Case cases[] = {
+        {"log named first, file second",
+         {{Src::kNmea, none, {kNoon, kNoon + 1000}}, {Src::kRinex, dated(2024, 5, 3), {kNoon}}},
+         1,
+         {{2024, 5, 3, kNoon}, {2024, 5, 3, kNoon}},
+         {}},
+        {"file from 23:59, log from 00:00:05: the next day",
+         {{Src::kNmea, none, {5000, 6000}}, {Src::kRinex, dated(2024, 5, 3), {kDay - 60'000}}},
+         1,
+         {{2024, 5, 4, 5000}, {2024, 5, 3, kDay - 60'000}},
+         {}},
+        {"file from 00:00:30, log from 23:59:50 across midnight: the day before",
+         {{Src::kRinex, dated(2024, 5, 4), {30'000}}, {Src::kNmea, none, {kDay - 10'000, 1000}}},
+         0,
+         {{2024, 5, 4, 30'000}, {2024, 5, 3, kDay - 10'000}},
+         {}},
+        {"11:59:59 before the file's first epoch: the same day",
+         {{Src::kNmea, none, {1000}}, {Src::kRinex, dated(2024, 5, 3), {kNoon}}},
+         1,
+         {{2024, 5, 3, 1000}, {2024, 5, 3, kNoon}},
+         {}},
+        {"11:59:59 after it: the same day",
+         {{Src::kNmea, none, {kDay - 1000}}, {Src::kRinex, dated(2024, 5, 3), {kNoon}}},
+         1,
+         {{2024, 5, 3, kDay - 1000}, {2024, 5, 3, kNoon}},
+         {}},
+        {"the earliest-named dated input gives the date",
+         {{Src::kNmea, none, {kNoon}},
+          {Src::kRinex, dated(2024, 5, 3), {kNoon}},
+          {Src::kBinex, dated(2024, 6, 1), {kNoon}}},
+         1,
+         {{2024, 5, 3, kNoon}, {2024, 5, 3, kNoon}, {2024, 6, 1, kNoon}},
+         {}},
+        {"a log dated by its ZDA is dated by its data",
+         {{Src::kNmea, dated(2024, 5, 7), {kNoon}, true},
+          {Src::kNmea, none, {kNoon}},
+          {Src::kUblox, dated(2024, 5, 3), {kNoon}}},
+         0,
+         {{2024, 5, 7, kNoon}, {2024, 5, 7, kNoon}, {2024, 5, 3, kNoon}},
+         {}},
+        {"RTCM 3 takes a dated input's date over its own",
+         {{Src::kRtcm3, dated(2024, 5, 10), {kNoon}}, {Src::kRinex, dated(2024, 5, 3), {kNoon}}},
+         1,
+         {{2024, 5, 3, kNoon}, {2024, 5, 3, kNoon}},
+         {}},
+        {"with nothing dated, a self-dated RTCM 3 input dates the log",
+         {{Src::kNmea, none, {kNoon}},
+          {Src::kRtcm3, dated(2024, 5, 10), {kNoon}},
+          {Src::kRtcm3, dated(2024, 5, 11), {kNoon}}},
+         1,
+         {{2024, 5, 10, kNoon}, {2024, 5, 10, kNoon}, {2024, 5, 10, kNoon}},
+         {}},
+        {"an input without epochs is passed over",
+         {{Src::kRinex, none, {}}, {Src::kNmea, none, {kNoon}}, {Src::kRinex, dated(2024, 5, 3), {kNoon}}},
+         2,
+         {{0, 0, 0, 0}, {2024, 5, 3, kNoon}, {2024, 5, 3, kNoon}},
+         {}},
+        {"a 2013 date: the log's times take that date's leap seconds",
+         {{Src::kNmea, none, {kNoon + 18'000}}, {Src::kRinex, dated(2013, 3, 1), {kNoon + 16'000}}},
+         1,
+         {{2013, 3, 1, kNoon + 16'000}, {2013, 3, 1, kNoon + 16'000}},
+         {}},
+        {"nothing dated: the logs count their days",
+         {{Src::kNmea, none, {kNoon}}, {Src::kNmea, none, {kNoon, kDay - 1000, 1000}}},
+         -1,
+         {{0, 0, 0, kNoon}, {0, 0, 0, kNoon}},
+         {0, 1}},
+        {"a channel that takes no seed is left alone",
+         {{Src::kNmea, none, {kNoon}, false, false}, {Src::kRinex, dated(2024, 5, 3), {kNoon}}},
+         1,
+         {{0, 0, 0, kNoon}, {2024, 5, 3, kNoon}},
+         {0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto ws = std::make_unique<model::Workspace>();
+        for (std::size_t i = 0; i < c.channels.size(); ++i) make(ws->channels[i], c.channels[i]);
+        const TimeOnlyDating dating = dateTimeOnlyInputs(ws->channelSpan(), static_cast<int>(c.channels.size()));
+        EXPECT_EQ(dating.source, c.source);
+        EXPECT_EQ(dating.undated, c.undated);
+        for (std::size_t i = 0; i < c.channels.size(); ++i) {
+            SCOPED_TRACE(i);
+            const ChannelRecord& ch = ws->channels[i];
+            ASSERT_EQ(ch.epochs.size(), c.channels[i].msOfDay.size());
+            if (ch.epochs.empty()) continue;
+            const EpochTime& t = ch.epochs[0].time;
+            EXPECT_EQ(t.year, c.firsts[i][0]);
+            EXPECT_EQ(t.month, c.firsts[i][1]);
+            EXPECT_EQ(t.day, c.firsts[i][2]);
+            EXPECT_EQ(t.msOfDay, c.firsts[i][3]);
+            if (c.firsts[i][0] == 0) continue;
+            // Later epochs follow their day changes; the span is the epochs'.
+            const util::Date day0(c.firsts[i][0], c.firsts[i][1], c.firsts[i][2]);
+            for (std::size_t k = 0; k < ch.epochs.size(); ++k) {
+                const EpochTime& e = ch.epochs[k].time;
+                EXPECT_EQ(util::Date(e.year, e.month, e.day), day0.plusDays(e.dayCounter - t.dayCounter)) << k;
+            }
+            if (ch.epochs.size() > 1) {
+                EXPECT_EQ(ch.firstEpochTime.day, t.day);
+                EXPECT_EQ(ch.lastEpochTime.day, ch.epochs.back().time.day);
+            }
+        }
+    }
+    EXPECT_FALSE(ownDate(ChannelRecord{}).has_value());
 }

@@ -9,6 +9,7 @@
 
 #include <malloc.h>
 
+#include "app/shell/file_name.h"
 #include "app/shell/index_notes.h"
 #include "app/shell/nav_file_report.h"
 #include "decoders/input_format.h"
@@ -44,6 +45,24 @@ void loadNavigationFiles(NavigationLoad& navigation, const std::atomic<bool>* st
     navigation.manager = std::move(manager);
 }
 
+std::optional<std::string> undatedInputsNote(const model::ProcessingJob& job, std::span<const int> undated) {
+    std::vector<std::string> quoted;
+    for (const int c : undated)
+        if (c >= 0 && c < model::kMaxInputs)
+            quoted.push_back("\"" + std::string(fileNameFromPath(job.inputs[static_cast<std::size_t>(c)].pathText())) +
+                             "\"");
+    if (quoted.empty()) return std::nullopt;
+    std::string names = quoted[0];
+    for (std::size_t k = 1; k < quoted.size(); ++k) names += (k + 1 == quoted.size() ? " and " : ", ") + quoted[k];
+    if (quoted.size() == 1)
+        return names +
+               " has no date: it gives only times of day, and no input of the project is dated. Its days are counted "
+               "from its first epoch (day 0), not placed on the calendar.";
+    return names +
+           " have no date: they give only times of day, and no input of the project is dated. The days of each are "
+           "counted from its own first epoch (day 0), so they are lined up by time of day, not by date.";
+}
+
 namespace {
 
 // What became of one input, for its lines in the log.
@@ -74,11 +93,14 @@ private:
 };
 
 // The inputs side by side, each a task of the pool, into its own channel.
-// The inputs' types are found first (on the pool). NMEA and RTCM 3 inputs
-// after the first date their epochs from the first input's first epoch:
-// they go to the pool once the first input is done, with its date; the
-// others at once. A load that a stop request cut short leaves its channel
-// empty, never half-filled. The destructor waits for the tasks.
+// The inputs' types are found first (on the pool). Every input but the
+// RTCM 3 ones goes to the pool at once, NMEA logs undated
+// (dateTimeOnlyInputs dates them once all are in). An RTCM 3 input turns
+// its times of day into GPS time by the leap seconds of its date, so it
+// starts once the earliest-named input dated by its own data is known, with
+// that input's first date (none: it dates itself). A load that a stop
+// request cut short leaves its channel empty, never half-filled. The
+// destructor waits for the tasks.
 class InputLoads {
 public:
     InputLoads(model::Workspace& workspace, const std::atomic<bool>& stopRequest, int count, platform::TaskPool& pool)
@@ -86,16 +108,18 @@ public:
         for (int i = 0; i < count_; ++i)
             channel(i).loadStage.store(model::LoadStage::kWaiting, std::memory_order_relaxed);
         pool_.parallelFor(static_cast<std::size_t>(count_), [this](std::size_t i) { detect(static_cast<int>(i)); });
-        for (int i = 0; i < count_; ++i)
-            if (!datedByFirst(i)) start(i, {});
+        for (int i = 0; i < count_; ++i) {
+            if (isRtcm(i)) rtcmWaiting_ = true;
+            else start(i, model::EpochTime{});
+        }
     }
 
-    // Waits until input `index` is done; once the first is, the inputs
-    // dated by it start.
+    // Waits until input `index` is done; an RTCM 3 input first waits for its
+    // date.
     InputOutcome wait(int index) {
         const std::size_t i = static_cast<std::size_t>(index);
+        if (rtcmWaiting_ && isRtcm(index)) startRtcm();
         if (tasks_[i]) tasks_[i]->wait();
-        if (index == 0) startDatedByFirst();
         return outcomes_[i];
     }
 
@@ -111,15 +135,25 @@ private:
         outcomes_[static_cast<std::size_t>(index)].type = type;
     }
 
-    bool datedByFirst(int index) const {
-        const model::SourceTypeCode type = outcomes_[static_cast<std::size_t>(index)].type;
-        return index > 0 && (type == model::SourceType::kNmea || type == model::SourceType::kRtcm3);
+    bool isRtcm(int index) const {
+        return outcomes_[static_cast<std::size_t>(index)].type == model::SourceType::kRtcm3;
     }
 
-    void startDatedByFirst() {
-        const model::EpochTime firstDate = channel(0).firstEpochTime;
-        for (int i = 1; i < count_; ++i)
-            if (datedByFirst(i)) start(i, firstDate);
+    // The other inputs in input order up to the first dated by its own data,
+    // then every RTCM 3 input with its date.
+    void startRtcm() {
+        rtcmWaiting_ = false;
+        model::EpochTime date;
+        for (int i = 0; i < count_; ++i) {
+            if (isRtcm(i) || !tasks_[static_cast<std::size_t>(i)]) continue;
+            tasks_[static_cast<std::size_t>(i)]->wait();
+            if (const std::optional<model::EpochTime> own = decoders::ownDate(channel(i))) {
+                date = *own;
+                break;
+            }
+        }
+        for (int i = 0; i < count_; ++i)
+            if (isRtcm(i)) start(i, date);
     }
 
     void start(int index, std::optional<model::EpochTime> firstDate) {
@@ -145,6 +179,7 @@ private:
     const int count_;
     platform::TaskPool& pool_;
     std::array<InputOutcome, model::kMaxInputs> outcomes_{};
+    bool rtcmWaiting_ = false;                                            // RTCM 3 inputs not yet started
     std::array<std::unique_ptr<WaitedTask>, model::kMaxInputs> tasks_{};  // last: waited for first
 };
 
@@ -168,6 +203,10 @@ void loadInputs(model::Workspace& workspace, const LoadingRoutes& routes, const 
         if (status == model::ProcessingStatus::kOk) routes.toProgress([](ProgressMessages& p) { p.onChannelEnd(); });
         else routes.toProgress([status](ProgressMessages& p) { p.onDecodeError(status); });
     }
+    // Every input is in: the time-only ones take their date from any dated one.
+    const decoders::TimeOnlyDating dating = decoders::dateTimeOnlyInputs(workspace.channelSpan(), count);
+    if (std::optional<std::string> note = undatedInputsNote(workspace.job, dating.undated))
+        routes.toProgress([line = std::move(*note)](ProgressMessages& p) { p.onNote(line); });
 }
 
 // The common epoch index of the loaded channels: by position with SyncLess,

@@ -9,6 +9,8 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
@@ -41,6 +43,11 @@ struct NavigationLoad {
 // stop request ends the reading.
 void loadNavigationFiles(NavigationLoad& navigation, const std::atomic<bool>* stopRequest = nullptr);
 
+// The progress note on loaded inputs left without a date (their indices, in
+// input order): which they are and how their epochs are placed; nullopt
+// when none is.
+std::optional<std::string> undatedInputsNote(const model::ProcessingJob& job, std::span<const int> undated);
+
 using ProgressCall = std::function<void(ProgressMessages&)>;
 using ViewCall = std::function<void(ViewMessages&)>;
 
@@ -55,7 +62,9 @@ struct LoadingRoutes {
 // by side (one task per input), each into its channel. In input order, as soon as an input and every one before it
 // are done: onChannelBegin, the source type (detected for "AUTO") with
 // onSourceType, onNote with the channel's loadNote when it has one, then
-// onChannelEnd or onDecodeError with the loader's status.
+// onChannelEnd or onDecodeError with the loader's status. Once all are in,
+// the time-only inputs take their date from a dated one
+// (decoders::dateTimeOnlyInputs); those left without one get a note.
 // Then onAllDone, onSyncBegin and the index build (by position with
 // SyncLess, else on the time grid): a failure goes to onDecodeError and ends
 // the work. Then the orbits of every indexed epoch when navigation files
