@@ -71,17 +71,28 @@ void paintGrid(const AreaContext& ctx, const AreaFrame& frame) {
     }
 }
 
+std::vector<EpochAxisLabel> epochAxisLabels(i32 firstRow, i32 rowCount, i32 width) {
+    std::vector<EpochAxisLabel> labels;
+    if (rowCount <= 0) return labels;
+    // A ninth of the rows, rounded; a range of a few rows labels every row,
+    // and a step that would give more than ten labels is widened.
+    i32 step = std::max(1, static_cast<i32>(rowCount / 9.0 + 0.5));
+    if ((rowCount + step - 1) / step > kMaxEpochLabels) step = (rowCount + kMaxEpochLabels - 1) / kMaxEpochLabels;
+    for (i32 offset = 0; offset < rowCount; offset += step)
+        labels.push_back({firstRow + offset, static_cast<i32>(i64{offset} * width / rowCount)});
+    return labels;
+}
+
 void paintEpochAxis(const AreaContext& ctx, const AreaFrame& frame, const EventRows& events, i32 firstRow,
                     i32 rowCount) {
     platform::Canvas* dc = ctx.canvas;
     if (!dc) return;
     const i32 bottom = frame.top + frame.plotHeight;
     dc->selectFont(ctx.gdi.fonts[PlotFont::kAxis]);
-    const i32 labelStep = static_cast<i32>(rowCount / 9.0 + 0.5);
     char text[32];
-    for (int b = 0; b <= 9; ++b) {
-        std::snprintf(text, sizeof text, "%d", firstRow + b * labelStep);
-        dc->textOut(frame.left + b * frame.plotWidth / 9, bottom + 10, text);
+    for (const EpochAxisLabel& label : epochAxisLabels(firstRow, rowCount, frame.plotWidth)) {
+        std::snprintf(text, sizeof text, "%d", label.row);
+        dc->textOut(frame.left + label.x, bottom + 10, text);
     }
     drawEventMarks(ctx, events, frame.left, bottom, static_cast<f64>(frame.plotWidth), static_cast<u32>(rowCount));
     drawBreakMarks(ctx, frame.left, frame.top, bottom, static_cast<f64>(frame.plotWidth), static_cast<u32>(rowCount));

@@ -119,9 +119,19 @@ i32 paintTitleAndLegend(const AreaContext& ctx, i32 left, i32 top, std::string_v
 // Ten vertical and ten horizontal lines with the grid pen over the frame;
 // the outer ones are the frame.
 void paintGrid(const AreaContext& ctx, const AreaFrame& frame);
-// In the axis font, ten epoch labels under the frame counting from the
-// range's first row in steps of a ninth of its rows, then the gap and
-// excluded-epoch ticks of the range.
+// An epoch label under the frame: its row and its x from the frame's left.
+struct EpochAxisLabel {
+    i32 row;
+    i32 x;
+};
+inline constexpr i32 kMaxEpochLabels = 10;
+// The labels of the epoch axis of a range of rows over `width` pixels:
+// distinct rows of the range from its first one in steps of about a ninth of
+// its rows (every row of a short range, never more than ten labels), each at
+// the x where its row is drawn. None for an empty range.
+std::vector<EpochAxisLabel> epochAxisLabels(i32 firstRow, i32 rowCount, i32 width);
+// In the axis font, the epoch labels under the frame (epochAxisLabels),
+// then the gap and excluded-epoch ticks of the range.
 void paintEpochAxis(const AreaContext& ctx, const AreaFrame& frame, const EventRows& events, i32 firstRow,
                     i32 rowCount);
 // "Epoch Counter" under the frame of the last area.

@@ -58,19 +58,18 @@ void resetPointRegistry(PointRegistry& registry, i32 firstRow, i32 lastRow, i64 
 
 namespace {
 
-// Entry index of a row, or -1 outside the registry (`spare` entries kept
-// free at its end) or for a channel above 5.
-i32 registryIndex(const PointRegistry& registry, i32 firstRow, u32 row, u8 channel, i64 spare) {
+// Entry index of a row, or -1 outside the registry or for a channel above 5.
+i32 registryIndex(const PointRegistry& registry, i32 firstRow, u32 row, u8 channel) {
     if (channel >= kChannelCount) return -1;
     const i64 i = static_cast<i64>(row) - firstRow;
-    if (i < 0 || i >= registry.count() - spare) return -1;
+    if (i < 0 || i >= registry.count()) return -1;
     return static_cast<i32>(i);
 }
 
 }  // namespace
 
 void registerPoint(PointRegistry& registry, i32 firstRow, u32 row, u8 channel, i16 x, i16 y) {
-    const i32 i = registryIndex(registry, firstRow, row, channel, 0);
+    const i32 i = registryIndex(registry, firstRow, row, channel);
     if (i < 0) return;
     PlotPointEntry& e = registry.entry(i);
     e.row = static_cast<i32>(row);
@@ -80,7 +79,7 @@ void registerPoint(PointRegistry& registry, i32 firstRow, u32 row, u8 channel, i
 
 void registerLabeledPoint(PointRegistry& registry, i32 firstRow, u32 row, u8 channel, i16 x, i16 y,
                           const std::array<u8, 3>& satKey, const std::array<u8, 3>* secondSatKey, u16 slotCode) {
-    const i32 i = registryIndex(registry, firstRow, row, channel, 1);
+    const i32 i = registryIndex(registry, firstRow, row, channel);
     if (i < 0) return;
     PlotPointEntry& e = registry.entry(i);
     e.row = static_cast<i32>(row);
@@ -117,6 +116,17 @@ i32 entryOfRow(const PointRegistry& registry, i32 firstRow, i32 row) {
     if (row < 0 || i < 0 || i >= registry.count()) return -1;
     const PlotPointEntry& e = registry.entry(static_cast<i32>(i));
     return e.row == row && entryHasPoint(e) ? static_cast<i32>(i) : -1;
+}
+
+i32 nextRowWithPoint(const PointRegistry& registry, i32 firstRow, i32 row, int direction) {
+    const i64 n = registry.count();
+    const i64 step = direction < 0 ? -1 : 1;
+    const i64 from = i64{row} + step - firstRow;
+    for (i64 i = step < 0 ? std::min(from, n - 1) : std::max<i64>(from, 0); i >= 0 && i < n; i += step) {
+        const PlotPointEntry& e = registry.entry(static_cast<i32>(i));
+        if (entryHasPoint(e) && e.row == firstRow + i) return e.row;
+    }
+    return -1;
 }
 
 }  // namespace plot

@@ -94,8 +94,7 @@ void resetPointRegistry(PointRegistry& registry, i32 firstRow, i32 lastRow, i64 
 // x and one channel's y of a row, for a registry whose entry i stands for
 // row firstRow + i; rows outside it and channels above 5 are ignored.
 void registerPoint(PointRegistry& registry, i32 firstRow, u32 row, u8 channel, i16 x, i16 y);
-// x of a row and one more label, as registerPoint; the registry's last
-// entry takes none.
+// x of a row and one more label, as registerPoint.
 void registerLabeledPoint(PointRegistry& registry, i32 firstRow, u32 row, u8 channel, i16 x, i16 y,
                           const std::array<u8, 3>& satKey, const std::array<u8, 3>* secondSatKey, u16 slotCode);
 
@@ -116,5 +115,10 @@ std::optional<PointPick> pickNearestEntry(const PointRegistry& registry, int x);
 // The entry of `row` when it has a point, for a registry whose entry i
 // stands for row firstRow + i; -1 otherwise.
 i32 entryOfRow(const PointRegistry& registry, i32 firstRow, i32 row);
+// The nearest row after `row` (direction > 0) or before it (direction < 0)
+// whose entry has a point, for a registry whose entry i stands for row
+// firstRow + i; -1 when there is none that way. A row outside the registry
+// starts the search at its near end.
+i32 nextRowWithPoint(const PointRegistry& registry, i32 firstRow, i32 row, int direction);
 
 }  // namespace plot

@@ -132,5 +132,44 @@ TEST_F(CursorView, ClickArrowsAndBands) {
     save(grab(), "cursor_subzero_done.png");
 }
 
+// Short files: DUTH's three epochs (every row labelled under the axis) and
+// the 2005 file, whose last epoch follows a break row. A click on the last
+// epoch's point puts the red line there, and the read-out names that row.
+TEST(CursorViewShortFiles, TheLastEpochTakesTheCursor) {
+    struct Case {
+        const char* file;
+        const char* picture;
+    };
+    for (const Case& c : {Case{"rinex-obs/DUTH0630.22O", "cursor_last_epoch_duth.png"},
+                          Case{"rinex-obs/07590920.05o", "cursor_last_epoch_2005.png"}}) {
+        SCOPED_TRACE(c.file);
+        const auto obs = testsupport::dataFile(c.file);
+        if (!obs) GTEST_SKIP() << "test data not found: " << c.file;
+        platform::RecordingMessageSink sink;
+        platform::ScopedMessageSink scopedSink{sink};
+        model::Workspace ws;
+        PlotView view(ws);
+        view.resize(1200, 800);
+        view.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+        ASSERT_NO_FATAL_FAILURE(apptest::openSnrOverPositionTypes(view, {obs->string()}));
+        view.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+        view.controller().treeSelection({model::DataType::kCode});  // area 1: the codes of GPS L1
+        const plot::PlotPanel& codes = view.controller().engine().areas[1];
+        const int last = static_cast<int>(ws.epochIndex.rows().size()) - 1;
+        const int x = codes.left + static_cast<int>(last * static_cast<double>(codes.plotWidth) / (last + 1) - 0.5);
+        QTest::mouseClick(&view, Qt::LeftButton, Qt::NoModifier, QPoint(x, codes.top + 50));
+        EXPECT_EQ(view.controller().interaction().state().cursorRow, last);
+        const QImage picture = view.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        QDir().mkpath(SKARVELIN_TEST_OUTPUT_DIR);
+        const QString path = QStringLiteral(SKARVELIN_TEST_OUTPUT_DIR) + "/" + c.picture;
+        EXPECT_TRUE(picture.save(path));
+        std::printf("picture: %s\n", path.toStdString().c_str());
+        EXPECT_EQ(picture.pixel(x, 10), kCursorRed);
+        EXPECT_EQ(picture.pixel(x, codes.top + codes.plotHeight - 5), kCursorRed);
+    }
+}
+
 }  // namespace
 }  // namespace app

@@ -611,7 +611,7 @@ const CanvasCase kCanvasCases[] = {
          select(f, {3, 7}, kSlot1C);
          drawArea(f, DT::kPhaseDoubleDiff);
          const PointRegistry& reg = f.engine->areas[0].registry;
-         EXPECT_EQ(reg.labelTotal(), 3u);  // the last row takes none
+         EXPECT_EQ(reg.labelTotal(), 4u);  // one per row, the last one included
          int labels = 0;
          reg.forEachLabel(0, [&](const PointLabel& l) {
              EXPECT_EQ(l.satKey[1], 3);

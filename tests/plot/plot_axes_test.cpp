@@ -273,10 +273,11 @@ TEST(PointRegistry, ZoomRangeOfARealFile) {
         EXPECT_EQ(reg.entry(i).row, static_cast<i32>(row));
         EXPECT_EQ(reg.entry(i).y[0], 10);
         EXPECT_EQ(reg.entry(i).y[1], -1);
-        // The last row of the range takes no labels.
-        EXPECT_EQ(reg.labelCount(i), row == 399 ? 0 : satCounts[row]) << row;
+        // Every row of the range takes its labels, the last one included;
+        // rows 99 and 400 lie outside it.
+        EXPECT_EQ(reg.labelCount(i), satCounts[row]) << row;
     }
-    EXPECT_GT(reg.labelCount(298), 0);  // row 398
+    EXPECT_GT(reg.labelCount(299), 0);  // row 399
     i32 order = 0;
     reg.forEachLabel(0, [&](const PointLabel& l) { EXPECT_EQ(l.y, order++); });
 

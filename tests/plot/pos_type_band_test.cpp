@@ -208,12 +208,12 @@ TEST(PosTypeBand, ZoomedEpochLabelsCountFromTheZoomStart) {
     index(f);
     f.engine->zoom.active = 1;
     f.engine->zoom.firstRow = 40;
-    f.engine->zoom.lastRow = 58;  // 18 rows: labels two rows apart
+    f.engine->zoom.lastRow = 58;  // 18 rows: labels two rows apart, row 57 the last drawn
     drawBand(f);
     std::vector<std::string> epochLabels;
     for (const CanvasCall& c : f.canvas().callsOf(CanvasCall::Kind::Text))
         if (c.at.y == kTop + kHeight + 10) epochLabels.push_back(c.text);
-    EXPECT_EQ(epochLabels, (std::vector<std::string>{"40", "42", "44", "46", "48", "50", "52", "54", "56", "58"}));
+    EXPECT_EQ(epochLabels, (std::vector<std::string>{"40", "42", "44", "46", "48", "50", "52", "54", "56"}));
     EXPECT_EQ(sampleCount(f, 0), 18u);
     const std::vector<CanvasCall> dots = f.canvas().callsOf(CanvasCall::Kind::Ellipse);
     ASSERT_FALSE(dots.empty());

@@ -232,11 +232,73 @@ TEST(ReceiverSeries, EpochLabelsCountFromTheZoom) {
     f.indexByPosition();
     f.engine->zoom = EpochSelection{1, 0, 90, {}};
     draw(f);
-    EXPECT_EQ(epochLabels(f), (std::vector<std::string>{"0", "10", "20", "30", "40", "50", "60", "70", "80", "90"}));
+    // Rows 0..89 are drawn: no label for row 90.
+    EXPECT_EQ(epochLabels(f), (std::vector<std::string>{"0", "10", "20", "30", "40", "50", "60", "70", "80"}));
     f.engine->zoom = EpochSelection{1, 100, 190, {}};
     draw(f);
-    EXPECT_EQ(epochLabels(f),
-              (std::vector<std::string>{"100", "110", "120", "130", "140", "150", "160", "170", "180", "190"}));
+    EXPECT_EQ(epochLabels(f), (std::vector<std::string>{"100", "110", "120", "130", "140", "150", "160", "170", "180"}));
+}
+
+// The epoch labels of short, long and zoomed ranges: whole and distinct row
+// numbers of the drawn range in ascending order, ten at most, from its first
+// row (every row of a range of ten or fewer), each standing where its row's
+// point is drawn (x = int(offset x width / rows - 0.5) from the frame's left).
+TEST(ReceiverSeries, EpochLabelsAreDistinctRowsOfTheRangeAtTheirPoints) {
+    struct Case {
+        const char* name;
+        int epochs;
+        int first;  // zoom range, -1: none
+        int last;
+        std::vector<std::string> expected;  // empty: not pinned
+    };
+    const Case cases[] = {
+        {"one row", 1, -1, -1, {"0"}},
+        {"three rows", 3, -1, -1, {"0", "1", "2"}},
+        {"ten rows", 10, -1, -1, {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9"}},
+        {"twelve rows", 12, -1, -1, {"0", "2", "4", "6", "8", "10"}},
+        {"fifteen rows", 15, -1, -1, {"0", "2", "4", "6", "8", "10", "12", "14"}},
+        {"120 rows", 120, -1, -1, {"0", "13", "26", "39", "52", "65", "78", "91", "104", "117"}},
+        {"a day at 30 s keeps its steps", 2880, -1, -1,
+         {"0", "320", "640", "960", "1280", "1600", "1920", "2240", "2560"}},
+        {"zoomed to 120 rows", 300, 37, 157, {"37", "50", "63", "76", "89", "102", "115", "128", "141", "154"}},
+        {"zoomed to three rows", 300, 100, 103, {"100", "101", "102"}},
+        {"zoomed to the last 17 rows", 300, 283, 300, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        plottest::EngineFixture f;
+        addChannel(f, ramp(c.epochs));
+        f.indexByPosition();
+        if (c.first >= 0) f.engine->zoom = EpochSelection{1, c.first, c.last, {}};
+        draw(f);
+        const PlotPanel& p = f.engine->areas[0];
+        const int first = c.first >= 0 ? c.first : 0;
+        const int rows = c.first >= 0 ? c.last - c.first : c.epochs;
+        std::vector<std::string> texts;
+        int previous = first - 1;
+        for (const CanvasCall& t : f.canvas().callsOf(CanvasCall::Kind::Text)) {
+            if (t.at.y != kTop + p.plotHeight + 10) continue;
+            texts.push_back(t.text);
+            char* end = nullptr;
+            const long row = std::strtol(t.text.c_str(), &end, 10);
+            ASSERT_TRUE(!t.text.empty() && *end == '\0') << t.text;  // a whole number
+            EXPECT_GT(row, previous) << "ascending and distinct";
+            EXPECT_LT(row, first + rows) << "inside the drawn range";
+            previous = static_cast<int>(row);
+            const int pointX = kLeft + static_cast<int>((row - first) * static_cast<double>(p.plotWidth) / rows - 0.5);
+            EXPECT_GE(t.at.x, pointX) << row;
+            EXPECT_LE(t.at.x, pointX + 1) << row;
+        }
+        ASSERT_FALSE(texts.empty());
+        EXPECT_EQ(texts.front(), std::to_string(first));
+        EXPECT_LE(texts.size(), 10u);
+        if (rows <= 10) {
+            EXPECT_EQ(texts.size(), static_cast<std::size_t>(rows));
+        }
+        if (!c.expected.empty()) {
+            EXPECT_EQ(texts, c.expected);
+        }
+    }
 }
 
 TEST(ReceiverSeries, GapRowsOncePerFullRedrawExcludedRowsEveryDraw) {

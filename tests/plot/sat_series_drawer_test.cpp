@@ -206,7 +206,7 @@ const DrawCase kDrawCases[] = {
          // The hidden channel has no records; the reference keeps its own.
          EXPECT_EQ(panelStatCount(f.engine->areas[0].stats, 2), 0u);
          EXPECT_EQ(panelStatCount(f.engine->areas[0].stats, 0), 1u);
-         EXPECT_EQ(f.engine->areas[0].registry.labelTotal(), 19u);  // channel 1's 20 rows less the last
+         EXPECT_EQ(f.engine->areas[0].registry.labelTotal(), 20u);  // channel 1's 20 rows
      }},
     {"\"Epoch Counter\" stands under the last of two areas only", 800,
      [](plottest::EngineFixture& f) {
@@ -236,11 +236,12 @@ const DrawCase kDrawCases[] = {
          f.engine->zoom.lastRow = 1000;
          drawArea(f, DT::kSnr);
          const PlotPanel& p = f.engine->areas[0];
-         for (int b = 0; b <= 9; ++b) {
+         for (int b = 0; b <= 8; ++b) {
              const CanvasCall* t = findText(f, std::to_string(100 + 100 * b));
              ASSERT_NE(t, nullptr) << b;
              EXPECT_EQ(t->at, (platform::Point{p.left + b * p.plotWidth / 9, p.top + p.plotHeight + 10})) << b;
          }
+         EXPECT_EQ(findText(f, "1000"), nullptr) << "row 1000 lies past the range";
          // Only rows of the zoom range are drawn; the first at x = int(-0.5) = 0.
          const auto dots = f.canvas().callsOf(CanvasCall::Kind::Ellipse);
          ASSERT_FALSE(dots.empty());

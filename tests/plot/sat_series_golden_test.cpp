@@ -3,8 +3,10 @@
 // primitive (with the pen, brush, font and text state in force) and every
 // registered point label is written out as text; the text's digest must stay
 // what the drawer gave when these cases were written (the primitives' since
-// the title and legend are painted last). A change of the drawer that alters
-// what is drawn, or in which order, changes the digest.
+// the title and legend are painted last; since the last row of the range
+// takes its labels and the epoch labels stay inside the range and stand at
+// their rows). A change of the drawer that alters what is drawn, or in which
+// order, changes the digest.
 //
 // SKARVELIN_GOLDEN_DUMP=folder writes the texts there, to compare by hand.
 
@@ -136,15 +138,15 @@ const GoldenCase kCases[] = {
      std::nullopt,
      {DT::kSnr, DT::kCode, DT::kMp1, DT::kElevationComputed},
      {{}, subtractFirst(), {}, {}},
-     0x2471288149437d87ull,
-     0x145bfbd3ad03c9a0ull},
+     0x012f5bb43dd63445ull,
+     0xc4fbc85f082a95e3ull},
     {"two-channels-zoomed",
      true,
      std::pair<model::i32, model::i32>{300, 2500},
      {DT::kSnr, DT::kPhase, DT::kCodeMinusCode, DT::kSvClockComputed},
      {deltaToChannel0(), firstDerivative(), {}, {}},
-     0xdc0dbaa6628b3a28ull,
-     0xccf6d9b10c8ee877ull},
+     0xf03e214f3f22d7c8ull,
+     0xe71cf08b905b4792ull},
 };
 
 // The day loaded twice (channels 0 and 1) with its orbits reckoned, once

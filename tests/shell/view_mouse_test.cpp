@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -412,6 +413,55 @@ TEST(ViewMouse, ArrowsStepInsideTheRange) {
     EXPECT_EQ(m.v.view.repaints, repaints);
 }
 
+// A step goes over rows where no area drew a point to the nearest row with
+// one, in any area, so the cursor line shows after every step; at the first
+// and the last drawn row it stays put. Area 0 has rows 10..14, area 1 rows
+// 40 and 70.
+TEST(ViewMouse, ArrowsStepOverRowsWithoutPoints) {
+    constexpr StepKey kLeft = StepKey::kLeft;
+    constexpr StepKey kRight = StepKey::kRight;
+    struct Case {
+        const char* name;
+        std::pair<int, int> range;
+        int row;
+        StepKey key;
+        int after;
+    };
+    const Case cases[] = {
+        {"over 25 empty rows to the other area", {0, 1000}, 14, kRight, 40},
+        {"and back", {0, 1000}, 40, kLeft, 14},
+        {"between two drawn rows of one area", {0, 1000}, 40, kRight, 70},
+        {"from an empty row, right", {0, 1000}, 25, kRight, 40},
+        {"from an empty row, left", {0, 1000}, 25, kLeft, 14},
+        {"the last drawn row stays put", {0, 1000}, 70, kRight, 70},
+        {"the first drawn row stays put", {0, 1000}, 10, kLeft, 10},
+        {"next to the first", {0, 1000}, 10, kRight, 11},
+        {"left of the zoom range, left: its first drawn row", {30, 100}, 14, kLeft, 40},
+        {"left of the zoom range, right: its first drawn row", {30, 100}, 14, kRight, 40},
+        {"right of the zoom range, left: its last drawn row", {30, 100}, 500, kLeft, 70},
+        {"right of the zoom range, right: its last drawn row", {30, 100}, 500, kRight, 70},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MouseView m(kRows, 2);
+        m.zoom(c.range.first, c.range.second);
+        const auto xOf = [](int row) { return 20 + 5 * row; };
+        if (c.range.first <= 10) m.points(0, 10, {xOf(10), xOf(11), xOf(12), xOf(13), xOf(14)});
+        m.points(1, 40, {xOf(40)});
+        m.points(1, 70, {xOf(70)});
+        m.state().cursorRow = c.row;
+        m.c().interaction().keyDown(c.key);
+        EXPECT_EQ(m.state().cursorRow, c.after);
+        EXPECT_EQ(m.cursorLineX(), xOf(c.after));
+    }
+    // No drawn point at all: the cursor stays and nothing is drawn.
+    MouseView e;
+    e.state().cursorRow = 5;
+    e.c().interaction().keyDown(kRight);
+    EXPECT_EQ(e.state().cursorRow, 5);
+    EXPECT_EQ(e.cursorLineX(), -1);
+}
+
 // ---- New Project -----------------------------------------------------------------
 
 TEST(ViewMouse, NewProjectDisarmsTheSubZeroTool) {
@@ -552,6 +602,159 @@ TEST(ViewMouseRealData, UtcOf2005IsThirteenSecondsEarlier) {
     // Epoch line " 05  4  2  0  0  0.0000000".
     EXPECT_EQ(t(area.top + 20, x0 + 70), "2005.04.01");
     EXPECT_EQ(t(area.top + 50, x0 + 70), "23:59:47.00");
+}
+
+// The epochs of a RINEX observation file counted from its text: the
+// milliseconds of day of each epoch line of flag 0 or 1, RINEX 2 or 3.
+std::vector<double> epochTimes(const std::filesystem::path& path) {
+    std::ifstream in(path);
+    std::string line;
+    int version = 0;
+    int typesLines = 1;
+    while (std::getline(in, line) && line.find("END OF HEADER") == std::string::npos) {
+        if (line.find("RINEX VERSION / TYPE") != std::string::npos) version = std::atoi(line.substr(0, 9).c_str());
+        if (line.find("# / TYPES OF OBSERV") != std::string::npos && line.substr(0, 6) != "      ")
+            typesLines = (std::atoi(line.substr(0, 6).c_str()) + 4) / 5;
+    }
+    std::vector<double> out;
+    const auto ms = [](const std::string& h, const std::string& m, const std::string& sec) {
+        return ((std::atof(h.c_str()) * 60 + std::atof(m.c_str())) * 60 + std::atof(sec.c_str())) * 1000;
+    };
+    while (std::getline(in, line)) {
+        if (version >= 3) {
+            if (line.size() < 35 || line[0] != '>') continue;
+            const char flag = line[31];
+            if (flag == '0' || flag == '1')
+                out.push_back(ms(line.substr(13, 2), line.substr(16, 2), line.substr(18, 11)));
+            continue;
+        }
+        const int n = std::atoi(line.substr(29, 3).c_str());
+        const char flag = line[28];
+        if (flag != '0' && flag != '1') {
+            for (int i = 0; i < n; ++i) std::getline(in, line);
+            continue;
+        }
+        out.push_back(ms(line.substr(10, 2), line.substr(13, 2), line.substr(15, 11)));
+        for (int i = 12; i < n; i += 12) std::getline(in, line);
+        for (int k = 0; k < n * typesLines; ++k) std::getline(in, line);
+    }
+    return out;
+}
+
+// The read-out's epoch row and milliseconds of day ("%d [ms]"), next to
+// their labels; -1 for none.
+struct ReadoutRow {
+    int epoch = -1;
+    double ms = -1;
+};
+ReadoutRow readoutRow(platform::RecordingCanvas& overlay) {
+    const Texts t(overlay);
+    for (const auto& [at, text] : t.at)
+        if (text == "Epoch:")
+            return {std::atoi(t(at.first, at.second + 70).c_str()), std::atof(t(at.first + 30, at.second + 70).c_str())};
+    return {};
+}
+
+// The last epoch of a per-satellite plot takes the cursor: DUTH's third of
+// three epochs and the 2005 file's 120th, the only one after a break row. A
+// click on its point, and one right of the frame, pick the index's last row,
+// which holds the file's last epoch; the read-out names that row and time
+// and the epoch's satellites are labelled.
+TEST(ViewMouseRealData, TheLastEpochTakesTheCursor) {
+    for (const char* name : {"rinex-obs/DUTH0630.22O", "rinex-obs/07590920.05o"}) {
+        SCOPED_TRACE(name);
+        const std::optional<std::filesystem::path> obs = testsupport::dataFile(name);
+        if (!obs) GTEST_SKIP() << "test data not found: " << name;
+        const std::vector<double> times = epochTimes(*obs);
+        ASSERT_GE(times.size(), 3u);
+        HeadlessView v;
+        ASSERT_TRUE(v.load({obs->string()}));
+        plot::PlotEngine& e = v.c().engine();
+        for (int prn = 1; prn <= 32; ++prn) e.globalSelection.setSat(model::kSysGps, prn);
+        e.globalSelection.setSignal(model::kSysGps, 1);
+        v.c().treeSelection({model::DataType::kCode});
+        const auto& rows = v.workspace.epochIndex.rows();
+        ASSERT_FALSE(rows.empty());
+        const int last = static_cast<int>(rows.size()) - 1;
+        ASSERT_EQ(rows.back().epoch[0], static_cast<int>(times.size()) - 1) << "the last row holds the last epoch";
+        const plot::PlotPanel& area = e.areas[0];
+        const int lastX = area.left + static_cast<int>(last * static_cast<double>(area.plotWidth) / rows.size() - 0.5);
+        for (const int x : {lastX, area.left + area.plotWidth + 10}) {
+            ASSERT_TRUE(v.c().interaction().press(leftDown({x, area.top + 50}))) << x;
+            EXPECT_EQ(v.c().interaction().state().cursorRow, last) << x;
+            EXPECT_EQ(v.c().interaction().state().pickedPoints[0], last) << x;
+            const ReadoutRow r = readoutRow(v.view.recordingOverlay());
+            EXPECT_EQ(r.epoch, last) << x;
+            EXPECT_NEAR(r.ms, times.back(), 1.0) << x;
+            EXPECT_GT(v.view.recordingOverlay().callsOf(CanvasCall::Kind::Ellipse).size(), 0u) << "labelled points";
+        }
+        // The left arrow leaves it for the epoch before, the right one
+        // brings it back and then keeps it there.
+        v.c().interaction().keyDown(StepKey::kLeft);
+        const int before = v.c().interaction().state().cursorRow;
+        EXPECT_LT(before, last);
+        EXPECT_NEAR(readoutRow(v.view.recordingOverlay()).ms, times[times.size() - 2], 1.0);
+        for (int press = 0; press < 2; ++press) {
+            v.c().interaction().keyDown(StepKey::kRight);
+            EXPECT_EQ(v.c().interaction().state().cursorRow, last);
+            EXPECT_EQ(readoutRow(v.view.recordingOverlay()).epoch, last);
+        }
+    }
+}
+
+// A file at 1 Hz for a minute, then at 30 s for nine minutes: the right
+// arrow from the first epoch visits every epoch of the file in turn, the
+// cursor line and the read-out shown after each step, then stays on the
+// last; the left arrow walks back to the first.
+TEST(ViewMouseRealData, ArrowsVisitEveryEpochOfASparseStretch) {
+    std::string text =
+        "     3.04           OBSERVATION DATA    G                   RINEX VERSION / TYPE\n"
+        "RATES                                                       MARKER NAME\n"
+        "123                 RCVTYPE             1.0                 REC # / TYPE / VERS\n"
+        "456                 ANTTYPE                                 ANT # / TYPE\n"
+        "  1122459.2250 -4763243.0070  4076945.5470                  APPROX POSITION XYZ\n"
+        "G    1 C1C                                                  SYS / # / OBS TYPES\n"
+        "                                                            END OF HEADER\n";
+    int epochs = 0;
+    const auto add = [&](int secondOfHour) {
+        char line[96];
+        std::snprintf(line, sizeof line, "> 2024 03 01 10 %02d %02d.0000000  0  1\nG05  %.3f\n", secondOfHour / 60,
+                      secondOfHour % 60, 20000000.0 + 10.0 * epochs);
+        text += line;
+        ++epochs;
+    };
+    for (int s = 0; s < 60; ++s) add(s);
+    for (int s = 90; s <= 600; s += 30) add(s);
+    testsupport::TempDir files;
+    const std::string obs = files.write("rates.rnx", text).string();
+    HeadlessView v;
+    ASSERT_TRUE(v.load({obs})) << v.c().progressLog().logText();
+    plot::PlotEngine& e = v.c().engine();
+    e.globalSelection.setSat(model::kSysGps, 5);
+    e.globalSelection.setSignal(model::kSysGps, 1);
+    v.c().treeSelection({model::DataType::kCode});
+    const std::vector<double> times = epochTimes(obs);
+    // The file's epoch n under the cursor: its line, marker and read-out.
+    const auto shows = [&](int n) {
+        const ReadoutRow r = readoutRow(v.view.recordingOverlay());
+        EXPECT_EQ(r.epoch, v.c().interaction().state().cursorRow);
+        EXPECT_NEAR(r.ms, times[static_cast<std::size_t>(n)], 1.0);
+        EXPECT_FALSE(v.view.recordingOverlay().callsOf(CanvasCall::Kind::Ellipse).empty());
+    };
+    // Rows 0 and 1 share a pixel column: the cursor is put on row 0.
+    v.c().interaction().state().cursorRow = 0;
+    v.c().interaction().keyDown(StepKey::kNone);
+    shows(0);
+    for (int n = 1; n < epochs + 2; ++n) {
+        SCOPED_TRACE(n);
+        v.c().interaction().keyDown(StepKey::kRight);
+        shows(std::min(n, epochs - 1));
+    }
+    for (int n = epochs - 2; n >= -1; --n) {
+        SCOPED_TRACE(n);
+        v.c().interaction().keyDown(StepKey::kLeft);
+        shows(std::max(n, 0));
+    }
 }
 
 // The Haicom log: a SUB-ZERO drag over rows 10..19 excludes them (the band

@@ -241,11 +241,27 @@ bool PlotInteraction::keyDown(StepKey key) {
     return true;
 }
 
+// A step goes to the nearest row on that side where an area drew a point,
+// over rows without one (a sparse stretch, a gap), and stays put when there
+// is none. A cursor left of the range (after a zoom) comes to the range's
+// first drawn row on a left step, one right of it to the last on a right step.
 void PlotInteraction::stepCursor(StepKey key, i32 first, i32 end) {
-    i32 row = state_.cursorRow;
-    if (key == StepKey::kLeft) row = std::max(std::max(row - 1, 0), first);
-    if (key == StepKey::kRight) row = std::min(row + 1, end - 1);
-    state_.cursorRow = row;
+    if (key != StepKey::kLeft && key != StepKey::kRight) return;
+    const int direction = key == StepKey::kLeft ? -1 : 1;
+    // The nearest drawn row of all areas from `row` towards `dir`, -1 none.
+    const auto nearest = [&](i32 row, int dir) {
+        i32 best = -1;
+        for (int k = 0; k < engine_.areaCount && k < plot::kMaxAreas; ++k) {
+            const i32 r = plot::nextRowWithPoint(engine_.areas[at(k)].registry, first, row, dir);
+            if (r >= 0 && (best < 0 || (dir < 0 ? r > best : r < best))) best = r;
+        }
+        return best;
+    };
+    const i32 row = state_.cursorRow;
+    i32 next = nearest(row, direction);
+    if (next < 0 && direction < 0 && row < first) next = nearest(first - 1, 1);
+    if (next < 0 && direction > 0 && row >= end) next = nearest(end, -1);
+    if (next >= 0) state_.cursorRow = next;
 }
 
 // The line at the row's point in the first area that has one, and every

@@ -2,8 +2,9 @@
 // The mouse and the keys over the plot areas: a click places the cursor on
 // the nearest epoch, zooms, or starts a rubber band; a drag draws the band;
 // the release zooms to it or hands it to the SUB-ZERO tool; a right click
-// leaves the zoom modes; the step keys move the cursor a row. It owns what
-// these leave between events (click mode, band, cursor row, picked points).
+// leaves the zoom modes; the step keys move the cursor to the next row with
+// a drawn point. It owns what these leave between events (click mode, band,
+// cursor row, picked points).
 // User-interface thread only.
 
 #include <array>
