@@ -486,6 +486,19 @@ TEST(EpochIndex, EachChannelMissesEpochsAtItsOwnStepInsideItsOwnSpan) {
     }
 }
 
+TEST(EpochIndex, AnInputOfOneEpochHasASpanToo) {
+    // One epoch after every other input's: its own row, after a break row.
+    Channels s;
+    fillChannel(s.c[0], series(0, 9000, 1000));
+    fillChannel(s.c[1], {timeAt(5 * kH)});
+    ASSERT_EQ(s.c[1].lastEpochTime.valid, 0);  // one epoch stores no first and last time
+    ASSERT_EQ(s.byTime(2), 0);
+    EXPECT_EQ(epochsWithoutRow(s, 2), 0);
+    ASSERT_EQ(s.index.rows().size(), 12u);
+    EXPECT_EQ(s.row(11).epoch[1], 0);
+    EXPECT_EQ(s.row(11).msOfDay, 5 * kH);
+}
+
 TEST(EpochIndex, RowsOfAnUndatedAndADatedInputCarryTheirEpochsDates) {
     Channels s;
     fillChannel(s.c[0], series(0, 9000, 1000, 0, 0, 1));  // undated: day 1
