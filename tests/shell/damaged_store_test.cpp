@@ -204,8 +204,7 @@ TEST(DamagedStore, ManyBadLinesAreListedFirstAndCounted) {
     ASSERT_EQ(rig.sink.messages().size(), 1u);
     const std::string text = rig.sink.messages()[0].text;
     EXPECT_NE(text.find("Line 4: bytes that are not UTF-8.\nLine 6: bytes"), std::string::npos) << text;
-    EXPECT_NE(text.find("And 4 more lines like these.\n\n12 lines were left out; every other setting and reference "
-                        "point was read."),
+    EXPECT_NE(text.find("And 4 more lines like these.\n\n12 lines were left out; every other line was read.\n"),
               std::string::npos)
         << text;
 }

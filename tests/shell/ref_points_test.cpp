@@ -238,8 +238,18 @@ TEST_F(RefPoints, ExportThenImportGivesBackTheSameList) {
     EXPECT_TRUE(ui.conflictRows.empty()) << "an empty store meets no name";
     ui.conflictChoice = Choice::Replace;
     db.onImport(ui);
+    // Every point meets itself, and each stored point of its name under
+    // another key (letter case ignored): counted here from the table.
+    std::size_t meetings = 0;
+    for (const StoredPoint& p : kAwkwardPoints) {
+        ++meetings;
+        for (const StoredPoint& q : kAwkwardPoints)
+            if (&q != &p && !p.name.empty() && (platform::regNamesEqual(q.key, p.name) ||
+                                               platform::regNamesEqual(q.name, p.name)))
+                ++meetings;
+    }
     ASSERT_EQ(ui.conflictRows.size(), 1u);
-    EXPECT_EQ(ui.conflictRows[0].size(), std::size(kAwkwardPoints)) << "every point meets itself";
+    EXPECT_EQ(ui.conflictRows[0].size(), meetings);
     EXPECT_TRUE(sink.messages().empty()) << lastMessage();
     expectSameList(shell::readRefPoints(platform::RegStore(otherPath)), stored);
     expectSameList(shell::readRefPoints(platform::RegStore(storePath)), stored);
@@ -426,6 +436,12 @@ TEST_F(RefPoints, ImportRefusalsLeaveTheStoreAsItWas) {
     add(kAlpha);
     const std::string before = storeText();
     const std::string point = "\"name\"=\"Q\"\n\"x\"=\"1\"\n\"y\"=\"2\"\n\"z\"=\"3\"\n\"txt\"=\"\"\n";
+    // The refusal names the file, the line and the reason.
+    const std::string refusedFile = (dir.path() / "refused.reg").string();
+    const auto refused = [&](int line, const std::string& reason) {
+        return "Line " + std::to_string(line) + " of '" + refusedFile + "' can't be imported: " + reason +
+               ".\nImport is aborted";
+    };
     const struct Case {
         const char* what;
         std::string text;
@@ -435,31 +451,31 @@ TEST_F(RefPoints, ImportRefusalsLeaveTheStoreAsItWas) {
          importedFile("[" + kDb + "\\Q]\n" + point +
                       "[HKEY_CURRENT_USER\\Software\\Skarvelin\\Settings]\n"
                       "\"PDB_CHECK\"=dword:00000001\n"),
-         shell::importRefusedText(9, "a key outside the reference-point database")},
+         refused(9, "a key outside the reference-point database")},
         {"malformed line", importedFile("[" + kDb + "\\Q]\n\"name\"=\"Q\"\nx=1\n"),
-         shell::importRefusedText(5, "not a key, value or comment line")},
+         refused(5, "not a key, value or comment line")},
         {"parent key", importedFile("[HKEY_CURRENT_USER\\Software\\Skarvelin]\n[" + kDb + "\\Q]\n" + point),
-         shell::importRefusedText(3, "a key outside the reference-point database")},
+         refused(3, "a key outside the reference-point database")},
         {"long name", importedFile("[" + kDb + "\\Q]\n\"name\"=\"" + std::string(32, 'q') + "\"\n"),
-         shell::importRefusedText(4, "a point name of more than 31 bytes")},
+         refused(4, "a point name of more than 31 bytes")},
         {"long comment", importedFile("[" + kDb + "\\Q]\n\"txt\"=\"" + std::string(64, 't') + "\"\n"),
-         shell::importRefusedText(4, "a comment of more than 63 bytes")},
+         refused(4, "a comment of more than 63 bytes")},
         // The earlier export of a name with a backslash: the name cut the key in two.
         {"name below a point", importedFile("[" + kDb + "\\a\\b]\n\"name\"=\"a\\\\b\"\n"),
-         shell::importRefusedText(4, "a point name with a backslash")},
+         refused(4, "a point name with a backslash")},
         {"long key", importedFile("[" + kDb + "\\" + std::string(255, 'k') + "]\n" + point),
-         shell::importRefusedText(3, "a point key of more than 254 bytes")},
+         refused(3, "a point key of more than 254 bytes")},
         {"value deletion", importedFile("[" + kDb + "\\Alpha]\n\"txt\"=-\n"),
-         shell::importRefusedText(4, "a value deletion, which the import does not apply")},
-        {"no header", "[" + kDb + "\\Q]\n" + point, shell::importRefusedText(1, "the first line is not REGEDIT4")},
+         refused(4, "a value deletion, which the import does not apply")},
+        {"no header", "[" + kDb + "\\Q]\n" + point, refused(1, "the first line is not REGEDIT4")},
         {"coordinate with blanks", importedFile("[" + kDb + "\\Q]\n\"x\"=\"4 027 894.006\"\n"),
-         shell::importRefusedText(4, "a coordinate that is not a number")},
+         refused(4, "a coordinate that is not a number")},
         // A reload reads no key below a point; each deeper level would bring
         // every key above it into the store (9,000 levels: 81 MB).
         {"two levels below a point", importedFile("[" + kDb + "\\Q]\n" + point + "[" + kDb + "\\Q\\a\\b]\n"),
-         shell::importRefusedText(9, "a key more than one level below a point")},
+         refused(9, "a key more than one level below a point")},
         {"9,000 levels below a point", importedFile("[" + kDb + deepKey + "]\n\"name\"=\"deep\"\n"),
-         shell::importRefusedText(3, "a key more than one level below a point")},
+         refused(3, "a key more than one level below a point")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -1059,7 +1075,7 @@ TEST_F(RefPoints, AContinuationLineIsNoSection) {
     const std::string blob = "hex:00,\\\r\n  [" + kDb + "\\Roof]";
     const std::string fileText = importedFile("[" + kDb + "\\A]\n\"name\"=\"A\"\n\"x\"=\"4\"\n\"y\"=\"5\"\n" +
                                               "\"z\"=\"6\"\n\"txt\"=\"filed\"\n\"blob\"=hex:00,\\\n  [" + kDb +
-                                              "\\Roof]\n\n[" + kDb + "\\B]\n\"name\"=\"B\"\n");
+                                              "\\Roof]\n\n[" + kDb + "\\B]\n\"name\"=\"B\"\n\"x\"=\"1\"\n\"y\"=\"2\"\n\"z\"=\"3\"\n");
     const std::string file = dir.write("continued.reg", fileText).string();
     const struct Case {
         Choice choice;

@@ -51,7 +51,10 @@ void refuse(FileCheck& check, std::size_t line, std::string_view reason) {
 // A coordinate must read back whole; one off the Earth leaves its point out.
 void checkCoordinate(const platform::RegKey::Entry& e, std::string_view point, FileCheck& check) {
     switch (readCoordinate(e.value.data).status) {
-        case CoordinateRead::Status::Ok: return;
+        case CoordinateRead::Status::Ok:
+            // A reload reads texts of up to 254 bytes.
+            if (e.value.data.size() > kRefPointTextReadMax) refuse(check, e.line, "a coordinate of more than 254 bytes");
+            return;
         case CoordinateRead::Status::OutOfRange: {
             const auto [at, added] = check.farPoints.try_emplace(std::string(point), e.line);
             if (!added) at->second = std::min(at->second, e.line);
@@ -69,9 +72,25 @@ void checkPointValues(const platform::RegKey& key, std::string_view point, bool 
     for (const platform::RegKey::Entry& e : key.entries) {
         if (e.comment) continue;
         const platform::RegValue& v = e.value;
-        if (v.type == platform::RegType::Other && v.data == "-")
+        if (v.type == platform::RegType::Other && v.data == "-") {
             refuse(check, e.line, "a value deletion, which the import does not apply");
-        if (v.type != platform::RegType::String) continue;
+            continue;
+        }
+        // A point's own value of another type would keep the point from the list.
+        if (v.type != platform::RegType::String) {
+            if (belowAPoint) continue;
+            const std::string_view type =
+                v.type == platform::RegType::Dword ? " that is a dword, not a string" : " that is not a string";
+            if (platform::regNamesEqual(v.name, "name")) {
+                refuse(check, e.line, "a point name" + std::string(type));
+            } else if (platform::regNamesEqual(v.name, "txt")) {
+                refuse(check, e.line, "a comment" + std::string(type));
+            } else if (platform::regNamesEqual(v.name, "x") || platform::regNamesEqual(v.name, "y") ||
+                       platform::regNamesEqual(v.name, "z")) {
+                refuse(check, e.line, "a coordinate" + std::string(type));
+            }
+            continue;
+        }
         if (platform::regNamesEqual(v.name, "name")) {
             if (v.data.size() > kRefPointNameMax) refuse(check, e.line, "a point name of more than 31 bytes");
             if (belowAPoint && v.data.find('\\') != std::string::npos)
@@ -120,6 +139,29 @@ FileCheck checkImport(const RegDocument& file) {
         checkPointValues(key, keyName->substr(0, sep), sep != std::string_view::npos, check);
     }
     return check;
+}
+
+// Every point the file brings holds its name and coordinates (a comment
+// may be missing: it comes in empty), else the list would not show it. A
+// point is refused at its first section; the points left out need nothing.
+void checkWholePoints(const RegDocument& file, FileCheck& check) {
+    std::unordered_map<std::string, std::size_t, platform::RegNameHash, platform::RegNameEqual> firstLine;
+    for (const platform::RegKey& key : file.keys()) {
+        const std::optional<std::string_view> keyName = belowDatabase(key.path);
+        if (!keyName || keyName->empty()) continue;
+        const auto [at, added] = firstLine.try_emplace(std::string(keyName->substr(0, keyName->find('\\'))), key.line);
+        if (!added) at->second = std::min(at->second, key.line);
+    }
+    for (const auto& [point, line] : firstLine) {
+        if (check.farPoints.contains(point)) continue;
+        std::string missing;
+        for (const std::string_view value : {"name", "x", "y", "z"})
+            if (file.findValue(pointKey(point), value) == nullptr)
+                missing += (missing.empty() ? "\"" : ", \"") + std::string(value) + "\"";
+        if (missing.empty()) continue;
+        if (const std::size_t last = missing.rfind(", "); last != std::string::npos) missing.replace(last, 2, " or ");
+        refuse(check, line, "point '" + point + "' has no " + missing + " value, so the list could not show it");
+    }
 }
 
 // The file whole, or why not.
@@ -224,18 +266,20 @@ void findConflicts(RefPointsImportPlan& plan) {
             s.conflict = known->second;
             continue;
         }
-        RefPointsConflict c{s.point, s.begin + 1, {}, !isNew};
         s.conflict = !isNew;
         if (!isNew) {
-            c.taken = first->second;
-        } else if (const std::string_view name = fileName(plan, s.point);
-                   const std::optional<RefPointNames::Meeting> met = stored.meets(name, s.point)) {
-            s.conflict = true;
-            c.taken = met->taken;
-            if (met->ofName) c.imported = name;
+            plan.conflicts.push_back({s.point, s.begin + 1, first->second, true, {}, {}});
+        } else {
+            // Every stored point met, by the key and by the name.
+            const std::string_view name = fileName(plan, s.point);
+            for (RefPointNames::Meeting& met : stored.meetings(name, s.point)) {
+                s.conflict = true;
+                std::string unlisted = refPointUnlistedReason(plan.store, met.key).value_or(std::string{});
+                plan.conflicts.push_back({std::string(met.ofName ? name : std::string_view(s.point)), s.begin + 1,
+                                          std::move(met.taken), false, std::move(met.key), std::move(unlisted)});
+            }
         }
         spellingTaken.emplace(s.point, s.conflict);
-        if (s.conflict) plan.conflicts.push_back(std::move(c));
     }
 }
 
@@ -258,6 +302,7 @@ RefPointsImportPlan planRefPointsImport(const RegStore& store, const std::string
         return plan;
     }
     FileCheck check = checkImport(*parsed.document);
+    if (!check.refusal) checkWholePoints(*parsed.document, check);
     if (check.refusal) {
         plan.error = RefPointsImportError{Kind::LineRefused, check.refusal->line, std::move(check.refusal->reason), 0};
         return plan;
@@ -387,24 +432,30 @@ std::string rewrittenText(const RefPointsImportPlan& plan, RefPointsConflictChoi
     return out;
 }
 
-// Replace: the database's points that a point of the file meets under
-// another key (its name is their name or key) give way to it.
+// Replace: the database's points listed as met by a point of the file
+// under another key give way to it; a point under a key the file brings
+// takes the file's values instead.
 NameSet replacedKeys(const RefPointsImportPlan& plan) {
-    NameSet fileKeys, fileNames;
-    for (const RefPointsImportPlan::Section& s : plan.sections) {
-        if (s.point.empty() || s.leftOut) continue;
-        fileKeys.insert(s.point);
-        if (const std::string_view name = fileName(plan, s.point); !name.empty()) fileNames.emplace(name);
-    }
+    NameSet fileKeys;
+    for (const RefPointsImportPlan::Section& s : plan.sections)
+        if (!s.point.empty() && !s.leftOut) fileKeys.insert(s.point);
     NameSet replaced;
-    for (std::string& key : plan.store.subkeyNames(kRefPointsKeyPath)) {
-        if (fileKeys.contains(key)) continue;  // the file's values go into it
-        const platform::RegValue* name = plan.store.findValue(pointKey(key), "name");
-        if (fileNames.contains(key) ||
-            (name != nullptr && name->type == platform::RegType::String && fileNames.contains(name->data)))
-            replaced.insert(std::move(key));
-    }
+    for (const RefPointsConflict& c : plan.conflicts)
+        if (!c.inFile && !fileKeys.contains(c.storedKey)) replaced.insert(c.storedKey);
     return replaced;
+}
+
+// A point of the file without a comment comes in with an empty one (a
+// replaced point's comment does not stay).
+void giveEmptyComments(RegDocument& file) {
+    std::vector<std::string> points;
+    for (const platform::RegKey& key : file.keys()) {
+        const std::optional<std::string_view> keyName = belowDatabase(key.path);
+        if (keyName && !keyName->empty() && keyName->find('\\') == std::string_view::npos &&
+            file.findValue(key.path, "txt") == nullptr)
+            points.push_back(key.path);
+    }
+    for (const std::string& path : points) file.setString(path, "txt", "");
 }
 
 // The store without the points of `keys` and every key below them.
@@ -440,6 +491,7 @@ std::optional<RefPointsImportError> mergeInto(RefPointsImportPlan& plan, RefPoin
     const bool asItStands =
         plan.leftOut.empty() && (plan.conflicts.empty() || choice == RefPointsConflictChoice::Replace);
     if (asItStands) {
+        giveEmptyComments(*plan.file);
         target.merge(std::move(*plan.file));
         return std::nullopt;
     }
@@ -447,6 +499,7 @@ std::optional<RefPointsImportError> mergeInto(RefPointsImportPlan& plan, RefPoin
     platform::RegParseResult parsed = RegDocument::parse(rewrittenText(plan, choice, moves));
     if (!parsed.document) return RefPointsImportError{Kind::LineRefused, parsed.errorLine, parsed.error, 0};
     nameMoved(*parsed.document, plan, moves);
+    giveEmptyComments(*parsed.document);
     target.merge(std::move(*parsed.document));
     return std::nullopt;
 }
