@@ -111,8 +111,10 @@ std::vector<std::string> ImportConflictsForm::rows() const {
     out.reserve(listed + 1);
     for (std::size_t i = 0; i < listed; ++i) {
         const RefPointsConflict& c = conflicts[i];
-        out.push_back("'" + c.imported + "' (line " + std::to_string(c.line) + ") meets '" + c.taken + "'" +
-                      (c.inFile ? " earlier in the file" : " in the database"));
+        std::string row = "'" + c.imported + "' (line " + std::to_string(c.line) + ") meets '" + c.taken + "'" +
+                          (c.inFile ? " earlier in the file" : " in the database");
+        if (!c.unlisted.empty()) row += ", a point not listed: " + c.unlisted;
+        out.push_back(std::move(row));
     }
     appendListed(out, conflicts.size());
     return out;
