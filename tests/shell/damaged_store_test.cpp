@@ -321,8 +321,8 @@ TEST(DamagedStore, APointWithADamagedLineKeepsWhatWasRead) {
             EXPECT_NE(text.find("\n1 line was left out; every other line was read.\n"), std::string::npos) << text;
             EXPECT_EQ(text.find("every other setting"), std::string::npos) << text;
             EXPECT_EQ(text.find("Every setting"), std::string::npos) << text;
-            const std::string pointLine =
-                listed ? pointSaid + " is listed without its comment." : pointSaid + " is not listed: " + kind.lost + ".";
+            const std::string pointLine = listed ? pointSaid + " is listed without its comment."
+                                                 : pointSaid + " is not listed: " + kind.lost + ".";
             EXPECT_NE(text.find("\n" + pointLine + "\n"), std::string::npos) << text;
             // No other point is named.
             std::size_t named = 0;

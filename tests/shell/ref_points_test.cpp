@@ -244,8 +244,8 @@ TEST_F(RefPoints, ExportThenImportGivesBackTheSameList) {
     for (const StoredPoint& p : kAwkwardPoints) {
         ++meetings;
         for (const StoredPoint& q : kAwkwardPoints)
-            if (&q != &p && !p.name.empty() && (platform::regNamesEqual(q.key, p.name) ||
-                                               platform::regNamesEqual(q.name, p.name)))
+            if (&q != &p && !p.name.empty() &&
+                (platform::regNamesEqual(q.key, p.name) || platform::regNamesEqual(q.name, p.name)))
                 ++meetings;
     }
     ASSERT_EQ(ui.conflictRows.size(), 1u);
@@ -1073,9 +1073,10 @@ TEST_F(RefPoints, AContinuationLineIsNoSection) {
     add({"Roof", "1", "2", "3", "mine"});
     add({"A", "1", "2", "3", "mine"});
     const std::string blob = "hex:00,\\\r\n  [" + kDb + "\\Roof]";
-    const std::string fileText = importedFile("[" + kDb + "\\A]\n\"name\"=\"A\"\n\"x\"=\"4\"\n\"y\"=\"5\"\n" +
-                                              "\"z\"=\"6\"\n\"txt\"=\"filed\"\n\"blob\"=hex:00,\\\n  [" + kDb +
-                                              "\\Roof]\n\n[" + kDb + "\\B]\n\"name\"=\"B\"\n\"x\"=\"1\"\n\"y\"=\"2\"\n\"z\"=\"3\"\n");
+    const std::string fileText =
+        importedFile("[" + kDb + "\\A]\n\"name\"=\"A\"\n\"x\"=\"4\"\n\"y\"=\"5\"\n" +
+                     "\"z\"=\"6\"\n\"txt\"=\"filed\"\n\"blob\"=hex:00,\\\n  [" + kDb + "\\Roof]\n\n[" + kDb +
+                     "\\B]\n\"name\"=\"B\"\n\"x\"=\"1\"\n\"y\"=\"2\"\n\"z\"=\"3\"\n");
     const std::string file = dir.write("continued.reg", fileText).string();
     const struct Case {
         Choice choice;
@@ -1222,9 +1223,13 @@ TEST_F(RefPoints, AnImportRefusesAPointTheListCouldNotShowNamingTheLine) {
          {"\"name\"=\"Bad\"", "\"x\"=\"1\"", "\"y\"=\"2\"", "\"z\"=\"3\"", "\"txt\"=dword:00000000"},
          4,
          "a comment that is a dword, not a string"},
-        {"no z", {"\"name\"=\"Bad\"", "\"x\"=\"1\"", "\"y\"=\"2\"", "\"txt\"=\"\""}, 9,
+        {"no z",
+         {"\"name\"=\"Bad\"", "\"x\"=\"1\"", "\"y\"=\"2\"", "\"txt\"=\"\""},
+         9,
          "point 'Bad' has no \"z\" value, so the list could not show it"},
-        {"no name", {"\"x\"=\"1\"", "\"y\"=\"2\"", "\"z\"=\"3\"", "\"txt\"=\"\""}, 9,
+        {"no name",
+         {"\"x\"=\"1\"", "\"y\"=\"2\"", "\"z\"=\"3\"", "\"txt\"=\"\""},
+         9,
          "point 'Bad' has no \"name\" value, so the list could not show it"},
         {"nothing", {}, 9, "point 'Bad' has no \"name\", \"x\", \"y\" or \"z\" value, so the list could not show it"},
         {"a coordinate of 255 bytes",
@@ -1243,8 +1248,7 @@ TEST_F(RefPoints, AnImportRefusesAPointTheListCouldNotShowNamingTheLine) {
             points.insert(points.begin() + static_cast<std::ptrdiff_t>(at), FilePoint{"Bad", c.values});
             std::vector<std::size_t> keyLines;
             const std::string file = dir.write("bad.reg", filePoints(points, &keyLines)).string();
-            const std::size_t line =
-                keyLines[at] + (c.badValue < c.values.size() ? c.badValue + 1 : 0);
+            const std::size_t line = keyLines[at] + (c.badValue < c.values.size() ? c.badValue + 1 : 0);
             sink.clear();
             ui.files = {file};
             db.onImport(ui);
@@ -1280,8 +1284,10 @@ TEST_F(RefPoints, AnImportRefusesAPointTheListCouldNotShowNamingTheLine) {
 // another key and nothing that is not listed. A point met that the list
 // does not show says so.
 TEST_F(RefPoints, AnImportPointMeetingOneStoredPointByKeyAndAnotherByNameListsBoth) {
-    const std::vector<StoredPoint> stored = {{"A", "Alpha", "by key"},     {"K2", "Roof", "by name"},
-                                             {"K3", "roof", "by name too"}, {"Roof", "Mast", "its key is the name"},
+    const std::vector<StoredPoint> stored = {{"A", "Alpha", "by key"},
+                                             {"K2", "Roof", "by name"},
+                                             {"K3", "roof", "by name too"},
+                                             {"Roof", "Mast", "its key is the name"},
                                              {"Other", "Other", "untouched"}};
     const struct Case {
         Choice choice;
@@ -1292,8 +1298,7 @@ TEST_F(RefPoints, AnImportPointMeetingOneStoredPointByKeyAndAnotherByNameListsBo
          {"Alpha 1 by key", "Roof (2) 9 filed", "Roof 1 by name", "roof 1 by name too", "Other 1 untouched",
           "Mast 1 its key is the name"}},
         {Choice::Skip,
-         {"Alpha 1 by key", "Roof 1 by name", "roof 1 by name too", "Other 1 untouched",
-          "Mast 1 its key is the name"}},
+         {"Alpha 1 by key", "Roof 1 by name", "roof 1 by name too", "Other 1 untouched", "Mast 1 its key is the name"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.choice));
@@ -1307,7 +1312,8 @@ TEST_F(RefPoints, AnImportPointMeetingOneStoredPointByKeyAndAnotherByNameListsBo
                                               {"txt", p.comment}})
                 ASSERT_TRUE(doc.setString(kDb + "\\" + p.key, name, value));
         // A point that lost its "z": met by its name, not listed.
-        for (const char* v : {"name", "x", "y"}) ASSERT_TRUE(doc.setString(kDb + "\\K4", v, v[0] == 'n' ? "ROOF" : "1"));
+        for (const char* v : {"name", "x", "y"})
+            ASSERT_TRUE(doc.setString(kDb + "\\K4", v, v[0] == 'n' ? "ROOF" : "1"));
         ASSERT_FALSE(platform::RegStore(storePath).save(doc));
         sink.clear();
         ui.conflictRows.clear();
@@ -1316,12 +1322,11 @@ TEST_F(RefPoints, AnImportPointMeetingOneStoredPointByKeyAndAnotherByNameListsBo
         db.onImport(ui);
         ASSERT_EQ(ui.conflictRows.size(), 1u);
         EXPECT_EQ(ui.conflictRows[0],
-                  (std::vector<std::string>{"'A' (line 3) meets 'A' in the database",
-                                            "'Roof' (line 3) meets 'Roof' in the database",
-                                            "'Roof' (line 3) meets 'Roof' in the database",
-                                            "'Roof' (line 3) meets 'roof' in the database",
-                                            "'Roof' (line 3) meets 'ROOF' in the database, a point not listed: it "
-                                            "has no \"z\" value"}));
+                  (std::vector<std::string>{
+                      "'A' (line 3) meets 'A' in the database", "'Roof' (line 3) meets 'Roof' in the database",
+                      "'Roof' (line 3) meets 'Roof' in the database", "'Roof' (line 3) meets 'roof' in the database",
+                      "'Roof' (line 3) meets 'ROOF' in the database, a point not listed: it "
+                      "has no \"z\" value"}));
         EXPECT_TRUE(sink.messages().empty()) << lastMessage();
         std::vector<std::string> rows = rowSummary(db), want = c.rows;
         std::sort(rows.begin(), rows.end());

@@ -43,16 +43,15 @@ std::string withReason(std::string_view text, std::string_view reason) {
 std::string pointSelectedText(std::string_view name) { return "'" + std::string(name) + "' point has been selected."; }
 
 std::string importRefusedText(std::string_view path, std::size_t line, std::string_view reason) {
-    return "Line " + std::to_string(line) + " of '" + std::string(path) + "' can't be imported: " + std::string(reason) +
-           ".\nImport is aborted";
+    return "Line " + std::to_string(line) + " of '" + std::string(path) +
+           "' can't be imported: " + std::string(reason) + ".\nImport is aborted";
 }
 
 std::string unlistedNameText(std::string_view storePath, const RefPointFault& point) {
     std::string text(RefText::kNameExists);
     text += "\n\nThe point '" + point.point + "' is kept in " + std::string(storePath);
     if (point.line != 0) text += " (line " + std::to_string(point.line) + ")";
-    text += " but is not listed: " + point.reason +
-            ".\nAn import of a file that holds the whole point replaces it.";
+    text += " but is not listed: " + point.reason + ".\nAn import of a file that holds the whole point replaces it.";
     return text;
 }
 
@@ -237,7 +236,8 @@ void RefPointsForm::onAddNew(RefDialogsUi& ui) {
     const RefPointAddResult result = addRefPoint(store_, point);
     switch (result.outcome) {
         case RefPointAdd::NameExists:
-            warn(result.unlisted ? unlistedNameText(store_.path(), *result.unlisted) : std::string(RefText::kNameExists));
+            warn(result.unlisted ? unlistedNameText(store_.path(), *result.unlisted)
+                                 : std::string(RefText::kNameExists));
             return;
         case RefPointAdd::SaveFailed: fail(withReason(RefText::kSaveError, result.failure)); break;
         case RefPointAdd::Added: platform::showMessage(RefText::kAdded, "", MessageIcon::Information); break;

@@ -76,8 +76,7 @@ constexpr std::array<std::string_view, 4> kNeededValues = {"name", "x", "y", "z"
 // A value a reload can take as a text; none when it is missing, of another
 // type or too long.
 const platform::RegValue* readableText(const platform::RegValue* v) {
-    return v != nullptr && v->type == platform::RegType::String && v->data.size() <= kRefPointTextReadMax ? v
-                                                                                                           : nullptr;
+    return v != nullptr && v->type == platform::RegType::String && v->data.size() <= kRefPointTextReadMax ? v : nullptr;
 }
 
 // Why the point at `key` (the key name `keyName`) is not listed; empty when it is.
@@ -269,8 +268,10 @@ RefPointAddResult addRefPoint(const RegStore& store, const RefPointRecord& point
         doc.setString(key, "x", coordinateText(point.x)) && doc.setString(key, "y", coordinateText(point.y)) &&
         doc.setString(key, "z", coordinateText(point.z)) && doc.setString(key, "txt", model::fixedText(point.comment));
     if (!written)
-        return {RefPointAdd::SaveFailed, store.path() + ": the point's name or comment holds what the file can't keep", {}};
-    if (std::optional<std::string> failure = store.save(load)) return {RefPointAdd::SaveFailed, std::move(*failure), {}};
+        return {
+            RefPointAdd::SaveFailed, store.path() + ": the point's name or comment holds what the file can't keep", {}};
+    if (std::optional<std::string> failure = store.save(load))
+        return {RefPointAdd::SaveFailed, std::move(*failure), {}};
     return {RefPointAdd::Added, {}, {}};
 }
 

@@ -53,7 +53,8 @@ void checkCoordinate(const platform::RegKey::Entry& e, std::string_view point, F
     switch (readCoordinate(e.value.data).status) {
         case CoordinateRead::Status::Ok:
             // A reload reads texts of up to 254 bytes.
-            if (e.value.data.size() > kRefPointTextReadMax) refuse(check, e.line, "a coordinate of more than 254 bytes");
+            if (e.value.data.size() > kRefPointTextReadMax)
+                refuse(check, e.line, "a coordinate of more than 254 bytes");
             return;
         case CoordinateRead::Status::OutOfRange: {
             const auto [at, added] = check.farPoints.try_emplace(std::string(point), e.line);
