@@ -385,6 +385,38 @@ TEST(DamagedStore, APointWithADamagedLineKeepsWhatWasRead) {
     }
 }
 
+// Many points that lost a coordinate: the first are named in line order and
+// the rest counted, none listed.
+TEST(DamagedStore, ManyDamagedPointsAreNamedFirstAndCounted) {
+    for (const std::size_t count : {std::size_t{3}, std::size_t{8}, std::size_t{11}}) {
+        SCOPED_TRACE(count);
+        std::string file = "REGEDIT4\r\n\r\n";
+        std::vector<std::string> said;
+        std::size_t line = 2;
+        for (std::size_t k = 0; k < count; ++k) {
+            // Keys in reverse: the registry's order is not the file's.
+            const std::string key = "Q" + std::to_string(100 - k);
+            file += "[HKEY_CURRENT_USER\\Software\\Skarvelin\\RefPointsDB2\\" + key + "]\r\n\"name\"=\"" + key +
+                    "\"\r\n\"x\"=\"1\"\r\n\"y\"=\"2\"\r\n\"z\"=\"3\r\n\"txt\"=\"\"\r\n\r\n";
+            said.push_back("Reference point '" + key + "' (line " + std::to_string(line + 1) +
+                           ") is not listed: it has no \"z\" value.");
+            line += 7;
+        }
+        Rig rig;
+        rig.writeFile(file);
+        shell::startSettings(rig.context);
+        EXPECT_TRUE(rig.pointNames().empty());
+        ASSERT_EQ(rig.sink.messages().size(), 1u);
+        const std::string text = rig.sink.messages()[0].text;
+        std::string named;
+        for (std::size_t k = 0; k < std::min<std::size_t>(count, 8); ++k) named += "\n" + said[k];
+        if (count > 8) named += "\nAnd " + std::to_string(count - 8) + " more reference points are not listed.";
+        EXPECT_NE(text.find(std::to_string(count) + " lines were left out; every other line was read." + named + "\n"),
+                  std::string::npos)
+            << text;
+    }
+}
+
 // A store with many bad lines: the message lists the first and counts the rest.
 TEST(DamagedStore, ManyBadLinesAreListedFirstAndCounted) {
     Rig rig;

@@ -1172,24 +1172,31 @@ TEST_F(RefPoints, AnImportTakesAPointWithoutItsCommentAsOneWithAnEmptyComment) {
         const char* what;
         bool stored;  // the database holds "Roof" with a comment
         Choice choice;
-        std::vector<std::string> rows;  // "name x comment", after the import
+        std::vector<std::string> rows;  // "name x comment" of the points named Roof, after the import
     } cases[] = {
-        {"new point", false, Choice::Replace, {"Mast 1 mast", "Roof 7 "}},
-        {"over a point with a comment", true, Choice::Replace, {"Mast 1 mast", "Roof 7 "}},
-        {"kept beside", true, Choice::KeepBoth, {"Mast 1 mast", "Roof 1.000000 mine", "Roof (2) 7 "}},
+        {"new point", false, Choice::Replace, {"Roof 7 "}},
+        {"over a point with a comment", true, Choice::Replace, {"Roof 7 "}},
+        {"kept beside", true, Choice::KeepBoth, {"Roof 1.000000 mine", "Roof (2) 7 "}},
     };
     for (const Case& c : cases) {
-        for (const std::size_t at : {0, 1}) {  // before and after a whole point
-            SCOPED_TRACE(std::string(c.what) + (at == 0 ? ", first" : ", last"));
+        for (const std::size_t at : {0, 1, 2}) {  // before and after a whole point, alone
+            SCOPED_TRACE(std::string(c.what) + (at == 2 ? ", alone" : at == 0 ? ", first" : ", last"));
             std::filesystem::remove(storePath);
             sink.clear();
             if (c.stored) add({"Roof", "1", "2", "3", "mine"});
             std::vector<FilePoint> points = {{"Mast", wholeValues("Mast", "1", "mast")}};
-            points.insert(points.begin() + static_cast<std::ptrdiff_t>(at), FilePoint{"Roof", noComment});
+            if (at == 2) {
+                points.clear();
+            }
+            points.insert(points.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(at, points.size())),
+                          FilePoint{"Roof", noComment});
             ui.conflictChoice = c.choice;
             ui.files = {dir.write("nocomment.reg", filePoints(points)).string()};
             db.onImport(ui);
-            EXPECT_EQ(rowSummary(db), c.rows);
+            std::vector<std::string> rows = rowSummary(db);
+            std::erase_if(rows, [](const std::string& row) { return !row.starts_with("Roof"); });
+            EXPECT_EQ(rows, c.rows);
+            EXPECT_EQ(db.rows().size(), c.rows.size() + (at == 2 ? 0 : 1)) << "and Mast beside";
             EXPECT_TRUE(sink.messages().empty() || sink.messages().back().text == RefText::kAdded) << lastMessage();
             // The store holds the empty comment, as Add New would write it.
             EXPECT_NE(storeText().find("\"z\"=\"3\"\r\n\"txt\"=\"\"\r\n"), std::string::npos) << storeText();
@@ -1241,20 +1248,23 @@ TEST_F(RefPoints, AnImportRefusesAPointTheListCouldNotShowNamingTheLine) {
     add({"Stored", "1", "2", "3", "mine"});
     const std::string before = storeText();
     for (const Case& c : cases) {
-        for (const std::size_t at : {0, 1, 2}) {
+        for (const std::size_t at : {0, 1, 2, 3}) {  // first, middle, last of three; alone
             SCOPED_TRACE(std::string(c.what) + " at " + std::to_string(at));
             std::vector<FilePoint> points = {{"P1", wholeValues("P1", "1", "one")},
                                              {"P2", wholeValues("P2", "1", "two")}};
-            points.insert(points.begin() + static_cast<std::ptrdiff_t>(at), FilePoint{"Bad", c.values});
+            if (at == 3) points.clear();
+            const std::size_t place = std::min<std::size_t>(at, points.size());
+            points.insert(points.begin() + static_cast<std::ptrdiff_t>(place), FilePoint{"Bad", c.values});
             std::vector<std::size_t> keyLines;
             const std::string file = dir.write("bad.reg", filePoints(points, &keyLines)).string();
-            const std::size_t line = keyLines[at] + (c.badValue < c.values.size() ? c.badValue + 1 : 0);
+            const std::size_t line = keyLines[place] + (c.badValue < c.values.size() ? c.badValue + 1 : 0);
             sink.clear();
             ui.files = {file};
             db.onImport(ui);
             if (c.reason.empty()) {
                 EXPECT_TRUE(sink.messages().empty()) << lastMessage();
-                EXPECT_EQ(names(), (std::vector<std::string>{"Bad", "P1", "P2", "Stored"}));
+                EXPECT_EQ(names(), at == 3 ? (std::vector<std::string>{"Bad", "Stored"})
+                                           : (std::vector<std::string>{"Bad", "P1", "P2", "Stored"}));
                 std::filesystem::remove(storePath);
                 add({"Stored", "1", "2", "3", "mine"});
                 continue;

@@ -15,6 +15,7 @@ namespace shell {
 namespace {
 
 using platform::RegDocument;
+using platform::RegKey;
 using platform::RegStore;
 using NameSet = std::unordered_set<std::string, platform::RegNameHash, platform::RegNameEqual>;
 
@@ -79,22 +80,43 @@ const platform::RegValue* readableText(const platform::RegValue* v) {
     return v != nullptr && v->type == platform::RegType::String && v->data.size() <= kRefPointTextReadMax ? v : nullptr;
 }
 
-// Why the point at `key` (the key name `keyName`) is not listed; empty when it is.
-std::string unlistedReason(const RegDocument& doc, std::string_view key, std::string_view keyName) {
+// A point's "name", "x", "y", "z" and "txt"; null where a value is missing.
+using PointValues = std::array<const platform::RegValue*, 5>;
+
+PointValues valuesAt(const RegDocument& doc, const std::string& key) {
+    PointValues values{};
+    for (std::size_t k = 0; k < values.size(); ++k) values[k] = doc.findValue(key, kValueNames[k]);
+    return values;
+}
+
+// A key holds each value once: its few entries are scanned, not searched.
+PointValues valuesIn(const platform::RegKey& key) {
+    PointValues values{};
+    for (const platform::RegKey::Entry& e : key.entries) {
+        if (e.comment) continue;
+        for (std::size_t k = 0; k < values.size(); ++k)
+            if (platform::regNamesEqual(e.value.name, kValueNames[k])) values[k] = &e.value;
+    }
+    return values;
+}
+
+// Why the point of these values under `keyName` is not listed; empty when it is.
+std::string unlistedReason(const PointValues& values, std::string_view keyName) {
     std::vector<std::string> clauses;
     if (keyName.size() > kRefPointTextReadMax) clauses.emplace_back("its key name is longer than 254 bytes");
     std::string missing;
     std::size_t missingCount = 0;
-    for (const std::string_view name : kNeededValues) {
-        const platform::RegValue* v = doc.findValue(key, name);
-        const std::string quoted = "\"" + std::string(name) + "\"";
+    for (std::size_t k = 0; k < kNeededValues.size(); ++k) {
+        const platform::RegValue* v = values[k];
+        if (readableText(v) != nullptr) continue;
+        const std::string quoted = "\"" + std::string(kNeededValues[k]) + "\"";
         if (v == nullptr) {
             missing += (missingCount++ == 0 ? "" : ", ") + quoted;
         } else if (v->type == platform::RegType::Dword) {
             clauses.push_back("its " + quoted + " value is a dword, not a string");
         } else if (v->type != platform::RegType::String) {
             clauses.push_back("its " + quoted + " value is not a string");
-        } else if (v->data.size() > kRefPointTextReadMax) {
+        } else {
             clauses.push_back("its " + quoted + " value is longer than 254 bytes");
         }
     }
@@ -108,8 +130,8 @@ std::string unlistedReason(const RegDocument& doc, std::string_view key, std::st
 }
 
 // The name a message gives a stored point: its own when readable, else its key.
-std::string faultName(const RegDocument& doc, std::string_view key, std::string_view keyName) {
-    const platform::RegValue* name = readableText(doc.findValue(key, "name"));
+std::string faultName(const PointValues& values, std::string_view keyName) {
+    const platform::RegValue* name = readableText(values[0]);
     return name != nullptr && !name->data.empty() ? name->data : std::string(keyName);
 }
 
@@ -122,16 +144,18 @@ std::optional<std::string_view> pointKeyName(std::string_view path) {
     return path.substr(prefix);
 }
 
-void keepFault(std::vector<RefPointFault>& list, std::size_t& count, RefPointFault fault) {
-    ++count;
-    list.push_back(std::move(fault));
-}
-
 // The first kListed in line order.
 void cutToListed(std::vector<RefPointFault>& list) {
     std::stable_sort(list.begin(), list.end(),
                      [](const RefPointFault& a, const RefPointFault& b) { return a.line < b.line; });
     if (list.size() > RefPointFaults::kListed) list.resize(RefPointFaults::kListed);
+}
+
+// A store of many such points keeps only the first few.
+void keepFault(std::vector<RefPointFault>& list, std::size_t& count, RefPointFault fault) {
+    ++count;
+    list.push_back(std::move(fault));
+    if (list.size() >= 8 * RefPointFaults::kListed) cutToListed(list);
 }
 
 }  // namespace
@@ -167,31 +191,27 @@ RefPointList readRefPoints(const RegStore& store) {
 std::optional<std::string> refPointUnlistedReason(const RegDocument& store, std::string_view keyName) {
     const std::string key = pointKey(keyName);
     if (!store.keyExists(key)) return std::nullopt;
-    std::string reason = unlistedReason(store, key, keyName);
+    std::string reason = unlistedReason(valuesAt(store, key), keyName);
     if (reason.empty()) return std::nullopt;
     return reason;
 }
 
 RefPointFaults findRefPointFaults(const RegDocument& store, bool withLostComments) {
     RefPointFaults faults;
-    // A point's key is a section of its own, or only the parent of one below it.
-    NameSet seen;
-    for (const platform::RegKey& k : store.keys()) {
+    const RegKey noValues;
+    NameSet onlyAbove;  // points whose key is only the parent of keys below it
+    for (const RegKey& k : store.keys()) {
         const std::optional<std::string_view> below = pointKeyName(k.path);
         if (!below || below->empty()) continue;
         const std::string_view keyName = below->substr(0, below->find('\\'));
-        if (keyName.size() != below->size() && store.hasKey(pointKey(keyName))) continue;
-        if (!seen.emplace(keyName).second) continue;
-        const std::string key = pointKey(keyName);
-        if (std::string reason = unlistedReason(store, key, keyName); !reason.empty()) {
-            keepFault(faults.unlisted, faults.unlistedCount,
-                      {faultName(store, key, keyName), k.line, std::move(reason)});
-            continue;
+        const bool own = keyName.size() == below->size();
+        if (!own && (store.hasKey(pointKey(keyName)) || !onlyAbove.emplace(keyName).second)) continue;
+        const PointValues values = valuesIn(own ? k : noValues);
+        if (std::string reason = unlistedReason(values, keyName); !reason.empty()) {
+            keepFault(faults.unlisted, faults.unlistedCount, {faultName(values, keyName), k.line, std::move(reason)});
+        } else if (withLostComments && (values[4] == nullptr || values[4]->type != platform::RegType::String)) {
+            keepFault(faults.commentLost, faults.commentLostCount, {faultName(values, keyName), k.line, {}});
         }
-        if (!withLostComments) continue;
-        const platform::RegValue* txt = store.findValue(key, "txt");
-        if (txt == nullptr || txt->type != platform::RegType::String)
-            keepFault(faults.commentLost, faults.commentLostCount, {faultName(store, key, keyName), k.line, {}});
     }
     cutToListed(faults.unlisted);
     cutToListed(faults.commentLost);
@@ -201,14 +221,12 @@ RefPointFaults findRefPointFaults(const RegDocument& store, bool withLostComment
 std::optional<RefPointFault> refPointFault(const RegDocument& store, std::string_view keyName) {
     std::optional<std::string> reason = refPointUnlistedReason(store, keyName);
     if (!reason) return std::nullopt;
-    const std::string key = pointKey(keyName);
-    RefPointFault fault{faultName(store, key, keyName), 0, std::move(*reason)};
+    RefPointFault fault{faultName(valuesAt(store, pointKey(keyName)), keyName), 0, std::move(*reason)};
     // The first section at or below the key.
-    for (const platform::RegKey& k : store.keys()) {
+    for (const RegKey& k : store.keys()) {
         const std::optional<std::string_view> below = pointKeyName(k.path);
-        if (below && platform::regNamesEqual(below->substr(0, below->find('\\')), keyName)) {
+        if (below && platform::regNamesEqual(below->substr(0, below->find('\\')), keyName))
             fault.line = fault.line == 0 ? k.line : std::min(fault.line, k.line);
-        }
     }
     return fault;
 }
@@ -240,7 +258,7 @@ std::vector<RefPointNames::Meeting> RefPointNames::meetings(std::string_view nam
     };
     if (const auto key = keys_.find(name); key != keys_.end() && !metAlready(*key)) met.push_back({*key, true, *key});
     std::vector<Meeting> byName;
-    const auto [first, last] = names_.equal_range(std::string(name));
+    const auto [first, last] = names_.equal_range(name);
     for (auto it = first; it != last; ++it)
         if (!metAlready(it->second)) byName.push_back({it->first, true, it->second});
     std::sort(byName.begin(), byName.end(), [](const Meeting& a, const Meeting& b) { return a.key < b.key; });

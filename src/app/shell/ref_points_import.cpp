@@ -1,6 +1,7 @@
 #include "app/shell/ref_points_import.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -146,22 +147,40 @@ FileCheck checkImport(const RegDocument& file) {
 // may be missing: it comes in empty), else the list would not show it. A
 // point is refused at its first section; the points left out need nothing.
 void checkWholePoints(const RegDocument& file, FileCheck& check) {
-    std::unordered_map<std::string, std::size_t, platform::RegNameHash, platform::RegNameEqual> firstLine;
+    constexpr std::array<std::string_view, 4> kNeeded = {"name", "x", "y", "z"};
+    // Per point lacking a value: the line of its first section and the values it holds.
+    struct Lacking {
+        std::size_t line = 0;
+        std::array<bool, 4> held{};
+    };
+    std::unordered_map<std::string, Lacking, platform::RegNameHash, platform::RegNameEqual> lacking;
     for (const platform::RegKey& key : file.keys()) {
         const std::optional<std::string_view> keyName = belowDatabase(key.path);
         if (!keyName || keyName->empty()) continue;
-        const auto [at, added] = firstLine.try_emplace(std::string(keyName->substr(0, keyName->find('\\'))), key.line);
-        if (!added) at->second = std::min(at->second, key.line);
+        const std::size_t sep = keyName->find('\\');
+        Lacking point{key.line, {}};
+        if (sep == std::string_view::npos) {
+            // The point's own key holds each value once: its entries are scanned, not searched.
+            for (const platform::RegKey::Entry& e : key.entries)
+                for (std::size_t k = 0; k < kNeeded.size(); ++k)
+                    point.held[k] = point.held[k] || (!e.comment && platform::regNamesEqual(e.value.name, kNeeded[k]));
+            if (std::all_of(point.held.begin(), point.held.end(), [](bool held) { return held; })) continue;
+        } else if (file.hasKey(pointKey(keyName->substr(0, sep)))) {
+            continue;  // the point's own key says what it holds
+        }
+        const auto [at, added] = lacking.try_emplace(std::string(keyName->substr(0, sep)), point);
+        if (!added) {
+            at->second.line = std::min(at->second.line, point.line);
+            if (sep == std::string_view::npos) at->second.held = point.held;
+        }
     }
-    for (const auto& [point, line] : firstLine) {
+    for (const auto& [point, values] : lacking) {
         if (check.farPoints.contains(point)) continue;
         std::string missing;
-        for (const std::string_view value : {"name", "x", "y", "z"})
-            if (file.findValue(pointKey(point), value) == nullptr)
-                missing += (missing.empty() ? "\"" : ", \"") + std::string(value) + "\"";
-        if (missing.empty()) continue;
+        for (std::size_t k = 0; k < kNeeded.size(); ++k)
+            if (!values.held[k]) missing += (missing.empty() ? "\"" : ", \"") + std::string(kNeeded[k]) + "\"";
         if (const std::size_t last = missing.rfind(", "); last != std::string::npos) missing.replace(last, 2, " or ");
-        refuse(check, line, "point '" + point + "' has no " + missing + " value, so the list could not show it");
+        refuse(check, values.line, "point '" + point + "' has no " + missing + " value, so the list could not show it");
     }
 }
 
@@ -452,8 +471,10 @@ void giveEmptyComments(RegDocument& file) {
     std::vector<std::string> points;
     for (const platform::RegKey& key : file.keys()) {
         const std::optional<std::string_view> keyName = belowDatabase(key.path);
-        if (keyName && !keyName->empty() && keyName->find('\\') == std::string_view::npos &&
-            file.findValue(key.path, "txt") == nullptr)
+        if (!keyName || keyName->empty() || keyName->find('\\') != std::string_view::npos) continue;
+        if (std::none_of(key.entries.begin(), key.entries.end(), [](const platform::RegKey::Entry& e) {
+                return !e.comment && platform::regNamesEqual(e.value.name, "txt");
+            }))
             points.push_back(key.path);
     }
     for (const std::string& path : points) file.setString(path, "txt", "");
