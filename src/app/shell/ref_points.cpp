@@ -71,7 +71,7 @@ RefPointRecord refPointFromTexts(std::string_view name, std::string_view x, std:
 
 namespace {
 
-// The four values a listed point must hold as texts a reload reads, and its key.
+// The values a listed point must hold as strings a reload reads.
 constexpr std::array<std::string_view, 4> kNeededValues = {"name", "x", "y", "z"};
 
 // A value a reload can take as a text; none when it is missing, of another

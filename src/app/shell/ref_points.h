@@ -54,8 +54,9 @@ struct RefPointList {
     std::vector<std::string> keyNames;
 };
 
-// Every subkey of the database key whose key name and "name", "x", "y" and
-// "z" are string values of at most 254 bytes; the others are not listed.
+// Every subkey of the database key whose name is at most 254 bytes and whose
+// "name", "x", "y" and "z" are string values of at most 254 bytes; the
+// others are not listed.
 // The comment is what "txt" holds (cut at a character boundary to 254
 // bytes), empty when it is lost or not a string. Longer names and comments
 // are cut at a character boundary in the record. A damaged store gives the

@@ -43,7 +43,31 @@ struct Refusal {
 struct FileCheck {
     std::optional<Refusal> refusal;
     std::unordered_map<std::string, std::size_t, platform::RegNameHash, platform::RegNameEqual> farPoints;
+    // Per point lacking a value the list needs: the line of its first
+    // section and which of "name", "x", "y", "z" it holds.
+    struct Lacking {
+        std::size_t line = 0;
+        std::array<bool, 4> held{};
+    };
+    std::unordered_map<std::string, Lacking, platform::RegNameHash, platform::RegNameEqual> lacking;
+    std::vector<std::string> withoutComment;  // the keys of points without "txt"
 };
+
+// The values a listed point needs: "name", "x", "y", "z".
+constexpr std::array<std::string_view, 4> kNeededValues = {"name", "x", "y", "z"};
+
+// Which of "name", "x", "y", "z" and "txt" (0 to 4) a value is; -1 for another.
+int pointValueIndex(std::string_view name) {
+    switch (name.size()) {
+        case 1: {
+            const char c = static_cast<char>(name[0] | 0x20);
+            return c == 'x' ? 1 : c == 'y' ? 2 : c == 'z' ? 3 : -1;
+        }
+        case 3: return platform::regNamesEqual(name, "txt") ? 4 : -1;
+        case 4: return platform::regNamesEqual(name, "name") ? 0 : -1;
+        default: return -1;
+    }
+}
 
 void refuse(FileCheck& check, std::size_t line, std::string_view reason) {
     if (!check.refusal || line < check.refusal->line) check.refusal = Refusal{line, std::string(reason)};
@@ -71,39 +95,46 @@ void checkCoordinate(const platform::RegKey::Entry& e, std::string_view point, F
 // backslash in a key below a point is a point that an export of its name as
 // the key cut in two: it would not come back.
 void checkPointValues(const platform::RegKey& key, std::string_view point, bool belowAPoint, FileCheck& check) {
+    FileCheck::Lacking values{key.line, {}};
+    bool comment = false;
     for (const platform::RegKey::Entry& e : key.entries) {
         if (e.comment) continue;
         const platform::RegValue& v = e.value;
+        const int index = pointValueIndex(v.name);
+        if (index >= 0 && index < 4) values.held[static_cast<std::size_t>(index)] = true;
+        comment = comment || index == 4;
         if (v.type == platform::RegType::Other && v.data == "-") {
             refuse(check, e.line, "a value deletion, which the import does not apply");
             continue;
         }
         // A point's own value of another type would keep the point from the list.
         if (v.type != platform::RegType::String) {
-            if (belowAPoint) continue;
-            const std::string_view type =
-                v.type == platform::RegType::Dword ? " that is a dword, not a string" : " that is not a string";
-            if (platform::regNamesEqual(v.name, "name")) {
-                refuse(check, e.line, "a point name" + std::string(type));
-            } else if (platform::regNamesEqual(v.name, "txt")) {
-                refuse(check, e.line, "a comment" + std::string(type));
-            } else if (platform::regNamesEqual(v.name, "x") || platform::regNamesEqual(v.name, "y") ||
-                       platform::regNamesEqual(v.name, "z")) {
-                refuse(check, e.line, "a coordinate" + std::string(type));
-            }
+            if (belowAPoint || index < 0) continue;
+            const std::string_view what = index == 0 ? "a point name" : index == 4 ? "a comment" : "a coordinate";
+            refuse(check, e.line,
+                   std::string(what) + (v.type == platform::RegType::Dword ? " that is a dword, not a string"
+                                                                           : " that is not a string"));
             continue;
         }
-        if (platform::regNamesEqual(v.name, "name")) {
-            if (v.data.size() > kRefPointNameMax) refuse(check, e.line, "a point name of more than 31 bytes");
-            if (belowAPoint && v.data.find('\\') != std::string::npos)
-                refuse(check, e.line, "a point name with a backslash");
-        } else if (platform::regNamesEqual(v.name, "txt")) {
-            if (v.data.size() > kRefPointCommentMax) refuse(check, e.line, "a comment of more than 63 bytes");
-        } else if (platform::regNamesEqual(v.name, "x") || platform::regNamesEqual(v.name, "y") ||
-                   platform::regNamesEqual(v.name, "z")) {
-            checkCoordinate(e, point, check);
+        switch (index) {
+            case 0:
+                if (v.data.size() > kRefPointNameMax) refuse(check, e.line, "a point name of more than 31 bytes");
+                if (belowAPoint && v.data.find('\\') != std::string::npos)
+                    refuse(check, e.line, "a point name with a backslash");
+                break;
+            case 1:
+            case 2:
+            case 3: checkCoordinate(e, point, check); break;
+            case 4:
+                if (v.data.size() > kRefPointCommentMax) refuse(check, e.line, "a comment of more than 63 bytes");
+                break;
+            default: break;
         }
     }
+    if (belowAPoint) return;
+    if (!comment) check.withoutComment.emplace_back(point);
+    if (std::all_of(values.held.begin(), values.held.end(), [](bool held) { return held; })) return;
+    check.lacking.emplace(std::string(point), values);
 }
 
 // The part of a key path below the database key; none for a key outside it
@@ -139,6 +170,9 @@ FileCheck checkImport(const RegDocument& file) {
         if (sep == std::string_view::npos && keyName->size() > kRefPointTextReadMax)
             refuse(check, key.line, "a point key of more than 254 bytes");
         checkPointValues(key, keyName->substr(0, sep), sep != std::string_view::npos, check);
+        // A point known only from a key below it holds nothing.
+        if (sep != std::string_view::npos && !file.hasKey(pointKey(keyName->substr(0, sep))))
+            check.lacking.try_emplace(std::string(keyName->substr(0, sep)), FileCheck::Lacking{key.line, {}});
     }
     return check;
 }
@@ -146,39 +180,12 @@ FileCheck checkImport(const RegDocument& file) {
 // Every point the file brings holds its name and coordinates (a comment
 // may be missing: it comes in empty), else the list would not show it. A
 // point is refused at its first section; the points left out need nothing.
-void checkWholePoints(const RegDocument& file, FileCheck& check) {
-    constexpr std::array<std::string_view, 4> kNeeded = {"name", "x", "y", "z"};
-    // Per point lacking a value: the line of its first section and the values it holds.
-    struct Lacking {
-        std::size_t line = 0;
-        std::array<bool, 4> held{};
-    };
-    std::unordered_map<std::string, Lacking, platform::RegNameHash, platform::RegNameEqual> lacking;
-    for (const platform::RegKey& key : file.keys()) {
-        const std::optional<std::string_view> keyName = belowDatabase(key.path);
-        if (!keyName || keyName->empty()) continue;
-        const std::size_t sep = keyName->find('\\');
-        Lacking point{key.line, {}};
-        if (sep == std::string_view::npos) {
-            // The point's own key holds each value once: its entries are scanned, not searched.
-            for (const platform::RegKey::Entry& e : key.entries)
-                for (std::size_t k = 0; k < kNeeded.size(); ++k)
-                    point.held[k] = point.held[k] || (!e.comment && platform::regNamesEqual(e.value.name, kNeeded[k]));
-            if (std::all_of(point.held.begin(), point.held.end(), [](bool held) { return held; })) continue;
-        } else if (file.hasKey(pointKey(keyName->substr(0, sep)))) {
-            continue;  // the point's own key says what it holds
-        }
-        const auto [at, added] = lacking.try_emplace(std::string(keyName->substr(0, sep)), point);
-        if (!added) {
-            at->second.line = std::min(at->second.line, point.line);
-            if (sep == std::string_view::npos) at->second.held = point.held;
-        }
-    }
-    for (const auto& [point, values] : lacking) {
+void refuseLackingPoints(FileCheck& check) {
+    for (const auto& [point, values] : check.lacking) {
         if (check.farPoints.contains(point)) continue;
         std::string missing;
-        for (std::size_t k = 0; k < kNeeded.size(); ++k)
-            if (!values.held[k]) missing += (missing.empty() ? "\"" : ", \"") + std::string(kNeeded[k]) + "\"";
+        for (std::size_t k = 0; k < kNeededValues.size(); ++k)
+            if (!values.held[k]) missing += (missing.empty() ? "\"" : ", \"") + std::string(kNeededValues[k]) + "\"";
         if (const std::size_t last = missing.rfind(", "); last != std::string::npos) missing.replace(last, 2, " or ");
         refuse(check, values.line, "point '" + point + "' has no " + missing + " value, so the list could not show it");
     }
@@ -322,7 +329,7 @@ RefPointsImportPlan planRefPointsImport(const RegStore& store, const std::string
         return plan;
     }
     FileCheck check = checkImport(*parsed.document);
-    if (!check.refusal) checkWholePoints(*parsed.document, check);
+    if (!check.refusal) refuseLackingPoints(check);
     if (check.refusal) {
         plan.error = RefPointsImportError{Kind::LineRefused, check.refusal->line, std::move(check.refusal->reason), 0};
         return plan;
@@ -337,6 +344,7 @@ RefPointsImportPlan planRefPointsImport(const RegStore& store, const std::string
     plan.storeBytes = ec ? 0 : bytes;
     plan.store = std::move(load.document);
     plan.file = std::move(parsed.document);
+    plan.withoutComment = std::move(check.withoutComment);
     plan.sections = sectionsOf(platform::splitRegLines(plan.text));
     markLeftOut(plan, check);
     findConflicts(plan);
@@ -513,7 +521,7 @@ std::optional<RefPointsImportError> mergeInto(RefPointsImportPlan& plan, RefPoin
     const bool asItStands =
         plan.leftOut.empty() && (plan.conflicts.empty() || choice == RefPointsConflictChoice::Replace);
     if (asItStands) {
-        giveEmptyComments(*plan.file);
+        for (const std::string& point : plan.withoutComment) plan.file->setString(pointKey(point), "txt", "");
         target.merge(std::move(*plan.file));
         return std::nullopt;
     }

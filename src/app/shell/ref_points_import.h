@@ -72,6 +72,7 @@ struct RefPointsImportPlan {
     std::vector<RefPointsLeftOut> leftOut;
 
     std::string text;
+    std::vector<std::string> withoutComment;  // the keys of the file's points without a comment
     std::vector<Section> sections;
     std::optional<platform::RegDocument> file;
     platform::RegDocument store;
@@ -86,8 +87,8 @@ RefPointsImportPlan planRefPointsImport(const platform::RegStore& store, const s
 // chosen: Replace gives the file's values to a point of the same key and
 // removes the listed points of other keys that the file's point meets. A
 // point without a comment comes in with an empty one. The points left out
-// stay out. Refused, with the store unchanged, when the
-// store's text would grow past kRegStoreMaxBytes.
+// stay out. Refused, with the store unchanged, when the store's text would
+// grow past kRegStoreMaxBytes.
 std::optional<RefPointsImportError> applyRefPointsImport(const platform::RegStore& store, RefPointsImportPlan plan,
                                                          RefPointsConflictChoice choice);
 
