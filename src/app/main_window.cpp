@@ -305,7 +305,9 @@ void MainWindow::saveDocumentTo(const QString& path) {
         return;
     }
     QFile f(path);
-    if (!f.open(QIODevice::WriteOnly)) platform::showMessage("Can't write the file.", "Error");
+    if (!f.open(QIODevice::WriteOnly))
+        platform::showMessage("Can't write the file.\n" + path.toStdString() + ": " + f.errorString().toStdString(),
+                              "Error");
 }
 
 }  // namespace app

@@ -316,7 +316,8 @@ ImportConflictsDialog::ImportConflictsDialog(const shell::ImportConflictsForm& f
     list_ = new QListWidget(this);
     list_->setSelectionMode(QAbstractItemView::NoSelection);
     for (const std::string& row : form.rows()) list_->addItem(fromView(row));
-    list_->setMinimumSize(460, 120);
+    // Wide enough for its widest row (a point met that the list does not show says why), within reason.
+    list_->setMinimumSize(std::clamp(list_->sizeHintForColumn(0) + 2 * list_->frameWidth() + 8, 460, 900), 120);
     layout->addWidget(list_);
     replace_ = dialogButton(QStringLiteral("Replace"), this);
     keepBoth_ = dialogButton(QStringLiteral("Keep both"), this);

@@ -77,6 +77,34 @@ TEST(DamagedStoreWindow, StartShowsOneMessageNamingTheFileAndItsLines) {
     EXPECT_NE(text.find("kept as " + path.string() + ".bak."), std::string::npos) << text;
 }
 
+// A point that lost its "z" line is named with what it lacks; one that lost
+// its comment is listed without it; the message never says every point was read.
+TEST(DamagedStoreWindow, StartNamesAReferencePointThatLostALine) {
+    apptest::ScopedXdgFolders folders;
+    const std::filesystem::path path = platform::defaultRegStorePath().value();
+    std::filesystem::create_directories(path.parent_path());
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fputs(
+        "REGEDIT4\r\n\r\n"
+        "[HKEY_CURRENT_USER\\Software\\Skarvelin\\RefPointsDB2\\Pillar 7]\r\n"  // 3
+        "\"name\"=\"Pillar 7\"\r\n\"x\"=\"4027894.006000\"\r\n\"y\"=\"307045.600000\"\r\n"
+        "\"z\"=\"49194\r\n"  // 7: cut
+        "\"txt\"=\"roof\"\r\n\r\n"
+        "[HKEY_CURRENT_USER\\Software\\Skarvelin\\RefPointsDB2\\Mast]\r\n"  // 10
+        "\"name\"=\"Mast\"\r\n\"x\"=\"1.000000\"\r\n\"y\"=\"2.000000\"\r\n\"z\"=\"3.000000\"\r\n"
+        "\"txt\"=\"r\xE9vis\xE9\"\r\n",  // 15: Latin-1
+        f);
+    std::fclose(f);
+    const std::string text = startAndAnswerTheBox("damaged_point_message.png", [](SkarvelinWindow&) {});
+    for (const char* part : {"Line 7: quoted text without its closing quote.", "Line 15: bytes that are not UTF-8.",
+                             "2 lines were left out; every other line was read.",
+                             "Reference point 'Pillar 7' (line 3) is not listed: it has no \"z\" value.",
+                             "Reference point 'Mast' (line 10) is listed without its comment."})
+        EXPECT_NE(text.find(part), std::string::npos) << text;
+    EXPECT_EQ(text.find("every other setting"), std::string::npos) << text;
+}
+
 TEST(DamagedStoreWindow, StartSaysTheSettingsFolderCannotBeWritten) {
     apptest::ScopedXdgFolders folders;
     const std::string config = qEnvironmentVariable("XDG_CONFIG_HOME").toStdString();

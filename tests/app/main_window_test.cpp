@@ -368,6 +368,13 @@ TEST(MainFrame, MenusToolbarStatusBarAndTabbedPanes) {
         frame.saveDocumentTo(dir.path() + "/new.doc");
         EXPECT_TRUE(QFileInfo(dir.path() + "/new.doc").isFile());
         EXPECT_EQ(QFileInfo(dir.path() + "/new.doc").size(), 0);
+        // A name that can't be written: the message names it and the system's reason.
+        const QString nowhere = dir.path() + "/no such folder/new.doc";
+        frame.saveDocumentTo(nowhere);
+        ASSERT_EQ(sink.messages().size(), 2u);
+        EXPECT_EQ(sink.messages()[1].text,
+                  "Can't write the file.\n" + nowhere.toStdString() + ": No such file or directory");
+        EXPECT_EQ(sink.messages()[1].caption, "Error");
     }
 
     QDir().mkpath(SKARVELIN_TEST_OUTPUT_DIR);

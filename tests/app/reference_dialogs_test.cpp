@@ -17,6 +17,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
@@ -356,6 +357,59 @@ TEST_F(PointStore, ImportMeetingTakenNamesAsksFirst) {
     EXPECT_TRUE(dialog.isEnabled()) << "enabled again after the work";
 }
 
+// A point of the file whose key is one stored point's and whose name is
+// another's: both are listed (and one the list does not show says why);
+// Replace removes the one under another key and keeps the rest.
+TEST_F(PointStore, ImportListsEveryStoredPointMetByKeyAndByName) {
+    {
+        platform::RegStore store(path);
+        platform::RegStore::Load load = store.load();
+        const std::string lost = std::string(shell::kRefPointsKeyPath) + "\\G2";
+        for (const char* v : {"name", "x", "y"})
+            ASSERT_TRUE(load.document.setString(lost, v, v[0] == 'n' ? "GAMMA" : "1"));
+        ASSERT_FALSE(store.save(load));
+    }
+    const std::string file =
+        dir.write("office.reg",
+                  "REGEDIT4\r\n\r\n[" + std::string(shell::kRefPointsKeyPath) +
+                      "\\Alpha]\r\n\"name\"=\"Gamma\"\r\n\"x\"=\"1\"\r\n\"y\"=\"2\"\r\n\"z\"=\"3\"\r\n\r\n")
+            .string();
+    shell::RefPointsForm fields{platform::RegStore(path)};
+    struct FileUi : shell::RefDialogsUi {
+        QtRefDialogsUi windows{nullptr};
+        std::string file;
+        bool runRefPoints(shell::RefPointsForm&) override { return false; }
+        bool runAddNewRefPoint(shell::AddNewRefPointForm&) override { return false; }
+        std::optional<shell::RefPointsConflictChoice> runImportConflicts(const shell::ImportConflictsForm& d) override {
+            return windows.runImportConflicts(d);
+        }
+        std::optional<std::string> chooseFile(const shell::FileDialogRequest&) override { return file; }
+    } ui;
+    ui.file = file;
+    RefPointsDialog dialog(fields, ui);
+    dialog.setWindowModality(Qt::ApplicationModal);
+    dialog.show();
+    onNextModal<ImportConflictsDialog>([](ImportConflictsDialog& d) {
+        ASSERT_EQ(d.list()->count(), 3);
+        EXPECT_EQ(d.list()->item(0)->text(), "'Alpha' (line 3) meets 'Alpha' in the database");
+        EXPECT_EQ(d.list()->item(1)->text(), "'Gamma' (line 3) meets 'Gamma' in the database");
+        EXPECT_EQ(d.list()->item(2)->text(),
+                  "'Gamma' (line 3) meets 'GAMMA' in the database, a point not listed: it "
+                  "has no \"z\" value");
+        EXPECT_EQ(d.list()->horizontalScrollBar()->maximum(), 0) << "every row shows whole";
+        savePicture(d, "dialog_import_conflicts_key_and_name.png");
+        d.replaceButton()->click();
+    });
+    dialog.importButton()->click();
+    EXPECT_TRUE(sink.messages().empty()) << sink.messages().back().text;
+    QStringList rows;
+    for (int k = 0; k < dialog.list()->topLevelItemCount(); ++k) {
+        const QTreeWidgetItem* item = dialog.list()->topLevelItem(k);
+        rows << item->text(0) + " " + item->text(1) + " '" + item->text(4) + "'";
+    }
+    EXPECT_EQ(rows, (QStringList{"Gamma 1 ''", "Beta -2.000000 ''"}));
+}
+
 // More points whose names are taken than a window lists: the first 50 and
 // how many more (a re-imported export of 256,000 points made a row each).
 TEST(ImportConflictsDialog, ListsFiftyAndCountsTheRest) {
@@ -363,7 +417,7 @@ TEST(ImportConflictsDialog, ListsFiftyAndCountsTheRest) {
     form.path = "/home/surveyor/exports/RefPointsDataBase.reg";
     for (std::size_t k = 0; k < 256'000; ++k) {
         const std::string name = "Pillar " + std::to_string(10000 + k);
-        form.conflicts.push_back({name, 3 + 8 * k, name, false});
+        form.conflicts.push_back({name, 3 + 8 * k, name, false, name, {}});
     }
     ImportConflictsDialog dialog(form);
     dialog.show();

@@ -5,9 +5,11 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -188,6 +190,233 @@ TEST(DamagedStore, ReadableSettingsAndPointsAreKeptAndTheOldFileStaysBeside) {
     }
 }
 
+// ---- Damaged lines inside points -------------------------------------------------
+
+// One point of a store as the program writes it: under a key that is not
+// its name, so that a message shows which of the two it gives.
+struct PointLines {
+    std::string key, name, x, y, z, txt;
+};
+const PointLines kPoints[] = {
+    {"K1", "Alpha", "4027894.006000", "307045.600000", "4919474.900000", "Roof pillar"},
+    {"K2", "Beta", "4027800.000000", "307000.000000", "4919400.000000", "Garden"},
+    {"K3", "Gamma", "-2.000000", "0.000000", "6356752.314245", "Pole"},
+};
+
+// The one line of a point that is damaged, and how.
+enum class Damage { CutComment, Latin1Comment, CommentCutAtEnd, LostZ, LostName };
+
+struct DamagedFile {
+    std::string text;
+    std::vector<std::size_t> keyLines;  // per point, its key's line
+    std::size_t damagedLine = 0;
+};
+
+// The settings, then the points; the point at `at` has its line damaged.
+// A file cut inside a comment ends there.
+DamagedFile damagedStore(const std::vector<PointLines>& points, std::size_t at, Damage damage) {
+    DamagedFile f;
+    std::size_t line = 0;
+    const auto add = [&](const std::string& text) {
+        f.text += text + "\r\n";
+        ++line;
+    };
+    add("REGEDIT4");
+    add("");
+    add("[HKEY_CURRENT_USER\\Software\\Skarvelin\\Settings]");
+    add("\"PDB_CHECK\"=dword:00000001");
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        const PointLines& p = points[i];
+        add("");
+        add("[HKEY_CURRENT_USER\\Software\\Skarvelin\\RefPointsDB2\\" + p.key + "]");
+        f.keyLines.push_back(line);
+        const bool hit = i == at;
+        add("\"name\"=\"" + (hit && damage == Damage::LostName ? p.name.substr(0, 2) : p.name + "\""));
+        if (hit && damage == Damage::LostName) f.damagedLine = line;
+        add("\"x\"=\"" + p.x + "\"");
+        add("\"y\"=\"" + p.y + "\"");
+        add("\"z\"=\"" + (hit && damage == Damage::LostZ ? p.z.substr(0, 5) : p.z + "\""));
+        if (hit && damage == Damage::LostZ) f.damagedLine = line;
+        if (!hit || damage == Damage::LostZ || damage == Damage::LostName) {
+            add("\"txt\"=\"" + p.txt + "\"");
+            continue;
+        }
+        f.damagedLine = line + 1;
+        if (damage == Damage::Latin1Comment) {
+            add("\"txt\"=\"r\xE9vis\xE9 \xE0 la main\"");
+        } else if (damage == Damage::CutComment) {
+            add("\"txt\"=\"" + p.txt.substr(0, 3));
+        } else {
+            f.text += "\"txt\"=\"" + p.txt.substr(0, 3);  // the end of the file
+            return f;
+        }
+    }
+    return f;
+}
+
+TEST(DamagedStore, APointWithADamagedLineKeepsWhatWasRead) {
+    const struct Kind {
+        Damage damage;
+        const char* name;
+        const char* reason;  // of the damaged line
+        const char* lost;    // what keeps the point from the list; empty: only its comment is lost
+    } kinds[] = {
+        {Damage::CutComment, "cut comment", "quoted text without its closing quote", ""},
+        {Damage::Latin1Comment, "Latin-1 comment", "bytes that are not UTF-8", ""},
+        {Damage::CommentCutAtEnd, "file cut inside a comment",
+         "the file ends inside this line: quoted text without its closing quote", ""},
+        {Damage::LostZ, "lost coordinate", "quoted text without its closing quote", "it has no \"z\" value"},
+        {Damage::LostName, "lost name", "quoted text without its closing quote", "it has no \"name\" value"},
+    };
+    // Alone, and beside whole points: the damaged one first, in the middle and last.
+    const struct Layout {
+        const char* name;
+        std::vector<PointLines> points;
+        std::size_t at;
+    } layouts[] = {
+        {"alone", {kPoints[1]}, 0},
+        {"first", {kPoints[0], kPoints[1], kPoints[2]}, 0},
+        {"middle", {kPoints[0], kPoints[1], kPoints[2]}, 1},
+        {"last", {kPoints[0], kPoints[1], kPoints[2]}, 2},
+        {"beside one whole point", {kPoints[0], kPoints[1]}, 1},
+    };
+    for (const Kind& kind : kinds) {
+        for (const Layout& layout : layouts) {
+            if (kind.damage == Damage::CommentCutAtEnd && layout.at + 1 != layout.points.size()) continue;
+            SCOPED_TRACE(std::string(kind.name) + ", " + layout.name);
+            const DamagedFile file = damagedStore(layout.points, layout.at, kind.damage);
+            const PointLines& hit = layout.points[layout.at];
+            const bool listed = *kind.lost == '\0';
+            // What the file holds, counted from the points written: every
+            // point but one that lost a coordinate or its name, in key order.
+            std::vector<std::string> wantNames, wantComments;
+            for (std::size_t i = 0; i < layout.points.size(); ++i) {
+                if (i == layout.at && !listed) continue;
+                wantNames.push_back(layout.points[i].name);
+                wantComments.push_back(i == layout.at ? "" : layout.points[i].txt);
+            }
+            // A point that lost its name is named by its key.
+            const std::string label = kind.damage == Damage::LostName ? hit.key : hit.name;
+            const std::string pointSaid =
+                "Reference point '" + label + "' (line " + std::to_string(file.keyLines[layout.at]) + ")";
+
+            Rig rig;
+            rig.writeFile(file.text);
+            EXPECT_EQ(shell::startSettings(rig.context), shell::SettingsLoad::Corrupted);
+            EXPECT_EQ(rig.workspace->settings.PDB_CHECK, 1);
+            const shell::RefPointList list = shell::readRefPoints(rig.store);
+            std::vector<std::string> names, comments;
+            for (const shell::RefPointRow& row : list.rows) {
+                names.push_back(row.columns[0]);
+                comments.push_back(row.columns[4]);
+            }
+            EXPECT_EQ(names, wantNames);
+            EXPECT_EQ(comments, wantComments);
+
+            ASSERT_EQ(rig.sink.messages().size(), 1u);
+            const std::string text = rig.sink.messages()[0].text;
+            EXPECT_NE(text.find("Line " + std::to_string(file.damagedLine) + ": " + kind.reason + "."),
+                      std::string::npos)
+                << text;
+            EXPECT_NE(text.find("\n1 line was left out; every other line was read.\n"), std::string::npos) << text;
+            EXPECT_EQ(text.find("every other setting"), std::string::npos) << text;
+            EXPECT_EQ(text.find("Every setting"), std::string::npos) << text;
+            const std::string pointLine = listed ? pointSaid + " is listed without its comment."
+                                                 : pointSaid + " is not listed: " + kind.lost + ".";
+            EXPECT_NE(text.find("\n" + pointLine + "\n"), std::string::npos) << text;
+            // No other point is named.
+            std::size_t named = 0;
+            for (std::size_t at = text.find("Reference point '"); at != std::string::npos;
+                 at = text.find("Reference point '", at + 1))
+                ++named;
+            EXPECT_EQ(named, 1u) << text;
+
+            // Add New of the name the point holds says why nobody sees it.
+            rig.sink.clear();
+            ASSERT_EQ(shell::addRefPoint(rig.store, shell::refPointFromTexts(label, "1", "2", "3", "")).outcome,
+                      shell::RefPointAdd::NameExists);
+            shell::RefPointsForm form{rig.store};
+            struct Ui : shell::RefDialogsUi {
+                std::string name;
+                bool runRefPoints(shell::RefPointsForm&) override { return false; }
+                bool runAddNewRefPoint(shell::AddNewRefPointForm& d) override {
+                    d.name = name, d.x = "1", d.y = "2", d.z = "3";
+                    return d.accept();
+                }
+                std::optional<std::string> chooseFile(const shell::FileDialogRequest&) override { return {}; }
+                std::optional<shell::RefPointsConflictChoice> runImportConflicts(
+                    const shell::ImportConflictsForm&) override {
+                    return std::nullopt;
+                }
+            } ui;
+            ui.name = label;
+            form.onAddNew(ui);
+            ASSERT_EQ(rig.sink.messages().size(), 1u);
+            const std::string exists = "Point with such name already exists in the database.\nAdding is aborted";
+            EXPECT_EQ(rig.sink.messages()[0].text,
+                      listed ? exists
+                             : exists + "\n\nThe point '" + label + "' is kept in " + rig.path.string() + " (line " +
+                                   std::to_string(file.keyLines[layout.at]) + ") but is not listed: " + kind.lost +
+                                   ".\nAn import of a file that holds the whole point replaces it.");
+
+            // After a save the file reads whole: a point that is not listed
+            // is named at every start; one that lost its comment stays listed.
+            ASSERT_EQ(shell::addRefPoint(rig.store, shell::refPointFromTexts("New", "1", "2", "3", "")).outcome,
+                      shell::RefPointAdd::Added);
+            ASSERT_EQ(rig.store.load().state, platform::RegStore::State::Loaded);
+            rig.sink.clear();
+            shell::startSettings(rig.context);
+            std::vector<std::string> after = wantNames;
+            after.push_back("New");
+            std::sort(after.begin(), after.end());
+            std::vector<std::string> afterNames = rig.pointNames();
+            std::sort(afterNames.begin(), afterNames.end());
+            EXPECT_EQ(afterNames, after);
+            if (listed) {
+                EXPECT_TRUE(rig.sink.messages().empty());
+                continue;
+            }
+            ASSERT_EQ(rig.sink.messages().size(), 1u);
+            const std::string again = rig.sink.messages()[0].text;
+            EXPECT_NE(again.find("\nReference point '" + label + "' (line "), std::string::npos) << again;
+            EXPECT_NE(again.find(std::string(") is not listed: ") + kind.lost + "."), std::string::npos) << again;
+            EXPECT_EQ(again.find("kept as"), std::string::npos) << "nothing to keep beside: " << again;
+        }
+    }
+}
+
+// Many points that lost a coordinate: the first are named in line order and
+// the rest counted, none listed.
+TEST(DamagedStore, ManyDamagedPointsAreNamedFirstAndCounted) {
+    for (const std::size_t count : {std::size_t{3}, std::size_t{8}, std::size_t{11}}) {
+        SCOPED_TRACE(count);
+        std::string file = "REGEDIT4\r\n\r\n";
+        std::vector<std::string> said;
+        std::size_t line = 2;
+        for (std::size_t k = 0; k < count; ++k) {
+            // Keys in reverse: the registry's order is not the file's.
+            const std::string key = "Q" + std::to_string(100 - k);
+            file += "[HKEY_CURRENT_USER\\Software\\Skarvelin\\RefPointsDB2\\" + key + "]\r\n\"name\"=\"" + key +
+                    "\"\r\n\"x\"=\"1\"\r\n\"y\"=\"2\"\r\n\"z\"=\"3\r\n\"txt\"=\"\"\r\n\r\n";
+            said.push_back("Reference point '" + key + "' (line " + std::to_string(line + 1) +
+                           ") is not listed: it has no \"z\" value.");
+            line += 7;
+        }
+        Rig rig;
+        rig.writeFile(file);
+        shell::startSettings(rig.context);
+        EXPECT_TRUE(rig.pointNames().empty());
+        ASSERT_EQ(rig.sink.messages().size(), 1u);
+        const std::string text = rig.sink.messages()[0].text;
+        std::string named;
+        for (std::size_t k = 0; k < std::min<std::size_t>(count, 8); ++k) named += "\n" + said[k];
+        if (count > 8) named += "\nAnd " + std::to_string(count - 8) + " more reference points are not listed.";
+        EXPECT_NE(text.find(std::to_string(count) + " lines were left out; every other line was read." + named + "\n"),
+                  std::string::npos)
+            << text;
+    }
+}
+
 // A store with many bad lines: the message lists the first and counts the rest.
 TEST(DamagedStore, ManyBadLinesAreListedFirstAndCounted) {
     Rig rig;
@@ -204,8 +433,7 @@ TEST(DamagedStore, ManyBadLinesAreListedFirstAndCounted) {
     ASSERT_EQ(rig.sink.messages().size(), 1u);
     const std::string text = rig.sink.messages()[0].text;
     EXPECT_NE(text.find("Line 4: bytes that are not UTF-8.\nLine 6: bytes"), std::string::npos) << text;
-    EXPECT_NE(text.find("And 4 more lines like these.\n\n12 lines were left out; every other setting and reference "
-                        "point was read."),
+    EXPECT_NE(text.find("And 4 more lines like these.\n\n12 lines were left out; every other line was read.\n"),
               std::string::npos)
         << text;
 }

@@ -238,8 +238,18 @@ TEST_F(RefPoints, ExportThenImportGivesBackTheSameList) {
     EXPECT_TRUE(ui.conflictRows.empty()) << "an empty store meets no name";
     ui.conflictChoice = Choice::Replace;
     db.onImport(ui);
+    // Every point meets itself, and each stored point of its name under
+    // another key (letter case ignored): counted here from the table.
+    std::size_t meetings = 0;
+    for (const StoredPoint& p : kAwkwardPoints) {
+        ++meetings;
+        for (const StoredPoint& q : kAwkwardPoints)
+            if (&q != &p && !p.name.empty() &&
+                (platform::regNamesEqual(q.key, p.name) || platform::regNamesEqual(q.name, p.name)))
+                ++meetings;
+    }
     ASSERT_EQ(ui.conflictRows.size(), 1u);
-    EXPECT_EQ(ui.conflictRows[0].size(), std::size(kAwkwardPoints)) << "every point meets itself";
+    EXPECT_EQ(ui.conflictRows[0].size(), meetings);
     EXPECT_TRUE(sink.messages().empty()) << lastMessage();
     expectSameList(shell::readRefPoints(platform::RegStore(otherPath)), stored);
     expectSameList(shell::readRefPoints(platform::RegStore(storePath)), stored);
@@ -426,6 +436,12 @@ TEST_F(RefPoints, ImportRefusalsLeaveTheStoreAsItWas) {
     add(kAlpha);
     const std::string before = storeText();
     const std::string point = "\"name\"=\"Q\"\n\"x\"=\"1\"\n\"y\"=\"2\"\n\"z\"=\"3\"\n\"txt\"=\"\"\n";
+    // The refusal names the file, the line and the reason.
+    const std::string refusedFile = (dir.path() / "refused.reg").string();
+    const auto refused = [&](int line, const std::string& reason) {
+        return "Line " + std::to_string(line) + " of '" + refusedFile + "' can't be imported: " + reason +
+               ".\nImport is aborted";
+    };
     const struct Case {
         const char* what;
         std::string text;
@@ -435,31 +451,31 @@ TEST_F(RefPoints, ImportRefusalsLeaveTheStoreAsItWas) {
          importedFile("[" + kDb + "\\Q]\n" + point +
                       "[HKEY_CURRENT_USER\\Software\\Skarvelin\\Settings]\n"
                       "\"PDB_CHECK\"=dword:00000001\n"),
-         shell::importRefusedText(9, "a key outside the reference-point database")},
+         refused(9, "a key outside the reference-point database")},
         {"malformed line", importedFile("[" + kDb + "\\Q]\n\"name\"=\"Q\"\nx=1\n"),
-         shell::importRefusedText(5, "not a key, value or comment line")},
+         refused(5, "not a key, value or comment line")},
         {"parent key", importedFile("[HKEY_CURRENT_USER\\Software\\Skarvelin]\n[" + kDb + "\\Q]\n" + point),
-         shell::importRefusedText(3, "a key outside the reference-point database")},
+         refused(3, "a key outside the reference-point database")},
         {"long name", importedFile("[" + kDb + "\\Q]\n\"name\"=\"" + std::string(32, 'q') + "\"\n"),
-         shell::importRefusedText(4, "a point name of more than 31 bytes")},
+         refused(4, "a point name of more than 31 bytes")},
         {"long comment", importedFile("[" + kDb + "\\Q]\n\"txt\"=\"" + std::string(64, 't') + "\"\n"),
-         shell::importRefusedText(4, "a comment of more than 63 bytes")},
+         refused(4, "a comment of more than 63 bytes")},
         // The earlier export of a name with a backslash: the name cut the key in two.
         {"name below a point", importedFile("[" + kDb + "\\a\\b]\n\"name\"=\"a\\\\b\"\n"),
-         shell::importRefusedText(4, "a point name with a backslash")},
+         refused(4, "a point name with a backslash")},
         {"long key", importedFile("[" + kDb + "\\" + std::string(255, 'k') + "]\n" + point),
-         shell::importRefusedText(3, "a point key of more than 254 bytes")},
+         refused(3, "a point key of more than 254 bytes")},
         {"value deletion", importedFile("[" + kDb + "\\Alpha]\n\"txt\"=-\n"),
-         shell::importRefusedText(4, "a value deletion, which the import does not apply")},
-        {"no header", "[" + kDb + "\\Q]\n" + point, shell::importRefusedText(1, "the first line is not REGEDIT4")},
+         refused(4, "a value deletion, which the import does not apply")},
+        {"no header", "[" + kDb + "\\Q]\n" + point, refused(1, "the first line is not REGEDIT4")},
         {"coordinate with blanks", importedFile("[" + kDb + "\\Q]\n\"x\"=\"4 027 894.006\"\n"),
-         shell::importRefusedText(4, "a coordinate that is not a number")},
+         refused(4, "a coordinate that is not a number")},
         // A reload reads no key below a point; each deeper level would bring
         // every key above it into the store (9,000 levels: 81 MB).
         {"two levels below a point", importedFile("[" + kDb + "\\Q]\n" + point + "[" + kDb + "\\Q\\a\\b]\n"),
-         shell::importRefusedText(9, "a key more than one level below a point")},
+         refused(9, "a key more than one level below a point")},
         {"9,000 levels below a point", importedFile("[" + kDb + deepKey + "]\n\"name\"=\"deep\"\n"),
-         shell::importRefusedText(3, "a key more than one level below a point")},
+         refused(3, "a key more than one level below a point")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -1057,9 +1073,10 @@ TEST_F(RefPoints, AContinuationLineIsNoSection) {
     add({"Roof", "1", "2", "3", "mine"});
     add({"A", "1", "2", "3", "mine"});
     const std::string blob = "hex:00,\\\r\n  [" + kDb + "\\Roof]";
-    const std::string fileText = importedFile("[" + kDb + "\\A]\n\"name\"=\"A\"\n\"x\"=\"4\"\n\"y\"=\"5\"\n" +
-                                              "\"z\"=\"6\"\n\"txt\"=\"filed\"\n\"blob\"=hex:00,\\\n  [" + kDb +
-                                              "\\Roof]\n\n[" + kDb + "\\B]\n\"name\"=\"B\"\n");
+    const std::string fileText =
+        importedFile("[" + kDb + "\\A]\n\"name\"=\"A\"\n\"x\"=\"4\"\n\"y\"=\"5\"\n" +
+                     "\"z\"=\"6\"\n\"txt\"=\"filed\"\n\"blob\"=hex:00,\\\n  [" + kDb + "\\Roof]\n\n[" + kDb +
+                     "\\B]\n\"name\"=\"B\"\n\"x\"=\"1\"\n\"y\"=\"2\"\n\"z\"=\"3\"\n");
     const std::string file = dir.write("continued.reg", fileText).string();
     const struct Case {
         Choice choice;
@@ -1117,6 +1134,219 @@ TEST_F(RefPoints, TheConflictListShowsFiftyAndCountsTheRest) {
         EXPECT_EQ(rows[49], "'P049' (line 346) meets 'P049' in the database");
         if (count > 50) {
             EXPECT_EQ(rows[50], "and " + std::to_string(count - 50) + " more");
+        }
+    }
+}
+
+// ---- Points the list could not show ------------------------------------------------
+
+// A point of an import file, one value a line, each value optional.
+struct FilePoint {
+    std::string key;
+    std::vector<std::string> values;  // whole lines: "\"x\"=\"1\""
+};
+
+std::vector<std::string> wholeValues(const std::string& name, const std::string& x, const std::string& comment) {
+    return {"\"name\"=\"" + name + "\"", "\"x\"=\"" + x + "\"", "\"y\"=\"2\"", "\"z\"=\"3\"",
+            "\"txt\"=\"" + comment + "\""};
+}
+
+// The file's text; the lines of each point's key and values as numbered there.
+std::string filePoints(const std::vector<FilePoint>& points, std::vector<std::size_t>* keyLines = nullptr) {
+    std::string text = "REGEDIT4\n\n";
+    std::size_t line = 2;
+    for (const FilePoint& p : points) {
+        text += "[" + kDb + "\\" + p.key + "]\n";
+        if (keyLines != nullptr) keyLines->push_back(++line);
+        for (const std::string& v : p.values) text += v + "\n", ++line;
+        text += "\n", ++line;
+    }
+    return text;
+}
+
+// A point without its comment comes in with an empty one, new or over a
+// point that had one, whatever the choice.
+TEST_F(RefPoints, AnImportTakesAPointWithoutItsCommentAsOneWithAnEmptyComment) {
+    const std::vector<std::string> noComment = {"\"name\"=\"Roof\"", "\"x\"=\"7\"", "\"y\"=\"2\"", "\"z\"=\"3\""};
+    const struct Case {
+        const char* what;
+        bool stored;  // the database holds "Roof" with a comment
+        Choice choice;
+        std::vector<std::string> rows;  // "name x comment" of the points named Roof, after the import
+    } cases[] = {
+        {"new point", false, Choice::Replace, {"Roof 7 "}},
+        {"over a point with a comment", true, Choice::Replace, {"Roof 7 "}},
+        {"kept beside", true, Choice::KeepBoth, {"Roof 1.000000 mine", "Roof (2) 7 "}},
+    };
+    for (const Case& c : cases) {
+        for (const std::size_t at : {0, 1, 2}) {  // before and after a whole point, alone
+            SCOPED_TRACE(std::string(c.what) + (at == 2 ? ", alone" : at == 0 ? ", first" : ", last"));
+            std::filesystem::remove(storePath);
+            sink.clear();
+            if (c.stored) add({"Roof", "1", "2", "3", "mine"});
+            std::vector<FilePoint> points = {{"Mast", wholeValues("Mast", "1", "mast")}};
+            if (at == 2) {
+                points.clear();
+            }
+            points.insert(points.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(at, points.size())),
+                          FilePoint{"Roof", noComment});
+            ui.conflictChoice = c.choice;
+            ui.files = {dir.write("nocomment.reg", filePoints(points)).string()};
+            db.onImport(ui);
+            std::vector<std::string> rows = rowSummary(db);
+            std::erase_if(rows, [](const std::string& row) { return !row.starts_with("Roof"); });
+            EXPECT_EQ(rows, c.rows);
+            EXPECT_EQ(db.rows().size(), c.rows.size() + (at == 2 ? 0 : 1)) << "and Mast beside";
+            EXPECT_TRUE(sink.messages().empty() || sink.messages().back().text == RefText::kAdded) << lastMessage();
+            // The store holds the empty comment, as Add New would write it.
+            EXPECT_NE(storeText().find("\"z\"=\"3\"\r\n\"txt\"=\"\"\r\n"), std::string::npos) << storeText();
+        }
+    }
+}
+
+// A point the list could not show is refused at its line, whatever its
+// place in the file, and nothing changes; one whose sections together
+// hold it whole comes in.
+TEST_F(RefPoints, AnImportRefusesAPointTheListCouldNotShowNamingTheLine) {
+    const struct Case {
+        const char* what;
+        std::vector<std::string> values;
+        std::size_t badValue;  // the refused value's index; its key line when past the values
+        std::string reason;    // empty: accepted
+    } cases[] = {
+        {"a dword coordinate",
+         {"\"name\"=\"Bad\"", "\"x\"=dword:00000001", "\"y\"=\"2\"", "\"z\"=\"3\"", "\"txt\"=\"\""},
+         1,
+         "a coordinate that is a dword, not a string"},
+        {"a hex coordinate",
+         {"\"name\"=\"Bad\"", "\"x\"=\"1\"", "\"y\"=\"2\"", "\"z\"=hex:33", "\"txt\"=\"\""},
+         3,
+         "a coordinate that is not a string"},
+        {"a dword name",
+         {"\"name\"=dword:00000007", "\"x\"=\"1\"", "\"y\"=\"2\"", "\"z\"=\"3\""},
+         0,
+         "a point name that is a dword, not a string"},
+        {"a dword comment",
+         {"\"name\"=\"Bad\"", "\"x\"=\"1\"", "\"y\"=\"2\"", "\"z\"=\"3\"", "\"txt\"=dword:00000000"},
+         4,
+         "a comment that is a dword, not a string"},
+        {"no z",
+         {"\"name\"=\"Bad\"", "\"x\"=\"1\"", "\"y\"=\"2\"", "\"txt\"=\"\""},
+         9,
+         "point 'Bad' has no \"z\" value, so the list could not show it"},
+        {"no name",
+         {"\"x\"=\"1\"", "\"y\"=\"2\"", "\"z\"=\"3\"", "\"txt\"=\"\""},
+         9,
+         "point 'Bad' has no \"name\" value, so the list could not show it"},
+        {"nothing", {}, 9, "point 'Bad' has no \"name\", \"x\", \"y\" or \"z\" value, so the list could not show it"},
+        {"a coordinate of 255 bytes",
+         {"\"name\"=\"Bad\"", "\"x\"=\"1." + std::string(253, '0') + "\"", "\"y\"=\"2\"", "\"z\"=\"3\""},
+         1,
+         "a coordinate of more than 254 bytes"},
+        {"a whole point without its comment", {"\"name\"=\"Bad\"", "\"x\"=\"1\"", "\"y\"=\"2\"", "\"z\"=\"3\""}, 0, ""},
+    };
+    add({"Stored", "1", "2", "3", "mine"});
+    const std::string before = storeText();
+    for (const Case& c : cases) {
+        for (const std::size_t at : {0, 1, 2, 3}) {  // first, middle, last of three; alone
+            SCOPED_TRACE(std::string(c.what) + " at " + std::to_string(at));
+            std::vector<FilePoint> points = {{"P1", wholeValues("P1", "1", "one")},
+                                             {"P2", wholeValues("P2", "1", "two")}};
+            if (at == 3) points.clear();
+            const std::size_t place = std::min<std::size_t>(at, points.size());
+            points.insert(points.begin() + static_cast<std::ptrdiff_t>(place), FilePoint{"Bad", c.values});
+            std::vector<std::size_t> keyLines;
+            const std::string file = dir.write("bad.reg", filePoints(points, &keyLines)).string();
+            const std::size_t line = keyLines[place] + (c.badValue < c.values.size() ? c.badValue + 1 : 0);
+            sink.clear();
+            ui.files = {file};
+            db.onImport(ui);
+            if (c.reason.empty()) {
+                EXPECT_TRUE(sink.messages().empty()) << lastMessage();
+                EXPECT_EQ(names(), at == 3 ? (std::vector<std::string>{"Bad", "Stored"})
+                                           : (std::vector<std::string>{"Bad", "P1", "P2", "Stored"}));
+                std::filesystem::remove(storePath);
+                add({"Stored", "1", "2", "3", "mine"});
+                continue;
+            }
+            ASSERT_EQ(sink.messages().size(), 1u);
+            EXPECT_EQ(sink.messages()[0].text, "Line " + std::to_string(line) + " of '" + file +
+                                                   "' can't be imported: " + c.reason + ".\nImport is aborted");
+            EXPECT_EQ(sink.messages()[0].icon, MessageIcon::Stop);
+            EXPECT_EQ(storeText(), before);
+            EXPECT_EQ(names(), std::vector<std::string>{"Stored"});
+        }
+    }
+    // Two sections of one point that together hold it whole: it comes in.
+    sink.clear();
+    ui.conflictChoice = Choice::Replace;
+    ui.files = {dir.write("split.reg", filePoints({{"Split", {"\"name\"=\"Split\"", "\"x\"=\"1\""}},
+                                                   {"P1", wholeValues("P1", "1", "one")},
+                                                   {"SPLIT", {"\"y\"=\"2\"", "\"z\"=\"3\""}}}))
+                    .string()};
+    db.onImport(ui);
+    ASSERT_EQ(ui.conflictRows.size(), 1u) << "the second spelling meets the first";
+    EXPECT_EQ(names(), (std::vector<std::string>{"P1", "Split", "Stored"})) << lastMessage();
+}
+
+// A file point whose key is one stored point's and whose name is another's
+// meets both, and the list names both; Replace removes the one under
+// another key and nothing that is not listed. A point met that the list
+// does not show says so.
+TEST_F(RefPoints, AnImportPointMeetingOneStoredPointByKeyAndAnotherByNameListsBoth) {
+    const std::vector<StoredPoint> stored = {{"A", "Alpha", "by key"},
+                                             {"K2", "Roof", "by name"},
+                                             {"K3", "roof", "by name too"},
+                                             {"Roof", "Mast", "its key is the name"},
+                                             {"Other", "Other", "untouched"}};
+    const struct Case {
+        Choice choice;
+        std::vector<std::string> rows;  // "name x comment", after the import
+    } cases[] = {
+        {Choice::Replace, {"Roof 9 filed", "Other 1 untouched"}},
+        {Choice::KeepBoth,
+         {"Alpha 1 by key", "Roof (2) 9 filed", "Roof 1 by name", "roof 1 by name too", "Other 1 untouched",
+          "Mast 1 its key is the name"}},
+        {Choice::Skip,
+         {"Alpha 1 by key", "Roof 1 by name", "roof 1 by name too", "Other 1 untouched", "Mast 1 its key is the name"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.choice));
+        std::filesystem::remove(storePath);
+        platform::RegDocument doc;
+        for (const StoredPoint& p : stored)
+            for (const auto& [name, value] : {std::pair<const char*, std::string>{"name", p.name},
+                                              {"x", "1"},
+                                              {"y", "2"},
+                                              {"z", "3"},
+                                              {"txt", p.comment}})
+                ASSERT_TRUE(doc.setString(kDb + "\\" + p.key, name, value));
+        // A point that lost its "z": met by its name, not listed.
+        for (const char* v : {"name", "x", "y"})
+            ASSERT_TRUE(doc.setString(kDb + "\\K4", v, v[0] == 'n' ? "ROOF" : "1"));
+        ASSERT_FALSE(platform::RegStore(storePath).save(doc));
+        sink.clear();
+        ui.conflictRows.clear();
+        ui.conflictChoice = c.choice;
+        ui.files = {dir.write("both.reg", importedFile(pointSection("A", "Roof", "9", "filed"))).string()};
+        db.onImport(ui);
+        ASSERT_EQ(ui.conflictRows.size(), 1u);
+        EXPECT_EQ(ui.conflictRows[0],
+                  (std::vector<std::string>{
+                      "'A' (line 3) meets 'A' in the database", "'Roof' (line 3) meets 'Roof' in the database",
+                      "'Roof' (line 3) meets 'Roof' in the database", "'Roof' (line 3) meets 'roof' in the database",
+                      "'Roof' (line 3) meets 'ROOF' in the database, a point not listed: it "
+                      "has no \"z\" value"}));
+        EXPECT_TRUE(sink.messages().empty()) << lastMessage();
+        std::vector<std::string> rows = rowSummary(db), want = c.rows;
+        std::sort(rows.begin(), rows.end());
+        std::sort(want.begin(), want.end());
+        EXPECT_EQ(rows, want);
+        // The keys left are those stored less the listed ones under other keys.
+        const bool replaced = c.choice == Choice::Replace;
+        EXPECT_EQ(platform::RegStore(storePath).load().document.hasKey(kDb + "\\K4"), !replaced);
+        if (replaced) {
+            EXPECT_EQ(shell::readRefPoints(db.store()).keyNames, (std::vector<std::string>{"A", "Other"}));
         }
     }
 }

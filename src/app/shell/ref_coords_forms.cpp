@@ -42,9 +42,17 @@ std::string withReason(std::string_view text, std::string_view reason) {
 
 std::string pointSelectedText(std::string_view name) { return "'" + std::string(name) + "' point has been selected."; }
 
-std::string importRefusedText(std::size_t line, std::string_view reason) {
-    return "Line " + std::to_string(line) + " of the file can't be imported: " + std::string(reason) +
-           ".\nImport is aborted";
+std::string importRefusedText(std::string_view path, std::size_t line, std::string_view reason) {
+    return "Line " + std::to_string(line) + " of '" + std::string(path) +
+           "' can't be imported: " + std::string(reason) + ".\nImport is aborted";
+}
+
+std::string unlistedNameText(std::string_view storePath, const RefPointFault& point) {
+    std::string text(RefText::kNameExists);
+    text += "\n\nThe point '" + point.point + "' is kept in " + std::string(storePath);
+    if (point.line != 0) text += " (line " + std::to_string(point.line) + ")";
+    text += " but is not listed: " + point.reason + ".\nAn import of a file that holds the whole point replaces it.";
+    return text;
 }
 
 std::string importTooLargeText(std::string_view path, std::uintmax_t storeBytes) {
@@ -102,8 +110,10 @@ std::vector<std::string> ImportConflictsForm::rows() const {
     out.reserve(listed + 1);
     for (std::size_t i = 0; i < listed; ++i) {
         const RefPointsConflict& c = conflicts[i];
-        out.push_back("'" + c.imported + "' (line " + std::to_string(c.line) + ") meets '" + c.taken + "'" +
-                      (c.inFile ? " earlier in the file" : " in the database"));
+        std::string row = "'" + c.imported + "' (line " + std::to_string(c.line) + ") meets '" + c.taken + "'" +
+                          (c.inFile ? " earlier in the file" : " in the database");
+        if (!c.unlisted.empty()) row += ", a point not listed: " + c.unlisted;
+        out.push_back(std::move(row));
     }
     appendListed(out, conflicts.size());
     return out;
@@ -225,7 +235,10 @@ void RefPointsForm::onAddNew(RefDialogsUi& ui) {
         refPointFromTexts(newPoint_.name, newPoint_.x, newPoint_.y, newPoint_.z, newPoint_.comment);
     const RefPointAddResult result = addRefPoint(store_, point);
     switch (result.outcome) {
-        case RefPointAdd::NameExists: warn(RefText::kNameExists); return;
+        case RefPointAdd::NameExists:
+            warn(result.unlisted ? unlistedNameText(store_.path(), *result.unlisted)
+                                 : std::string(RefText::kNameExists));
+            return;
         case RefPointAdd::SaveFailed: fail(withReason(RefText::kSaveError, result.failure)); break;
         case RefPointAdd::Added: platform::showMessage(RefText::kAdded, "", MessageIcon::Information); break;
     }
@@ -236,7 +249,7 @@ void RefPointsForm::showImportError(const RefPointsImportError& error, const std
     switch (error.kind) {
         case RefPointsImportError::Kind::FileUnreadable: fail(importUnreadableText(error.reason)); return;
         case RefPointsImportError::Kind::FileTooLarge: fail(importFileTooLargeText(path)); return;
-        case RefPointsImportError::Kind::LineRefused: fail(importRefusedText(error.line, error.reason)); return;
+        case RefPointsImportError::Kind::LineRefused: fail(importRefusedText(path, error.line, error.reason)); return;
         case RefPointsImportError::Kind::StoreFailed: fail(withReason(RefText::kSaveError, error.reason)); return;
         case RefPointsImportError::Kind::StoreTooLarge: fail(importTooLargeText(path, error.storeBytes)); return;
     }

@@ -71,7 +71,11 @@ inline constexpr std::string_view kExportError = "ERROR: Cant open file for poin
 // "'%s' point has been selected." with the point's name.
 std::string pointSelectedText(std::string_view name);
 // An import refused at a line of the file, and why.
-std::string importRefusedText(std::size_t line, std::string_view reason);
+std::string importRefusedText(std::string_view path, std::size_t line, std::string_view reason);
+// Add New of a name that a point the list does not show holds: the old
+// text, then that point, where it is kept, why it is not listed and how to
+// replace it.
+std::string unlistedNameText(std::string_view storePath, const RefPointFault& point);
 // An import refused because the store would outgrow its reader.
 std::string importTooLargeText(std::string_view path, std::uintmax_t storeBytes);
 // An import refused because the file alone is larger than the store may be.

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -53,12 +54,37 @@ struct RefPointList {
     std::vector<std::string> keyNames;
 };
 
-// Every subkey of the database key that opens and holds the five string
-// values (each at most 254 bytes); the others are skipped. Longer names and
-// comments are cut at a character boundary in the record. A damaged store
-// gives the points of the lines that could be read; an unreadable store or
-// a missing key gives an empty list.
+// Every subkey of the database key whose name is at most 254 bytes and whose
+// "name", "x", "y" and "z" are string values of at most 254 bytes; the
+// others are not listed.
+// The comment is what "txt" holds (cut at a character boundary to 254
+// bytes), empty when it is lost or not a string. Longer names and comments
+// are cut at a character boundary in the record. A damaged store gives the
+// points of the lines that could be read; an unreadable store or a missing
+// key gives an empty list.
 RefPointList readRefPoints(const platform::RegStore& store);
+
+// Why the stored point under `keyName` is not listed ("it has no \"z\"
+// value"); none when a reload lists it or there is no such key.
+std::optional<std::string> refPointUnlistedReason(const platform::RegDocument& store, std::string_view keyName);
+
+// A stored point that a reload does not list, or lists without its comment.
+struct RefPointFault {
+    std::string point;     // its name when it can be read, else its key name
+    std::size_t line = 0;  // its key's first line in the text read; 0 when unknown
+    std::string reason;    // why it is not listed; empty for a lost comment
+};
+struct RefPointFaults {
+    static constexpr std::size_t kListed = 8;
+    // In line order, the first kListed of each; the counts go on past them.
+    std::vector<RefPointFault> unlisted, commentLost;
+    std::size_t unlistedCount = 0, commentLostCount = 0;
+};
+// The points of the store that are not listed, and when asked the points
+// listed without their comment (a "txt" that is missing or not a string).
+RefPointFaults findRefPointFaults(const platform::RegDocument& store, bool withLostComments);
+// The fault of the point under that key, its line found; none when it is listed.
+std::optional<RefPointFault> refPointFault(const platform::RegDocument& store, std::string_view keyName);
 
 // The record of stored texts: a coordinate read whole, else as far as it is
 // a number (no number reads 0).
@@ -79,15 +105,21 @@ public:
     struct Meeting {
         std::string taken;    // the key or name met, as spelt there
         bool ofName = false;  // the point's name met it; else its key
+        std::string key;      // the stored point's key name
     };
-    // A point whose key is the key or the name, or whose name is the name
-    // (an empty name is no name); none when the name is free.
+    // Every stored point met, each once: the one whose key is the key, then
+    // those whose key is the name, then those whose name is the name (an
+    // empty name is no name), each group in the order of their keys. Empty
+    // when the name is free.
+    std::vector<Meeting> meetings(std::string_view name, std::string_view keyName) const;
+    // The first of them; none when the name is free.
     std::optional<Meeting> meets(std::string_view name, std::string_view keyName) const;
 
 private:
     using NameSet = std::unordered_set<std::string, platform::RegNameHash, platform::RegNameEqual>;
     NameSet keys_;
-    NameSet names_;
+    // A stored name and the key it is stored under; a name may be given twice.
+    std::unordered_multimap<std::string, std::string, platform::RegNameHash, platform::RegNameEqual> names_;
 };
 
 // A change of the database saves the whole store; a damaged one is first
@@ -96,6 +128,8 @@ enum class RefPointAdd : u8 { Added, NameExists, SaveFailed };
 struct RefPointAddResult {
     RefPointAdd outcome = RefPointAdd::SaveFailed;
     std::string failure;
+    // NameExists: the point holding the name when the list does not show it.
+    std::optional<RefPointFault> unlisted;
 };
 // Adds the point as a new subkey named by its key name, unless its name is
 // taken (RefPointNames). The coordinates are stored with "%.6f".

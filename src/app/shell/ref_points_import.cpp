@@ -1,6 +1,7 @@
 #include "app/shell/ref_points_import.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -42,7 +43,31 @@ struct Refusal {
 struct FileCheck {
     std::optional<Refusal> refusal;
     std::unordered_map<std::string, std::size_t, platform::RegNameHash, platform::RegNameEqual> farPoints;
+    // Per point lacking a value the list needs: the line of its first
+    // section and which of "name", "x", "y", "z" it holds.
+    struct Lacking {
+        std::size_t line = 0;
+        std::array<bool, 4> held{};
+    };
+    std::unordered_map<std::string, Lacking, platform::RegNameHash, platform::RegNameEqual> lacking;
+    std::vector<std::string> withoutComment;  // the keys of points without "txt"
 };
+
+// The values a listed point needs: "name", "x", "y", "z".
+constexpr std::array<std::string_view, 4> kNeededValues = {"name", "x", "y", "z"};
+
+// Which of "name", "x", "y", "z" and "txt" (0 to 4) a value is; -1 for another.
+int pointValueIndex(std::string_view name) {
+    switch (name.size()) {
+        case 1: {
+            const char c = static_cast<char>(name[0] | 0x20);
+            return c == 'x' ? 1 : c == 'y' ? 2 : c == 'z' ? 3 : -1;
+        }
+        case 3: return platform::regNamesEqual(name, "txt") ? 4 : -1;
+        case 4: return platform::regNamesEqual(name, "name") ? 0 : -1;
+        default: return -1;
+    }
+}
 
 void refuse(FileCheck& check, std::size_t line, std::string_view reason) {
     if (!check.refusal || line < check.refusal->line) check.refusal = Refusal{line, std::string(reason)};
@@ -51,7 +76,11 @@ void refuse(FileCheck& check, std::size_t line, std::string_view reason) {
 // A coordinate must read back whole; one off the Earth leaves its point out.
 void checkCoordinate(const platform::RegKey::Entry& e, std::string_view point, FileCheck& check) {
     switch (readCoordinate(e.value.data).status) {
-        case CoordinateRead::Status::Ok: return;
+        case CoordinateRead::Status::Ok:
+            // A reload reads texts of up to 254 bytes.
+            if (e.value.data.size() > kRefPointTextReadMax)
+                refuse(check, e.line, "a coordinate of more than 254 bytes");
+            return;
         case CoordinateRead::Status::OutOfRange: {
             const auto [at, added] = check.farPoints.try_emplace(std::string(point), e.line);
             if (!added) at->second = std::min(at->second, e.line);
@@ -66,23 +95,46 @@ void checkCoordinate(const platform::RegKey::Entry& e, std::string_view point, F
 // backslash in a key below a point is a point that an export of its name as
 // the key cut in two: it would not come back.
 void checkPointValues(const platform::RegKey& key, std::string_view point, bool belowAPoint, FileCheck& check) {
+    FileCheck::Lacking values{key.line, {}};
+    bool comment = false;
     for (const platform::RegKey::Entry& e : key.entries) {
         if (e.comment) continue;
         const platform::RegValue& v = e.value;
-        if (v.type == platform::RegType::Other && v.data == "-")
+        const int index = pointValueIndex(v.name);
+        if (index >= 0 && index < 4) values.held[static_cast<std::size_t>(index)] = true;
+        comment = comment || index == 4;
+        if (v.type == platform::RegType::Other && v.data == "-") {
             refuse(check, e.line, "a value deletion, which the import does not apply");
-        if (v.type != platform::RegType::String) continue;
-        if (platform::regNamesEqual(v.name, "name")) {
-            if (v.data.size() > kRefPointNameMax) refuse(check, e.line, "a point name of more than 31 bytes");
-            if (belowAPoint && v.data.find('\\') != std::string::npos)
-                refuse(check, e.line, "a point name with a backslash");
-        } else if (platform::regNamesEqual(v.name, "txt")) {
-            if (v.data.size() > kRefPointCommentMax) refuse(check, e.line, "a comment of more than 63 bytes");
-        } else if (platform::regNamesEqual(v.name, "x") || platform::regNamesEqual(v.name, "y") ||
-                   platform::regNamesEqual(v.name, "z")) {
-            checkCoordinate(e, point, check);
+            continue;
+        }
+        // A point's own value of another type would keep the point from the list.
+        if (v.type != platform::RegType::String) {
+            if (belowAPoint || index < 0) continue;
+            const std::string_view what = index == 0 ? "a point name" : index == 4 ? "a comment" : "a coordinate";
+            refuse(check, e.line,
+                   std::string(what) + (v.type == platform::RegType::Dword ? " that is a dword, not a string"
+                                                                           : " that is not a string"));
+            continue;
+        }
+        switch (index) {
+            case 0:
+                if (v.data.size() > kRefPointNameMax) refuse(check, e.line, "a point name of more than 31 bytes");
+                if (belowAPoint && v.data.find('\\') != std::string::npos)
+                    refuse(check, e.line, "a point name with a backslash");
+                break;
+            case 1:
+            case 2:
+            case 3: checkCoordinate(e, point, check); break;
+            case 4:
+                if (v.data.size() > kRefPointCommentMax) refuse(check, e.line, "a comment of more than 63 bytes");
+                break;
+            default: break;
         }
     }
+    if (belowAPoint) return;
+    if (!comment) check.withoutComment.emplace_back(point);
+    if (std::all_of(values.held.begin(), values.held.end(), [](bool held) { return held; })) return;
+    check.lacking.emplace(std::string(point), values);
 }
 
 // The part of a key path below the database key; none for a key outside it
@@ -118,8 +170,25 @@ FileCheck checkImport(const RegDocument& file) {
         if (sep == std::string_view::npos && keyName->size() > kRefPointTextReadMax)
             refuse(check, key.line, "a point key of more than 254 bytes");
         checkPointValues(key, keyName->substr(0, sep), sep != std::string_view::npos, check);
+        // A point known only from a key below it holds nothing.
+        if (sep != std::string_view::npos && !file.hasKey(pointKey(keyName->substr(0, sep))))
+            check.lacking.try_emplace(std::string(keyName->substr(0, sep)), FileCheck::Lacking{key.line, {}});
     }
     return check;
+}
+
+// Every point the file brings holds its name and coordinates (a comment
+// may be missing: it comes in empty), else the list would not show it. A
+// point is refused at its first section; the points left out need nothing.
+void refuseLackingPoints(FileCheck& check) {
+    for (const auto& [point, values] : check.lacking) {
+        if (check.farPoints.contains(point)) continue;
+        std::string missing;
+        for (std::size_t k = 0; k < kNeededValues.size(); ++k)
+            if (!values.held[k]) missing += (missing.empty() ? "\"" : ", \"") + std::string(kNeededValues[k]) + "\"";
+        if (const std::size_t last = missing.rfind(", "); last != std::string::npos) missing.replace(last, 2, " or ");
+        refuse(check, values.line, "point '" + point + "' has no " + missing + " value, so the list could not show it");
+    }
 }
 
 // The file whole, or why not.
@@ -224,18 +293,20 @@ void findConflicts(RefPointsImportPlan& plan) {
             s.conflict = known->second;
             continue;
         }
-        RefPointsConflict c{s.point, s.begin + 1, {}, !isNew};
         s.conflict = !isNew;
         if (!isNew) {
-            c.taken = first->second;
-        } else if (const std::string_view name = fileName(plan, s.point);
-                   const std::optional<RefPointNames::Meeting> met = stored.meets(name, s.point)) {
-            s.conflict = true;
-            c.taken = met->taken;
-            if (met->ofName) c.imported = name;
+            plan.conflicts.push_back({s.point, s.begin + 1, first->second, true, {}, {}});
+        } else {
+            // Every stored point met, by the key and by the name.
+            const std::string_view name = fileName(plan, s.point);
+            for (RefPointNames::Meeting& met : stored.meetings(name, s.point)) {
+                s.conflict = true;
+                std::string unlisted = refPointUnlistedReason(plan.store, met.key).value_or(std::string{});
+                plan.conflicts.push_back({std::string(met.ofName ? name : std::string_view(s.point)), s.begin + 1,
+                                          std::move(met.taken), false, std::move(met.key), std::move(unlisted)});
+            }
         }
         spellingTaken.emplace(s.point, s.conflict);
-        if (s.conflict) plan.conflicts.push_back(std::move(c));
     }
 }
 
@@ -258,6 +329,7 @@ RefPointsImportPlan planRefPointsImport(const RegStore& store, const std::string
         return plan;
     }
     FileCheck check = checkImport(*parsed.document);
+    if (!check.refusal) refuseLackingPoints(check);
     if (check.refusal) {
         plan.error = RefPointsImportError{Kind::LineRefused, check.refusal->line, std::move(check.refusal->reason), 0};
         return plan;
@@ -272,6 +344,7 @@ RefPointsImportPlan planRefPointsImport(const RegStore& store, const std::string
     plan.storeBytes = ec ? 0 : bytes;
     plan.store = std::move(load.document);
     plan.file = std::move(parsed.document);
+    plan.withoutComment = std::move(check.withoutComment);
     plan.sections = sectionsOf(platform::splitRegLines(plan.text));
     markLeftOut(plan, check);
     findConflicts(plan);
@@ -387,24 +460,32 @@ std::string rewrittenText(const RefPointsImportPlan& plan, RefPointsConflictChoi
     return out;
 }
 
-// Replace: the database's points that a point of the file meets under
-// another key (its name is their name or key) give way to it.
+// Replace: the database's points listed as met by a point of the file
+// under another key give way to it; a point under a key the file brings
+// takes the file's values instead.
 NameSet replacedKeys(const RefPointsImportPlan& plan) {
-    NameSet fileKeys, fileNames;
-    for (const RefPointsImportPlan::Section& s : plan.sections) {
-        if (s.point.empty() || s.leftOut) continue;
-        fileKeys.insert(s.point);
-        if (const std::string_view name = fileName(plan, s.point); !name.empty()) fileNames.emplace(name);
-    }
+    NameSet fileKeys;
+    for (const RefPointsImportPlan::Section& s : plan.sections)
+        if (!s.point.empty() && !s.leftOut) fileKeys.insert(s.point);
     NameSet replaced;
-    for (std::string& key : plan.store.subkeyNames(kRefPointsKeyPath)) {
-        if (fileKeys.contains(key)) continue;  // the file's values go into it
-        const platform::RegValue* name = plan.store.findValue(pointKey(key), "name");
-        if (fileNames.contains(key) ||
-            (name != nullptr && name->type == platform::RegType::String && fileNames.contains(name->data)))
-            replaced.insert(std::move(key));
-    }
+    for (const RefPointsConflict& c : plan.conflicts)
+        if (!c.inFile && !fileKeys.contains(c.storedKey)) replaced.insert(c.storedKey);
     return replaced;
+}
+
+// A point of the file without a comment comes in with an empty one (a
+// replaced point's comment does not stay).
+void giveEmptyComments(RegDocument& file) {
+    std::vector<std::string> points;
+    for (const platform::RegKey& key : file.keys()) {
+        const std::optional<std::string_view> keyName = belowDatabase(key.path);
+        if (!keyName || keyName->empty() || keyName->find('\\') != std::string_view::npos) continue;
+        if (std::none_of(key.entries.begin(), key.entries.end(), [](const platform::RegKey::Entry& e) {
+                return !e.comment && platform::regNamesEqual(e.value.name, "txt");
+            }))
+            points.push_back(key.path);
+    }
+    for (const std::string& path : points) file.setString(path, "txt", "");
 }
 
 // The store without the points of `keys` and every key below them.
@@ -440,6 +521,7 @@ std::optional<RefPointsImportError> mergeInto(RefPointsImportPlan& plan, RefPoin
     const bool asItStands =
         plan.leftOut.empty() && (plan.conflicts.empty() || choice == RefPointsConflictChoice::Replace);
     if (asItStands) {
+        for (const std::string& point : plan.withoutComment) plan.file->setString(pointKey(point), "txt", "");
         target.merge(std::move(*plan.file));
         return std::nullopt;
     }
@@ -447,6 +529,7 @@ std::optional<RefPointsImportError> mergeInto(RefPointsImportPlan& plan, RefPoin
     platform::RegParseResult parsed = RegDocument::parse(rewrittenText(plan, choice, moves));
     if (!parsed.document) return RefPointsImportError{Kind::LineRefused, parsed.errorLine, parsed.error, 0};
     nameMoved(*parsed.document, plan, moves);
+    giveEmptyComments(*parsed.document);
     target.merge(std::move(*parsed.document));
     return std::nullopt;
 }

@@ -31,12 +31,15 @@ struct RefPointsImportError {
     std::uintmax_t storeBytes = 0;  // StoreTooLarge: the size the store would reach
 };
 
-// A point of the file whose name is taken.
+// A point of the file whose name is taken: one for each stored point it
+// meets (by its key, and by its name), or one for an earlier section.
 struct RefPointsConflict {
-    std::string imported;  // its name (key) as the file spells it
-    std::size_t line = 0;  // 1-based line of its first section
-    std::string taken;     // the name it meets, as spelt there
-    bool inFile = false;   // an earlier section of the file; else the database
+    std::string imported;   // its name (key) as the file spells it
+    std::size_t line = 0;   // 1-based line of its first section
+    std::string taken;      // the name it meets, as spelt there
+    bool inFile = false;    // an earlier section of the file; else the database
+    std::string storedKey;  // the database: the key of the point met
+    std::string unlisted;   // the database: why the point met is not listed; empty when it is
 };
 
 // A point of the file that the import leaves out while it takes the others
@@ -69,6 +72,7 @@ struct RefPointsImportPlan {
     std::vector<RefPointsLeftOut> leftOut;
 
     std::string text;
+    std::vector<std::string> withoutComment;  // the keys of the file's points without a comment
     std::vector<Section> sections;
     std::optional<platform::RegDocument> file;
     platform::RegDocument store;
@@ -81,17 +85,19 @@ RefPointsImportPlan planRefPointsImport(const platform::RegStore& store, const s
 
 // Merges the planned file into the store in one save, each conflict as
 // chosen: Replace gives the file's values to a point of the same key and
-// removes a point of another key that the file's point meets by name. The
-// points left out stay out. Refused, with the store unchanged, when the
-// store's text would grow past kRegStoreMaxBytes.
+// removes the listed points of other keys that the file's point meets. A
+// point without a comment comes in with an empty one. The points left out
+// stay out. Refused, with the store unchanged, when the store's text would
+// grow past kRegStoreMaxBytes.
 std::optional<RefPointsImportError> applyRefPointsImport(const platform::RegStore& store, RefPointsImportPlan plan,
                                                          RefPointsConflictChoice choice);
 
 // Both steps, conflicts resolved by `choice`. Applied only when every line
 // parses, every section lies at the database key, at a point or one level
-// below a point, every point's key can be read back, its name and comment
-// fit a record and its coordinates are numbers; otherwise the store is
-// unchanged. A point with a coordinate outside +-1e8 m is left out.
+// below a point, every point's key can be read back, it holds a name and
+// three coordinates as strings, its name and comment fit a record and its
+// coordinates are numbers, so that the list shows each point it brings;
+// otherwise the store is unchanged. A point with a coordinate outside +-1e8 m is left out.
 std::optional<RefPointsImportError> importRefPointsFile(const platform::RegStore& store, const std::string& path,
                                                         RefPointsConflictChoice choice);
 

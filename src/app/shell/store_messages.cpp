@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "app/shell/general_settings.h"
+#include "app/shell/ref_points.h"
 
 namespace shell {
 
@@ -28,6 +29,26 @@ void appendLines(std::string& text, const RegStore::Load& load, const std::vecto
         text += "\nAnd " + std::to_string(load.problemCount - load.problems.size()) + " more lines like these.";
 }
 
+// "Reference point 'Beta' (line 10)".
+std::string pointNamed(const RefPointFault& f) {
+    std::string text = "Reference point '" + f.point + "'";
+    if (f.line != 0) text += " (line " + std::to_string(f.line) + ")";
+    return text;
+}
+
+// The points a reload leaves out of the list, and those it lists without
+// their comment, one line each; the rest counted.
+void appendPointFaults(std::string& text, const RefPointFaults& faults) {
+    for (const RefPointFault& f : faults.unlisted) text += "\n" + pointNamed(f) + " is not listed: " + f.reason + ".";
+    if (faults.unlistedCount > faults.unlisted.size())
+        text += "\nAnd " + std::to_string(faults.unlistedCount - faults.unlisted.size()) +
+                " more reference points are not listed.";
+    for (const RefPointFault& f : faults.commentLost) text += "\n" + pointNamed(f) + " is listed without its comment.";
+    if (faults.commentLostCount > faults.commentLost.size())
+        text += "\nAnd " + std::to_string(faults.commentLostCount - faults.commentLost.size()) +
+                " more reference points are listed without their comment.";
+}
+
 }  // namespace
 
 std::string storeDamageText(const RegStore& store, const RegStore::Load& load,
@@ -37,17 +58,23 @@ std::string storeDamageText(const RegStore& store, const RegStore::Load& load,
                ".\nThe default settings are used and no reference point is listed; the file is not replaced "
                "while it can't be read.";
     const bool damaged = load.state == RegStore::State::Damaged;
-    if (!damaged && badValues.empty()) return {};
+    // A comment counts as lost only where lines were: elsewhere a point may simply have none.
+    const RefPointFaults faults = findRefPointFaults(load.document, damaged && load.linesLeftOut > 0);
+    if (!damaged && badValues.empty() && faults.unlistedCount == 0) return {};
     std::string text(kSettingsCorruptedText);
     text += "\n\nFile: " + store.path();
     appendLines(text, load, badValues);
     text += '\n';
+    // A line left out may have been any setting or any value of a point: only the lines are counted.
     if (load.linesLeftOut > 0) {
         text += "\n" + std::to_string(load.linesLeftOut) + (load.linesLeftOut == 1 ? " line was" : " lines were") +
-                " left out; every other setting and reference point was read.";
+                " left out; every other line was read.";
     } else if (damaged) {
-        text += "\nEvery setting and reference point was read.";
+        text += faults.unlistedCount == 0 ? "\nEvery setting and reference point was read." : "\nEvery line was read.";
     }
+    appendPointFaults(text, faults);
+    // A point that is not listed stays as it is in the file: a save need not keep it.
+    if (!damaged && badValues.empty()) return text;
     const std::string keepAt = damaged ? load.keepPath : store.keepPath();
     if (keepAt.empty()) {
         text += "\nNo name beside the file is free to keep it: it is not replaced until its kept copies (";
