@@ -1,5 +1,7 @@
 #include "platform/reg_store.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,7 +11,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
 #include <system_error>
+#include <utility>
 
 #include "platform/replacing_file.h"
 
@@ -20,8 +24,6 @@ namespace {
 constexpr std::string_view kHeader = "REGEDIT4";
 constexpr std::string_view kDwordPrefix = "dword:";
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-// A store file is a few kilobytes; anything this big is not one.
-constexpr long kMaxFileBytes = static_cast<long>(kRegStoreMaxBytes);
 
 char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -68,6 +70,17 @@ bool isUtf8(std::string_view s) {
         i += n + 1;
     }
     return true;
+}
+
+// UTF-8 but for a character cut short at the end, as a cut file leaves it.
+bool utf8CutAtEnd(std::string_view s) {
+    for (std::size_t back = 1; back <= 3 && back <= s.size(); ++back) {
+        const auto c = static_cast<unsigned char>(s[s.size() - back]);
+        if ((c & 0xC0) == 0x80) continue;  // a continuation byte: the lead is further back
+        const std::size_t needs = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 ? 2 : 0;
+        return needs > back && isUtf8(s.substr(0, s.size() - back));
+    }
+    return false;
 }
 
 // Text that can stand in one line of the file.
@@ -240,8 +253,9 @@ struct RegTextReader {
     bool keyLost = false;               // lenient: the last key line was bad
     std::vector<bool> noted;            // lenient: by line number, the lines noted
 
-    bool fail(std::size_t line, std::string reason) {
-        if (lenient != nullptr && lastLineOpen && line == lines.size())
+    // `atLineEnd`: the fault lies at the line's end, where a cut file stops.
+    bool fail(std::size_t line, std::string reason, bool atLineEnd = true) {
+        if (atLineEnd && lenient != nullptr && lastLineOpen && line == lines.size())
             reason = "the file ends inside this line: " + reason;
         if (errorLine == 0) {
             errorLine = line;
@@ -298,9 +312,10 @@ bool RegTextReader::readAll() {
 bool RegTextReader::readLine(std::size_t& i) {
     const std::size_t lineNo = i + 1;
     const std::string_view raw = lines[i];
-    if (raw.find('\0') != std::string_view::npos) return fail(lineNo, "a zero byte inside a line");
-    if (raw.find('\r') != std::string_view::npos) return fail(lineNo, "a carriage return inside a line");
-    if (!isUtf8(raw)) return fail(lineNo, "bytes that are not UTF-8");
+    // A zero byte or a CR is itself the fault, wherever the file ends.
+    if (raw.find('\0') != std::string_view::npos) return fail(lineNo, "a zero byte inside a line", false);
+    if (raw.find('\r') != std::string_view::npos) return fail(lineNo, "a carriage return inside a line", false);
+    if (!isUtf8(raw)) return fail(lineNo, "bytes that are not UTF-8", utf8CutAtEnd(raw));
     const std::string_view line = trimBlanks(raw);
     if (line.empty()) return true;
     if (line.front() == '[') return readSection(line, lineNo);
@@ -401,8 +416,9 @@ bool RegTextReader::readContinued(std::size_t& i, RegValue& value) {
         if (i + 1 >= lines.size() || trimBlanks(lines[i + 1]).empty())
             return fail(i + 1, "a continued value without its next line");
         const std::string_view next = lines[++i];
-        if (next.find('\r') != std::string_view::npos || next.find('\0') != std::string_view::npos || !isUtf8(next))
-            return fail(i + 1, "a continuation line that cannot be kept");
+        const bool zeroOrCr = next.find_first_of(std::string_view("\r\0", 2)) != std::string_view::npos;
+        if (zeroOrCr || !isUtf8(next))
+            return fail(i + 1, "a continuation line that cannot be kept", !zeroOrCr && utf8CutAtEnd(next));
         value.data += "\r\n";
         value.data += next;
         while (!value.data.empty() && (value.data.back() == ' ' || value.data.back() == '\t')) value.data.pop_back();
@@ -471,6 +487,57 @@ std::string RegDocument::text() const {
         out += "\r\n";
     }
     return out;
+}
+
+namespace {
+
+std::size_t quotedBytes(std::string_view s) {
+    return 2 + s.size() + static_cast<std::size_t>(std::count_if(s.begin(), s.end(), [](char c) {
+               return c == '\\' || c == '"';
+           }));
+}
+
+}  // namespace
+
+std::size_t RegDocument::sectionBytes(const RegKey& key, bool withComments) {
+    std::size_t bytes = key.path.size() + 2 + 2 + 2;  // "[" "]" and two line ends
+    for (const RegKey::Entry& e : key.entries) {
+        if (e.comment) {
+            if (withComments) bytes += e.commentText.size() + 2;
+            continue;
+        }
+        const RegValue& v = e.value;
+        bytes += (v.name.empty() ? 1 : quotedBytes(v.name)) + 1 + 2;
+        switch (v.type) {
+            case RegType::Dword: bytes += kDwordPrefix.size() + 8; break;
+            case RegType::String: bytes += quotedBytes(v.data); break;
+            case RegType::Other: bytes += v.data.size(); break;
+        }
+    }
+    return bytes;
+}
+
+void RegDocument::numberAsWritten() {
+    std::size_t line = 3 + headerComments_.size() + (headerComments_.empty() ? 0 : 1);
+    for (RegKey& key : keys_) {
+        key.line = line++;
+        for (RegKey::Entry& e : key.entries) {
+            e.line = line;
+            const std::string& data = e.comment ? e.commentText : e.value.data;
+            line += 1 + (e.comment || e.value.type == RegType::Other
+                             ? static_cast<std::size_t>(std::count(data.begin(), data.end(), '\n'))
+                             : 0);
+        }
+        ++line;  // the empty line after the section
+    }
+}
+
+std::size_t RegDocument::textBytes() const {
+    std::size_t bytes = kHeader.size() + 4;
+    for (const std::string& c : headerComments_) bytes += c.size() + 2;
+    if (!headerComments_.empty()) bytes += 2;
+    for (const RegKey& key : keys_) bytes += sectionBytes(key);
+    return bytes;
 }
 
 std::optional<std::size_t> RegDocument::keyAt(std::string_view path) const {
@@ -686,70 +753,236 @@ namespace {
 constexpr std::string_view kNoPlace = "no settings file: neither XDG_CONFIG_HOME nor HOME is an absolute path";
 // Names tried for a kept file before a save gives up.
 constexpr int kKeepNames = 99;
+// A file read at all: an LF file's text as written is longer than the file,
+// and the limit applies to that; twice the limit is more than any can be.
+constexpr std::size_t kMaxFileBytes = 2 * kRegStoreMaxBytes;
+
+std::string overLimitText(std::size_t bytes) {
+    return std::to_string(bytes) + " bytes is over the " + std::to_string(kRegStoreMaxBytes >> 20) + " MB (" +
+           std::to_string(kRegStoreMaxBytes) + " bytes) a settings file may hold";
+}
+
+// Which file a path holds: the same device and inode, of the same size and
+// modification time, is the same file while nobody writes it in place (the
+// store's saves never do: they rename a new file over it).
+struct FileIdentity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    std::int64_t mtimeSeconds = 0;
+    long mtimeNanoseconds = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+
+FileIdentity identityOf(const struct stat& st) {
+    return {st.st_dev, st.st_ino, st.st_size, static_cast<std::int64_t>(st.st_mtim.tv_sec), st.st_mtim.tv_nsec};
+}
+
+// An open descriptor, closed with the object.
+class OpenFile {
+public:
+    OpenFile() = default;
+    explicit OpenFile(int fd) : fd_(fd) {}
+    OpenFile(OpenFile&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+    OpenFile& operator=(OpenFile&& other) noexcept {
+        if (this != &other) {
+            reset();
+            fd_ = std::exchange(other.fd_, -1);
+        }
+        return *this;
+    }
+    OpenFile(const OpenFile&) = delete;
+    OpenFile& operator=(const OpenFile&) = delete;
+    ~OpenFile() { reset(); }
+    int fd() const { return fd_; }
+    void reset() {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = -1;
+    }
+
+private:
+    int fd_ = -1;
+};
+
+// The parses of whole store files, kept while their files stay the same.
+// Each keeps its file open: while it is, no other file can take its inode.
+class ParsedStores {
+public:
+    // The document of the path when it still holds that file.
+    std::optional<RegDocument> find(const std::string& path, const FileIdentity& identity, bool take) {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        const auto hit = std::find_if(entries_.begin(), entries_.end(), [&](const Entry& e) { return e.path == path; });
+        if (hit == entries_.end()) return std::nullopt;
+        if (hit->identity != identity) {
+            entries_.erase(hit);
+            return std::nullopt;
+        }
+        if (!take) return hit->document;
+        std::optional<RegDocument> document = std::move(hit->document);
+        entries_.erase(hit);
+        return document;
+    }
+    void keep(const std::string& path, const FileIdentity& identity, OpenFile file, RegDocument document) {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        std::erase_if(entries_, [&](const Entry& e) { return e.path == path; });
+        if (entries_.size() >= kKept) entries_.erase(entries_.begin());
+        entries_.push_back(Entry{path, identity, std::move(file), std::move(document)});
+    }
+    void forget(const std::string& path) {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        std::erase_if(entries_, [&](const Entry& e) { return e.path == path; });
+    }
+
+private:
+    // A program keeps one store; tests and tools a few more.
+    static constexpr std::size_t kKept = 2;
+    struct Entry {
+        std::string path;
+        FileIdentity identity;
+        OpenFile file;
+        RegDocument document;
+    };
+    std::mutex mutex_;
+    std::vector<Entry> entries_;
+};
+
+ParsedStores& parsedStores() {
+    static ParsedStores stores;
+    return stores;
+}
 
 struct FileRead {
     bool missing = false;
     std::string error;  // the file and why it could not be read
+    OpenFile file;      // the file read, still open
+    FileIdentity identity;
 };
 
-// The whole file, of at most kMaxFileBytes.
-FileRead readWholeFile(const std::string& path, std::string& text) {
+// The whole file, of at most `maxBytes`.
+FileRead readWholeFile(const std::string& path, std::string& text, std::size_t maxBytes = kMaxFileBytes) {
     FileRead result;
     text.clear();
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (f == nullptr) {
+    result.file = OpenFile(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    struct stat st {};
+    if (result.file.fd() < 0 || ::fstat(result.file.fd(), &st) != 0) {
         // A file where a folder of the path should be: no store file either.
         result.missing = errno == ENOENT || errno == ENOTDIR;
         if (!result.missing) result.error = path + ": " + std::strerror(errno);
         return result;
     }
+    if (S_ISDIR(st.st_mode)) {
+        result.error = path + ": " + std::strerror(EISDIR);
+        return result;
+    }
+    result.identity = identityOf(st);
+    if (S_ISREG(st.st_mode) && static_cast<std::uintmax_t>(st.st_size) <= maxBytes)
+        text.reserve(static_cast<std::size_t>(st.st_size));
     char buf[65536];
-    bool tooLarge = false;
-    std::size_t n = 0;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) {
-        text.append(buf, n);
-        if (text.size() > static_cast<std::size_t>(kMaxFileBytes)) {
-            tooLarge = true;
+    for (;;) {
+        const ssize_t n = ::read(result.file.fd(), buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            result.error = path + ": " + std::strerror(errno);
+            break;
+        }
+        if (n == 0) break;
+        text.append(buf, static_cast<std::size_t>(n));
+        if (text.size() > maxBytes) {
+            result.error = path + ": file too large (more than " + std::to_string(maxBytes >> 20) + " MB)";
             break;
         }
     }
-    const bool readError = std::ferror(f) != 0;
-    const int readErrno = errno;
-    std::fclose(f);
-    if (tooLarge) result.error = path + ": file too large (more than 64 MB)";
-    if (readError) result.error = path + ": " + std::strerror(readErrno);
     return result;
+}
+
+// The exclusive lock of a store while it changes, on a file beside it that
+// stays there (removing it would let two savers lock two files of one name).
+class StoreLock {
+public:
+    explicit StoreLock(const std::string& lockPath) {
+        file_ = OpenFile(::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+        // A lock file made before, in a folder that takes no new file: locked as it is.
+        if (file_.fd() < 0 && errno != ENOENT) file_ = OpenFile(::open(lockPath.c_str(), O_RDONLY | O_CLOEXEC));
+        if (file_.fd() < 0) {
+            error_ = lockPath + ": " + std::strerror(errno);
+            return;
+        }
+        while (::flock(file_.fd(), LOCK_EX) != 0) {
+            if (errno == EINTR) continue;
+            error_ = lockPath + ": " + std::strerror(errno);
+            file_.reset();
+            return;
+        }
+    }
+    // Closing the file ends the lock.
+    const std::string& error() const { return error_; }
+
+private:
+    OpenFile file_;
+    std::string error_;
+};
+
+// Why a file the user made read-only is not replaced; none when it may be.
+std::optional<std::string> readOnlyProblem(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    // The owner's write bit, which root's access() would not look at.
+    const bool writable = st.st_uid == ::geteuid() ? (st.st_mode & S_IWUSR) != 0 : ::access(path.c_str(), W_OK) == 0;
+    if (writable) return std::nullopt;
+    return path + ": the file is read-only (its write permission is off); it is not replaced";
 }
 
 }  // namespace
 
-RegStore::Load RegStore::load() const {
+RegStore::Load RegStore::read(bool take) const {
     Load result;
     if (path_.empty()) return result;
     std::string text;
-    const FileRead read = readWholeFile(path_, text);
-    if (read.missing) return result;
+    FileRead read = readWholeFile(path_, text);
+    ParsedStores& parsed = parsedStores();
+    if (read.missing) {
+        parsed.forget(path_);
+        return result;
+    }
     if (!read.error.empty()) {
+        parsed.forget(path_);
         result.state = State::Unreadable;
         result.error = read.error;
         return result;
     }
-    RegLenientRead parsed = RegDocument::parseLenient(text);
-    result.document = std::move(parsed.document);
-    if (parsed.whole()) {
+    if (std::optional<RegDocument> kept = parsed.find(path_, read.identity, take)) {
         result.state = State::Loaded;
+        result.document = std::move(*kept);
         return result;
     }
+    RegLenientRead lenient = RegDocument::parseLenient(text);
+    result.document = std::move(lenient.document);
+    if (lenient.whole()) {
+        // What could not be written back is not taken in: it would never be saved again.
+        const std::size_t written = result.document.textBytes();
+        if (written > kRegStoreMaxBytes) {
+            result = Load{};
+            result.state = State::Unreadable;
+            result.error = path_ + ": file too large: its text of " + overLimitText(written);
+            return result;
+        }
+        result.state = State::Loaded;
+        if (!take) parsed.keep(path_, read.identity, std::move(read.file), result.document);
+        return result;
+    }
+    parsed.forget(path_);
     result.state = State::Damaged;
     result.error =
-        path_ + ", line " + std::to_string(parsed.problems.front().line) + ": " + parsed.problems.front().reason;
-    result.problems = std::move(parsed.problems);
-    result.problemCount = parsed.problemCount;
-    result.linesLeftOut = parsed.linesLeftOut;
+        path_ + ", line " + std::to_string(lenient.problems.front().line) + ": " + lenient.problems.front().reason;
+    result.problems = std::move(lenient.problems);
+    result.problemCount = lenient.problemCount;
+    result.linesLeftOut = lenient.linesLeftOut;
     result.keepBeforeSave = true;
     result.keepPath = keepPathFor(text);
     return result;
 }
+
+RegStore::Load RegStore::load() const { return read(false); }
 
 std::string RegStore::keepPathFor(std::string_view bytes) const {
     std::string held;
@@ -792,7 +1025,7 @@ std::optional<std::string> RegStore::keepOldFile(std::string keepAt) const {
 
 std::optional<std::string> RegStore::writeReplacing(const std::string& target, std::string_view bytes,
                                                     const std::string& copyOf) const {
-    ReplacingFile file(target, target + ".tmp");
+    ReplacingFile file(target);
     if (rename_ != nullptr) file.setRenameFunction(rename_);
     // A kept copy is as private as the store it copies.
     if (!copyOf.empty()) file.takePermissionsOf(copyOf);
@@ -803,27 +1036,79 @@ std::optional<std::string> RegStore::writeReplacing(const std::string& target, s
 std::optional<std::string> RegStore::saveDocument(const RegDocument& document, const Load& base) const {
     if (path_.empty()) return std::string(kNoPlace);
     if (base.state == State::Unreadable) return base.error + "; it is not replaced while it can't be read";
-    const std::string text = document.text();
+    // Through a link, the file it points to; named when it is not the path.
+    const std::string target = fileBehindLinks(path_).value_or(path_);
+    if (std::optional<std::string> readOnly = readOnlyProblem(target))
+        return target == path_ ? *readOnly : path_ + " (a link to " + *readOnly + ")";
     // Written, it would not load again: refused before anything on disk changes.
-    if (text.size() > kRegStoreMaxBytes)
-        return path_ + ": the new text of " + std::to_string(text.size()) + " bytes is over the " +
-               std::to_string(kRegStoreMaxBytes >> 20) + " MB (" + std::to_string(kRegStoreMaxBytes) +
-               " bytes) a settings file may hold; it is not replaced";
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    const fs::path folder = fs::path(path_).parent_path();
-    if (!folder.empty()) {
-        fs::create_directories(folder, ec);
-        if (ec) return folder.string() + ": " + ec.message();
-    }
+    const std::size_t bytes = document.textBytes();
+    if (bytes > kRegStoreMaxBytes)
+        return path_ + ": the new text of " + overLimitText(bytes) + "; it is not replaced";
     if (base.keepBeforeSave)
         if (std::optional<std::string> failure = keepOldFile(base.keepPath)) return failure;
-    return writeReplacing(path_, text, {});
+    return writeReplacing(path_, document.text(), {});
 }
 
-std::optional<std::string> RegStore::save(const Load& load) const { return saveDocument(load.document, load); }
+namespace {
 
-std::optional<std::string> RegStore::save(const RegDocument& document) const { return saveDocument(document, load()); }
+// Makes the store's folder; the reason when it can't.
+std::optional<std::string> makeFolder(const std::string& path) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path folder = fs::path(path).parent_path();
+    if (folder.empty()) return std::nullopt;
+    fs::create_directories(folder, ec);
+    if (ec) return folder.string() + ": " + ec.message();
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> RegStore::update(const std::function<RegChange(Load&)>& change) const {
+    if (path_.empty()) return std::string(kNoPlace);
+    if (std::optional<std::string> failure = makeFolder(path_)) return failure;
+    const StoreLock lock(lockPath());
+    if (!lock.error().empty()) return path_ + ": can't lock it for the save: " + lock.error();
+    Load current = read(true);
+    const bool whole = current.state == State::Loaded;
+    const RegChange step = change(current);
+    if (step == RegChange::Abandoned) return std::nullopt;
+    if (step == RegChange::Save)
+        if (std::optional<std::string> failure = saveDocument(current.document, current)) return failure;
+    // The parse is kept for the file now there, which the lock keeps as it is.
+    if (!whole && step == RegChange::Unchanged) return std::nullopt;
+    OpenFile file(::open(path_.c_str(), O_RDONLY | O_CLOEXEC));
+    struct stat st {};
+    if (file.fd() >= 0 && ::fstat(file.fd(), &st) == 0 && S_ISREG(st.st_mode)) {
+        if (step == RegChange::Save) current.document.numberAsWritten();
+        parsedStores().keep(path_, identityOf(st), std::move(file), std::move(current.document));
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> RegStore::save(const Load& load) const {
+    return update([&](Load& current) {
+        // The caller's document and keeping over the file as it stands;
+        // a file either found unreadable is not replaced.
+        current.document = load.document;
+        if (load.state == State::Unreadable && current.state != State::Unreadable) {
+            current.state = State::Unreadable;
+            current.error = load.error;
+        }
+        if (load.keepBeforeSave) {
+            current.keepBeforeSave = true;
+            if (!load.keepPath.empty()) current.keepPath = load.keepPath;
+        }
+        return RegChange::Save;
+    });
+}
+
+std::optional<std::string> RegStore::save(const RegDocument& document) const {
+    return update([&](Load& current) {
+        current.document = document;
+        return RegChange::Save;
+    });
+}
 
 std::optional<std::string> RegStore::folderProblem() const {
     if (path_.empty()) return std::string(kNoPlace);

@@ -1,6 +1,9 @@
 #include "platform/reg_store.h"
 
+#include <unistd.h>
+
 #include <cerrno>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -183,7 +186,9 @@ TEST(RegStore, MissingFileIsAnEmptyStoreAndSaveMakesTheFolder) {
     EXPECT_EQ(readFile(path),
               "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Skarvelin\\Settings]\r\n"
               "\"PDB_CHECK\"=dword:00000001\r\n\r\n");
-    EXPECT_FALSE(std::filesystem::exists(store.temporaryPath()));
+    // No temporary file stays; the lock file does.
+    EXPECT_EQ(testsupport::folderNames(path.parent_path()),
+              (std::vector<std::string>{"registry.reg", "registry.reg.lock"}));
 }
 
 TEST(RegStore, SaveKeepsOtherKeysAndValuesOfOtherTypes) {
@@ -208,21 +213,30 @@ TEST(RegStore, FailedWriteOrRenameKeepsTheOldFile) {
     for (const bool renameFails : {false, true}) {
         SCOPED_TRACE(renameFails ? "rename fails" : "temporary file cannot be made");
         testsupport::TempDir dir;
-        const std::filesystem::path path = dir.write("registry.reg", kFixture);
+        // A folder that takes no new file: for root, a read-only file system.
+        testsupport::SmallDisk disk;
+        const bool root = ::geteuid() == 0;
+        if (!renameFails && root && !disk.mounted()) continue;
+        const std::filesystem::path folder = !renameFails && root ? disk.path() : dir.path();
+        const std::filesystem::path path = folder / "registry.reg";
+        std::ofstream(path, std::ios::binary) << kFixture;
         RegStore store(path.string());
+        ASSERT_EQ(store.update([](RegStore::Load&) { return platform::RegChange::Unchanged; }), std::nullopt);
         if (renameFails) {
             store.setRenameFunction(&failingRename);
+        } else if (root) {
+            ASSERT_TRUE(disk.makeReadOnly()) << std::strerror(errno);
         } else {
-            // A directory where the temporary file goes (root ignores modes).
-            std::filesystem::create_directory(store.temporaryPath());
+            std::filesystem::permissions(folder, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
         }
         RegStore::Load load = store.load();
         ASSERT_TRUE(load.document.setDword(kSettingsKey, "PDB_CHECK", 0));
         const std::optional<std::string> error = store.save(load.document);
+        if (!renameFails && !root) std::filesystem::permissions(folder, std::filesystem::perms::owner_all);
         ASSERT_TRUE(error.has_value());
-        EXPECT_FALSE(error->empty());
+        EXPECT_NE(error->find("registry.reg"), std::string::npos) << *error;
         EXPECT_EQ(readFile(path), kFixture);
-        EXPECT_EQ(std::filesystem::is_regular_file(store.temporaryPath()), false);
+        EXPECT_EQ(testsupport::folderNames(folder), (std::vector<std::string>{"registry.reg", "registry.reg.lock"}));
     }
 }
 
@@ -373,13 +387,12 @@ TEST(RegStore, AWholeFileIsKeptOnlyWhenTheCallerAsks) {
 TEST(RegStore, ASaveThatCannotKeepTheOldFileLeavesIt) {
     testsupport::TempDir dir;
     const std::filesystem::path path = dir.write("registry.reg", kDamaged);
-    const RegStore store(path.string());
-    // A folder where the kept copy is written first (root ignores modes).
-    std::filesystem::create_directory(path.string() + ".bak.tmp");
+    RegStore store(path.string());
+    // The kept copy is written first; its rename fails.
+    store.setRenameFunction(&failingRename);
     const std::optional<std::string> error = store.save(store.load());
     ASSERT_TRUE(error.has_value());
-    EXPECT_EQ(*error, path.string() + ".bak: can't write beside it in " + dir.path().string() +
-                          " (as registry.reg.bak.tmp): Is a directory; " + path.string() +
+    EXPECT_EQ(*error, path.string() + ".bak: " + std::strerror(EXDEV) + "; " + path.string() +
                           " couldn't be kept there and is not replaced");
     EXPECT_EQ(readFile(path), kDamaged);
     EXPECT_FALSE(std::filesystem::exists(path.string() + ".bak"));
@@ -418,7 +431,7 @@ TEST(RegStore, ATextTooBigToLoadAgainIsNotSaved) {
     ASSERT_TRUE(load.document.setString(kSettingsKey, "Pad", "x"));
     EXPECT_EQ(refusedBytes(path.string(), store.save(load)), platform::kRegStoreMaxBytes + 1) << "one byte over";
     EXPECT_TRUE(readFile(path) == kDamaged) << "the file was replaced";
-    EXPECT_EQ(testsupport::folderNames(dir.path()), std::vector<std::string>{"registry.reg"});
+    EXPECT_EQ(testsupport::folderNames(dir.path()), (std::vector<std::string>{"registry.reg", "registry.reg.lock"}));
 
     ASSERT_TRUE(load.document.setString(kSettingsKey, "Pad", ""));
     ASSERT_EQ(store.save(load), std::nullopt) << "at the limit";
@@ -459,7 +472,8 @@ TEST(RegStore, ASaveKeepsTheFilesPermissionsAndItsLink) {
         EXPECT_EQ(fs::status(file).permissions() & fs::perms::all, priv);
         EXPECT_EQ(readFile(path.string() + ".bak"), kDamaged);
         EXPECT_EQ(fs::status(path.string() + ".bak").permissions() & fs::perms::all, priv);
-        EXPECT_EQ(testsupport::folderNames(folder), (std::vector<std::string>{"registry.reg", "registry.reg.bak"}));
+        EXPECT_EQ(testsupport::folderNames(folder),
+                  (std::vector<std::string>{"registry.reg", "registry.reg.bak", "registry.reg.lock"}));
         if (linked) {
             EXPECT_EQ(testsupport::folderNames(otherFolder), std::vector<std::string>{"settings.reg"});
         }
