@@ -196,18 +196,22 @@ struct AddNewUi : shell::RefDialogsUi {
     std::optional<std::string> chooseFile(const shell::FileDialogRequest&) override { return std::nullopt; }
 };
 
-// Add New of one point in the open database dialog, then Delete of its row:
-// the longest hold of each, and whether the list grew by one and shrank back.
+// "Add New" of one point in the open database dialog (its list refilled),
+// then Delete of its row as the dialog's menu asks the form: the longest
+// hold of each, and whether the list grew by one and shrank back.
 struct AddDelete {
     Timed add, remove;
 };
 
 AddDelete windowAddDelete(const platform::RegStore& store, int points) {
     shell::RefPointsForm form(store);
-    form.reload();
     AddNewUi ui;
+    app::RefPointsDialog dialog(form, ui);
+    dialog.show();
+    // Shown and painted before the click.
+    longestHoldMs([] {});
     AddDelete out;
-    out.add.seconds = longestHoldMs([&] { form.onAddNew(ui); });
+    out.add.seconds = longestHoldMs([&] { dialog.addButton()->click(); });
     out.add.ok = form.rows().size() == static_cast<std::size_t>(points) + 1;
     std::vector<shell::i32> row;
     for (const shell::RefPointRow& r : form.rows())

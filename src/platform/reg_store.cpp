@@ -331,7 +331,7 @@ bool RegTextReader::readLine(std::size_t& i) {
 
 void RegTextReader::readComment(std::string_view line, std::size_t lineNo) {
     if (!key) {
-        doc.headerComments_.emplace_back(line);
+        doc.own().headerComments.emplace_back(line);
         return;
     }
     RegKey::Entry entry;
@@ -352,7 +352,7 @@ bool RegTextReader::readSection(std::string_view line, std::size_t lineNo) {
     keyLost = false;
     key = doc.keyPosition(path, lineNo);
     // A new key gets room for its values at once: a store may hold thousands of small keys.
-    std::vector<RegKey::Entry>& entries = doc.keys_[*key].entries;
+    std::vector<RegKey::Entry>& entries = doc.own().keys[*key].entries;
     if (entries.empty()) entries.reserve(linesOfSection(lineNo));
     return true;
 }
@@ -453,14 +453,15 @@ RegLenientRead RegDocument::parseLenient(std::string_view text) {
 }
 
 std::string RegDocument::text() const {
+    const Data& m = data();
     std::string out(kHeader);
     out += "\r\n\r\n";
-    for (const std::string& c : headerComments_) {
+    for (const std::string& c : m.headerComments) {
         out += c;
         out += "\r\n";
     }
-    if (!headerComments_.empty()) out += "\r\n";
-    for (const RegKey& key : keys_) {
+    if (!m.headerComments.empty()) out += "\r\n";
+    for (const RegKey& key : m.keys) {
         out += '[';
         out += key.path;
         out += "]\r\n";
@@ -487,6 +488,20 @@ std::string RegDocument::text() const {
         out += "\r\n";
     }
     return out;
+}
+
+const RegDocument::Data& RegDocument::data() const {
+    static const Data empty;
+    return data_ ? *data_ : empty;
+}
+
+RegDocument::Data& RegDocument::own() {
+    if (!data_) {
+        data_ = std::make_shared<Data>();
+    } else if (data_.use_count() > 1) {
+        data_ = std::make_shared<Data>(*data_);
+    }
+    return *data_;
 }
 
 namespace {
@@ -518,8 +533,9 @@ std::size_t RegDocument::sectionBytes(const RegKey& key, bool withComments) {
 }
 
 void RegDocument::numberAsWritten() {
-    std::size_t line = 3 + headerComments_.size() + (headerComments_.empty() ? 0 : 1);
-    for (RegKey& key : keys_) {
+    Data& m = own();
+    std::size_t line = 3 + m.headerComments.size() + (m.headerComments.empty() ? 0 : 1);
+    for (RegKey& key : m.keys) {
         key.line = line++;
         for (RegKey::Entry& e : key.entries) {
             e.line = line;
@@ -533,23 +549,26 @@ void RegDocument::numberAsWritten() {
 }
 
 std::size_t RegDocument::textBytes() const {
+    const Data& m = data();
     std::size_t bytes = kHeader.size() + 4;
-    for (const std::string& c : headerComments_) bytes += c.size() + 2;
-    if (!headerComments_.empty()) bytes += 2;
-    for (const RegKey& key : keys_) bytes += sectionBytes(key);
+    for (const std::string& c : m.headerComments) bytes += c.size() + 2;
+    if (!m.headerComments.empty()) bytes += 2;
+    for (const RegKey& key : m.keys) bytes += sectionBytes(key);
     return bytes;
 }
 
 std::optional<std::size_t> RegDocument::keyAt(std::string_view path) const {
-    const auto hit = keyIndex_.find(path);
-    if (hit == keyIndex_.end()) return std::nullopt;
+    const Data& m = data();
+    const auto hit = m.keyIndex.find(path);
+    if (hit == m.keyIndex.end()) return std::nullopt;
     return hit->second;
 }
 
 std::size_t RegDocument::addKey(std::string_view path, std::size_t line) {
-    const std::size_t at = keys_.size();
-    keys_.push_back(RegKey{std::string(path), {}, line});
-    keyIndex_.emplace(std::string(path), at);
+    Data& m = own();
+    const std::size_t at = m.keys.size();
+    m.keys.push_back(RegKey{std::string(path), {}, line});
+    m.keyIndex.emplace(std::string(path), at);
     return at;
 }
 
@@ -559,10 +578,11 @@ std::size_t RegDocument::keyPosition(std::string_view path, std::size_t line) {
 }
 
 std::optional<std::size_t> RegDocument::valueAt(std::size_t key, std::string_view name) const {
-    const std::vector<RegKey::Entry>& entries = keys_[key].entries;
+    const Data& m = data();
+    const std::vector<RegKey::Entry>& entries = m.keys[key].entries;
     if (entries.size() > kScannedEntries) {
-        const auto hit = valueIndex_.find(std::pair<std::size_t, std::string_view>(key, name));
-        if (hit == valueIndex_.end()) return std::nullopt;
+        const auto hit = m.valueIndex.find(std::pair<std::size_t, std::string_view>(key, name));
+        if (hit == m.valueIndex.end()) return std::nullopt;
         return hit->second;
     }
     for (std::size_t e = 0; e < entries.size(); ++e)
@@ -571,12 +591,14 @@ std::optional<std::size_t> RegDocument::valueAt(std::size_t key, std::string_vie
 }
 
 void RegDocument::indexValue(std::size_t key, std::size_t entry) {
-    const RegKey::Entry& e = keys_[key].entries[entry];
-    if (!e.comment) valueIndex_.emplace(std::pair<std::size_t, std::string>(key, e.value.name), entry);
+    Data& m = own();
+    const RegKey::Entry& e = m.keys[key].entries[entry];
+    if (!e.comment) m.valueIndex.emplace(std::pair<std::size_t, std::string>(key, e.value.name), entry);
 }
 
 void RegDocument::appendEntry(std::size_t key, RegKey::Entry entry) {
-    std::vector<RegKey::Entry>& entries = keys_[key].entries;
+    Data& m = own();
+    std::vector<RegKey::Entry>& entries = m.keys[key].entries;
     entries.push_back(std::move(entry));
     if (entries.size() == kScannedEntries + 1) {
         for (std::size_t e = 0; e < entries.size(); ++e) indexValue(key, e);
@@ -586,8 +608,9 @@ void RegDocument::appendEntry(std::size_t key, RegKey::Entry entry) {
 }
 
 void RegDocument::putValue(std::size_t key, RegValue value, std::size_t line) {
+    Data& m = own();
     if (const std::optional<std::size_t> at = valueAt(key, value.name)) {
-        RegKey::Entry& e = keys_[key].entries[*at];
+        RegKey::Entry& e = m.keys[key].entries[*at];
         e.value = std::move(value);
         e.line = line;
         return;
@@ -599,29 +622,32 @@ void RegDocument::putValue(std::size_t key, RegValue value, std::size_t line) {
 }
 
 void RegDocument::rebuildIndexes() {
-    keyIndex_.clear();
-    valueIndex_.clear();
-    for (std::size_t k = 0; k < keys_.size(); ++k) {
-        keyIndex_.emplace(keys_[k].path, k);
-        if (keys_[k].entries.size() <= kScannedEntries) continue;
-        for (std::size_t e = 0; e < keys_[k].entries.size(); ++e) indexValue(k, e);
+    Data& m = own();
+    m.keyIndex.clear();
+    m.valueIndex.clear();
+    for (std::size_t k = 0; k < m.keys.size(); ++k) {
+        m.keyIndex.emplace(m.keys[k].path, k);
+        if (m.keys[k].entries.size() <= kScannedEntries) continue;
+        for (std::size_t e = 0; e < m.keys[k].entries.size(); ++e) indexValue(k, e);
     }
 }
 
 bool RegDocument::hasKey(std::string_view path) const { return keyAt(path).has_value(); }
 
 const RegValue* RegDocument::findValue(std::string_view path, std::string_view name) const {
+    const Data& m = data();
     const std::optional<std::size_t> key = keyAt(path);
     if (!key) return nullptr;
     const std::optional<std::size_t> at = valueAt(*key, name);
-    return at ? &keys_[*key].entries[*at].value : nullptr;
+    return at ? &m.keys[*key].entries[*at].value : nullptr;
 }
 
 std::size_t RegDocument::valueLine(std::string_view path, std::string_view name) const {
+    const Data& m = data();
     const std::optional<std::size_t> key = keyAt(path);
     if (!key) return 0;
     const std::optional<std::size_t> at = valueAt(*key, name);
-    return at ? keys_[*key].entries[*at].line : 0;
+    return at ? m.keys[*key].entries[*at].line : 0;
 }
 
 RegStatus RegDocument::readDword(std::string_view path, std::string_view name, std::uint32_t& out) const {
@@ -658,15 +684,17 @@ bool RegDocument::createKeyWithParents(std::string_view path) {
 }
 
 bool RegDocument::keyExists(std::string_view path) const {
+    const Data& m = data();
     if (hasKey(path)) return true;
-    for (const RegKey& k : keys_)
+    for (const RegKey& k : m.keys)
         if (!belowKey(k.path, path).empty()) return true;
     return false;
 }
 
 std::vector<std::string> RegDocument::subkeyNames(std::string_view path) const {
+    const Data& m = data();
     std::vector<std::string> names;
-    for (const RegKey& k : keys_) {
+    for (const RegKey& k : m.keys) {
         std::string_view below = belowKey(k.path, path);
         below = below.substr(0, below.find('\\'));
         if (!below.empty()) names.emplace_back(below);
@@ -681,20 +709,22 @@ std::vector<std::string> RegDocument::subkeyNames(std::string_view path) const {
 }
 
 RegStatus RegDocument::deleteKey(std::string_view path) {
+    Data& m = own();
     if (!keyExists(path)) return RegStatus::NotFound;
     if (!subkeyNames(path).empty()) return RegStatus::AccessDenied;
-    std::erase_if(keys_, [path](const RegKey& k) { return regNamesEqual(k.path, path); });
+    std::erase_if(m.keys, [path](const RegKey& k) { return regNamesEqual(k.path, path); });
     rebuildIndexes();
     return RegStatus::Ok;
 }
 
 void RegDocument::merge(RegDocument other) {
-    for (RegKey& key : other.keys_) {
+    Data& m = own();
+    for (RegKey& key : other.own().keys) {
         createKeyWithParents(key.path);
         const std::optional<std::size_t> mine = keyAt(key.path);
         if (!mine) continue;
         std::erase_if(key.entries, [](const RegKey::Entry& e) { return e.comment; });
-        if (keys_[*mine].entries.empty()) {
+        if (m.keys[*mine].entries.empty()) {
             takeEntries(*mine, std::move(key.entries));
             continue;
         }
@@ -703,10 +733,11 @@ void RegDocument::merge(RegDocument other) {
 }
 
 void RegDocument::takeEntries(std::size_t key, std::vector<RegKey::Entry> entries) {
+    Data& m = own();
     for (RegKey::Entry& e : entries) e.line = 0;
-    keys_[key].entries = std::move(entries);
-    if (keys_[key].entries.size() <= kScannedEntries) return;
-    for (std::size_t e = 0; e < keys_[key].entries.size(); ++e) indexValue(key, e);
+    m.keys[key].entries = std::move(entries);
+    if (m.keys[key].entries.size() <= kScannedEntries) return;
+    for (std::size_t e = 0; e < m.keys[key].entries.size(); ++e) indexValue(key, e);
 }
 
 bool RegDocument::setValue(std::string_view path, RegValue value) {
@@ -858,6 +889,20 @@ struct FileRead {
     FileIdentity identity;
 };
 
+// The file opened, and which it is; nothing read yet.
+FileRead openFile(const std::string& path) {
+    FileRead result;
+    result.file = OpenFile(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    struct stat st {};
+    if (result.file.fd() < 0 || ::fstat(result.file.fd(), &st) != 0) {
+        result.missing = errno == ENOENT || errno == ENOTDIR;
+        if (!result.missing) result.error = path + ": " + std::strerror(errno);
+        return result;
+    }
+    result.identity = identityOf(st);
+    return result;
+}
+
 // The whole file, of at most `maxBytes`.
 FileRead readWholeFile(const std::string& path, std::string& text, std::size_t maxBytes = kMaxFileBytes) {
     FileRead result;
@@ -937,9 +982,17 @@ std::optional<std::string> readOnlyProblem(const std::string& path) {
 RegStore::Load RegStore::read(bool take) const {
     Load result;
     if (path_.empty()) return result;
+    ParsedStores& parsed = parsedStores();
+    // The kept parse while the file is the one it was made of.
+    if (FileRead opened = openFile(path_); opened.error.empty() && !opened.missing) {
+        if (std::optional<RegDocument> kept = parsed.find(path_, opened.identity, take)) {
+            result.state = State::Loaded;
+            result.document = std::move(*kept);
+            return result;
+        }
+    }
     std::string text;
     FileRead read = readWholeFile(path_, text);
-    ParsedStores& parsed = parsedStores();
     if (read.missing) {
         parsed.forget(path_);
         return result;
@@ -948,11 +1001,6 @@ RegStore::Load RegStore::read(bool take) const {
         parsed.forget(path_);
         result.state = State::Unreadable;
         result.error = read.error;
-        return result;
-    }
-    if (std::optional<RegDocument> kept = parsed.find(path_, read.identity, take)) {
-        result.state = State::Loaded;
-        result.document = std::move(*kept);
         return result;
     }
     RegLenientRead lenient = RegDocument::parseLenient(text);

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -145,8 +146,8 @@ public:
     bool setDword(std::string_view path, std::string_view name, std::uint32_t value);
     bool setString(std::string_view path, std::string_view name, std::string_view text);
 
-    const std::vector<std::string>& headerComments() const { return headerComments_; }
-    const std::vector<RegKey>& keys() const { return keys_; }
+    const std::vector<std::string>& headerComments() const { return data().headerComments; }
+    const std::vector<RegKey>& keys() const { return data().keys; }
 
 private:
     friend struct RegTextReader;
@@ -175,14 +176,22 @@ private:
     // After keys were removed: every position anew.
     void rebuildIndexes();
 
-    std::vector<std::string> headerComments_;  // comment lines before the first key
-    std::vector<RegKey> keys_;
-    // Path -> position in keys_; (key position, value name) -> position in
+    // Path -> position in keys; (key position, value name) -> position in
     // its entries, for keys of more than kScannedEntries entries (a few
     // entries are scanned faster than hashed).
     static constexpr std::size_t kScannedEntries = 8;
-    std::unordered_map<std::string, std::size_t, RegNameHash, RegNameEqual> keyIndex_;
-    std::unordered_map<std::pair<std::size_t, std::string>, std::size_t, RegSlotHash, RegSlotEqual> valueIndex_;
+    struct Data {
+        std::vector<std::string> headerComments;  // comment lines before the first key
+        std::vector<RegKey> keys;
+        std::unordered_map<std::string, std::size_t, RegNameHash, RegNameEqual> keyIndex;
+        std::unordered_map<std::pair<std::size_t, std::string>, std::size_t, RegSlotHash, RegSlotEqual> valueIndex;
+    };
+    // Copies share the data until one of them changes (a store of many
+    // thousand keys is read far more often than changed); none: empty.
+    std::shared_ptr<Data> data_;
+    const Data& data() const;
+    // The data to change, this copy's own.
+    Data& own();
 };
 
 struct RegParseResult {

@@ -223,13 +223,21 @@ void RefPointsForm::onAddNew(RefDialogsUi& ui) {
     if (!ui.runAddNewRefPoint(newPoint_)) return;
     const RefPointRecord point =
         refPointFromTexts(newPoint_.name, newPoint_.x, newPoint_.y, newPoint_.z, newPoint_.comment);
-    const RefPointAddResult result = addRefPoint(store_, point);
+    // A store of many thousand points takes a while to write and read back:
+    // off the window's thread.
+    RefPointAddResult result;
+    RefPointList list;
+    ui.runWork([&] {
+        result = addRefPoint(store_, point);
+        if (result.outcome != RefPointAdd::NameExists) list = readRefPoints(store_);
+    });
     switch (result.outcome) {
         case RefPointAdd::NameExists: warn(RefText::kNameExists); return;
         case RefPointAdd::SaveFailed: fail(withReason(RefText::kSaveError, result.failure)); break;
         case RefPointAdd::Added: platform::showMessage(RefText::kAdded, "", MessageIcon::Information); break;
     }
-    reload();
+    list_ = std::move(list);
+    selected_ = kNoRefPoint;
 }
 
 void RefPointsForm::showImportError(const RefPointsImportError& error, const std::string& path) const {
