@@ -10,7 +10,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <system_error>
 #include <utility>
@@ -835,8 +837,34 @@ private:
     int fd_ = -1;
 };
 
+// The bytes of an open file from its start; none when they can't be read.
+std::optional<std::string> bytesOf(int fd) {
+    std::string bytes;
+    char buf[65536];
+    for (off_t at = 0;;) {
+        const ssize_t n = ::pread(fd, buf, sizeof buf, at);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return std::nullopt;
+        if (n == 0) return bytes;
+        bytes.append(buf, static_cast<std::size_t>(n));
+        at += n;
+    }
+}
+
+std::size_t hashOf(std::string_view bytes) { return std::hash<std::string_view>{}(bytes); }
+
+// A modification time this close to now may be shared by a later write in
+// place (file systems keep it in ticks, some in whole seconds or two).
+bool recentlyModified(const FileIdentity& identity) {
+    struct timespec now {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    return static_cast<std::int64_t>(now.tv_sec) < identity.mtimeSeconds + 3;
+}
+
 // The parses of whole store files, kept while their files stay the same.
 // Each keeps its file open: while it is, no other file can take its inode.
+// A file modified just before it was read is compared byte for byte (by a
+// hash) until its time is old enough to tell a later write.
 class ParsedStores {
 public:
     // The document of the path when it still holds that file.
@@ -844,20 +872,24 @@ public:
         const std::lock_guard<std::mutex> lock(mutex_);
         const auto hit = std::find_if(entries_.begin(), entries_.end(), [&](const Entry& e) { return e.path == path; });
         if (hit == entries_.end()) return std::nullopt;
-        if (hit->identity != identity) {
+        if (hit->identity != identity || (hit->recent && !sameBytes(*hit))) {
             entries_.erase(hit);
             return std::nullopt;
         }
+        hit->recent = recentlyModified(identity);
         if (!take) return hit->document;
         std::optional<RegDocument> document = std::move(hit->document);
         entries_.erase(hit);
         return document;
     }
-    void keep(const std::string& path, const FileIdentity& identity, OpenFile file, RegDocument document) {
+    // `bytesHash`: of the file's bytes, as hashOf gives it.
+    void keep(const std::string& path, const FileIdentity& identity, OpenFile file, RegDocument document,
+              std::size_t bytesHash) {
         const std::lock_guard<std::mutex> lock(mutex_);
         std::erase_if(entries_, [&](const Entry& e) { return e.path == path; });
         if (entries_.size() >= kKept) entries_.erase(entries_.begin());
-        entries_.push_back(Entry{path, identity, std::move(file), std::move(document)});
+        entries_.push_back(
+            Entry{path, identity, std::move(file), std::move(document), bytesHash, recentlyModified(identity)});
     }
     void forget(const std::string& path) {
         const std::lock_guard<std::mutex> lock(mutex_);
@@ -872,7 +904,13 @@ private:
         FileIdentity identity;
         OpenFile file;
         RegDocument document;
+        std::size_t bytesHash = 0;
+        bool recent = true;
     };
+    static bool sameBytes(const Entry& e) {
+        const std::optional<std::string> bytes = bytesOf(e.file.fd());
+        return bytes && hashOf(*bytes) == e.bytesHash;
+    }
     std::mutex mutex_;
     std::vector<Entry> entries_;
 };
@@ -1015,7 +1053,7 @@ RegStore::Load RegStore::read(bool take) const {
             return result;
         }
         result.state = State::Loaded;
-        if (!take) parsed.keep(path_, read.identity, std::move(read.file), result.document);
+        if (!take) parsed.keep(path_, read.identity, std::move(read.file), result.document, hashOf(text));
         return result;
     }
     parsed.forget(path_);
@@ -1129,7 +1167,8 @@ std::optional<std::string> RegStore::update(const std::function<RegChange(Load&)
     struct stat st {};
     if (file.fd() >= 0 && ::fstat(file.fd(), &st) == 0 && S_ISREG(st.st_mode)) {
         if (step == RegChange::Save) current.document.numberAsWritten();
-        parsedStores().keep(path_, identityOf(st), std::move(file), std::move(current.document));
+        if (const std::optional<std::string> bytes = bytesOf(file.fd()))
+            parsedStores().keep(path_, identityOf(st), std::move(file), std::move(current.document), hashOf(*bytes));
     }
     return std::nullopt;
 }

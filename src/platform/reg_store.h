@@ -146,6 +146,9 @@ public:
     bool setDword(std::string_view path, std::string_view name, std::uint32_t value);
     bool setString(std::string_view path, std::string_view name, std::string_view text);
 
+    // True when both are copies of one document that neither changed since.
+    bool sameCopy(const RegDocument& other) const { return data_ == other.data_; }
+
     const std::vector<std::string>& headerComments() const { return data().headerComments; }
     const std::vector<RegKey>& keys() const { return data().keys; }
 

@@ -645,22 +645,30 @@ TEST(RegStore, AFileChangedElsewhereIsReadAgain) {
               std::nullopt);
     EXPECT_NE(readFile(path).find("\"PDB_CHECK\"=dword:00000002"), std::string::npos);
 
-    // In place, same size, one second later by the clock.
-    std::string edited = readFile(path);
-    edited.replace(edited.find("dword:00000002"), 14, "dword:00000003");
-    struct stat before {};
-    ASSERT_EQ(::stat(path.c_str(), &before), 0);
-    {
-        std::fstream inPlace(path, std::ios::in | std::ios::out | std::ios::binary);
-        inPlace.write(edited.data(), static_cast<std::streamsize>(edited.size()));
+    // In place, same size: with a later modification time, and with the
+    // very same time (a write within one tick of the file system's clock).
+    for (const int later : {1, 0}) {
+        SCOPED_TRACE(later ? "a later time" : "the same time");
+        const std::uint32_t next = pdb + 1;
+        std::string edited = readFile(path);
+        char digits[16];
+        std::snprintf(digits, sizeof digits, "dword:%08x", next);
+        edited.replace(edited.find("\"PDB_CHECK\"=") + 12, 14, digits);
+        struct stat before {};
+        ASSERT_EQ(::stat(path.c_str(), &before), 0);
+        {
+            std::fstream inPlace(path, std::ios::in | std::ios::out | std::ios::binary);
+            inPlace.write(edited.data(), static_cast<std::streamsize>(edited.size()));
+        }
+        const struct timespec times[2] = {before.st_atim, {before.st_mtim.tv_sec + later, before.st_mtim.tv_nsec}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+        struct stat after {};
+        ASSERT_EQ(::stat(path.c_str(), &after), 0);
+        ASSERT_EQ(after.st_ino, before.st_ino);
+        ASSERT_EQ(after.st_size, before.st_size);
+        EXPECT_EQ(store.load().document.readDword(kSettingsKey, "PDB_CHECK", pdb), RegStatus::Ok);
+        EXPECT_EQ(pdb, next) << "the edit in place was not seen";
     }
-    const struct timespec times[2] = {before.st_atim, {before.st_mtim.tv_sec + 1, before.st_mtim.tv_nsec}};
-    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
-    struct stat after {};
-    ASSERT_EQ(::stat(path.c_str(), &after), 0);
-    ASSERT_EQ(after.st_ino, before.st_ino);
-    EXPECT_EQ(store.load().document.readDword(kSettingsKey, "PDB_CHECK", pdb), RegStatus::Ok);
-    EXPECT_EQ(pdb, 3u) << "the edit in place was not seen";
 }
 
 // A store text in the writer's own layout with LF line ends, whose text as

@@ -458,7 +458,9 @@ namespace {
 // The plan's conflicts found again against the store as it stands now:
 // another window may have changed it since the plan was made.
 void replanAgainst(RefPointsImportPlan& plan, RegDocument store) {
+    const bool unchanged = store.sameCopy(plan.store);
     plan.store = std::move(store);
+    if (unchanged) return;
     plan.conflicts.clear();
     for (RefPointsImportPlan::Section& s : plan.sections) s.conflict = false;
     findConflicts(plan);
@@ -478,11 +480,14 @@ std::optional<std::string_view> pointOf(std::string_view path) {
 // point's key is only longer, and values merged into a point of the same
 // key only add to the file's).
 std::size_t leastMergedBytes(const RefPointsImportPlan& plan, RefPointsConflictChoice choice) {
+    // Only Replace removes points of the store: those the file's keys and names meet.
+    const bool replacing = choice == RefPointsConflictChoice::Replace && !plan.store.keys().empty();
     NameSet fileKeys, fileNames, leftOut, conflicting;
     for (const RefPointsImportPlan::Section& s : plan.sections) {
         if (s.point.empty()) continue;
         if (s.leftOut) leftOut.insert(s.point);
         if (s.conflict) conflicting.insert(s.point);
+        if (!replacing) continue;
         fileKeys.insert(s.point);
         if (const std::string_view name = fileName(plan, s.point); !name.empty()) fileNames.emplace(name);
     }
@@ -491,7 +496,7 @@ std::size_t leastMergedBytes(const RefPointsImportPlan& plan, RefPointsConflictC
         const std::optional<std::string_view> point = pointOf(key.path);
         if (!point) continue;
         bool touched = point->empty();  // the database key's own values may be replaced
-        if (!touched && choice == RefPointsConflictChoice::Replace) {
+        if (!touched && replacing) {
             const platform::RegValue* name = plan.store.findValue(pointKey(*point), "name");
             touched = fileKeys.contains(*point) || fileNames.contains(*point) ||
                       (name != nullptr && name->type == platform::RegType::String && fileNames.contains(name->data));
@@ -521,8 +526,12 @@ std::optional<RefPointsImportError> applyRefPointsImport(const RegStore& store, 
             return platform::RegChange::Unchanged;
         }
         replanAgainst(plan, std::move(load.document));
-        // A text too long for the store is refused before anything is merged.
-        if (const std::size_t least = leastMergedBytes(plan, choice); least > platform::kRegStoreMaxBytes) {
+        // A text too long for the store is refused before anything is merged
+        // (a written text is at most twice what it was read from: CR LF for
+        // LF, eight hex digits for a short dword).
+        const bool mayOutgrow = 2 * (plan.store.textBytes() + plan.text.size()) + 4096 > platform::kRegStoreMaxBytes;
+        if (const std::size_t least = mayOutgrow ? leastMergedBytes(plan, choice) : 0;
+            least > platform::kRegStoreMaxBytes) {
             error = RefPointsImportError{Kind::StoreTooLarge, 0, {}, least};
             load.document = std::move(plan.store);
             return platform::RegChange::Unchanged;
