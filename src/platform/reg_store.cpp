@@ -509,9 +509,8 @@ RegDocument::Data& RegDocument::own() {
 namespace {
 
 std::size_t quotedBytes(std::string_view s) {
-    return 2 + s.size() + static_cast<std::size_t>(std::count_if(s.begin(), s.end(), [](char c) {
-               return c == '\\' || c == '"';
-           }));
+    return 2 + s.size() +
+           static_cast<std::size_t>(std::count_if(s.begin(), s.end(), [](char c) { return c == '\\' || c == '"'; }));
 }
 
 }  // namespace
@@ -1128,8 +1127,7 @@ std::optional<std::string> RegStore::saveDocument(const RegDocument& document, c
         return target == path_ ? *readOnly : path_ + " (a link to " + *readOnly + ")";
     // Written, it would not load again: refused before anything on disk changes.
     const std::size_t bytes = document.textBytes();
-    if (bytes > kRegStoreMaxBytes)
-        return path_ + ": the new text of " + overLimitText(bytes) + "; it is not replaced";
+    if (bytes > kRegStoreMaxBytes) return path_ + ": the new text of " + overLimitText(bytes) + "; it is not replaced";
     if (base.keepBeforeSave)
         if (std::optional<std::string> failure = keepOldFile(base.keepPath)) return failure;
     return writeReplacing(path_, document.text(), {});

@@ -8,8 +8,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -232,7 +232,8 @@ TEST(RegStore, FailedWriteOrRenameKeepsTheOldFile) {
         } else if (root) {
             ASSERT_TRUE(disk.makeReadOnly()) << std::strerror(errno);
         } else {
-            std::filesystem::permissions(folder, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+            std::filesystem::permissions(folder,
+                                         std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
         }
         RegStore::Load load = store.load();
         ASSERT_TRUE(load.document.setDword(kSettingsKey, "PDB_CHECK", 0));
@@ -347,7 +348,8 @@ TEST(RegDocument, ACutLastLineIsBlamedOnlyForWhatTheCutDid) {
         {"zero byte first", "\0\"X\"=\"ab\""s, "a zero byte inside a line"},
         {"zeros where the end was", std::string(40, '\0'), "a zero byte inside a line"},
         {"Latin-1 in the middle", "\"X\"=\"caf\xE9 au lait\"", "bytes that are not UTF-8"},
-        {"UTF-8 character cut at the end", "\"X\"=\"caf\xC3", "the file ends inside this line: bytes that are not UTF-8"},
+        {"UTF-8 character cut at the end", "\"X\"=\"caf\xC3",
+         "the file ends inside this line: bytes that are not UTF-8"},
         {"quoted text cut", "\"X\"=\"caf", "the file ends inside this line: quoted text without its closing quote"},
     };
     for (const Case& c : cases) {
@@ -602,8 +604,9 @@ TEST(RegStore, ADanglingLinkStaysALink) {
     EXPECT_EQ(store.update(setPdb), std::nullopt);
     EXPECT_TRUE(fs::is_symlink(path));
     EXPECT_EQ(fs::read_symlink(path), target);
-    EXPECT_EQ(readFile(target), "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Skarvelin\\Settings]\r\n"
-                                "\"PDB_CHECK\"=dword:00000001\r\n\r\n");
+    EXPECT_EQ(readFile(target),
+              "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Skarvelin\\Settings]\r\n"
+              "\"PDB_CHECK\"=dword:00000001\r\n\r\n");
     EXPECT_EQ(testsupport::folderNames(target.parent_path()), std::vector<std::string>{"settings.reg"});
 }
 

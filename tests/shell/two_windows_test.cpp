@@ -37,7 +37,8 @@ TEST(TwoWindows, SavesOfBothStayWhole) {
     EXPECT_EQ(load.document.subkeyNames(shell::kRefPointsKeyPath).size(), std::size_t{kStored + 2 * kRounds});
     std::uint32_t value = 0;
     ASSERT_EQ(load.document.readDword(shell::kSettingsKeyPath, "MP_MOVAVER", value), platform::RegStatus::Ok);
-    EXPECT_TRUE(value == testsupport::windowSetting(0, kRounds - 1) || value == testsupport::windowSetting(1, kRounds - 1))
+    EXPECT_TRUE(value == testsupport::windowSetting(0, kRounds - 1) ||
+                value == testsupport::windowSetting(1, kRounds - 1))
         << value;
 }
 
@@ -47,11 +48,12 @@ TEST(TwoWindows, SavesOfBothStayWhole) {
 TEST(TwoWindows, AnImportAppliesToTheStoreAsItIsWhenApplied) {
     testsupport::TempDir dir;
     const std::filesystem::path path = dir.write("registry.reg", testsupport::pointStoreText(3));
-    const std::string file = dir.write("import.reg",
-                                       "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Skarvelin\\RefPointsDB2\\Roof]\r\n"
-                                       "\"name\"=\"Roof\"\r\n\"x\"=\"1\"\r\n\"y\"=\"2\"\r\n\"z\"=\"3\"\r\n"
-                                       "\"txt\"=\"imported\"\r\n")
-                                 .string();
+    const std::string file =
+        dir.write("import.reg",
+                  "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Skarvelin\\RefPointsDB2\\Roof]\r\n"
+                  "\"name\"=\"Roof\"\r\n\"x\"=\"1\"\r\n\"y\"=\"2\"\r\n\"z\"=\"3\"\r\n"
+                  "\"txt\"=\"imported\"\r\n")
+            .string();
     for (const shell::RefPointsConflictChoice choice :
          {shell::RefPointsConflictChoice::Replace, shell::RefPointsConflictChoice::KeepBoth,
           shell::RefPointsConflictChoice::Skip}) {

@@ -107,9 +107,9 @@ inline TwoWindows runTwoWindows(const std::string& storePath, int rounds) {
     }
     out.ran = true;
     for (int w = 0; w < 2; ++w) {
-        out.ran = ::read(pipes[w][0], &out.tally[w], sizeof out.tally[w]) ==
-                      static_cast<ssize_t>(sizeof out.tally[w]) &&
-                  out.ran;
+        out.ran =
+            ::read(pipes[w][0], &out.tally[w], sizeof out.tally[w]) == static_cast<ssize_t>(sizeof out.tally[w]) &&
+            out.ran;
         ::close(pipes[w][0]);
         int status = 0;
         out.ran = ::waitpid(pids[w], &status, 0) == pids[w] && WIFEXITED(status) && WEXITSTATUS(status) == 0 && out.ran;
