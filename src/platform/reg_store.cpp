@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -502,6 +503,10 @@ RegDocument::Data& RegDocument::own() {
         data_ = std::make_shared<Data>();
     } else if (data_.use_count() > 1) {
         data_ = std::make_shared<Data>(*data_);
+    } else {
+        // The last other copy may have gone on another thread just now: its
+        // reads come before these writes.
+        std::atomic_thread_fence(std::memory_order_acquire);
     }
     return *data_;
 }
