@@ -17,10 +17,13 @@
 
 #include <stdlib.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QMenu>
 #include <QPushButton>
 #include <QTimer>
+#include <QTreeWidget>
 
 #include <chrono>
 #include <cstdio>
@@ -196,9 +199,9 @@ struct AddNewUi : shell::RefDialogsUi {
     std::optional<std::string> chooseFile(const shell::FileDialogRequest&) override { return std::nullopt; }
 };
 
-// "Add New" of one point in the open database dialog (its list refilled),
-// then Delete of its row as the dialog's menu asks the form: the longest
-// hold of each, and whether the list grew by one and shrank back.
+// "Add New" of one point in the open database dialog, then "Delete" of its
+// row from the dialog's menu (each refills the list): the longest hold of
+// each, and whether the list grew by one and shrank back.
 struct AddDelete {
     Timed add, remove;
 };
@@ -213,11 +216,22 @@ AddDelete windowAddDelete(const platform::RegStore& store, int points) {
     AddDelete out;
     out.add.seconds = longestHoldMs([&] { dialog.addButton()->click(); });
     out.add.ok = form.rows().size() == static_cast<std::size_t>(points) + 1;
-    std::vector<shell::i32> row;
-    for (const shell::RefPointRow& r : form.rows())
-        if (r.columns[0] == "Benchmark pillar") row.push_back(r.point);
-    out.remove.seconds = longestHoldMs([&] { form.onDelete(row); });
-    out.remove.ok = row.size() == 1 && form.rows().size() == static_cast<std::size_t>(points);
+    // The new row selected, then "Delete" of the dialog's menu.
+    int selected = 0;
+    for (int k = 0; k < dialog.list()->topLevelItemCount(); ++k) {
+        QTreeWidgetItem* item = dialog.list()->topLevelItem(k);
+        const bool mine = item->text(0) == QStringLiteral("Benchmark pillar");
+        item->setSelected(mine);
+        selected += mine ? 1 : 0;
+    }
+    QMenu* menu = dialog.makeContextMenu();
+    QAction* remove = nullptr;
+    if (menu != nullptr)
+        for (QAction* action : menu->actions())
+            if (action->text() == QStringLiteral("Delete")) remove = action;
+    if (remove != nullptr) out.remove.seconds = longestHoldMs([&] { remove->trigger(); });
+    out.remove.ok = selected == 1 && remove != nullptr && form.rows().size() == static_cast<std::size_t>(points);
+    delete menu;
     return out;
 }
 
