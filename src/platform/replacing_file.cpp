@@ -73,7 +73,12 @@ std::optional<std::string> fileBehindLinks(const std::string& path) {
         if (ec || hops == kLinkHops) return std::nullopt;
         at = to.is_absolute() ? to : at.parent_path() / to;
     }
-    return at == fs::path(path) ? path : at.lexically_normal().string();
+    if (at == fs::path(path)) return path;
+    // The folders on the way may be links too: resolved as the system would
+    // (a lexical "a/.." is not "." when "a" is a link).
+    std::error_code ec;
+    const fs::path resolved = fs::weakly_canonical(at, ec);
+    return ec ? at.string() : resolved.string();
 }
 
 ReplacingFile::ReplacingFile(std::string path) : path_(std::move(path)) {

@@ -608,6 +608,18 @@ TEST(RegStore, ADanglingLinkStaysALink) {
               "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Skarvelin\\Settings]\r\n"
               "\"PDB_CHECK\"=dword:00000001\r\n\r\n");
     EXPECT_EQ(testsupport::folderNames(target.parent_path()), std::vector<std::string>{"settings.reg"});
+
+    // A relative link in a folder reached through a link: ".." is taken
+    // from the folder the link is in, as the system takes it.
+    fs::create_directories(dir.path() / "deep" / "real");
+    fs::create_directories(dir.path() / "deep" / "kept");
+    fs::create_directory_symlink(dir.path() / "deep" / "real", dir.path() / "via");
+    const fs::path relative = dir.path() / "via" / "registry.reg";
+    fs::create_symlink("../kept/settings.reg", relative);
+    EXPECT_EQ(RegStore(relative.string()).update(setPdb), std::nullopt);
+    EXPECT_TRUE(fs::is_symlink(relative));
+    EXPECT_TRUE(fs::is_regular_file(dir.path() / "deep" / "kept" / "settings.reg"));
+    EXPECT_EQ(testsupport::folderNames(dir.path() / "kept"), std::vector<std::string>{"settings.reg"});
 }
 
 // The parse kept of a file is not given once the file changed: replaced by
