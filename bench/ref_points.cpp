@@ -5,18 +5,25 @@
 // database dialog on the offscreen platform while a 10 ms timer ticks on the
 // window thread, then once more into the store that now holds every point:
 // each of them meets its own name and the conflict dialog, answered with
-// Replace, lists them. The last line holds the figures as key=value: seconds
-// of the import steps, of the read-back and of the start-up read, and the
-// longest the window went without a tick during each of the dialog's imports.
+// Replace, lists them. Then Add New of one more point and its Delete in the
+// dialog's database of every point, and the same file imported once more
+// keeping both of each pair, which would outgrow the store and is refused.
+// The last line holds the figures as key=value: seconds of the import steps,
+// of the read-back and of the start-up read, the longest the window went
+// without a tick during each of the dialog's imports, its Add New and its
+// Delete, and the seconds until the oversized import was refused.
 //
 //   ref_points
 
 #include <stdlib.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QMenu>
 #include <QPushButton>
 #include <QTimer>
+#include <QTreeWidget>
 
 #include <chrono>
 #include <cstdio>
@@ -24,6 +31,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/reference_dialogs.h"
 #include "app/shell/general_settings.h"
@@ -150,6 +158,92 @@ Timed windowImport(const platform::RegStore& store, const std::string& file, int
     return {longestMs, form.rows().size() == static_cast<std::size_t>(points) && ui.conflicts == conflicts};
 }
 
+// The longest the window thread went without a tick of a 10 ms timer while
+// `step` ran on it, in milliseconds.
+template <class Step>
+double longestHoldMs(const Step& step) {
+    QElapsedTimer sinceTick;
+    double longestMs = 0;
+    QTimer tick;
+    tick.setInterval(10);
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        longestMs = std::max(longestMs, static_cast<double>(sinceTick.nsecsElapsed()) / 1e6);
+        sinceTick.restart();
+    });
+    tick.start();
+    sinceTick.start();
+    QTimer::singleShot(0, [&] {
+        step();
+        QTimer::singleShot(20, [] { QApplication::quit(); });
+    });
+    QApplication::exec();
+    return std::max(longestMs, static_cast<double>(sinceTick.nsecsElapsed()) / 1e6);
+}
+
+// The new point's dialog answered with OK.
+struct AddNewUi : shell::RefDialogsUi {
+    app::QtRefDialogsUi windows{nullptr};
+    bool runRefPoints(shell::RefPointsForm&) override { return false; }
+    bool runAddNewRefPoint(shell::AddNewRefPointForm& d) override {
+        d.name = "Benchmark pillar";
+        d.x = "4027894.125";
+        d.y = "307045.5";
+        d.z = "4919474.75";
+        d.comment = "added";
+        return true;
+    }
+    std::optional<shell::RefPointsConflictChoice> runImportConflicts(const shell::ImportConflictsForm&) override {
+        return std::nullopt;
+    }
+    void runWork(const std::function<void()>& work) override { windows.runWork(work); }
+    std::optional<std::string> chooseFile(const shell::FileDialogRequest&) override { return std::nullopt; }
+};
+
+// "Add New" of one point in the open database dialog, then "Delete" of its
+// row from the dialog's menu (each refills the list): the longest hold of
+// each, and whether the list grew by one and shrank back.
+struct AddDelete {
+    Timed add, remove;
+};
+
+AddDelete windowAddDelete(const platform::RegStore& store, int points) {
+    shell::RefPointsForm form(store);
+    AddNewUi ui;
+    app::RefPointsDialog dialog(form, ui);
+    dialog.show();
+    // Shown and painted before the click.
+    longestHoldMs([] {});
+    AddDelete out;
+    out.add.seconds = longestHoldMs([&] { dialog.addButton()->click(); });
+    out.add.ok = form.rows().size() == static_cast<std::size_t>(points) + 1;
+    // The new row selected, then "Delete" of the dialog's menu.
+    int selected = 0;
+    for (int k = 0; k < dialog.list()->topLevelItemCount(); ++k) {
+        QTreeWidgetItem* item = dialog.list()->topLevelItem(k);
+        const bool mine = item->text(0) == QStringLiteral("Benchmark pillar");
+        item->setSelected(mine);
+        selected += mine ? 1 : 0;
+    }
+    QMenu* menu = dialog.makeContextMenu();
+    QAction* remove = nullptr;
+    if (menu != nullptr)
+        for (QAction* action : menu->actions())
+            if (action->text() == QStringLiteral("Delete")) remove = action;
+    if (remove != nullptr) out.remove.seconds = longestHoldMs([&] { remove->trigger(); });
+    out.remove.ok = selected == 1 && remove != nullptr && form.rows().size() == static_cast<std::size_t>(points);
+    delete menu;
+    return out;
+}
+
+// The file imported again into the store that holds it, keeping both of
+// each pair: twice the points, past what the store may hold.
+Timed oversizedImport(const platform::RegStore& store, const std::string& file) {
+    const auto t0 = std::chrono::steady_clock::now();
+    const std::optional<shell::RefPointsImportError> error =
+        shell::importRefPointsFile(store, file, shell::RefPointsConflictChoice::KeepBoth);
+    return {bench::secondsSince(t0), error && error->kind == shell::RefPointsImportError::Kind::StoreTooLarge};
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -175,12 +269,18 @@ int main(int argc, char** argv) {
     const platform::RegStore windowStore((dir / "window" / "registry.reg").string());
     const Timed window = windowImport(windowStore, bigFile.string(), kImportPoints, 0);
     const Timed conflicts = windowImport(windowStore, bigFile.string(), kImportPoints, kImportPoints);
+    const AddDelete addDelete = windowAddDelete(windowStore, kImportPoints);
+    const Timed oversized = oversizedImport(windowStore, bigFile.string());
     fs::remove_all(dir);
-    if (!imported.plan.ok || !imported.apply.ok || !readBack.ok || !startup.ok || !window.ok || !conflicts.ok) return 1;
+    if (!imported.plan.ok || !imported.apply.ok || !readBack.ok || !startup.ok || !window.ok || !conflicts.ok ||
+        !addDelete.add.ok || !addDelete.remove.ok || !oversized.ok)
+        return 1;
     std::printf(
         "import_seconds=%.3f plan_seconds=%.3f apply_seconds=%.3f readback_seconds=%.3f startup_seconds=%.3f "
-        "window_longest_hold_ms=%.0f conflict_window_longest_hold_ms=%.0f points=%d startup_points=%d\n",
+        "window_longest_hold_ms=%.0f conflict_window_longest_hold_ms=%.0f add_new_longest_hold_ms=%.0f "
+        "delete_longest_hold_ms=%.0f oversized_import_refused_seconds=%.3f points=%d startup_points=%d\n",
         imported.plan.seconds + imported.apply.seconds, imported.plan.seconds, imported.apply.seconds, readBack.seconds,
-        startup.seconds, window.seconds, conflicts.seconds, kImportPoints, kStartupPoints);
+        startup.seconds, window.seconds, conflicts.seconds, addDelete.add.seconds, addDelete.remove.seconds,
+        oversized.seconds, kImportPoints, kStartupPoints);
     return 0;
 }

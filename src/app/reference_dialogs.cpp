@@ -250,7 +250,7 @@ QMenu* RefPointsDialog::makeContextMenu() {
     menu->setAttribute(Qt::WA_DeleteOnClose);
     connect(menu->addAction(QStringLiteral("Edit")), &QAction::triggered, this, [this] { fields_.onEdit(); });
     connect(menu->addAction(QStringLiteral("Delete")), &QAction::triggered, this, [this, selected] {
-        fields_.onDelete(selected);
+        fields_.onDelete(selected, ui_);
         fillList();
     });
     return menu;

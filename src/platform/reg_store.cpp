@@ -1,15 +1,22 @@
 #include "platform/reg_store.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
+#include <functional>
+#include <mutex>
 #include <system_error>
+#include <utility>
 
 #include "platform/replacing_file.h"
 
@@ -20,8 +27,6 @@ namespace {
 constexpr std::string_view kHeader = "REGEDIT4";
 constexpr std::string_view kDwordPrefix = "dword:";
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-// A store file is a few kilobytes; anything this big is not one.
-constexpr long kMaxFileBytes = static_cast<long>(kRegStoreMaxBytes);
 
 char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -68,6 +73,17 @@ bool isUtf8(std::string_view s) {
         i += n + 1;
     }
     return true;
+}
+
+// UTF-8 but for a character cut short at the end, as a cut file leaves it.
+bool utf8CutAtEnd(std::string_view s) {
+    for (std::size_t back = 1; back <= 3 && back <= s.size(); ++back) {
+        const auto c = static_cast<unsigned char>(s[s.size() - back]);
+        if ((c & 0xC0) == 0x80) continue;  // a continuation byte: the lead is further back
+        const std::size_t needs = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 ? 2 : 0;
+        return needs > back && isUtf8(s.substr(0, s.size() - back));
+    }
+    return false;
 }
 
 // Text that can stand in one line of the file.
@@ -240,8 +256,9 @@ struct RegTextReader {
     bool keyLost = false;               // lenient: the last key line was bad
     std::vector<bool> noted;            // lenient: by line number, the lines noted
 
-    bool fail(std::size_t line, std::string reason) {
-        if (lenient != nullptr && lastLineOpen && line == lines.size())
+    // `atLineEnd`: the fault lies at the line's end, where a cut file stops.
+    bool fail(std::size_t line, std::string reason, bool atLineEnd = true) {
+        if (atLineEnd && lenient != nullptr && lastLineOpen && line == lines.size())
             reason = "the file ends inside this line: " + reason;
         if (errorLine == 0) {
             errorLine = line;
@@ -298,9 +315,10 @@ bool RegTextReader::readAll() {
 bool RegTextReader::readLine(std::size_t& i) {
     const std::size_t lineNo = i + 1;
     const std::string_view raw = lines[i];
-    if (raw.find('\0') != std::string_view::npos) return fail(lineNo, "a zero byte inside a line");
-    if (raw.find('\r') != std::string_view::npos) return fail(lineNo, "a carriage return inside a line");
-    if (!isUtf8(raw)) return fail(lineNo, "bytes that are not UTF-8");
+    // A zero byte or a CR is itself the fault, wherever the file ends.
+    if (raw.find('\0') != std::string_view::npos) return fail(lineNo, "a zero byte inside a line", false);
+    if (raw.find('\r') != std::string_view::npos) return fail(lineNo, "a carriage return inside a line", false);
+    if (!isUtf8(raw)) return fail(lineNo, "bytes that are not UTF-8", utf8CutAtEnd(raw));
     const std::string_view line = trimBlanks(raw);
     if (line.empty()) return true;
     if (line.front() == '[') return readSection(line, lineNo);
@@ -316,7 +334,7 @@ bool RegTextReader::readLine(std::size_t& i) {
 
 void RegTextReader::readComment(std::string_view line, std::size_t lineNo) {
     if (!key) {
-        doc.headerComments_.emplace_back(line);
+        doc.own().headerComments.emplace_back(line);
         return;
     }
     RegKey::Entry entry;
@@ -337,7 +355,7 @@ bool RegTextReader::readSection(std::string_view line, std::size_t lineNo) {
     keyLost = false;
     key = doc.keyPosition(path, lineNo);
     // A new key gets room for its values at once: a store may hold thousands of small keys.
-    std::vector<RegKey::Entry>& entries = doc.keys_[*key].entries;
+    std::vector<RegKey::Entry>& entries = doc.own().keys[*key].entries;
     if (entries.empty()) entries.reserve(linesOfSection(lineNo));
     return true;
 }
@@ -401,8 +419,9 @@ bool RegTextReader::readContinued(std::size_t& i, RegValue& value) {
         if (i + 1 >= lines.size() || trimBlanks(lines[i + 1]).empty())
             return fail(i + 1, "a continued value without its next line");
         const std::string_view next = lines[++i];
-        if (next.find('\r') != std::string_view::npos || next.find('\0') != std::string_view::npos || !isUtf8(next))
-            return fail(i + 1, "a continuation line that cannot be kept");
+        const bool zeroOrCr = next.find_first_of(std::string_view("\r\0", 2)) != std::string_view::npos;
+        if (zeroOrCr || !isUtf8(next))
+            return fail(i + 1, "a continuation line that cannot be kept", !zeroOrCr && utf8CutAtEnd(next));
         value.data += "\r\n";
         value.data += next;
         while (!value.data.empty() && (value.data.back() == ' ' || value.data.back() == '\t')) value.data.pop_back();
@@ -437,14 +456,15 @@ RegLenientRead RegDocument::parseLenient(std::string_view text) {
 }
 
 std::string RegDocument::text() const {
+    const Data& m = data();
     std::string out(kHeader);
     out += "\r\n\r\n";
-    for (const std::string& c : headerComments_) {
+    for (const std::string& c : m.headerComments) {
         out += c;
         out += "\r\n";
     }
-    if (!headerComments_.empty()) out += "\r\n";
-    for (const RegKey& key : keys_) {
+    if (!m.headerComments.empty()) out += "\r\n";
+    for (const RegKey& key : m.keys) {
         out += '[';
         out += key.path;
         out += "]\r\n";
@@ -473,16 +493,88 @@ std::string RegDocument::text() const {
     return out;
 }
 
+const RegDocument::Data& RegDocument::data() const {
+    static const Data empty;
+    return data_ ? *data_ : empty;
+}
+
+RegDocument::Data& RegDocument::own() {
+    if (!data_) {
+        data_ = std::make_shared<Data>();
+    } else if (data_.use_count() > 1) {
+        data_ = std::make_shared<Data>(*data_);
+    } else {
+        // The last other copy may have gone on another thread just now: its
+        // reads come before these writes.
+        std::atomic_thread_fence(std::memory_order_acquire);
+    }
+    return *data_;
+}
+
+namespace {
+
+std::size_t quotedBytes(std::string_view s) {
+    return 2 + s.size() +
+           static_cast<std::size_t>(std::count_if(s.begin(), s.end(), [](char c) { return c == '\\' || c == '"'; }));
+}
+
+}  // namespace
+
+std::size_t RegDocument::sectionBytes(const RegKey& key, bool withComments) {
+    std::size_t bytes = key.path.size() + 2 + 2 + 2;  // "[" "]" and two line ends
+    for (const RegKey::Entry& e : key.entries) {
+        if (e.comment) {
+            if (withComments) bytes += e.commentText.size() + 2;
+            continue;
+        }
+        const RegValue& v = e.value;
+        bytes += (v.name.empty() ? 1 : quotedBytes(v.name)) + 1 + 2;
+        switch (v.type) {
+            case RegType::Dword: bytes += kDwordPrefix.size() + 8; break;
+            case RegType::String: bytes += quotedBytes(v.data); break;
+            case RegType::Other: bytes += v.data.size(); break;
+        }
+    }
+    return bytes;
+}
+
+void RegDocument::numberAsWritten() {
+    Data& m = own();
+    std::size_t line = 3 + m.headerComments.size() + (m.headerComments.empty() ? 0 : 1);
+    for (RegKey& key : m.keys) {
+        key.line = line++;
+        for (RegKey::Entry& e : key.entries) {
+            e.line = line;
+            const std::string& data = e.comment ? e.commentText : e.value.data;
+            line += 1 + (e.comment || e.value.type == RegType::Other
+                             ? static_cast<std::size_t>(std::count(data.begin(), data.end(), '\n'))
+                             : 0);
+        }
+        ++line;  // the empty line after the section
+    }
+}
+
+std::size_t RegDocument::textBytes() const {
+    const Data& m = data();
+    std::size_t bytes = kHeader.size() + 4;
+    for (const std::string& c : m.headerComments) bytes += c.size() + 2;
+    if (!m.headerComments.empty()) bytes += 2;
+    for (const RegKey& key : m.keys) bytes += sectionBytes(key);
+    return bytes;
+}
+
 std::optional<std::size_t> RegDocument::keyAt(std::string_view path) const {
-    const auto hit = keyIndex_.find(path);
-    if (hit == keyIndex_.end()) return std::nullopt;
+    const Data& m = data();
+    const auto hit = m.keyIndex.find(path);
+    if (hit == m.keyIndex.end()) return std::nullopt;
     return hit->second;
 }
 
 std::size_t RegDocument::addKey(std::string_view path, std::size_t line) {
-    const std::size_t at = keys_.size();
-    keys_.push_back(RegKey{std::string(path), {}, line});
-    keyIndex_.emplace(std::string(path), at);
+    Data& m = own();
+    const std::size_t at = m.keys.size();
+    m.keys.push_back(RegKey{std::string(path), {}, line});
+    m.keyIndex.emplace(std::string(path), at);
     return at;
 }
 
@@ -492,10 +584,11 @@ std::size_t RegDocument::keyPosition(std::string_view path, std::size_t line) {
 }
 
 std::optional<std::size_t> RegDocument::valueAt(std::size_t key, std::string_view name) const {
-    const std::vector<RegKey::Entry>& entries = keys_[key].entries;
+    const Data& m = data();
+    const std::vector<RegKey::Entry>& entries = m.keys[key].entries;
     if (entries.size() > kScannedEntries) {
-        const auto hit = valueIndex_.find(std::pair<std::size_t, std::string_view>(key, name));
-        if (hit == valueIndex_.end()) return std::nullopt;
+        const auto hit = m.valueIndex.find(std::pair<std::size_t, std::string_view>(key, name));
+        if (hit == m.valueIndex.end()) return std::nullopt;
         return hit->second;
     }
     for (std::size_t e = 0; e < entries.size(); ++e)
@@ -504,12 +597,14 @@ std::optional<std::size_t> RegDocument::valueAt(std::size_t key, std::string_vie
 }
 
 void RegDocument::indexValue(std::size_t key, std::size_t entry) {
-    const RegKey::Entry& e = keys_[key].entries[entry];
-    if (!e.comment) valueIndex_.emplace(std::pair<std::size_t, std::string>(key, e.value.name), entry);
+    Data& m = own();
+    const RegKey::Entry& e = m.keys[key].entries[entry];
+    if (!e.comment) m.valueIndex.emplace(std::pair<std::size_t, std::string>(key, e.value.name), entry);
 }
 
 void RegDocument::appendEntry(std::size_t key, RegKey::Entry entry) {
-    std::vector<RegKey::Entry>& entries = keys_[key].entries;
+    Data& m = own();
+    std::vector<RegKey::Entry>& entries = m.keys[key].entries;
     entries.push_back(std::move(entry));
     if (entries.size() == kScannedEntries + 1) {
         for (std::size_t e = 0; e < entries.size(); ++e) indexValue(key, e);
@@ -519,8 +614,9 @@ void RegDocument::appendEntry(std::size_t key, RegKey::Entry entry) {
 }
 
 void RegDocument::putValue(std::size_t key, RegValue value, std::size_t line) {
+    Data& m = own();
     if (const std::optional<std::size_t> at = valueAt(key, value.name)) {
-        RegKey::Entry& e = keys_[key].entries[*at];
+        RegKey::Entry& e = m.keys[key].entries[*at];
         e.value = std::move(value);
         e.line = line;
         return;
@@ -532,29 +628,32 @@ void RegDocument::putValue(std::size_t key, RegValue value, std::size_t line) {
 }
 
 void RegDocument::rebuildIndexes() {
-    keyIndex_.clear();
-    valueIndex_.clear();
-    for (std::size_t k = 0; k < keys_.size(); ++k) {
-        keyIndex_.emplace(keys_[k].path, k);
-        if (keys_[k].entries.size() <= kScannedEntries) continue;
-        for (std::size_t e = 0; e < keys_[k].entries.size(); ++e) indexValue(k, e);
+    Data& m = own();
+    m.keyIndex.clear();
+    m.valueIndex.clear();
+    for (std::size_t k = 0; k < m.keys.size(); ++k) {
+        m.keyIndex.emplace(m.keys[k].path, k);
+        if (m.keys[k].entries.size() <= kScannedEntries) continue;
+        for (std::size_t e = 0; e < m.keys[k].entries.size(); ++e) indexValue(k, e);
     }
 }
 
 bool RegDocument::hasKey(std::string_view path) const { return keyAt(path).has_value(); }
 
 const RegValue* RegDocument::findValue(std::string_view path, std::string_view name) const {
+    const Data& m = data();
     const std::optional<std::size_t> key = keyAt(path);
     if (!key) return nullptr;
     const std::optional<std::size_t> at = valueAt(*key, name);
-    return at ? &keys_[*key].entries[*at].value : nullptr;
+    return at ? &m.keys[*key].entries[*at].value : nullptr;
 }
 
 std::size_t RegDocument::valueLine(std::string_view path, std::string_view name) const {
+    const Data& m = data();
     const std::optional<std::size_t> key = keyAt(path);
     if (!key) return 0;
     const std::optional<std::size_t> at = valueAt(*key, name);
-    return at ? keys_[*key].entries[*at].line : 0;
+    return at ? m.keys[*key].entries[*at].line : 0;
 }
 
 RegStatus RegDocument::readDword(std::string_view path, std::string_view name, std::uint32_t& out) const {
@@ -591,15 +690,17 @@ bool RegDocument::createKeyWithParents(std::string_view path) {
 }
 
 bool RegDocument::keyExists(std::string_view path) const {
+    const Data& m = data();
     if (hasKey(path)) return true;
-    for (const RegKey& k : keys_)
+    for (const RegKey& k : m.keys)
         if (!belowKey(k.path, path).empty()) return true;
     return false;
 }
 
 std::vector<std::string> RegDocument::subkeyNames(std::string_view path) const {
+    const Data& m = data();
     std::vector<std::string> names;
-    for (const RegKey& k : keys_) {
+    for (const RegKey& k : m.keys) {
         std::string_view below = belowKey(k.path, path);
         below = below.substr(0, below.find('\\'));
         if (!below.empty()) names.emplace_back(below);
@@ -614,20 +715,22 @@ std::vector<std::string> RegDocument::subkeyNames(std::string_view path) const {
 }
 
 RegStatus RegDocument::deleteKey(std::string_view path) {
+    Data& m = own();
     if (!keyExists(path)) return RegStatus::NotFound;
     if (!subkeyNames(path).empty()) return RegStatus::AccessDenied;
-    std::erase_if(keys_, [path](const RegKey& k) { return regNamesEqual(k.path, path); });
+    std::erase_if(m.keys, [path](const RegKey& k) { return regNamesEqual(k.path, path); });
     rebuildIndexes();
     return RegStatus::Ok;
 }
 
 void RegDocument::merge(RegDocument other) {
-    for (RegKey& key : other.keys_) {
+    Data& m = own();
+    for (RegKey& key : other.own().keys) {
         createKeyWithParents(key.path);
         const std::optional<std::size_t> mine = keyAt(key.path);
         if (!mine) continue;
         std::erase_if(key.entries, [](const RegKey::Entry& e) { return e.comment; });
-        if (keys_[*mine].entries.empty()) {
+        if (m.keys[*mine].entries.empty()) {
             takeEntries(*mine, std::move(key.entries));
             continue;
         }
@@ -636,10 +739,11 @@ void RegDocument::merge(RegDocument other) {
 }
 
 void RegDocument::takeEntries(std::size_t key, std::vector<RegKey::Entry> entries) {
+    Data& m = own();
     for (RegKey::Entry& e : entries) e.line = 0;
-    keys_[key].entries = std::move(entries);
-    if (keys_[key].entries.size() <= kScannedEntries) return;
-    for (std::size_t e = 0; e < keys_[key].entries.size(); ++e) indexValue(key, e);
+    m.keys[key].entries = std::move(entries);
+    if (m.keys[key].entries.size() <= kScannedEntries) return;
+    for (std::size_t e = 0; e < m.keys[key].entries.size(); ++e) indexValue(key, e);
 }
 
 bool RegDocument::setValue(std::string_view path, RegValue value) {
@@ -686,70 +790,289 @@ namespace {
 constexpr std::string_view kNoPlace = "no settings file: neither XDG_CONFIG_HOME nor HOME is an absolute path";
 // Names tried for a kept file before a save gives up.
 constexpr int kKeepNames = 99;
+// A file read at all: an LF file's text as written is longer than the file,
+// and the limit applies to that; twice the limit is more than any can be.
+constexpr std::size_t kMaxFileBytes = 2 * kRegStoreMaxBytes;
+
+std::string overLimitText(std::size_t bytes) {
+    return std::to_string(bytes) + " bytes is over the " + std::to_string(kRegStoreMaxBytes >> 20) + " MB (" +
+           std::to_string(kRegStoreMaxBytes) + " bytes) a settings file may hold";
+}
+
+// Which file a path holds: the same device and inode, of the same size and
+// modification time, is the same file while nobody writes it in place (the
+// store's saves never do: they rename a new file over it).
+struct FileIdentity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    std::int64_t mtimeSeconds = 0;
+    long mtimeNanoseconds = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+
+FileIdentity identityOf(const struct stat& st) {
+    return {st.st_dev, st.st_ino, st.st_size, static_cast<std::int64_t>(st.st_mtim.tv_sec), st.st_mtim.tv_nsec};
+}
+
+// An open descriptor, closed with the object.
+class OpenFile {
+public:
+    OpenFile() = default;
+    explicit OpenFile(int fd) : fd_(fd) {}
+    OpenFile(OpenFile&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+    OpenFile& operator=(OpenFile&& other) noexcept {
+        if (this != &other) {
+            reset();
+            fd_ = std::exchange(other.fd_, -1);
+        }
+        return *this;
+    }
+    OpenFile(const OpenFile&) = delete;
+    OpenFile& operator=(const OpenFile&) = delete;
+    ~OpenFile() { reset(); }
+    int fd() const { return fd_; }
+    void reset() {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = -1;
+    }
+
+private:
+    int fd_ = -1;
+};
+
+// The bytes of an open file from its start; none when they can't be read.
+std::optional<std::string> bytesOf(int fd) {
+    std::string bytes;
+    char buf[65536];
+    for (off_t at = 0;;) {
+        const ssize_t n = ::pread(fd, buf, sizeof buf, at);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return std::nullopt;
+        if (n == 0) return bytes;
+        bytes.append(buf, static_cast<std::size_t>(n));
+        at += n;
+    }
+}
+
+std::size_t hashOf(std::string_view bytes) { return std::hash<std::string_view>{}(bytes); }
+
+// A modification time this close to now may be shared by a later write in
+// place (file systems keep it in ticks, some in whole seconds or two).
+bool recentlyModified(const FileIdentity& identity) {
+    struct timespec now {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    return static_cast<std::int64_t>(now.tv_sec) < identity.mtimeSeconds + 3;
+}
+
+// The parses of whole store files, kept while their files stay the same.
+// Each keeps its file open: while it is, no other file can take its inode.
+// A file modified just before it was read is compared byte for byte (by a
+// hash) until its time is old enough to tell a later write.
+class ParsedStores {
+public:
+    // The document of the path when it still holds that file.
+    std::optional<RegDocument> find(const std::string& path, const FileIdentity& identity, bool take) {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        const auto hit = std::find_if(entries_.begin(), entries_.end(), [&](const Entry& e) { return e.path == path; });
+        if (hit == entries_.end()) return std::nullopt;
+        if (hit->identity != identity || (hit->recent && !sameBytes(*hit))) {
+            entries_.erase(hit);
+            return std::nullopt;
+        }
+        hit->recent = recentlyModified(identity);
+        if (!take) return hit->document;
+        std::optional<RegDocument> document = std::move(hit->document);
+        entries_.erase(hit);
+        return document;
+    }
+    // `bytesHash`: of the file's bytes, as hashOf gives it.
+    void keep(const std::string& path, const FileIdentity& identity, OpenFile file, RegDocument document,
+              std::size_t bytesHash) {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        std::erase_if(entries_, [&](const Entry& e) { return e.path == path; });
+        if (entries_.size() >= kKept) entries_.erase(entries_.begin());
+        entries_.push_back(
+            Entry{path, identity, std::move(file), std::move(document), bytesHash, recentlyModified(identity)});
+    }
+    void forget(const std::string& path) {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        std::erase_if(entries_, [&](const Entry& e) { return e.path == path; });
+    }
+
+private:
+    // A program keeps one store; tests and tools a few more.
+    static constexpr std::size_t kKept = 2;
+    struct Entry {
+        std::string path;
+        FileIdentity identity;
+        OpenFile file;
+        RegDocument document;
+        std::size_t bytesHash = 0;
+        bool recent = true;
+    };
+    static bool sameBytes(const Entry& e) {
+        const std::optional<std::string> bytes = bytesOf(e.file.fd());
+        return bytes && hashOf(*bytes) == e.bytesHash;
+    }
+    std::mutex mutex_;
+    std::vector<Entry> entries_;
+};
+
+ParsedStores& parsedStores() {
+    static ParsedStores stores;
+    return stores;
+}
 
 struct FileRead {
     bool missing = false;
     std::string error;  // the file and why it could not be read
+    OpenFile file;      // the file read, still open
+    FileIdentity identity;
 };
 
-// The whole file, of at most kMaxFileBytes.
-FileRead readWholeFile(const std::string& path, std::string& text) {
+// The file opened, and which it is; nothing read yet.
+FileRead openFile(const std::string& path) {
+    FileRead result;
+    result.file = OpenFile(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    struct stat st {};
+    if (result.file.fd() < 0 || ::fstat(result.file.fd(), &st) != 0) {
+        result.missing = errno == ENOENT || errno == ENOTDIR;
+        if (!result.missing) result.error = path + ": " + std::strerror(errno);
+        return result;
+    }
+    result.identity = identityOf(st);
+    return result;
+}
+
+// The whole file, of at most `maxBytes`.
+FileRead readWholeFile(const std::string& path, std::string& text, std::size_t maxBytes = kMaxFileBytes) {
     FileRead result;
     text.clear();
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (f == nullptr) {
+    result.file = OpenFile(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    struct stat st {};
+    if (result.file.fd() < 0 || ::fstat(result.file.fd(), &st) != 0) {
         // A file where a folder of the path should be: no store file either.
         result.missing = errno == ENOENT || errno == ENOTDIR;
         if (!result.missing) result.error = path + ": " + std::strerror(errno);
         return result;
     }
+    if (S_ISDIR(st.st_mode)) {
+        result.error = path + ": " + std::strerror(EISDIR);
+        return result;
+    }
+    result.identity = identityOf(st);
+    if (S_ISREG(st.st_mode) && static_cast<std::uintmax_t>(st.st_size) <= maxBytes)
+        text.reserve(static_cast<std::size_t>(st.st_size));
     char buf[65536];
-    bool tooLarge = false;
-    std::size_t n = 0;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) {
-        text.append(buf, n);
-        if (text.size() > static_cast<std::size_t>(kMaxFileBytes)) {
-            tooLarge = true;
+    for (;;) {
+        const ssize_t n = ::read(result.file.fd(), buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            result.error = path + ": " + std::strerror(errno);
+            break;
+        }
+        if (n == 0) break;
+        text.append(buf, static_cast<std::size_t>(n));
+        if (text.size() > maxBytes) {
+            result.error = path + ": file too large (more than " + std::to_string(maxBytes >> 20) + " MB)";
             break;
         }
     }
-    const bool readError = std::ferror(f) != 0;
-    const int readErrno = errno;
-    std::fclose(f);
-    if (tooLarge) result.error = path + ": file too large (more than 64 MB)";
-    if (readError) result.error = path + ": " + std::strerror(readErrno);
     return result;
+}
+
+// The exclusive lock of a store while it changes, on a file beside it that
+// stays there (removing it would let two savers lock two files of one name).
+class StoreLock {
+public:
+    explicit StoreLock(const std::string& lockPath) {
+        file_ = OpenFile(::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+        // A lock file made before, in a folder that takes no new file: locked as it is.
+        if (file_.fd() < 0 && errno != ENOENT) file_ = OpenFile(::open(lockPath.c_str(), O_RDONLY | O_CLOEXEC));
+        if (file_.fd() < 0) {
+            error_ = lockPath + ": " + std::strerror(errno);
+            return;
+        }
+        while (::flock(file_.fd(), LOCK_EX) != 0) {
+            if (errno == EINTR) continue;
+            error_ = lockPath + ": " + std::strerror(errno);
+            file_.reset();
+            return;
+        }
+    }
+    // Closing the file ends the lock.
+    const std::string& error() const { return error_; }
+
+private:
+    OpenFile file_;
+    std::string error_;
+};
+
+// Why a file the user made read-only is not replaced; none when it may be.
+std::optional<std::string> readOnlyProblem(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    // The owner's write bit, which root's access() would not look at.
+    const bool writable = st.st_uid == ::geteuid() ? (st.st_mode & S_IWUSR) != 0 : ::access(path.c_str(), W_OK) == 0;
+    if (writable) return std::nullopt;
+    return path + ": the file is read-only (its write permission is off); it is not replaced";
 }
 
 }  // namespace
 
-RegStore::Load RegStore::load() const {
+RegStore::Load RegStore::read(bool take) const {
     Load result;
     if (path_.empty()) return result;
+    ParsedStores& parsed = parsedStores();
+    // The kept parse while the file is the one it was made of.
+    if (FileRead opened = openFile(path_); opened.error.empty() && !opened.missing) {
+        if (std::optional<RegDocument> kept = parsed.find(path_, opened.identity, take)) {
+            result.state = State::Loaded;
+            result.document = std::move(*kept);
+            return result;
+        }
+    }
     std::string text;
-    const FileRead read = readWholeFile(path_, text);
-    if (read.missing) return result;
+    FileRead read = readWholeFile(path_, text);
+    if (read.missing) {
+        parsed.forget(path_);
+        return result;
+    }
     if (!read.error.empty()) {
+        parsed.forget(path_);
         result.state = State::Unreadable;
         result.error = read.error;
         return result;
     }
-    RegLenientRead parsed = RegDocument::parseLenient(text);
-    result.document = std::move(parsed.document);
-    if (parsed.whole()) {
+    RegLenientRead lenient = RegDocument::parseLenient(text);
+    result.document = std::move(lenient.document);
+    if (lenient.whole()) {
+        // What could not be written back is not taken in: it would never be saved again.
+        const std::size_t written = result.document.textBytes();
+        if (written > kRegStoreMaxBytes) {
+            result = Load{};
+            result.state = State::Unreadable;
+            result.error = path_ + ": file too large: its text of " + overLimitText(written);
+            return result;
+        }
         result.state = State::Loaded;
+        if (!take) parsed.keep(path_, read.identity, std::move(read.file), result.document, hashOf(text));
         return result;
     }
+    parsed.forget(path_);
     result.state = State::Damaged;
     result.error =
-        path_ + ", line " + std::to_string(parsed.problems.front().line) + ": " + parsed.problems.front().reason;
-    result.problems = std::move(parsed.problems);
-    result.problemCount = parsed.problemCount;
-    result.linesLeftOut = parsed.linesLeftOut;
+        path_ + ", line " + std::to_string(lenient.problems.front().line) + ": " + lenient.problems.front().reason;
+    result.problems = std::move(lenient.problems);
+    result.problemCount = lenient.problemCount;
+    result.linesLeftOut = lenient.linesLeftOut;
     result.keepBeforeSave = true;
     result.keepPath = keepPathFor(text);
     return result;
 }
+
+RegStore::Load RegStore::load() const { return read(false); }
 
 std::string RegStore::keepPathFor(std::string_view bytes) const {
     std::string held;
@@ -792,7 +1115,7 @@ std::optional<std::string> RegStore::keepOldFile(std::string keepAt) const {
 
 std::optional<std::string> RegStore::writeReplacing(const std::string& target, std::string_view bytes,
                                                     const std::string& copyOf) const {
-    ReplacingFile file(target, target + ".tmp");
+    ReplacingFile file(target);
     if (rename_ != nullptr) file.setRenameFunction(rename_);
     // A kept copy is as private as the store it copies.
     if (!copyOf.empty()) file.takePermissionsOf(copyOf);
@@ -803,27 +1126,79 @@ std::optional<std::string> RegStore::writeReplacing(const std::string& target, s
 std::optional<std::string> RegStore::saveDocument(const RegDocument& document, const Load& base) const {
     if (path_.empty()) return std::string(kNoPlace);
     if (base.state == State::Unreadable) return base.error + "; it is not replaced while it can't be read";
-    const std::string text = document.text();
+    // Through a link, the file it points to; named when it is not the path.
+    const std::string target = fileBehindLinks(path_).value_or(path_);
+    if (std::optional<std::string> readOnly = readOnlyProblem(target))
+        return target == path_ ? *readOnly : path_ + " (a link to " + *readOnly + ")";
     // Written, it would not load again: refused before anything on disk changes.
-    if (text.size() > kRegStoreMaxBytes)
-        return path_ + ": the new text of " + std::to_string(text.size()) + " bytes is over the " +
-               std::to_string(kRegStoreMaxBytes >> 20) + " MB (" + std::to_string(kRegStoreMaxBytes) +
-               " bytes) a settings file may hold; it is not replaced";
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    const fs::path folder = fs::path(path_).parent_path();
-    if (!folder.empty()) {
-        fs::create_directories(folder, ec);
-        if (ec) return folder.string() + ": " + ec.message();
-    }
+    const std::size_t bytes = document.textBytes();
+    if (bytes > kRegStoreMaxBytes) return path_ + ": the new text of " + overLimitText(bytes) + "; it is not replaced";
     if (base.keepBeforeSave)
         if (std::optional<std::string> failure = keepOldFile(base.keepPath)) return failure;
-    return writeReplacing(path_, text, {});
+    return writeReplacing(path_, document.text(), {});
 }
 
-std::optional<std::string> RegStore::save(const Load& load) const { return saveDocument(load.document, load); }
+namespace {
 
-std::optional<std::string> RegStore::save(const RegDocument& document) const { return saveDocument(document, load()); }
+// Makes the store's folder; the reason when it can't.
+std::optional<std::string> makeFolder(const std::string& path) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path folder = fs::path(path).parent_path();
+    if (folder.empty()) return std::nullopt;
+    fs::create_directories(folder, ec);
+    if (ec) return folder.string() + ": " + ec.message();
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> RegStore::update(const std::function<RegChange(Load&)>& change) const {
+    if (path_.empty()) return std::string(kNoPlace);
+    if (std::optional<std::string> failure = makeFolder(path_)) return failure;
+    const StoreLock lock(lockPath());
+    if (!lock.error().empty()) return path_ + ": can't lock it for the save: " + lock.error();
+    Load current = read(true);
+    const bool whole = current.state == State::Loaded;
+    const RegChange step = change(current);
+    if (step == RegChange::Abandoned) return std::nullopt;
+    if (step == RegChange::Save)
+        if (std::optional<std::string> failure = saveDocument(current.document, current)) return failure;
+    // The parse is kept for the file now there, which the lock keeps as it is.
+    if (!whole && step == RegChange::Unchanged) return std::nullopt;
+    OpenFile file(::open(path_.c_str(), O_RDONLY | O_CLOEXEC));
+    struct stat st {};
+    if (file.fd() >= 0 && ::fstat(file.fd(), &st) == 0 && S_ISREG(st.st_mode)) {
+        if (step == RegChange::Save) current.document.numberAsWritten();
+        if (const std::optional<std::string> bytes = bytesOf(file.fd()))
+            parsedStores().keep(path_, identityOf(st), std::move(file), std::move(current.document), hashOf(*bytes));
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> RegStore::save(const Load& load) const {
+    return update([&](Load& current) {
+        // The caller's document and keeping over the file as it stands;
+        // a file either found unreadable is not replaced.
+        current.document = load.document;
+        if (load.state == State::Unreadable && current.state != State::Unreadable) {
+            current.state = State::Unreadable;
+            current.error = load.error;
+        }
+        if (load.keepBeforeSave) {
+            current.keepBeforeSave = true;
+            if (!load.keepPath.empty()) current.keepPath = load.keepPath;
+        }
+        return RegChange::Save;
+    });
+}
+
+std::optional<std::string> RegStore::save(const RegDocument& document) const {
+    return update([&](Load& current) {
+        current.document = document;
+        return RegChange::Save;
+    });
+}
 
 std::optional<std::string> RegStore::folderProblem() const {
     if (path_.empty()) return std::string(kNoPlace);

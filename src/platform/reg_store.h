@@ -9,6 +9,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -103,6 +105,11 @@ public:
     static RegLenientRead parseLenient(std::string_view text);
     // The REGEDIT4 text with CR LF line ends.
     std::string text() const;
+    // Its length in bytes, without writing it.
+    std::size_t textBytes() const;
+    // The bytes the text gives one key's section: its line, its values (and
+    // its comments when asked) and the empty line after it.
+    static std::size_t sectionBytes(const RegKey& key, bool withComments = true);
 
     bool hasKey(std::string_view path) const;
     const RegValue* findValue(std::string_view path, std::string_view name) const;
@@ -139,11 +146,19 @@ public:
     bool setDword(std::string_view path, std::string_view name, std::uint32_t value);
     bool setString(std::string_view path, std::string_view name, std::string_view text);
 
-    const std::vector<std::string>& headerComments() const { return headerComments_; }
-    const std::vector<RegKey>& keys() const { return keys_; }
+    // True when both are copies of one document that neither changed since.
+    bool sameCopy(const RegDocument& other) const { return data_ == other.data_; }
+
+    const std::vector<std::string>& headerComments() const { return data().headerComments; }
+    const std::vector<RegKey>& keys() const { return data().keys; }
 
 private:
     friend struct RegTextReader;
+    friend class RegStore;
+
+    // Every key and value takes the line the text gives it, as a parse of
+    // that text would.
+    void numberAsWritten();
 
     // The key's position in keys_; none when absent.
     std::optional<std::size_t> keyAt(std::string_view path) const;
@@ -164,14 +179,22 @@ private:
     // After keys were removed: every position anew.
     void rebuildIndexes();
 
-    std::vector<std::string> headerComments_;  // comment lines before the first key
-    std::vector<RegKey> keys_;
-    // Path -> position in keys_; (key position, value name) -> position in
+    // Path -> position in keys; (key position, value name) -> position in
     // its entries, for keys of more than kScannedEntries entries (a few
     // entries are scanned faster than hashed).
     static constexpr std::size_t kScannedEntries = 8;
-    std::unordered_map<std::string, std::size_t, RegNameHash, RegNameEqual> keyIndex_;
-    std::unordered_map<std::pair<std::size_t, std::string>, std::size_t, RegSlotHash, RegSlotEqual> valueIndex_;
+    struct Data {
+        std::vector<std::string> headerComments;  // comment lines before the first key
+        std::vector<RegKey> keys;
+        std::unordered_map<std::string, std::size_t, RegNameHash, RegNameEqual> keyIndex;
+        std::unordered_map<std::pair<std::size_t, std::string>, std::size_t, RegSlotHash, RegSlotEqual> valueIndex;
+    };
+    // Copies share the data until one of them changes (a store of many
+    // thousand keys is read far more often than changed); none: empty.
+    std::shared_ptr<Data> data_;
+    const Data& data() const;
+    // The data to change, this copy's own.
+    Data& own();
 };
 
 struct RegParseResult {
@@ -208,13 +231,27 @@ inline RegStatus writeRegDword(RegDocument& document, std::string_view keyPath, 
     return document.setDword(keyPath, name, value) ? RegStatus::Ok : RegStatus::InvalidData;
 }
 
-// The largest store file the store reads; a save beyond it would not load again.
+// The largest store text: the store reads a file whose text, as a save
+// writes it (CR LF line ends), is at most this long, and writes no longer one.
 inline constexpr std::size_t kRegStoreMaxBytes = std::size_t{64} << 20;
 
 // The store file: $XDG_CONFIG_HOME/Skarvelin/registry.reg, with $HOME/.config
 // when XDG_CONFIG_HOME is unset or not absolute; none without a usable HOME.
 std::optional<std::string> defaultRegStorePath();
 
+// What a change made under the store's lock asks of it.
+enum class RegChange : std::uint8_t {
+    Save,       // the document is written
+    Unchanged,  // nothing was changed; nothing is written
+    Abandoned,  // the document may have been changed but is not written
+};
+
+// Several windows (processes) may share the file, as they share a registry:
+// every change takes an exclusive lock (flock on "<file>.lock" beside it),
+// reads the file as it stands, makes its change and replaces the file
+// through a temporary file of a unique name, so no change is lost and no
+// reader sees a part of a file. A whole file read is kept parsed while the
+// file stays the same (device, inode, size and modification time).
 class RegStore {
 public:
     enum class State : std::uint8_t {
@@ -245,9 +282,8 @@ public:
 
     const std::string& path() const { return path_; }
     const std::string& folderOrigin() const { return folderOrigin_; }
-    // Where the text goes before it is renamed over the store file (for a
-    // store file that is a link, that name beside the file it points to).
-    std::string temporaryPath() const { return path_ + ".tmp"; }
+    // The file every change locks.
+    std::string lockPath() const { return path_ + ".lock"; }
     // Where a save would keep the file as it stands: registry.reg.bak, else
     // registry.reg.2.bak, .3.bak ..., the first name that is free or that
     // already holds the same bytes; empty when none is, or without a file.
@@ -256,12 +292,18 @@ public:
     // Reads the file and every line of it that parses; a missing file is an
     // empty store.
     Load load() const;
-    // Writes `load.document` to the temporary file and renames it over the
-    // store file (the folder is created when absent), keeping the old file
-    // first when `load` asks. Refuses to replace a file that could not be
-    // read, and to write a text over kRegStoreMaxBytes (it would not load
-    // again). On failure the old file stays as it was and the reason,
-    // naming its file, is returned.
+
+    // The change of one action: under the lock, `change` is given the file
+    // as it stands and says whether to write it. A file that could not be
+    // read is not replaced, nor one whose write permission is off, nor one
+    // with a text over kRegStoreMaxBytes (it would not load again); a damaged
+    // file (or one the change asks to keep) is first kept beside. None when
+    // it was written or not asked to be; else the reason, naming the file,
+    // and the file as it was.
+    std::optional<std::string> update(const std::function<RegChange(Load&)>& change) const;
+
+    // Writes `load.document` whole over the file, as update does (the old
+    // file kept first when `load` asks).
     std::optional<std::string> save(const Load& load) const;
     // The same for a document made without a load: the file is read first
     // to learn whether it must be kept.
@@ -276,12 +318,16 @@ public:
     void setRenameFunction(RenameFunction rename) { rename_ = rename; }
 
 private:
+    // Reads the file; a whole one from the kept parse when unchanged (moved
+    // out of it when `take`).
+    Load read(bool take) const;
     std::optional<std::string> saveDocument(const RegDocument& document, const Load& base) const;
     // The first free name beside the file, or one holding `bytes`.
     std::string keepPathFor(std::string_view bytes) const;
     std::optional<std::string> keepOldFile(std::string keepAt) const;
-    // Writes the bytes beside `target` and renames them over it; a new file
-    // takes the permissions of `copyOf` unless it is empty.
+    // Writes the bytes beside `target` through a unique temporary name and
+    // renames them over it; a new file takes the permissions of `copyOf`
+    // unless it is empty.
     std::optional<std::string> writeReplacing(const std::string& target, std::string_view bytes,
                                               const std::string& copyOf) const;
 

@@ -22,6 +22,8 @@ namespace fs = std::filesystem;
 // Room left in a file name of 255 bytes for the temporary name's own parts.
 constexpr std::size_t kNamePartMax = 200;
 constexpr int kNameTries = 64;
+// Links followed before a chain is taken for a loop, as the system does.
+constexpr int kLinkHops = 40;
 
 std::string folderOf(const std::string& path) {
     const std::size_t slash = path.rfind('/');
@@ -62,6 +64,23 @@ void syncFolder(const std::string& file) {
 
 }  // namespace
 
+std::optional<std::string> fileBehindLinks(const std::string& path) {
+    fs::path at = path;
+    struct stat st {};
+    for (int hops = 0; ::lstat(at.c_str(), &st) == 0 && S_ISLNK(st.st_mode); ++hops) {
+        std::error_code ec;
+        const fs::path to = fs::read_symlink(at, ec);
+        if (ec || hops == kLinkHops) return std::nullopt;
+        at = to.is_absolute() ? to : at.parent_path() / to;
+    }
+    if (at == fs::path(path)) return path;
+    // The folders on the way may be links too: resolved as the system would
+    // (a lexical "a/.." is not "." when "a" is a link).
+    std::error_code ec;
+    const fs::path resolved = fs::weakly_canonical(at, ec);
+    return ec ? at.string() : resolved.string();
+}
+
 ReplacingFile::ReplacingFile(std::string path) : path_(std::move(path)) {
     if (prepareTarget()) openUnique();
 }
@@ -91,12 +110,13 @@ bool ReplacingFile::prepareTarget() {
         return false;
     }
     if (S_ISLNK(st.st_mode)) {
-        std::error_code ec;
-        target_ = fs::weakly_canonical(fs::path(path_), ec).string();
-        if (ec) {
-            error_ = path_ + ": " + ec.message();
+        // The link stays and the file it names is written, made when absent.
+        const std::optional<std::string> end = fileBehindLinks(path_);
+        if (!end) {
+            fail(path_, ELOOP);
             return false;
         }
+        target_ = *end;
         if (::stat(target_.c_str(), &st) != 0) {
             if (errno == ENOENT) return true;  // a link to a file still to be made
             fail(path_, errno);
@@ -117,7 +137,9 @@ bool ReplacingFile::prepareTarget() {
 // The temporary file cannot be made: what needs mending is its folder.
 void ReplacingFile::failCreating(int error, std::string_view fixedName) {
     if (!error_.empty()) return;
-    error_ = path_ + ": can't write beside it in " + folderOf(target_);
+    error_ = path_;
+    if (target_ != path_) error_ += " (a link to " + target_ + ")";
+    error_ += ": can't write beside it in " + folderOf(target_);
     if (!fixedName.empty()) error_ += " (as " + std::string(fixedName) + ")";
     error_ += std::string(": ") + std::strerror(error);
 }

@@ -75,6 +75,11 @@ private:
     RenameFunction rename_ = nullptr;
 };
 
+// The file a path names through any links: where the last link points,
+// also when nothing is there; the path itself when it is no link. None for
+// a chain of links too long to follow (a loop).
+std::optional<std::string> fileBehindLinks(const std::string& path);
+
 // Writes `bytes` as the whole new content of the file at `path` through a
 // ReplacingFile. None, or the reason ("<path>: <reason>").
 std::optional<std::string> replaceFile(const std::string& path, std::string_view bytes);

@@ -118,6 +118,10 @@ TEST(FileNames, MessageBoxesThatNameTheirFile) {
          "FATAL ERROR. Can't create or open the user's data folder\n/home/ana/notes.txt (from XDG_DATA_HOME): Not a "
          "directory",
          "", platform::MessageIcon::Stop},
+        {"message_store_read_only.png",
+         "Error occured while saving Settings in the regestry\n/home/ana/.config/Skarvelin/registry.reg: the file is "
+         "read-only (its write permission is off); it is not replaced",
+         "", platform::MessageIcon::Stop},
     };
     QDir().mkpath(SKARVELIN_TEST_OUTPUT_DIR);
     for (const auto& b : boxes) {

@@ -1,7 +1,15 @@
 #include "platform/reg_store.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -183,7 +191,9 @@ TEST(RegStore, MissingFileIsAnEmptyStoreAndSaveMakesTheFolder) {
     EXPECT_EQ(readFile(path),
               "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Skarvelin\\Settings]\r\n"
               "\"PDB_CHECK\"=dword:00000001\r\n\r\n");
-    EXPECT_FALSE(std::filesystem::exists(store.temporaryPath()));
+    // No temporary file stays; the lock file does.
+    EXPECT_EQ(testsupport::folderNames(path.parent_path()),
+              (std::vector<std::string>{"registry.reg", "registry.reg.lock"}));
 }
 
 TEST(RegStore, SaveKeepsOtherKeysAndValuesOfOtherTypes) {
@@ -208,21 +218,31 @@ TEST(RegStore, FailedWriteOrRenameKeepsTheOldFile) {
     for (const bool renameFails : {false, true}) {
         SCOPED_TRACE(renameFails ? "rename fails" : "temporary file cannot be made");
         testsupport::TempDir dir;
-        const std::filesystem::path path = dir.write("registry.reg", kFixture);
+        // A folder that takes no new file: for root, a read-only file system.
+        testsupport::SmallDisk disk;
+        const bool root = ::geteuid() == 0;
+        if (!renameFails && root && !disk.mounted()) continue;
+        const std::filesystem::path folder = !renameFails && root ? disk.path() : dir.path();
+        const std::filesystem::path path = folder / "registry.reg";
+        std::ofstream(path, std::ios::binary) << kFixture;
         RegStore store(path.string());
+        ASSERT_EQ(store.update([](RegStore::Load&) { return platform::RegChange::Unchanged; }), std::nullopt);
         if (renameFails) {
             store.setRenameFunction(&failingRename);
+        } else if (root) {
+            ASSERT_TRUE(disk.makeReadOnly()) << std::strerror(errno);
         } else {
-            // A directory where the temporary file goes (root ignores modes).
-            std::filesystem::create_directory(store.temporaryPath());
+            std::filesystem::permissions(folder,
+                                         std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
         }
         RegStore::Load load = store.load();
         ASSERT_TRUE(load.document.setDword(kSettingsKey, "PDB_CHECK", 0));
         const std::optional<std::string> error = store.save(load.document);
+        if (!renameFails && !root) std::filesystem::permissions(folder, std::filesystem::perms::owner_all);
         ASSERT_TRUE(error.has_value());
-        EXPECT_FALSE(error->empty());
+        EXPECT_NE(error->find("registry.reg"), std::string::npos) << *error;
         EXPECT_EQ(readFile(path), kFixture);
-        EXPECT_EQ(std::filesystem::is_regular_file(store.temporaryPath()), false);
+        EXPECT_EQ(testsupport::folderNames(folder), (std::vector<std::string>{"registry.reg", "registry.reg.lock"}));
     }
 }
 
@@ -315,6 +335,36 @@ TEST(RegDocument, LenientReadingKeepsEveryLineThatParses) {
     }
 }
 
+// The reason a cut file gives its last line only when the cut can be it:
+// a fault of its own (a zero byte, Latin-1) is named as it is.
+TEST(RegDocument, ACutLastLineIsBlamedOnlyForWhatTheCutDid) {
+    const std::string head = "REGEDIT4\r\n\r\n[K]\r\n\"A\"=dword:00000001\r\n";
+    const struct Case {
+        const char* name;
+        std::string lastLine;  // without its line end
+        std::string reason;
+    } cases[] = {
+        {"zero byte in the middle", "\"X\"=\"a\0b\""s, "a zero byte inside a line"},
+        {"zero byte first", "\0\"X\"=\"ab\""s, "a zero byte inside a line"},
+        {"zeros where the end was", std::string(40, '\0'), "a zero byte inside a line"},
+        {"Latin-1 in the middle", "\"X\"=\"caf\xE9 au lait\"", "bytes that are not UTF-8"},
+        {"UTF-8 character cut at the end", "\"X\"=\"caf\xC3",
+         "the file ends inside this line: bytes that are not UTF-8"},
+        {"quoted text cut", "\"X\"=\"caf", "the file ends inside this line: quoted text without its closing quote"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const platform::RegLenientRead r = RegDocument::parseLenient(head + c.lastLine);
+        ASSERT_EQ(r.problems.size(), 1u);
+        EXPECT_EQ(r.problems.front().line, 5u);
+        EXPECT_EQ(r.problems.front().reason, c.reason);
+        // The same line with its line end: never "the file ends inside".
+        const platform::RegLenientRead ended = RegDocument::parseLenient(head + c.lastLine + "\r\n");
+        ASSERT_EQ(ended.problems.size(), 1u);
+        EXPECT_EQ(ended.problems.front().reason.find("the file ends"), std::string::npos);
+    }
+}
+
 const std::string kDamaged =
     "REGEDIT4\r\n\r\n; caf\xE9\r\n[HKEY_CURRENT_USER\\Software\\Skarvelin\\Settings]\r\n"
     "\"PDB_CHECK\"=dword:00000001\r\n";
@@ -373,13 +423,12 @@ TEST(RegStore, AWholeFileIsKeptOnlyWhenTheCallerAsks) {
 TEST(RegStore, ASaveThatCannotKeepTheOldFileLeavesIt) {
     testsupport::TempDir dir;
     const std::filesystem::path path = dir.write("registry.reg", kDamaged);
-    const RegStore store(path.string());
-    // A folder where the kept copy is written first (root ignores modes).
-    std::filesystem::create_directory(path.string() + ".bak.tmp");
+    RegStore store(path.string());
+    // The kept copy is written first; its rename fails.
+    store.setRenameFunction(&failingRename);
     const std::optional<std::string> error = store.save(store.load());
     ASSERT_TRUE(error.has_value());
-    EXPECT_EQ(*error, path.string() + ".bak: can't write beside it in " + dir.path().string() +
-                          " (as registry.reg.bak.tmp): Is a directory; " + path.string() +
+    EXPECT_EQ(*error, path.string() + ".bak: " + std::strerror(EXDEV) + "; " + path.string() +
                           " couldn't be kept there and is not replaced");
     EXPECT_EQ(readFile(path), kDamaged);
     EXPECT_FALSE(std::filesystem::exists(path.string() + ".bak"));
@@ -418,7 +467,7 @@ TEST(RegStore, ATextTooBigToLoadAgainIsNotSaved) {
     ASSERT_TRUE(load.document.setString(kSettingsKey, "Pad", "x"));
     EXPECT_EQ(refusedBytes(path.string(), store.save(load)), platform::kRegStoreMaxBytes + 1) << "one byte over";
     EXPECT_TRUE(readFile(path) == kDamaged) << "the file was replaced";
-    EXPECT_EQ(testsupport::folderNames(dir.path()), std::vector<std::string>{"registry.reg"});
+    EXPECT_EQ(testsupport::folderNames(dir.path()), (std::vector<std::string>{"registry.reg", "registry.reg.lock"}));
 
     ASSERT_TRUE(load.document.setString(kSettingsKey, "Pad", ""));
     ASSERT_EQ(store.save(load), std::nullopt) << "at the limit";
@@ -459,7 +508,8 @@ TEST(RegStore, ASaveKeepsTheFilesPermissionsAndItsLink) {
         EXPECT_EQ(fs::status(file).permissions() & fs::perms::all, priv);
         EXPECT_EQ(readFile(path.string() + ".bak"), kDamaged);
         EXPECT_EQ(fs::status(path.string() + ".bak").permissions() & fs::perms::all, priv);
-        EXPECT_EQ(testsupport::folderNames(folder), (std::vector<std::string>{"registry.reg", "registry.reg.bak"}));
+        EXPECT_EQ(testsupport::folderNames(folder),
+                  (std::vector<std::string>{"registry.reg", "registry.reg.bak", "registry.reg.lock"}));
         if (linked) {
             EXPECT_EQ(testsupport::folderNames(otherFolder), std::vector<std::string>{"settings.reg"});
         }
@@ -500,6 +550,212 @@ TEST(RegStore, FolderProblemNamesTheFolder) {
     };
     for (const Case& c : cases) EXPECT_EQ(RegStore(c.path).folderProblem(), c.problem) << c.name;
     EXPECT_EQ(RegStore("").save(RegDocument{}), cases[5].problem);
+}
+
+// A file the user made read-only is not replaced, also behind a link; the
+// refusal names the file.
+TEST(RegStore, AReadOnlyFileIsNotReplaced) {
+    namespace fs = std::filesystem;
+    for (const bool linked : {false, true}) {
+        SCOPED_TRACE(linked ? "a link to a read-only file" : "a read-only file");
+        testsupport::TempDir dir;
+        const fs::path path = dir.path() / "registry.reg";
+        const fs::path file = linked ? dir.path() / "settings.reg" : path;
+        std::ofstream(file, std::ios::binary) << kFixture;
+        if (linked) fs::create_symlink("settings.reg", path);
+        fs::permissions(file, fs::perms::owner_read | fs::perms::group_read);
+        const RegStore store(path.string());
+        const std::string refusal =
+            file.string() + ": the file is read-only (its write permission is off); it is not replaced";
+        const std::string expected = linked ? path.string() + " (a link to " + refusal + ")" : refusal;
+        EXPECT_EQ(store.update([](RegStore::Load& load) {
+            load.document.setDword(kSettingsKey, "PDB_CHECK", 0);
+            return platform::RegChange::Save;
+        }),
+                  expected);
+        EXPECT_EQ(store.save(RegDocument{}), expected);
+        EXPECT_EQ(readFile(file), kFixture);
+        EXPECT_EQ(fs::is_symlink(path), linked);
+        EXPECT_EQ(fs::status(file).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::group_read);
+    }
+}
+
+// A link to a file not yet there stays a link: the save makes the file it
+// names, or, when that file's folder is missing, is refused naming it.
+TEST(RegStore, ADanglingLinkStaysALink) {
+    namespace fs = std::filesystem;
+    testsupport::TempDir dir;
+    const fs::path path = dir.path() / "registry.reg";
+    const fs::path target = dir.path() / "kept" / "settings.reg";
+    fs::create_symlink(target, path);
+    const RegStore store(path.string());
+    const auto setPdb = [](RegStore::Load& load) {
+        load.document.setDword(kSettingsKey, "PDB_CHECK", 1);
+        return platform::RegChange::Save;
+    };
+    const std::optional<std::string> refused = store.update(setPdb);
+    ASSERT_TRUE(refused.has_value());
+    EXPECT_EQ(*refused, path.string() + " (a link to " + target.string() + "): can't write beside it in " +
+                            target.parent_path().string() + ": " + std::strerror(ENOENT));
+    EXPECT_TRUE(fs::is_symlink(path));
+    EXPECT_FALSE(fs::exists(target.parent_path()));
+
+    fs::create_directory(target.parent_path());
+    EXPECT_EQ(store.update(setPdb), std::nullopt);
+    EXPECT_TRUE(fs::is_symlink(path));
+    EXPECT_EQ(fs::read_symlink(path), target);
+    EXPECT_EQ(readFile(target),
+              "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Skarvelin\\Settings]\r\n"
+              "\"PDB_CHECK\"=dword:00000001\r\n\r\n");
+    EXPECT_EQ(testsupport::folderNames(target.parent_path()), std::vector<std::string>{"settings.reg"});
+
+    // A relative link in a folder reached through a link: ".." is taken
+    // from the folder the link is in, as the system takes it.
+    fs::create_directories(dir.path() / "deep" / "real");
+    fs::create_directories(dir.path() / "deep" / "kept");
+    fs::create_directory_symlink(dir.path() / "deep" / "real", dir.path() / "via");
+    const fs::path relative = dir.path() / "via" / "registry.reg";
+    fs::create_symlink("../kept/settings.reg", relative);
+    EXPECT_EQ(RegStore(relative.string()).update(setPdb), std::nullopt);
+    EXPECT_TRUE(fs::is_symlink(relative));
+    EXPECT_TRUE(fs::is_regular_file(dir.path() / "deep" / "kept" / "settings.reg"));
+    EXPECT_EQ(testsupport::folderNames(dir.path() / "kept"), std::vector<std::string>{"settings.reg"});
+}
+
+// The parse kept of a file is not given once the file changed: replaced by
+// another process (a value of the same length, so the size stays), or
+// written in place by hand (same size, another modification time).
+TEST(RegStore, AFileChangedElsewhereIsReadAgain) {
+    testsupport::TempDir dir;
+    const std::filesystem::path path = dir.write("registry.reg", kFixture);
+    const RegStore store(path.string());
+    ASSERT_EQ(store.save(store.load()), std::nullopt);  // as the writer writes it, and kept parsed
+    std::uint32_t pdb = 9;
+    ASSERT_EQ(store.load().document.readDword(kSettingsKey, "PDB_CHECK", pdb), RegStatus::Ok);
+    ASSERT_EQ(pdb, 1u);
+    const std::uintmax_t size = std::filesystem::file_size(path);
+
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const bool saved = RegStore(path.string()).update([](RegStore::Load& load) {
+            load.document.setDword(kSettingsKey, "PDB_CHECK", 2);
+            return platform::RegChange::Save;
+        }) == std::nullopt;
+        ::_exit(saved ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    const std::string replaced = readFile(path);
+    ASSERT_NE(replaced.find("\"PDB_CHECK\"=dword:00000002"), std::string::npos);
+    ASSERT_EQ(std::filesystem::file_size(path), size);
+    EXPECT_EQ(store.load().document.readDword(kSettingsKey, "PDB_CHECK", pdb), RegStatus::Ok);
+    EXPECT_EQ(pdb, 2u) << "the other process's change was not seen";
+    // A change of this process goes over the other's.
+    ASSERT_EQ(store.update([](RegStore::Load& load) {
+        load.document.setDword(kSettingsKey, "XSIG_CHECK", 1);
+        return platform::RegChange::Save;
+    }),
+              std::nullopt);
+    EXPECT_NE(readFile(path).find("\"PDB_CHECK\"=dword:00000002"), std::string::npos);
+
+    // In place, same size: with a later modification time, and with the
+    // very same time (a write within one tick of the file system's clock).
+    for (const int later : {1, 0}) {
+        SCOPED_TRACE(later ? "a later time" : "the same time");
+        const std::uint32_t next = pdb + 1;
+        std::string edited = readFile(path);
+        char digits[16];
+        std::snprintf(digits, sizeof digits, "dword:%08x", next);
+        edited.replace(edited.find("\"PDB_CHECK\"=") + 12, 14, digits);
+        struct stat before {};
+        ASSERT_EQ(::stat(path.c_str(), &before), 0);
+        {
+            std::fstream inPlace(path, std::ios::in | std::ios::out | std::ios::binary);
+            inPlace.write(edited.data(), static_cast<std::streamsize>(edited.size()));
+        }
+        const struct timespec times[2] = {before.st_atim, {before.st_mtim.tv_sec + later, before.st_mtim.tv_nsec}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+        struct stat after {};
+        ASSERT_EQ(::stat(path.c_str(), &after), 0);
+        ASSERT_EQ(after.st_ino, before.st_ino);
+        ASSERT_EQ(after.st_size, before.st_size);
+        EXPECT_EQ(store.load().document.readDword(kSettingsKey, "PDB_CHECK", pdb), RegStatus::Ok);
+        EXPECT_EQ(pdb, next) << "the edit in place was not seen";
+    }
+}
+
+// A store text in the writer's own layout with LF line ends, whose text as
+// the writer writes it (each LF a CR LF) is `written` bytes long: keys of
+// eight values, then one key whose one value fills the rest.
+std::string lfTextOfWrittenSize(std::size_t written) {
+    std::string text = "REGEDIT4\n\n";
+    std::size_t lineEnds = 2;
+    const std::string lastHead = "[HKEY_CURRENT_USER\\Software\\Skarvelin\\Fill\\last]\n";
+    const std::size_t lastFrame = lastHead.size() + 11;  // "\"v\"=\"" "\"\n" "\n" and three CR
+    const std::string value = "=\"" + std::string(120, 'p') + "\"\n";
+    char head[96];
+    for (int k = 0;; ++k) {
+        std::snprintf(head, sizeof head, "[HKEY_CURRENT_USER\\Software\\Skarvelin\\Fill\\%07d]\n", k);
+        std::string section = head;
+        for (int v = 0; v < 8; ++v) section += "\"v" + std::to_string(v) + "\"" + value;
+        section += "\n";
+        if (text.size() + lineEnds + section.size() + 10 + lastFrame > written) break;
+        text += section;
+        lineEnds += 10;
+    }
+    const std::size_t fill = written - (text.size() + lineEnds + lastFrame);
+    text += lastHead + "\"v\"=\"" + std::string(fill, 'q') + "\"\n\n";
+    return text;
+}
+
+// The limit holds for the text as the writer writes it, in reading and in
+// writing alike: an LF file whose CR LF text is over it is refused at once
+// (and never replaced), though its own bytes are fewer; one at the limit
+// loads, and a save that shrinks it is written and loads again, one that
+// grows it is refused. (LF texts near 64 MB, made here.)
+TEST(RegStore, TheLimitHoldsForTheTextAsWritten) {
+    namespace fs = std::filesystem;
+    testsupport::TempDir dir;
+    const fs::path path = dir.path() / "registry.reg";
+    const RegStore store(path.string());
+    {
+        const std::string over = lfTextOfWrittenSize(platform::kRegStoreMaxBytes + 1);
+        ASSERT_LT(over.size(), platform::kRegStoreMaxBytes);
+        ASSERT_EQ(over.size() + static_cast<std::size_t>(std::count(over.begin(), over.end(), '\n')),
+                  platform::kRegStoreMaxBytes + 1);
+        std::ofstream(path, std::ios::binary) << over;
+        const RegStore::Load load = store.load();
+        EXPECT_EQ(load.state, RegStore::State::Unreadable);
+        EXPECT_EQ(load.error, path.string() +
+                                  ": file too large: its text of 67108865 bytes is over the 64 MB (67108864 bytes) "
+                                  "a settings file may hold");
+        EXPECT_EQ(store.save(RegDocument{}), load.error + "; it is not replaced while it can't be read");
+        EXPECT_EQ(fs::file_size(path), over.size());
+    }
+    const std::string at = lfTextOfWrittenSize(platform::kRegStoreMaxBytes);
+    std::ofstream(path, std::ios::binary) << at;
+    ASSERT_EQ(store.load().state, RegStore::State::Loaded);
+    const std::optional<std::string> grown = store.update([](RegStore::Load& load) {
+        load.document.setString(kSettingsKey, "Pad", "");
+        return platform::RegChange::Save;
+    });
+    // Its section: the key's line, "Pad"="" and the empty line, with CR LF.
+    EXPECT_EQ(refusedBytes(path.string(), grown), platform::kRegStoreMaxBytes + kSettingsKey.size() + 4 + 10 + 2);
+    EXPECT_EQ(fs::file_size(path), at.size());
+    const std::string first = "HKEY_CURRENT_USER\\Software\\Skarvelin\\Fill\\0000000";
+    ASSERT_EQ(store.update([&](RegStore::Load& load) {
+        return load.document.deleteKey(first) == RegStatus::Ok ? platform::RegChange::Save
+                                                               : platform::RegChange::Unchanged;
+    }),
+              std::nullopt);
+    // The key's ten lines, each with a CR now: what the file lost.
+    const std::size_t section = first.size() + 3 + 8 * (4 + 2 + 120 + 2) + 1 + 10;
+    EXPECT_EQ(fs::file_size(path), platform::kRegStoreMaxBytes - section);
+    const std::string head = testsupport::readAll(path).substr(0, 12);
+    EXPECT_EQ(head, "REGEDIT4\r\n\r\n");
+    EXPECT_EQ(RegStore(path.string()).load().state, RegStore::State::Loaded);
 }
 
 using testsupport::ScopedEnv;

@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -438,16 +440,19 @@ TEST(DamagedStore, ManyBadLinesAreListedFirstAndCounted) {
         << text;
 }
 
+int failingRename(const char*, const char*) {
+    errno = EXDEV;
+    return -1;
+}
+
 // Saves of points that fail: the old text first, then the file and the reason.
 TEST(DamagedStore, PointSaveErrorsNameTheFileAndTheReason) {
     Rig rig;
     rig.writeFile(kStore);
+    rig.store.setRenameFunction(&failingRename);  // the new text cannot take the file's place
     shell::RefPointsForm db{rig.store};
     db.onInit();
-    std::filesystem::create_directory(rig.store.temporaryPath());  // the new text cannot be written
-    const std::string reason = "\n" + rig.store.path() + ": can't write beside it in " +
-                               std::filesystem::path(rig.store.path()).parent_path().string() +
-                               " (as registry.reg.tmp): Is a directory";
+    const std::string reason = "\n" + rig.store.path() + ": " + std::strerror(EXDEV);
 
     struct Ui : shell::RefDialogsUi {
         std::string file;

@@ -13,6 +13,7 @@
 #include "app/shell/settings_page.h"
 #include "platform/message_sink.h"
 #include "settings_test_util.h"
+#include "support/small_disk.h"
 #include "support/test_data.h"
 #include "view_test_util.h"
 
@@ -345,12 +346,14 @@ TEST(GeneralSettings, FailedSavesAreReportedAndKeepTheFile) {
          [](const Rig& rig) {
              return rig.path.string() + ": Is a directory; it is not replaced while it can't be read";
          }},
-        {"temporary file cannot be made",
-         [](Rig& rig, GeneralSettings&) { std::filesystem::create_directory(rig.store.temporaryPath()); },
+        {"file the user made read-only",
+         [](Rig& rig, GeneralSettings&) {
+             std::filesystem::permissions(rig.path, std::filesystem::perms::owner_write,
+                                          std::filesystem::perm_options::remove);
+         },
          "Error occured while saving Settings in the regestry",
          [](const Rig& rig) {
-             return rig.path.string() + ": can't write beside it in " + rig.path.parent_path().string() +
-                    " (as registry.reg.tmp): Is a directory";
+             return rig.path.string() + ": the file is read-only (its write permission is off); it is not replaced";
          }},
         {"rename fails", [](Rig& rig, GeneralSettings&) { rig.store.setRenameFunction(&failingRename); },
          "Error occured while saving Settings in the regestry",
@@ -377,7 +380,9 @@ TEST(GeneralSettings, FailedSavesAreReportedAndKeepTheFile) {
         const std::string before = rig.file();
         EXPECT_EQ(shell::saveSettings(rig.context, &page), 0);
         EXPECT_EQ(rig.file(), before);
-        EXPECT_FALSE(std::filesystem::is_regular_file(rig.store.temporaryPath()));
+        // No temporary file stays beside it.
+        EXPECT_EQ(testsupport::folderNames(rig.path.parent_path()),
+                  (std::vector<std::string>{"registry.reg", "registry.reg.lock"}));
         const auto messages = rig.sink.messages();
         ASSERT_EQ(messages.size(), 1u);
         EXPECT_EQ(messages[0].text, std::string(c.message) + "\n" + c.reason(rig));

@@ -268,17 +268,21 @@ int saveSettings(SettingsContext& context, const GeneralSettings* pageCopy) {
     GeneralSettings& settings = context.workspace.settings;
     if (pageCopy != nullptr) settings = *pageCopy;
 
-    // Re-read, so that keys and values written by others stay as they are;
-    // a file whose values were bad is kept beside as one that lost lines.
-    platform::RegStore::Load load = context.store.load();
-    GeneralSettings scratch = settings;
-    if (!readSettings(load.document, scratch, nullptr).empty()) load.keepBeforeSave = true;
-    if (const std::optional<std::string_view> name = writeSettings(load.document, settings))
+    // The file as it stands under the store's lock, so that keys and values
+    // written by others (another window too) stay as they are; a file whose
+    // values were bad is kept beside as one that lost lines.
+    std::optional<std::string_view> name;
+    const std::optional<std::string> failure = context.store.update([&](platform::RegStore::Load& load) {
+        GeneralSettings scratch = settings;
+        if (!readSettings(load.document, scratch, nullptr).empty()) load.keepBeforeSave = true;
+        name = writeSettings(load.document, settings);
+        return name ? platform::RegChange::Abandoned : platform::RegChange::Save;
+    });
+    if (name)
         return saveFailed(context, kSettingsUpdateErrorText,
                           std::string(*name) + " can't be kept in " + context.store.path() +
                               ": it holds a line break, a zero byte or bytes that are not UTF-8");
-    if (const std::optional<std::string> failure = context.store.save(load))
-        return saveFailed(context, kSettingsSaveErrorText, *failure);
+    if (failure) return saveFailed(context, kSettingsSaveErrorText, *failure);
 
     context.channels.refresh();
     if (context.view != nullptr) {

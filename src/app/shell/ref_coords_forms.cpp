@@ -197,6 +197,14 @@ bool RefPointsForm::contextMenu(std::span<const i32> selected) const {
 void RefPointsForm::onEdit() const { platform::showMessage(RefText::kNotImplemented, ""); }
 
 void RefPointsForm::onDelete(std::span<const i32> selected) {
+    deleteRow(selected, [](const std::function<void()>& work) { work(); });
+}
+
+void RefPointsForm::onDelete(std::span<const i32> selected, RefDialogsUi& ui) {
+    deleteRow(selected, [&ui](const std::function<void()>& work) { ui.runWork(work); });
+}
+
+void RefPointsForm::deleteRow(std::span<const i32> selected, const WorkRunner& runWork) {
     const i32 point = selected.empty() ? kNoRefPoint : selected.front();
     if (point < 0 || static_cast<std::size_t>(point) >= list_.keyNames.size()) {
         fail(RefText::kNoSelection);
@@ -205,12 +213,21 @@ void RefPointsForm::onDelete(std::span<const i32> selected) {
     if (platform::askOkCancel(RefText::kDeleteQuestion, "Info", MessageIcon::Question,
                               platform::DefaultButton::Cancel) != platform::MessageAnswer::Ok)
         return;
-    // The subkey the row was read from: an imported point's key may differ from its name.
-    const RefPointDeleteResult result = deleteRefPoint(store_, list_.keyNames[static_cast<std::size_t>(point)]);
+    // The subkey the row was read from: an imported point's key may differ
+    // from its name. Written and read back off the window's thread.
+    RefPointDeleteResult result;
+    RefPointList list;
+    runWork([&] {
+        result = deleteRefPoint(store_, list_.keyNames[static_cast<std::size_t>(point)]);
+        if (result.outcome == RefPointDelete::Deleted) list = readRefPoints(store_);
+    });
     switch (result.outcome) {
         case RefPointDelete::KeyMissing: fail(withReason(RefText::kOpenKeyError, result.failure)); return;
         case RefPointDelete::DeleteFailed: fail(withReason(RefText::kDeleteKeyError, result.failure)); return;
-        case RefPointDelete::Deleted: reload(); return;
+        case RefPointDelete::Deleted:
+            list_ = std::move(list);
+            selected_ = kNoRefPoint;
+            return;
     }
 }
 
@@ -233,7 +250,14 @@ void RefPointsForm::onAddNew(RefDialogsUi& ui) {
     if (!ui.runAddNewRefPoint(newPoint_)) return;
     const RefPointRecord point =
         refPointFromTexts(newPoint_.name, newPoint_.x, newPoint_.y, newPoint_.z, newPoint_.comment);
-    const RefPointAddResult result = addRefPoint(store_, point);
+    // A store of many thousand points takes a while to write and read back:
+    // off the window's thread.
+    RefPointAddResult result;
+    RefPointList list;
+    ui.runWork([&] {
+        result = addRefPoint(store_, point);
+        if (result.outcome != RefPointAdd::NameExists) list = readRefPoints(store_);
+    });
     switch (result.outcome) {
         case RefPointAdd::NameExists:
             warn(result.unlisted ? unlistedNameText(store_.path(), *result.unlisted)
@@ -242,7 +266,8 @@ void RefPointsForm::onAddNew(RefDialogsUi& ui) {
         case RefPointAdd::SaveFailed: fail(withReason(RefText::kSaveError, result.failure)); break;
         case RefPointAdd::Added: platform::showMessage(RefText::kAdded, "", MessageIcon::Information); break;
     }
-    reload();
+    list_ = std::move(list);
+    selected_ = kNoRefPoint;
 }
 
 void RefPointsForm::showImportError(const RefPointsImportError& error, const std::string& path) const {

@@ -144,6 +144,8 @@ public:
     bool contextMenu(std::span<const i32> selected) const;
     void onEdit() const;
     void onDelete(std::span<const i32> selected);
+    // The same with the store's work (the delete and the reload) run through ui.runWork.
+    void onDelete(std::span<const i32> selected, RefDialogsUi& ui);
     // True when the dialog closes with OK, the row's point selected.
     bool accept(std::span<const i32> selected);
     void onAddNew(RefDialogsUi& ui);
@@ -163,6 +165,8 @@ public:
     const platform::RegStore& store() const { return store_; }
 
 private:
+    using WorkRunner = std::function<void(const std::function<void()>&)>;
+    void deleteRow(std::span<const i32> selected, const WorkRunner& runWork);
     void showImportError(const RefPointsImportError& error, const std::string& path) const;
 
     platform::RegStore store_;

@@ -273,35 +273,50 @@ std::optional<RefPointNames::Meeting> RefPointNames::meets(std::string_view name
 }
 
 RefPointAddResult addRefPoint(const RegStore& store, const RefPointRecord& point) {
-    RegStore::Load load = store.load();
-    if (!storeUsable(load)) return {RefPointAdd::SaveFailed, load.error, {}};
-    RegDocument& doc = load.document;
-    const std::string_view name = model::fixedText(point.name);
-    const std::string keyName = refPointKeyName(name);
-    if (const std::optional<RefPointNames::Meeting> met = RefPointNames(doc).meets(name, keyName))
-        return {RefPointAdd::NameExists, {}, refPointFault(doc, met->key)};
-    const std::string key = pointKey(keyName);
-    const bool written =
-        !name.empty() && doc.createKeyWithParents(key) && doc.setString(key, "name", name) &&
-        doc.setString(key, "x", coordinateText(point.x)) && doc.setString(key, "y", coordinateText(point.y)) &&
-        doc.setString(key, "z", coordinateText(point.z)) && doc.setString(key, "txt", model::fixedText(point.comment));
-    if (!written)
-        return {
-            RefPointAdd::SaveFailed, store.path() + ": the point's name or comment holds what the file can't keep", {}};
-    if (std::optional<std::string> failure = store.save(load))
-        return {RefPointAdd::SaveFailed, std::move(*failure), {}};
-    return {RefPointAdd::Added, {}, {}};
+    RefPointAddResult result{RefPointAdd::Added, {}, {}};
+    // Under the store's lock, to the file as it stands.
+    const std::optional<std::string> failure = store.update([&](RegStore::Load& load) {
+        if (!storeUsable(load)) {
+            result = {RefPointAdd::SaveFailed, load.error, {}};
+            return platform::RegChange::Unchanged;
+        }
+        RegDocument& doc = load.document;
+        const std::string_view name = model::fixedText(point.name);
+        const std::string keyName = refPointKeyName(name);
+        if (const std::optional<RefPointNames::Meeting> met = RefPointNames(doc).meets(name, keyName)) {
+            result = {RefPointAdd::NameExists, {}, refPointFault(doc, met->key)};
+            return platform::RegChange::Unchanged;
+        }
+        const std::string key = pointKey(keyName);
+        const bool written = !name.empty() && doc.createKeyWithParents(key) && doc.setString(key, "name", name) &&
+                             doc.setString(key, "x", coordinateText(point.x)) &&
+                             doc.setString(key, "y", coordinateText(point.y)) &&
+                             doc.setString(key, "z", coordinateText(point.z)) &&
+                             doc.setString(key, "txt", model::fixedText(point.comment));
+        if (written) return platform::RegChange::Save;
+        result = {RefPointAdd::SaveFailed,
+                  store.path() + ": the point's name or comment holds what the file can't keep", {}};
+        return platform::RegChange::Abandoned;
+    });
+    if (failure) return {RefPointAdd::SaveFailed, *failure, {}};
+    return result;
 }
 
 RefPointDeleteResult deleteRefPoint(const RegStore& store, std::string_view keyName) {
-    RegStore::Load load = store.load();
-    if (!storeUsable(load) || !load.document.keyExists(kRefPointsKeyPath))
-        return {RefPointDelete::KeyMissing, load.error};
-    if (keyName.empty() || load.document.deleteKey(pointKey(keyName)) != platform::RegStatus::Ok)
-        return {RefPointDelete::DeleteFailed, {}};
-    if (std::optional<std::string> failure = store.save(load))
-        return {RefPointDelete::DeleteFailed, std::move(*failure)};
-    return {RefPointDelete::Deleted, {}};
+    RefPointDeleteResult result{RefPointDelete::Deleted, {}};
+    const std::optional<std::string> failure = store.update([&](RegStore::Load& load) {
+        if (!storeUsable(load) || !load.document.keyExists(kRefPointsKeyPath)) {
+            result = {RefPointDelete::KeyMissing, load.error};
+            return platform::RegChange::Unchanged;
+        }
+        if (keyName.empty() || load.document.deleteKey(pointKey(keyName)) != platform::RegStatus::Ok) {
+            result = {RefPointDelete::DeleteFailed, {}};
+            return platform::RegChange::Unchanged;
+        }
+        return platform::RegChange::Save;
+    });
+    if (failure) return {RefPointDelete::DeleteFailed, *failure};
+    return result;
 }
 
 std::string refPointsFileText(const RefPointList& list) {

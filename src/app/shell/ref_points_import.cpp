@@ -536,21 +536,99 @@ std::optional<RefPointsImportError> mergeInto(RefPointsImportPlan& plan, RefPoin
 
 }  // namespace
 
+namespace {
+
+// The plan's conflicts found again against the store as it stands now:
+// another window may have changed it since the plan was made.
+void replanAgainst(RefPointsImportPlan& plan, RegDocument store) {
+    const bool unchanged = store.sameCopy(plan.store);
+    plan.store = std::move(store);
+    if (unchanged) return;
+    plan.conflicts.clear();
+    for (RefPointsImportPlan::Section& s : plan.sections) s.conflict = false;
+    findConflicts(plan);
+}
+
+// The point a key of the database lies at ("" for the database key); none
+// for a key outside it.
+std::optional<std::string_view> pointOf(std::string_view path) {
+    const std::optional<std::string_view> below = belowDatabase(path);
+    if (!below) return std::nullopt;
+    return below->substr(0, below->find('\\'));
+}
+
+// At least the bytes of the store's text once the file is merged as chosen,
+// found without merging: the store's sections that no point of the file
+// can touch, and the sections of the file's points that come in (a moved
+// point's key is only longer, and values merged into a point of the same
+// key only add to the file's).
+std::size_t leastMergedBytes(const RefPointsImportPlan& plan, RefPointsConflictChoice choice) {
+    // Only Replace removes points of the store: those the file's keys and names meet.
+    const bool replacing = choice == RefPointsConflictChoice::Replace && !plan.store.keys().empty();
+    NameSet fileKeys, fileNames, leftOut, conflicting;
+    for (const RefPointsImportPlan::Section& s : plan.sections) {
+        if (s.point.empty()) continue;
+        if (s.leftOut) leftOut.insert(s.point);
+        if (s.conflict) conflicting.insert(s.point);
+        if (!replacing) continue;
+        fileKeys.insert(s.point);
+        if (const std::string_view name = fileName(plan, s.point); !name.empty()) fileNames.emplace(name);
+    }
+    std::size_t bytes = plan.store.textBytes();
+    for (const platform::RegKey& key : plan.store.keys()) {
+        const std::optional<std::string_view> point = pointOf(key.path);
+        if (!point) continue;
+        bool touched = point->empty();  // the database key's own values may be replaced
+        if (!touched && replacing) {
+            const platform::RegValue* name = plan.store.findValue(pointKey(*point), "name");
+            touched = fileKeys.contains(*point) || fileNames.contains(*point) ||
+                      (name != nullptr && name->type == platform::RegType::String && fileNames.contains(name->data));
+        }
+        if (touched) bytes -= RegDocument::sectionBytes(key);
+    }
+    for (const platform::RegKey& key : plan.file->keys()) {
+        const std::optional<std::string_view> point = pointOf(key.path);
+        if (!point || point->empty() || leftOut.contains(*point)) continue;
+        if (choice == RefPointsConflictChoice::Skip && conflicting.contains(*point)) continue;
+        bytes += RegDocument::sectionBytes(key, false);
+    }
+    return bytes;
+}
+
+}  // namespace
+
 std::optional<RefPointsImportError> applyRefPointsImport(const RegStore& store, RefPointsImportPlan plan,
                                                          RefPointsConflictChoice choice) {
     using Kind = RefPointsImportError::Kind;
     if (plan.error) return plan.error;
-    if (std::optional<RefPointsImportError> error = mergeInto(plan, choice, store.path())) return error;
-    // A saved text is at most twice what it was read from (CR LF for LF,
-    // eight hex digits for a short dword); only near the limit is it measured.
-    const std::uintmax_t bound = 2 * (plan.storeBytes + plan.text.size()) + 4096;
-    if (bound > platform::kRegStoreMaxBytes) {
-        const std::size_t bytes = plan.store.text().size();
-        if (bytes > platform::kRegStoreMaxBytes) return RefPointsImportError{Kind::StoreTooLarge, 0, {}, bytes};
-    }
-    if (std::optional<std::string> failure = store.save(plan.store))
-        return RefPointsImportError{Kind::StoreFailed, 0, std::move(*failure), 0};
-    return std::nullopt;
+    std::optional<RefPointsImportError> error;
+    // Under the store's lock, to the file as it stands when applied.
+    const std::optional<std::string> failure = store.update([&](RegStore::Load& load) {
+        if (load.state == RegStore::State::Unreadable) {
+            error = RefPointsImportError{Kind::StoreFailed, 0, load.error, 0};
+            return platform::RegChange::Unchanged;
+        }
+        replanAgainst(plan, std::move(load.document));
+        // A text too long for the store is refused before anything is merged
+        // (a written text is at most twice what it was read from: CR LF for
+        // LF, eight hex digits for a short dword).
+        const bool mayOutgrow = 2 * (plan.store.textBytes() + plan.text.size()) + 4096 > platform::kRegStoreMaxBytes;
+        if (const std::size_t least = mayOutgrow ? leastMergedBytes(plan, choice) : 0;
+            least > platform::kRegStoreMaxBytes) {
+            error = RefPointsImportError{Kind::StoreTooLarge, 0, {}, least};
+            load.document = std::move(plan.store);
+            return platform::RegChange::Unchanged;
+        }
+        if ((error = mergeInto(plan, choice, store.path()))) return platform::RegChange::Abandoned;
+        if (const std::size_t bytes = plan.store.textBytes(); bytes > platform::kRegStoreMaxBytes) {
+            error = RefPointsImportError{Kind::StoreTooLarge, 0, {}, bytes};
+            return platform::RegChange::Abandoned;
+        }
+        load.document = std::move(plan.store);
+        return platform::RegChange::Save;
+    });
+    if (failure) return RefPointsImportError{Kind::StoreFailed, 0, *failure, 0};
+    return error;
 }
 
 std::optional<RefPointsImportError> importRefPointsFile(const RegStore& store, const std::string& path,
