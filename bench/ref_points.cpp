@@ -20,10 +20,11 @@
 #include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QItemSelectionModel>
 #include <QMenu>
 #include <QPushButton>
 #include <QTimer>
-#include <QTreeWidget>
+#include <QTreeView>
 
 #include <chrono>
 #include <cstdio>
@@ -218,12 +219,13 @@ AddDelete windowAddDelete(const platform::RegStore& store, int points) {
     out.add.ok = form.rows().size() == static_cast<std::size_t>(points) + 1;
     // The new row selected, then "Delete" of the dialog's menu.
     int selected = 0;
-    for (int k = 0; k < dialog.list()->topLevelItemCount(); ++k) {
-        QTreeWidgetItem* item = dialog.list()->topLevelItem(k);
-        const bool mine = item->text(0) == QStringLiteral("Benchmark pillar");
-        item->setSelected(mine);
-        selected += mine ? 1 : 0;
-    }
+    const QAbstractItemModel& rows = *dialog.list()->model();
+    for (int k = 0; k < rows.rowCount(); ++k)
+        if (rows.index(k, 0).data().toString() == QStringLiteral("Benchmark pillar")) {
+            dialog.list()->selectionModel()->select(rows.index(k, 0),
+                                                    QItemSelectionModel::Select | QItemSelectionModel::Rows);
+            ++selected;
+        }
     QMenu* menu = dialog.makeContextMenu();
     QAction* remove = nullptr;
     if (menu != nullptr)

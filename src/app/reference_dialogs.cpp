@@ -1,5 +1,6 @@
 #include "app/reference_dialogs.h"
 
+#include <QAbstractTableModel>
 #include <QApplication>
 #include <QButtonGroup>
 #include <QContextMenuEvent>
@@ -14,11 +15,13 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTreeWidget>
+#include <QItemSelectionModel>
+#include <QTreeView>
 #include <QVBoxLayout>
 #include <QValidator>
 
 #include <algorithm>
+#include <limits>
 
 #include "app/dialog_parts.h"
 #include "app/shell/coordinate_text.h"
@@ -178,16 +181,60 @@ void ReferenceCoordsDialog::onApply() {
 
 // ---- Database ----------------------------------------------------------------------
 
+// The form's rows as the list shows them, read where they lie: a list of
+// many thousand points shows after an Add New or a Delete without a widget
+// item per row.
+class RefPointRowsModel : public QAbstractTableModel {
+public:
+    RefPointRowsModel(const shell::RefPointsForm& form, QObject* parent)
+        : QAbstractTableModel(parent), form_(form), count_(rowsNow()) {}
+
+    int rowCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : count_; }
+    int columnCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : 5; }
+    QVariant data(const QModelIndex& index, int role) const override {
+        // The form's rows change only on this thread, and the list is told
+        // at once; a row it no longer has shows nothing.
+        const auto row = static_cast<std::size_t>(index.row());
+        if (!index.isValid() || row >= form_.rows().size()) return {};
+        const shell::RefPointRow& r = form_.rows()[row];
+        if (role == Qt::DisplayRole) return fromView(r.columns[static_cast<std::size_t>(index.column())]);
+        if (role == Qt::UserRole && index.column() == 0) return r.point;
+        return {};
+    }
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
+        static const std::array<const char*, 5> kHeaders = {"Name", "X", "Y", "Z", "Comment"};
+        if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= 5) return {};
+        return QString::fromLatin1(kHeaders[static_cast<std::size_t>(section)]);
+    }
+    // The form's rows were replaced.
+    void refresh() {
+        beginResetModel();
+        count_ = rowsNow();
+        endResetModel();
+    }
+
+private:
+    int rowsNow() const {
+        return static_cast<int>(std::min<std::size_t>(form_.rows().size(), std::numeric_limits<int>::max()));
+    }
+
+    const shell::RefPointsForm& form_;
+    int count_;
+};
+
 RefPointsDialog::RefPointsDialog(shell::RefPointsForm& fields, shell::RefDialogsUi& ui, QWidget* parent)
     : QDialog(parent), fields_(fields), ui_(ui) {
     setWindowTitle(QStringLiteral("Reference Points"));
     auto* layout = new QVBoxLayout(this);
-    list_ = new QTreeWidget(this);
+    list_ = new QTreeView(this);
     list_->setRootIsDecorated(false);
     list_->setUniformRowHeights(true);
     list_->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    list_->setHeaderLabels({QStringLiteral("Name"), QStringLiteral("X"), QStringLiteral("Y"), QStringLiteral("Z"),
-                            QStringLiteral("Comment")});
+    list_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    list_->setAllColumnsShowFocus(true);
+    fields_.onInit();
+    rows_ = new RefPointRowsModel(fields_, list_);
+    list_->setModel(rows_);
     list_->header()->setStretchLastSection(false);
     list_->setColumnWidth(0, 120);
     // 100 pixels, or what a coordinate of this font needs ("%.6f" of metres).
@@ -215,31 +262,16 @@ RefPointsDialog::RefPointsDialog(shell::RefPointsForm& fields, shell::RefDialogs
         if (fields_.accept(selectedPoints())) accept();
     });
     connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
-    fields_.onInit();
-    fillList();
 }
 
-void RefPointsDialog::fillList() {
-    list_->clear();
-    // Rows made first and added at once: a list of many thousand points
-    // fills without laying itself out per row.
-    QList<QTreeWidgetItem*> items;
-    items.reserve(static_cast<qsizetype>(fields_.rows().size()));
-    for (const shell::RefPointRow& row : fields_.rows()) {
-        auto* item = new QTreeWidgetItem;
-        for (int c = 0; c < 5; ++c) item->setText(c, fromView(row.columns[static_cast<std::size_t>(c)]));
-        item->setData(0, Qt::UserRole, row.point);
-        items.push_back(item);
-    }
-    list_->addTopLevelItems(items);
-}
+void RefPointsDialog::fillList() { rows_->refresh(); }
 
 std::vector<shell::i32> RefPointsDialog::selectedPoints() const {
+    QModelIndexList rows = list_->selectionModel()->selectedRows();
+    std::sort(rows.begin(), rows.end(), [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
     std::vector<shell::i32> points;
-    for (int k = 0; k < list_->topLevelItemCount(); ++k) {
-        const QTreeWidgetItem* item = list_->topLevelItem(k);
-        if (item->isSelected()) points.push_back(item->data(0, Qt::UserRole).toInt());
-    }
+    points.reserve(static_cast<std::size_t>(rows.size()));
+    for (const QModelIndex& row : rows) points.push_back(row.data(Qt::UserRole).toInt());
     return points;
 }
 

@@ -18,9 +18,11 @@ class QListWidget;
 class QMenu;
 class QPushButton;
 class QRadioButton;
-class QTreeWidget;
+class QTreeView;
 
 namespace app {
+
+class RefPointRowsModel;
 
 // The tool's windows: each dialog runs modally over the parent.
 class QtRefDialogsUi final : public shell::RefDialogsUi {
@@ -76,7 +78,9 @@ public:
     // The record and the tool's windows must outlive the dialog.
     RefPointsDialog(shell::RefPointsForm& fields, shell::RefDialogsUi& ui, QWidget* parent = nullptr);
 
-    QTreeWidget* list() const { return list_; }
+    // The points' rows: Name, X, Y, Z and Comment; a row's point index under
+    // Qt::UserRole of its first column.
+    QTreeView* list() const { return list_; }
     QPushButton* addButton() const { return add_; }
     QPushButton* importButton() const { return import_; }
     QPushButton* exportButton() const { return export_; }
@@ -96,7 +100,8 @@ private:
 
     shell::RefPointsForm& fields_;
     shell::RefDialogsUi& ui_;
-    QTreeWidget* list_ = nullptr;
+    QTreeView* list_ = nullptr;
+    RefPointRowsModel* rows_ = nullptr;
     QPushButton* add_ = nullptr;
     QPushButton* import_ = nullptr;
     QPushButton* export_ = nullptr;

@@ -20,7 +20,8 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QTimer>
-#include <QTreeWidget>
+#include <QItemSelectionModel>
+#include <QTreeView>
 
 #include <cmath>
 #include <string>
@@ -40,6 +41,17 @@
 
 namespace app {
 namespace {
+
+// The points list's rows and cells as it shows them.
+int rowCount(const QTreeView& list) { return list.model()->rowCount(); }
+QString cell(const QTreeView& list, int row, int column) {
+    return list.model()->index(row, column).data().toString();
+}
+void selectRow(QTreeView& list, int row, bool on) {
+    list.selectionModel()->select(list.model()->index(row, 0), (on ? QItemSelectionModel::Select
+                                                                     : QItemSelectionModel::Deselect) |
+                                                                    QItemSelectionModel::Rows);
+}
 
 void savePicture(QWidget& widget, const char* name) {
     QDir().mkpath(SKARVELIN_TEST_OUTPUT_DIR);
@@ -119,7 +131,7 @@ TEST_F(PointStore, ReferenceCoordinatesDialogFollowsItsSource) {
 
     // "Points": the database runs; its OK with the second row fills the edits.
     onNextModal<RefPointsDialog>([](RefPointsDialog& points) {
-        points.list()->topLevelItem(1)->setSelected(true);
+        selectRow(*points.list(), 1, true);
         points.okButton()->click();
     });
     dialog.pointsButton()->click();
@@ -149,24 +161,24 @@ TEST_F(PointStore, PointsListSelectionAndContextMenu) {
     QtRefDialogsUi ui(nullptr);
     RefPointsDialog dialog(fields, ui);
     dialog.show();
-    QTreeWidget& list = *dialog.list();
+    QTreeView& list = *dialog.list();
     const QStringList headers = {"Name", "X", "Y", "Z", "Comment"};
-    for (int c = 0; c < 5; ++c) EXPECT_EQ(list.headerItem()->text(c), headers[c]);
+    for (int c = 0; c < 5; ++c) EXPECT_EQ(list.model()->headerData(c, Qt::Horizontal).toString(), headers[c]);
     EXPECT_EQ(list.columnWidth(0), 120);
     EXPECT_EQ(list.columnWidth(4), 100);
     EXPECT_EQ(list.selectionMode(), QAbstractItemView::ExtendedSelection);
-    ASSERT_EQ(list.topLevelItemCount(), 3);
-    EXPECT_EQ(list.topLevelItem(0)->text(1), "4027894.123457");
-    EXPECT_EQ(list.topLevelItem(2)->text(4), "pillar");
-    EXPECT_EQ(list.topLevelItem(2)->data(0, Qt::UserRole).toInt(), 2);
+    ASSERT_EQ(rowCount(list), 3);
+    EXPECT_EQ(cell(list, 0, 1), "4027894.123457");
+    EXPECT_EQ(cell(list, 2, 4), "pillar");
+    EXPECT_EQ(list.model()->index(2, 0).data(Qt::UserRole).toInt(), 2);
     for (QPushButton* b : {dialog.addButton(), dialog.importButton(), dialog.exportButton(), dialog.okButton()})
         EXPECT_TRUE(b->isVisible());
     EXPECT_EQ(dialog.addButton()->text(), "Add New");
-    list.topLevelItem(0)->setSelected(true);
+    selectRow(list, 0, true);
     savePicture(dialog, "dialog_ref_points.png");
 
     // Two rows: no menu, and OK refused.
-    list.topLevelItem(2)->setSelected(true);
+    selectRow(list, 2, true);
     EXPECT_EQ(dialog.selectedPoints(), (std::vector<shell::i32>{0, 2}));
     EXPECT_EQ(dialog.makeContextMenu(), nullptr);
     EXPECT_EQ(sink.messages().back().text, "Please, specify only one record");
@@ -175,7 +187,7 @@ TEST_F(PointStore, PointsListSelectionAndContextMenu) {
 
     // The menu key (its event goes to the list first) opens the menu in the
     // dialog's top left corner.
-    list.topLevelItem(0)->setSelected(false);
+    selectRow(list, 0, false);
     QContextMenuEvent key(QContextMenuEvent::Keyboard, QPoint(40, 40), list.mapToGlobal(QPoint(40, 40)));
     QApplication::sendEvent(&list, &key);
     auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
@@ -187,10 +199,10 @@ TEST_F(PointStore, PointsListSelectionAndContextMenu) {
     menu->actions()[1]->trigger();  // Delete: asked, answered OK
     menu->close();
     EXPECT_EQ(sink.messages().back().text, "Are you sure to delete this record?");
-    ASSERT_EQ(list.topLevelItemCount(), 2);
-    EXPECT_EQ(list.topLevelItem(1)->text(0), "Beta");
+    ASSERT_EQ(rowCount(list), 2);
+    EXPECT_EQ(cell(list, 1, 0), "Beta");
 
-    list.topLevelItem(1)->setSelected(true);
+    selectRow(list, 1, true);
     dialog.okButton()->click();
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_EQ(fields.selectedPoint(), 1);
@@ -346,13 +358,13 @@ TEST_F(PointStore, ImportMeetingTakenNamesAsksFirst) {
     });
     dialog.importButton()->click();
     EXPECT_EQ(testsupport::readAll(path), before);
-    EXPECT_EQ(dialog.list()->topLevelItemCount(), 3);
+    EXPECT_EQ(rowCount(*dialog.list()), 3);
 
     // Keep both: the file's points come in beside the database's.
     onNextModal<ImportConflictsDialog>([](ImportConflictsDialog& d) { d.keepBothButton()->click(); });
     dialog.importButton()->click();
     QStringList names;
-    for (int k = 0; k < dialog.list()->topLevelItemCount(); ++k) names << dialog.list()->topLevelItem(k)->text(0);
+    for (int k = 0; k < rowCount(*dialog.list()); ++k) names << cell(*dialog.list(), k, 0);
     EXPECT_EQ(names, (QStringList{"Alpha", "ALPHA (2)", "Beta", "Delta", "DELTA (2)", "Gamma"}));
     EXPECT_TRUE(dialog.isEnabled()) << "enabled again after the work";
 }
@@ -403,9 +415,9 @@ TEST_F(PointStore, ImportListsEveryStoredPointMetByKeyAndByName) {
     dialog.importButton()->click();
     EXPECT_TRUE(sink.messages().empty()) << sink.messages().back().text;
     QStringList rows;
-    for (int k = 0; k < dialog.list()->topLevelItemCount(); ++k) {
-        const QTreeWidgetItem* item = dialog.list()->topLevelItem(k);
-        rows << item->text(0) + " " + item->text(1) + " '" + item->text(4) + "'";
+    for (int k = 0; k < rowCount(*dialog.list()); ++k) {
+        const QTreeView& list = *dialog.list();
+        rows << cell(list, k, 0) + " " + cell(list, k, 1) + " '" + cell(list, k, 4) + "'";
     }
     EXPECT_EQ(rows, (QStringList{"Gamma 1 ''", "Beta -2.000000 ''"}));
 }
