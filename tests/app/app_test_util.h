@@ -9,9 +9,25 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <cstdio>
+#include <filesystem>
 #include <functional>
 
+#include "platform/reg_store.h"
+
 namespace apptest {
+
+// Writes `text` as the settings store the program reads at start (inside
+// the folders of a ScopedXdgFolders); returns its path, empty when it
+// can't be written.
+inline std::filesystem::path writeSettingsStore(const char* text) {
+    const std::filesystem::path path = platform::defaultRegStorePath().value();
+    std::filesystem::create_directories(path.parent_path());
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (f == nullptr) return {};
+    const bool written = std::fputs(text, f) >= 0;
+    return std::fclose(f) == 0 && written ? path : std::filesystem::path{};
+}
 
 // Points XDG_DATA_HOME and XDG_CONFIG_HOME into a temporary folder for the
 // object's lifetime, so the program's store and settings start empty.

@@ -53,17 +53,12 @@ std::string startAndAnswerTheBox(const char* picture, const std::function<void(S
 
 TEST(DamagedStoreWindow, StartShowsOneMessageNamingTheFileAndItsLines) {
     apptest::ScopedXdgFolders folders;
-    const std::filesystem::path path = platform::defaultRegStorePath().value();
-    std::filesystem::create_directories(path.parent_path());
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    ASSERT_NE(f, nullptr);
     // A hand edit in Latin-1, a switch of 2 and a file cut in its last line.
-    std::fputs(
+    const std::filesystem::path path = apptest::writeSettingsStore(
         "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Skarvelin\\Settings]\r\n"
         "; r\xE9gl\xE9 \xE0 la main\r\n\"UTC_LEGEND_CHECK\"=dword:00000001\r\n"
-        "\"PDB_CHECK\"=dword:00000002\r\n\"MP_MOVAVER\"=dword:00000258\r\n\"MATH_MA\"=dword:000",
-        f);
-    std::fclose(f);
+        "\"PDB_CHECK\"=dword:00000002\r\n\"MP_MOVAVER\"=dword:00000258\r\n\"MATH_MA\"=dword:000");
+    ASSERT_FALSE(path.empty());
 
     const std::string text = startAndAnswerTheBox("damaged_store_message.png", [](SkarvelinWindow& window) {
         EXPECT_EQ(window.workspace().settings.UTC_LEGEND_CHECK, 1);
@@ -81,11 +76,7 @@ TEST(DamagedStoreWindow, StartShowsOneMessageNamingTheFileAndItsLines) {
 // its comment is listed without it; the message never says every point was read.
 TEST(DamagedStoreWindow, StartNamesAReferencePointThatLostALine) {
     apptest::ScopedXdgFolders folders;
-    const std::filesystem::path path = platform::defaultRegStorePath().value();
-    std::filesystem::create_directories(path.parent_path());
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    ASSERT_NE(f, nullptr);
-    std::fputs(
+    const std::filesystem::path path = apptest::writeSettingsStore(
         "REGEDIT4\r\n\r\n"
         "[HKEY_CURRENT_USER\\Software\\Skarvelin\\RefPointsDB2\\Pillar 7]\r\n"  // 3
         "\"name\"=\"Pillar 7\"\r\n\"x\"=\"4027894.006000\"\r\n\"y\"=\"307045.600000\"\r\n"
@@ -93,9 +84,8 @@ TEST(DamagedStoreWindow, StartNamesAReferencePointThatLostALine) {
         "\"txt\"=\"roof\"\r\n\r\n"
         "[HKEY_CURRENT_USER\\Software\\Skarvelin\\RefPointsDB2\\Mast]\r\n"  // 10
         "\"name\"=\"Mast\"\r\n\"x\"=\"1.000000\"\r\n\"y\"=\"2.000000\"\r\n\"z\"=\"3.000000\"\r\n"
-        "\"txt\"=\"r\xE9vis\xE9\"\r\n",  // 15: Latin-1
-        f);
-    std::fclose(f);
+        "\"txt\"=\"r\xE9vis\xE9\"\r\n");  // 15: Latin-1
+    ASSERT_FALSE(path.empty());
     const std::string text = startAndAnswerTheBox("damaged_point_message.png", [](SkarvelinWindow&) {});
     for (const char* part : {"Line 7: quoted text without its closing quote.", "Line 15: bytes that are not UTF-8.",
                              "2 lines were left out; every other line was read.",

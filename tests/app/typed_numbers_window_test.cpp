@@ -50,15 +50,10 @@ struct BoxAnswerer {
 
 TEST(TypedNumbersWindow, StartNamesAStoredWindowBeyondThePageRangeAndUsesTheDefault) {
     apptest::ScopedXdgFolders folders;
-    const std::filesystem::path path = platform::defaultRegStorePath().value();
-    std::filesystem::create_directories(path.parent_path());
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    ASSERT_NE(f, nullptr);
-    std::fputs(
+    const std::filesystem::path path = apptest::writeSettingsStore(
         "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Skarvelin\\Settings]\r\n"
-        "\"UTC_LEGEND_CHECK\"=dword:00000001\r\n\"MP_MOVAVER\"=dword:ffffffff\r\n\"MATH_MA\"=dword:00000014\r\n",
-        f);
-    std::fclose(f);
+        "\"UTC_LEGEND_CHECK\"=dword:00000001\r\n\"MP_MOVAVER\"=dword:ffffffff\r\n\"MATH_MA\"=dword:00000014\r\n");
+    ASSERT_FALSE(path.empty());
 
     QtMessageSink sink;
     platform::ScopedMessageSink scope(sink);
