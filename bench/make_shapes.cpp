@@ -55,7 +55,7 @@ int main(int argc, char** argv) {
     shapes.push_back({"stray_ahead_3h", s});
     s = hz;
     s.insert(s.begin() + static_cast<std::ptrdiff_t>(at + 50), s[at]);  // 00:20:01 again 50 s later ...
-    s.erase(s.begin() + static_cast<std::ptrdiff_t>(at));                 // ... and not in its place
+    s.erase(s.begin() + static_cast<std::ptrdiff_t>(at));               // ... and not in its place
     shapes.push_back({"late_50s", s});
     s = hz;
     std::swap(s[at], s[at + 1]);

@@ -9,13 +9,13 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QItemSelectionModel>
 #include <QTreeView>
 #include <QVBoxLayout>
 #include <QValidator>

@@ -505,7 +505,8 @@ int EpochIndex::buildEpochIndexByTime() {
             if (l.step > 0 && (main == nullptr || l.realPlaced > main->realPlaced ||
                                (l.realPlaced == main->realPlaced && l.step < main->step)))
                 main = &l;
-        intervalMs_ = main != nullptr ? static_cast<i32>(std::min<i64>(main->step, std::numeric_limits<i32>::max())) : 0;
+        intervalMs_ =
+            main != nullptr ? static_cast<i32>(std::min<i64>(main->step, std::numeric_limits<i32>::max())) : 0;
         for (std::size_t c = 0; c < lines.size(); ++c) leftOut_[c] = std::move(lines[c].leftOut);
     } catch (const std::bad_alloc&) {
         clearRows();

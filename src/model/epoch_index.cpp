@@ -37,8 +37,8 @@ i32 gpsDayNumber(const EpochTime& time) {
 
 void LeftOutTally::add(const LeftOutEpoch& e) {
     ++byReason[static_cast<std::size_t>(e.reason)];
-    const auto at = std::upper_bound(first.begin(), first.end(), e.epoch,
-                                     [](i32 v, const LeftOutEpoch& x) { return v < x.epoch; });
+    const auto at =
+        std::upper_bound(first.begin(), first.end(), e.epoch, [](i32 v, const LeftOutEpoch& x) { return v < x.epoch; });
     if (static_cast<std::size_t>(at - first.begin()) >= kNamed) return;
     first.insert(at, e);
     if (first.size() > kNamed) first.pop_back();

@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -20,7 +21,6 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QTimer>
-#include <QItemSelectionModel>
 #include <QTreeView>
 
 #include <cmath>
@@ -44,13 +44,11 @@ namespace {
 
 // The points list's rows and cells as it shows them.
 int rowCount(const QTreeView& list) { return list.model()->rowCount(); }
-QString cell(const QTreeView& list, int row, int column) {
-    return list.model()->index(row, column).data().toString();
-}
+QString cell(const QTreeView& list, int row, int column) { return list.model()->index(row, column).data().toString(); }
 void selectRow(QTreeView& list, int row, bool on) {
-    list.selectionModel()->select(list.model()->index(row, 0), (on ? QItemSelectionModel::Select
-                                                                     : QItemSelectionModel::Deselect) |
-                                                                    QItemSelectionModel::Rows);
+    list.selectionModel()->select(
+        list.model()->index(row, 0),
+        (on ? QItemSelectionModel::Select : QItemSelectionModel::Deselect) | QItemSelectionModel::Rows);
 }
 
 void savePicture(QWidget& widget, const char* name) {

@@ -63,8 +63,9 @@ TEST(TimeGridWindow, AStrayCostsOnlyItselfAndABurstFillsNoRows) {
     };
     ASSERT_TRUE(runUntil(
         [&] { return progressClosed && controller.engine().ready == 1 && !controller.workerRunning(); }, step, 120000));
-    EXPECT_TRUE(log.contains("1 epoch of \"jittery.rnx\" has no row on the time grid (1 stray ahead): epoch 182 at "
-                             "2024-05-03 00:08:00.000, stray ahead."))
+    EXPECT_TRUE(
+        log.contains("1 epoch of \"jittery.rnx\" has no row on the time grid (1 stray ahead): epoch 182 at "
+                     "2024-05-03 00:08:00.000, stray ahead."))
         << log.toStdString();
 
     // One row per second but the stray's (its second missed), and the

@@ -246,9 +246,9 @@ struct Shape {
     const char* name;
     std::vector<std::vector<Line>> files;
     std::size_t rows;
-    std::vector<i64> missed;    // per file: whole intervals missing from its steady series
+    std::vector<i64> missed;  // per file: whole intervals missing from its steady series
     std::size_t breaks = 0;
-    i64 intervalMs = 1000;      // of the first file
+    i64 intervalMs = 1000;  // of the first file
 };
 
 std::vector<Line> with(std::vector<Line> lines, std::size_t at, Line l) {
@@ -282,7 +282,7 @@ constexpr i64 kMin = 60'000;
 // epoch stands where a real epoch is, and missed epochs are whole intervals.
 TEST(EpochGaps, AStrayOrJitteredEpochHidesNoRealEpoch) {
     const std::vector<Line> hour = steady(0, 20 * kMin - 1000, 1000);  // 1,200 epochs at 1 Hz
-    const std::size_t mid = 600;                                        // 00:10:00
+    const std::size_t mid = 600;                                       // 00:10:00
     const Shape shapes[] = {
         {"steady", {hour}, 1200, {0}},
         {"a stray ahead on the grid", {with(hour, mid, {2024, 5, 3, 15 * kMin, true})}, 1200, {1}},
@@ -299,14 +299,21 @@ TEST(EpochGaps, AStrayOrJitteredEpochHidesNoRealEpoch) {
         {"+-3 ms jitter at 1 Hz", {testsupport::jitteredEpochs(hour, 3)}, 1200, {0}},
         {"+-10 ms jitter at 1 Hz", {testsupport::jitteredEpochs(hour, 10)}, 1200, {0}},
         {"+-3 ms jitter at 30 s", {testsupport::jitteredEpochs(steady(0, 120 * kMin, 30'000), 3)}, 241, {0}, 0, 30'000},
-        {"+-10 ms jitter at 30 s", {testsupport::jitteredEpochs(steady(0, 120 * kMin, 30'000), 10)}, 241, {0}, 0, 30'000},
+        {"+-10 ms jitter at 30 s",
+         {testsupport::jitteredEpochs(steady(0, 120 * kMin, 30'000), 10)},
+         241,
+         {0},
+         0,
+         30'000},
         {"a 6 ms clock jump", {shifted(hour, mid, 6)}, 1200, {0}},
         {"a 10 ms clock jump", {shifted(hour, mid, 10)}, 1200, {0}},
-        {"a 20 Hz minute beside a 1 Hz file",
-         {hour, steady(5 * kMin, 6 * kMin - 50, 50)},
+        {"a 20 Hz minute beside a 1 Hz file", {hour, steady(5 * kMin, 6 * kMin - 50, 50)}, 1200 + 1200 - 60, {0, 0}},
+        {"a 1 Hz file beside a 20 Hz minute",
+         {steady(5 * kMin, 6 * kMin - 50, 50), hour},
          1200 + 1200 - 60,
-         {0, 0}},
-        {"a 1 Hz file beside a 20 Hz minute", {steady(5 * kMin, 6 * kMin - 50, 50), hour}, 1200 + 1200 - 60, {0, 0}, 0, 50},
+         {0, 0},
+         0,
+         50},
         {"30 s across 2100-02-28/03-01",
          {concat(steady(kDayMs - 10 * kMin, kDayMs - 30'000, 30'000, 2100, 2, 28),
                  steady(0, 10 * kMin, 30'000, 2100, 3, 1))},
@@ -331,8 +338,8 @@ TEST(EpochGaps, AStrayOrJitteredEpochHidesNoRealEpoch) {
                 const auto [first, last] = std::minmax_element(
                     kept.begin(), kept.end(), [](const Line& a, const Line& b) { return a.ms < b.ms; });
                 const i64 step = shape.intervalMs;
-                files.insert(files.begin(), steady((first->ms + step / 2) / step * step,
-                                                   (last->ms + step / 2) / step * step, step));
+                files.insert(files.begin(),
+                             steady((first->ms + step / 2) / step * step, (last->ms + step / 2) / step * step, step));
                 missed.insert(missed.begin(), 0);
                 expectedRows = files[0].size();
             }
@@ -378,8 +385,8 @@ TEST(EpochGaps, AStrayOrJitteredEpochHidesNoRealEpoch) {
                     const model::EpochRecord& rec = ch.epochs[e];
                     if (rec.positionType == model::PositionType::kGap) {
                         // No gap epoch where a real epoch is.
-                        const i64 at = daysFromCivil(rec.time.year, rec.time.month, rec.time.day) * kDayMs +
-                                       rec.time.msOfDay;
+                        const i64 at =
+                            daysFromCivil(rec.time.year, rec.time.month, rec.time.day) * kDayMs + rec.time.msOfDay;
                         const auto near = realTimes.lower_bound(at - 25);
                         EXPECT_TRUE(near == realTimes.end() || *near > at + 25) << "gap epoch " << e;
                         ASSERT_NE(rowOf[e], nullptr) << "gap epoch " << e;

@@ -68,9 +68,9 @@ TEST(AppendEpoch, FillsGapsByStepWithinLimit) {
     };
     // Whole missing intervals only: a late epoch (under one and a half
     // intervals) misses none.
-    const Case cases[] = {{5000, 4, 0},  {1020, 0, 0},  {1200, 0, 0}, {1499, 0, 0},
-                          {1500, 1, 0},  {1600, 1, 0},  {2000, 1, 0}, {2500, 2, 0},
-                          {1000, 0, 0},  {0, 0, 1},     {-3000, 0, 1}, {10'801'000, 10'800, 0},
+    const Case cases[] = {{5000, 4, 0},      {1020, 0, 0}, {1200, 0, 0},  {1499, 0, 0},
+                          {1500, 1, 0},      {1600, 1, 0}, {2000, 1, 0},  {2500, 2, 0},
+                          {1000, 0, 0},      {0, 0, 1},    {-3000, 0, 1}, {10'801'000, 10'800, 0},
                           {10'802'000, 0, 0}};
     for (const Case& k : cases) {
         SCOPED_TRACE(k.step);

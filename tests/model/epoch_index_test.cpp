@@ -41,9 +41,9 @@ TEST(EpochIndex, GpsDayNumber) {
         int y, m, d, days;
     };
     // Reference values: calendar differences from 1980-01-06.
-    const Case cases[] = {{1980, 1, 6, 0},     {1980, 3, 1, 55},   {1981, 1, 1, 361}, {2000, 3, 1, 7360},
-                          {2024, 5, 3, 16189}, {1979, 12, 31, -6}, {0, 0, 7, 7},
-                          {2100, 2, 28, 43883}, {2100, 3, 1, 43884}, {2400, 3, 1, 153457}};
+    const Case cases[] = {{1980, 1, 6, 0},     {1980, 3, 1, 55},    {1981, 1, 1, 361}, {2000, 3, 1, 7360},
+                          {2024, 5, 3, 16189}, {1979, 12, 31, -6},  {0, 0, 7, 7},      {2100, 2, 28, 43883},
+                          {2100, 3, 1, 43884}, {2400, 3, 1, 153457}};
     for (const Case& k : cases) EXPECT_EQ(gpsDayNumber(timeAt(0, k.y, k.m, k.d)), k.days) << k.y << "-" << k.m;
 }
 
@@ -465,7 +465,7 @@ TEST(EpochIndex, EachChannelMissesEpochsAtItsOwnStepInsideItsOwnSpan) {
         ASSERT_EQ(s.byTime(2), 0);
         EXPECT_EQ(epochsWithoutRow(s, 2), 0);
         EXPECT_EQ(s.index.rows().size(), 120u + 58u);  // 30:00 and 30:30 shared
-        EXPECT_EQ(s.row(21).msOfDay, 630'000);  // the first missed 30 s epoch
+        EXPECT_EQ(s.row(21).msOfDay, 630'000);         // the first missed 30 s epoch
         EXPECT_EQ(s.row(21).epoch[0], kNoEpoch);
         EXPECT_EQ(s.index.intervalMs(), 30'000);
     }

@@ -236,7 +236,8 @@ TEST(ReceiverSeries, EpochLabelsCountFromTheZoom) {
     EXPECT_EQ(epochLabels(f), (std::vector<std::string>{"0", "10", "20", "30", "40", "50", "60", "70", "80"}));
     f.engine->zoom = EpochSelection{1, 100, 190, {}};
     draw(f);
-    EXPECT_EQ(epochLabels(f), (std::vector<std::string>{"100", "110", "120", "130", "140", "150", "160", "170", "180"}));
+    EXPECT_EQ(epochLabels(f),
+              (std::vector<std::string>{"100", "110", "120", "130", "140", "150", "160", "170", "180"}));
 }
 
 // The epoch labels of short, long and zoomed ranges: whole and distinct row
@@ -258,7 +259,10 @@ TEST(ReceiverSeries, EpochLabelsAreDistinctRowsOfTheRangeAtTheirPoints) {
         {"twelve rows", 12, -1, -1, {"0", "2", "4", "6", "8", "10"}},
         {"fifteen rows", 15, -1, -1, {"0", "2", "4", "6", "8", "10", "12", "14"}},
         {"120 rows", 120, -1, -1, {"0", "13", "26", "39", "52", "65", "78", "91", "104", "117"}},
-        {"a day at 30 s keeps its steps", 2880, -1, -1,
+        {"a day at 30 s keeps its steps",
+         2880,
+         -1,
+         -1,
          {"0", "320", "640", "960", "1280", "1600", "1920", "2240", "2560"}},
         {"zoomed to 120 rows", 300, 37, 157, {"37", "50", "63", "76", "89", "102", "115", "128", "141", "154"}},
         {"zoomed to three rows", 300, 100, 103, {"100", "101", "102"}},

@@ -651,7 +651,8 @@ ReadoutRow readoutRow(platform::RecordingCanvas& overlay) {
     const Texts t(overlay);
     for (const auto& [at, text] : t.at)
         if (text == "Epoch:")
-            return {std::atoi(t(at.first, at.second + 70).c_str()), std::atof(t(at.first + 30, at.second + 70).c_str())};
+            return {std::atoi(t(at.first, at.second + 70).c_str()),
+                    std::atof(t(at.first + 30, at.second + 70).c_str())};
     return {};
 }
 

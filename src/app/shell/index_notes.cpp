@@ -25,9 +25,9 @@ std::string reversalNote(const model::EpochIndex& index, const model::Processing
 }
 
 constexpr std::array<const char*, model::kLeftOutReasons> kReasonText = {"stepped back in time", "repeat a time",
-                                                                          "stray ahead", "stray past the last epoch"};
+                                                                         "stray ahead", "stray past the last epoch"};
 constexpr std::array<const char*, model::kLeftOutReasons> kOneReasonText = {"stepped back in time", "repeats a time",
-                                                                             "stray ahead", "stray past the last epoch"};
+                                                                            "stray ahead", "stray past the last epoch"};
 
 // "N epochs of "f" have no row on the time grid (a stepped back in time, b
 // repeat a time, ...): epoch 1201 at <time>, stray ...; SyncLess Mode ..."

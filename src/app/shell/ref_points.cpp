@@ -294,8 +294,8 @@ RefPointAddResult addRefPoint(const RegStore& store, const RefPointRecord& point
                              doc.setString(key, "z", coordinateText(point.z)) &&
                              doc.setString(key, "txt", model::fixedText(point.comment));
         if (written) return platform::RegChange::Save;
-        result = {RefPointAdd::SaveFailed,
-                  store.path() + ": the point's name or comment holds what the file can't keep", {}};
+        result = {
+            RefPointAdd::SaveFailed, store.path() + ": the point's name or comment holds what the file can't keep", {}};
         return platform::RegChange::Abandoned;
     });
     if (failure) return {RefPointAdd::SaveFailed, *failure, {}};
