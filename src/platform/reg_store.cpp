@@ -1048,14 +1048,9 @@ RegStore::Load RegStore::read(bool take) const {
     RegLenientRead lenient = RegDocument::parseLenient(text);
     result.document = std::move(lenient.document);
     if (lenient.whole()) {
-        // What could not be written back is not taken in: it would never be saved again.
-        const std::size_t written = result.document.textBytes();
-        if (written > kRegStoreMaxBytes) {
-            result = Load{};
-            result.state = State::Unreadable;
-            result.error = path_ + ": file too large: its text of " + overLimitText(written);
-            return result;
-        }
+        // A file whose text as written would pass the limit (LF line ends
+        // grow into CR LF) still shows what it holds; a save is written only
+        // once its text is back within the limit.
         result.state = State::Loaded;
         if (!take) parsed.keep(path_, read.identity, std::move(read.file), result.document, hashOf(text));
         return result;

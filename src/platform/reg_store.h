@@ -231,8 +231,9 @@ inline RegStatus writeRegDword(RegDocument& document, std::string_view keyPath, 
     return document.setDword(keyPath, name, value) ? RegStatus::Ok : RegStatus::InvalidData;
 }
 
-// The largest store text: the store reads a file whose text, as a save
-// writes it (CR LF line ends), is at most this long, and writes no longer one.
+// The largest store text, as a save writes it (CR LF line ends): no longer
+// one is written. A file read in whose text would be longer (LF line ends)
+// still shows what it holds, and is replaced once a save brings it within.
 inline constexpr std::size_t kRegStoreMaxBytes = std::size_t{64} << 20;
 
 // The store file: $XDG_CONFIG_HOME/Skarvelin/registry.reg, with $HOME/.config

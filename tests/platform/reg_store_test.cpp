@@ -710,16 +710,21 @@ std::string lfTextOfWrittenSize(std::size_t written) {
     return text;
 }
 
-// The limit holds for the text as the writer writes it, in reading and in
-// writing alike: an LF file whose CR LF text is over it is refused at once
-// (and never replaced), though its own bytes are fewer; one at the limit
-// loads, and a save that shrinks it is written and loads again, one that
-// grows it is refused. (LF texts near 64 MB, made here.)
+// The limit holds for the text as the writer writes it: an LF file whose
+// CR LF text is over it loads whole (what the user has shows), but is
+// replaced only by a save that brings it back within the limit; one at the
+// limit loads, and a save that shrinks it is written and loads again, one
+// that grows it is refused. (LF texts near 64 MB, made here.)
 TEST(RegStore, TheLimitHoldsForTheTextAsWritten) {
     namespace fs = std::filesystem;
     testsupport::TempDir dir;
     const fs::path path = dir.path() / "registry.reg";
     const RegStore store(path.string());
+    const std::string first = "HKEY_CURRENT_USER\\Software\\Skarvelin\\Fill\\0000000";
+    const auto deleteFirst = [&first](RegStore::Load& load) {
+        return load.document.deleteKey(first) == RegStatus::Ok ? platform::RegChange::Save
+                                                               : platform::RegChange::Unchanged;
+    };
     {
         const std::string over = lfTextOfWrittenSize(platform::kRegStoreMaxBytes + 1);
         ASSERT_LT(over.size(), platform::kRegStoreMaxBytes);
@@ -727,12 +732,16 @@ TEST(RegStore, TheLimitHoldsForTheTextAsWritten) {
                   platform::kRegStoreMaxBytes + 1);
         std::ofstream(path, std::ios::binary) << over;
         const RegStore::Load load = store.load();
-        EXPECT_EQ(load.state, RegStore::State::Unreadable);
-        EXPECT_EQ(load.error, path.string() +
-                                  ": file too large: its text of 67108865 bytes is over the 64 MB (67108864 bytes) "
-                                  "a settings file may hold");
-        EXPECT_EQ(store.save(RegDocument{}), load.error + "; it is not replaced while it can't be read");
+        EXPECT_EQ(load.state, RegStore::State::Loaded);
+        EXPECT_NE(load.document.findValue("HKEY_CURRENT_USER\\Software\\Skarvelin\\Fill\\last", "v"), nullptr);
+        // Saved as it is, it would pass the limit: refused, the file kept.
+        EXPECT_EQ(refusedBytes(path.string(), store.update([](RegStore::Load&) { return platform::RegChange::Save; })),
+                  platform::kRegStoreMaxBytes + 1);
         EXPECT_EQ(fs::file_size(path), over.size());
+        // A delete brings it back within the limit: written, and it loads again.
+        ASSERT_EQ(store.update(deleteFirst), std::nullopt);
+        EXPECT_LT(fs::file_size(path), platform::kRegStoreMaxBytes);
+        EXPECT_EQ(RegStore(path.string()).load().state, RegStore::State::Loaded);
     }
     const std::string at = lfTextOfWrittenSize(platform::kRegStoreMaxBytes);
     std::ofstream(path, std::ios::binary) << at;
@@ -744,12 +753,7 @@ TEST(RegStore, TheLimitHoldsForTheTextAsWritten) {
     // Its section: the key's line, "Pad"="" and the empty line, with CR LF.
     EXPECT_EQ(refusedBytes(path.string(), grown), platform::kRegStoreMaxBytes + kSettingsKey.size() + 4 + 10 + 2);
     EXPECT_EQ(fs::file_size(path), at.size());
-    const std::string first = "HKEY_CURRENT_USER\\Software\\Skarvelin\\Fill\\0000000";
-    ASSERT_EQ(store.update([&](RegStore::Load& load) {
-        return load.document.deleteKey(first) == RegStatus::Ok ? platform::RegChange::Save
-                                                               : platform::RegChange::Unchanged;
-    }),
-              std::nullopt);
+    ASSERT_EQ(store.update(deleteFirst), std::nullopt);
     // The key's ten lines, each with a CR now: what the file lost.
     const std::size_t section = first.size() + 3 + 8 * (4 + 2 + 120 + 2) + 1 + 10;
     EXPECT_EQ(fs::file_size(path), platform::kRegStoreMaxBytes - section);
