@@ -20,6 +20,18 @@
 
 #include "platform/replacing_file.h"
 
+// GCC names a ThreadSanitizer build by a macro, Clang by a feature.
+#if defined(__SANITIZE_THREAD__)
+#define SKARVELIN_THREAD_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define SKARVELIN_THREAD_SANITIZER 1
+#endif
+#endif
+#ifndef SKARVELIN_THREAD_SANITIZER
+#define SKARVELIN_THREAD_SANITIZER 0
+#endif
+
 namespace platform {
 
 namespace {
@@ -506,7 +518,12 @@ RegDocument::Data& RegDocument::own() {
     } else {
         // The last other copy may have gone on another thread just now: its
         // reads come before these writes.
+#if SKARVELIN_THREAD_SANITIZER
+        // ThreadSanitizer does not model a lone fence: a copy, which only reads.
+        data_ = std::make_shared<Data>(*data_);
+#else
         std::atomic_thread_fence(std::memory_order_acquire);
+#endif
     }
     return *data_;
 }
