@@ -4,7 +4,7 @@
 //   make_shapes DIR
 // A stray epoch ahead (on and off the grid, 10 min and 3 h), an epoch 50 s
 // late in the file, a swapped pair, a stray last epoch, a wrong-year first
-// and last epoch, +-3 and +-10 ms jitter, 6 and 10 ms clock jumps, and the
+// and last epoch, every epoch written twice, +-3 and +-10 ms jitter, 6 and 10 ms clock jumps, and the
 // day itself. Prints each file with its epoch lines.
 
 #include <cstdio>
@@ -67,6 +67,9 @@ int main(int argc, char** argv) {
     s.front().y = 2025;
     s.back().y = 2023;
     shapes.push_back({"wrong_year_first_last", s});
+    s.clear();
+    for (const MadeEpoch& e : hz) s.insert(s.end(), {e, e});
+    shapes.push_back({"every_epoch_twice", s});
     shapes.push_back({"jitter_3ms", testsupport::jitteredEpochs(hz, 3)});
     shapes.push_back({"jitter_10ms", testsupport::jitteredEpochs(hz, 10)});
     shapes.push_back({"jitter_10ms_30s", testsupport::jitteredEpochs(day(30'000), 10)});

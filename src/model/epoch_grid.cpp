@@ -93,13 +93,18 @@ i64 fileEpochNumber(const ChannelRecord& channel, std::size_t epoch) {
     return n;
 }
 
+// The file's epoch number is worked out once the first few are known
+// (numberLeftOut), not for each of many left out.
 LeftOutEpoch leftOutEpoch(const ChannelRecord& channel, std::size_t epoch, LeftOutReason reason) {
     LeftOutEpoch e;
     e.epoch = static_cast<i32>(epoch);
-    e.fileEpoch = fileEpochNumber(channel, epoch);
     e.time = channel.epochs[epoch].time;
     e.reason = reason;
     return e;
+}
+
+void numberLeftOut(const ChannelRecord& channel, LeftOutTally& tally) {
+    for (LeftOutEpoch& e : tally.first) e.fileEpoch = fileEpochNumber(channel, static_cast<std::size_t>(e.epoch));
 }
 
 // The epochs of a channel outside its time-order chain: each fills a whole
@@ -507,7 +512,10 @@ int EpochIndex::buildEpochIndexByTime() {
                 main = &l;
         intervalMs_ =
             main != nullptr ? static_cast<i32>(std::min<i64>(main->step, std::numeric_limits<i32>::max())) : 0;
-        for (std::size_t c = 0; c < lines.size(); ++c) leftOut_[c] = std::move(lines[c].leftOut);
+        for (std::size_t c = 0; c < lines.size(); ++c) {
+            numberLeftOut(channels_[c], lines[c].leftOut);
+            leftOut_[c] = std::move(lines[c].leftOut);
+        }
     } catch (const std::bad_alloc&) {
         clearRows();
         return ProcessingStatus::kFatal;

@@ -268,6 +268,18 @@ std::vector<Line> shifted(std::vector<Line> lines, std::size_t from, i64 byMs) {
     return lines;
 }
 
+// Each epoch twice in a row: the later of each pair holds the row.
+std::vector<Line> doubled(const std::vector<Line>& lines) {
+    std::vector<Line> out;
+    for (Line l : lines) {
+        l.stray = true;
+        out.push_back(l);
+        l.stray = false;
+        out.push_back(l);
+    }
+    return out;
+}
+
 std::vector<Line> concat(std::vector<Line> a, const std::vector<Line>& b) {
     a.insert(a.end(), b.begin(), b.end());
     return a;
@@ -305,6 +317,7 @@ TEST(EpochGaps, AStrayOrJitteredEpochHidesNoRealEpoch) {
          {0},
          0,
          30'000},
+        {"every epoch written twice", {doubled(hour)}, 1200, {0}},
         {"a 6 ms clock jump", {shifted(hour, mid, 6)}, 1200, {0}},
         {"a 10 ms clock jump", {shifted(hour, mid, 10)}, 1200, {0}},
         {"a 20 Hz minute beside a 1 Hz file", {hour, steady(5 * kMin, 6 * kMin - 50, 50)}, 1200 + 1200 - 60, {0, 0}},
@@ -371,7 +384,9 @@ TEST(EpochGaps, AStrayOrJitteredEpochHidesNoRealEpoch) {
                 EXPECT_EQ(ch.missedEpochs, missed[fc]) << "file " << f;
                 EXPECT_EQ(p.ws->epochIndex.leftOutEpochs(fc), static_cast<i64>(strays)) << "file " << f;
                 EXPECT_EQ(ch.epochs.size(), t.size() + static_cast<std::size_t>(missed[fc])) << "file " << f;
-                if (f == (beside ? 1 : 0)) {
+                // A log of each epoch twice never settles the loader's interval
+                // (a repeated time restarts it); its rows need none.
+                if (f == (beside ? 1 : 0) && shape.name != std::string("every epoch written twice")) {
                     EXPECT_EQ(ch.intervalMs, shape.intervalMs) << "file " << f;
                 }
 
