@@ -16,6 +16,7 @@
 #include "app/shell/general_settings.h"
 #include "app/shell/general_settings_form.h"
 #include "app/shell/settings_page.h"
+#include "app/shell/typed_number.h"
 #include "app/shell/view_messages.h"
 #include "fuzz_input_file.h"
 #include "model/fixed_text.h"
@@ -153,15 +154,33 @@ void dialogResult(std::string_view text) {
     (void)testsupport::pageElementsById(text);
 }
 
-// The bytes as a FIN_RES text and as the texts of the form.
+// A result read by the page: taken, or refused naming why, never both.
+void checkAccepted(const shell::SettingsPage::Accepted& accepted) {
+    if (accepted.applied == !accepted.refusal.empty()) __builtin_trap();
+}
+
+// The bytes as a FIN_RES text, as a typed number and as the texts of the form.
 void resultText(std::string_view text) {
     shell::SettingsPage page;
     page.show(model::GeneralSettings{});
     std::optional<std::string> finRes{std::string(text)};
-    const bool applied = page.accept(finRes);
-    if (applied == text.empty() || !finRes || !finRes->empty()) __builtin_trap();
+    const shell::SettingsPage::Accepted accepted = page.accept(finRes);
+    if (!finRes || !finRes->empty()) __builtin_trap();
+    if (!text.empty()) {
+        checkAccepted(accepted);
+    } else if (accepted.applied || !accepted.refusal.empty()) {
+        __builtin_trap();
+    }
     if (model::fixedText(page.copy().TPS_SKIP).size() > shell::kTpsSkipMaxBytes) __builtin_trap();
-    (void)shell::lenientInt(text);
+
+    // A number is read whole or not at all; one taken lies in its rule.
+    const shell::NumberRule rule{1, 10000, true};
+    const shell::TypedNumber n = shell::readTypedNumber(text, rule);
+    if (n.status == shell::NumberStatus::Ok &&
+        (n.value < rule.min || n.value > rule.max || n.value != static_cast<double>(static_cast<long long>(n.value))))
+        __builtin_trap();
+    if (n.status != shell::NumberStatus::Ok && shell::typedNumberRefusal("Field", text, n.status).empty())
+        __builtin_trap();
 
     shell::SettingsForm form;
     const std::size_t q = text.size() / 4;
@@ -169,15 +188,10 @@ void resultText(std::string_view text) {
     form.MATH_DERIVATIVE_ORDER = text.substr(q, q);
     form.MATH_MA = text.substr(2 * q, q);
     form.MP_MOVAVER = text.substr(3 * q);
-    const shell::SettingsConfirm confirm = shell::confirmSettingsForm(form);
-    if (confirm.result.has_value() == !confirm.alert.empty()) __builtin_trap();
-    if (confirm.result) {
-        // The confirmed form gives every one of its pairs back.
-        shell::SettingsPage check;
-        check.show(model::GeneralSettings{});
-        std::optional<std::string> res = confirm.result;
-        if (!check.accept(res)) __builtin_trap();
-    }
+    shell::SettingsPage check;
+    check.show(model::GeneralSettings{});
+    std::optional<std::string> res = shell::settingsFormResult(form);
+    checkAccepted(check.accept(res));
 }
 
 }  // namespace
