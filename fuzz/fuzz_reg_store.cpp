@@ -146,7 +146,10 @@ void dialogResult(std::string_view text) {
     dialog.show(model::GeneralSettings{});
     page.element("FIN_RES")->innerHtml = std::string(text);
     page.click("ButtonOK");
-    if (view.sent != (text.empty() ? 0 : 1) || page.visible() != text.empty()) __builtin_trap();
+    // Taken: the change sent once and the page hidden; refused (a value out
+    // of its field) or empty: nothing sent and the page still open.
+    const bool taken = view.sent == 1;
+    if (view.sent > 1 || page.visible() == taken || (text.empty() && taken)) __builtin_trap();
     if (!page.element("FIN_RES")->innerHtml.empty()) __builtin_trap();
     page.click("ButtonOK");
     if (view.sent > 1) __builtin_trap();
