@@ -129,36 +129,6 @@ struct FileUi : shell::RefDialogsUi {
     std::optional<std::string> chooseFile(const shell::FileDialogRequest&) override { return file; }
 };
 
-// "Import" in the database dialog; the longest gap between two ticks of the
-// window thread, in milliseconds, and whether every point came in (and met
-// its own name as many times as asked).
-Timed windowImport(const platform::RegStore& store, const std::string& file, int points, std::size_t conflicts) {
-    shell::RefPointsForm form(store);
-    FileUi ui;
-    ui.file = file;
-    app::RefPointsDialog dialog(form, ui);
-    dialog.setWindowModality(Qt::ApplicationModal);
-    dialog.show();
-    QElapsedTimer sinceTick;
-    double longestMs = 0;
-    QTimer tick;
-    tick.setInterval(10);
-    QObject::connect(&tick, &QTimer::timeout, [&] {
-        longestMs = std::max(longestMs, static_cast<double>(sinceTick.nsecsElapsed()) / 1e6);
-        sinceTick.restart();
-    });
-    tick.start();
-    sinceTick.start();
-    // The click returns once the import is applied and the list filled.
-    QTimer::singleShot(0, [&] {
-        dialog.importButton()->click();
-        QTimer::singleShot(20, [] { QApplication::quit(); });
-    });
-    QApplication::exec();
-    longestMs = std::max(longestMs, static_cast<double>(sinceTick.nsecsElapsed()) / 1e6);
-    return {longestMs, form.rows().size() == static_cast<std::size_t>(points) && ui.conflicts == conflicts};
-}
-
 // The longest the window thread went without a tick of a 10 ms timer while
 // `step` ran on it, in milliseconds.
 template <class Step>
@@ -180,6 +150,22 @@ double longestHoldMs(const Step& step) {
     QApplication::exec();
     return std::max(longestMs, static_cast<double>(sinceTick.nsecsElapsed()) / 1e6);
 }
+
+// "Import" in the database dialog; the longest gap between two ticks of the
+// window thread, in milliseconds, and whether every point came in (and met
+// its own name as many times as asked).
+Timed windowImport(const platform::RegStore& store, const std::string& file, int points, std::size_t conflicts) {
+    shell::RefPointsForm form(store);
+    FileUi ui;
+    ui.file = file;
+    app::RefPointsDialog dialog(form, ui);
+    dialog.setWindowModality(Qt::ApplicationModal);
+    dialog.show();
+    // The click returns once the import is applied and the list filled.
+    const double longestMs = longestHoldMs([&] { dialog.importButton()->click(); });
+    return {longestMs, form.rows().size() == static_cast<std::size_t>(points) && ui.conflicts == conflicts};
+}
+
 
 // The new point's dialog answered with OK.
 struct AddNewUi : shell::RefDialogsUi {
