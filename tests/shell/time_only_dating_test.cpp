@@ -14,6 +14,8 @@
 #include <gtest/gtest.h>
 
 #include "model/epoch_index.h"
+#include "support/made_rinex.h"
+#include "support/odd_start_logs.h"
 #include "support/test_data.h"
 #include "view_test_util.h"
 
@@ -39,45 +41,15 @@ Day dayOf(long long t) {
 
 long long secondOfDay(long long t) { return ((t % 86'400) + 86'400) % 86'400; }
 
-std::string headerLine(std::string text, const char* label) {
-    text.resize(60, ' ');
-    return text.append(label).append("\n");
-}
-
 // A RINEX 3.04 observation file of `count` GPS epochs 1 s apart from GPS
 // instant `first`, one satellite each.
 std::string rinex3(long long first, int count) {
-    std::string text = headerLine("     3.04           OBSERVATION DATA    M", "RINEX VERSION / TYPE");
-    text += headerLine("dating", "MARKER NAME");
-    text += headerLine("123                 RCVTYPE             1.0", "REC # / TYPE / VERS");
-    text += headerLine("456                 ANTTYPE", "ANT # / TYPE");
-    text += headerLine("  1122459.2250 -4763243.0070  4076945.5470", "APPROX POSITION XYZ");
-    text += headerLine("G    3 C1C L1C S1C", "SYS / # / OBS TYPES");
-    char line[128];
     const Day d0 = dayOf(first);
     const long long s0 = secondOfDay(first);
-    std::snprintf(line, sizeof line, "  %04d    %2d    %2d    %2lld    %2lld   %2lld.0000000     GPS", d0.year,
-                  d0.month, d0.day, s0 / 3600, s0 / 60 % 60, s0 % 60);
-    text += headerLine(line, "TIME OF FIRST OBS");
-    text += headerLine("", "END OF HEADER");
-    for (int k = 0; k < count; ++k) {
-        const long long t = first + k;
-        const Day d = dayOf(t);
-        const long long s = secondOfDay(t);
-        std::snprintf(line, sizeof line, "> %04d %02d %02d %02lld %02lld%11.7f  0  1\n", d.year, d.month, d.day,
-                      s / 3600, s / 60 % 60, static_cast<double>(s % 60));
-        text += line;
-        std::snprintf(line, sizeof line, "G01%14.3f  %14.3f  %14.3f  \n", 2.1e7 + k, 1.1e8 + k, 45.0);
-        text += line;
-    }
-    return text;
+    return testsupport::madeRinex3(testsupport::steadyEpochs(s0 * 1000, (s0 + count - 1) * 1000, 1000, d0.year,
+                                                             d0.month, d0.day));
 }
 
-unsigned checksum(const std::string& content) {
-    unsigned x = 0;
-    for (char c : content) x ^= static_cast<unsigned char>(c);
-    return x;
-}
 
 // GGA sentences 1 s apart from UTC second of day `firstUtc` (wrapping at
 // midnight), no date anywhere.
@@ -90,7 +62,7 @@ std::string ggaLog(long long firstUtc, int count) {
         std::snprintf(content, sizeof content,
                       "GPGGA,%02lld%02lld%02lld.00,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,", s / 3600,
                       s / 60 % 60, s % 60);
-        std::snprintf(line, sizeof line, "$%s*%02X\r\n", content, checksum(content));
+        std::snprintf(line, sizeof line, "$%s*%02X\r\n", content, testsupport::oddstart::nmeaChecksum(content));
         text += line;
     }
     return text;
