@@ -162,7 +162,8 @@ void checkAccepted(const shell::SettingsPage::Accepted& accepted) {
     if (accepted.applied == !accepted.refusal.empty()) __builtin_trap();
 }
 
-// The bytes as a FIN_RES text, as a typed number and as the texts of the form.
+// The bytes as a FIN_RES text, as a typed number and as the texts of the form
+// (a ";" among them refuses the form, never cuts a number).
 void resultText(std::string_view text) {
     shell::SettingsPage page;
     page.show(model::GeneralSettings{});
@@ -194,7 +195,12 @@ void resultText(std::string_view text) {
     shell::SettingsPage check;
     check.show(model::GeneralSettings{});
     std::optional<std::string> res = shell::settingsFormResult(form);
-    checkAccepted(check.accept(res));
+    const shell::SettingsPage::Accepted formAccepted = check.accept(res);
+    checkAccepted(formAccepted);
+    // A ";" typed into a number is never cut off: the form is refused.
+    if (formAccepted.applied && text.find(';') != std::string_view::npos) __builtin_trap();
+    // The text of a pair's value comes back as typed.
+    if (shell::typedTextOfValue(shell::typedResultValue(text)) != text) __builtin_trap();
 }
 
 }  // namespace

@@ -64,6 +64,15 @@ void syncFolder(const std::string& file) {
 
 }  // namespace
 
+std::optional<std::string> readOnlyFileProblem(const std::string& file) {
+    struct stat st {};
+    if (::stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    // The owner's write bit, which root's access() would not look at.
+    const bool writable = st.st_uid == ::geteuid() ? (st.st_mode & S_IWUSR) != 0 : ::access(file.c_str(), W_OK) == 0;
+    if (writable) return std::nullopt;
+    return file + ": the file is read-only (its write permission is off); it is not replaced";
+}
+
 std::optional<std::string> fileBehindLinks(const std::string& path) {
     fs::path at = path;
     struct stat st {};
@@ -131,6 +140,15 @@ bool ReplacingFile::prepareTarget() {
         error_ = path_ + ": not a regular file";
         return false;
     }
+    return !refuseReadOnlyTarget();
+}
+
+// A file the user made read-only is not replaced: a rename over it would
+// not ask for its write permission.
+bool ReplacingFile::refuseReadOnlyTarget() {
+    const std::optional<std::string> problem = readOnlyFileProblem(target_);
+    if (!problem) return false;
+    if (error_.empty()) error_ = target_ == path_ ? *problem : path_ + " (a link to " + *problem + ")";
     return true;
 }
 
@@ -212,7 +230,8 @@ void ReplacingFile::removeTemporary() {
 }
 
 std::optional<std::string> ReplacingFile::commit() {
-    if (flushAndClose()) {
+    // Made read-only while it was written: still not replaced.
+    if (flushAndClose() && !refuseReadOnlyTarget()) {
         const RenameFunction rename = rename_ != nullptr ? rename_ : &std::rename;
         if (rename(temporary_.c_str(), target_.c_str()) == 0) {
             created_ = false;

@@ -18,7 +18,9 @@ public:
     // Creates a temporary file of a new, unique name in the folder of
     // `path` (no existing file is touched). A path that names a symbolic
     // link writes the file it points to and keeps the link; a path that
-    // names a folder, a device or another special file is refused.
+    // names a folder, a device or another special file is refused, and so
+    // is a file the user made read-only (readOnlyFileProblem), at the start
+    // and again at commit.
     explicit ReplacingFile(std::string path);
     // The same with a fixed temporary name, replaced when present: for a
     // file the program keeps for itself. Through a link the temporary file
@@ -61,6 +63,7 @@ private:
     void fail(const std::string& path, int error);
     void failCreating(int error, std::string_view fixedName);
     bool prepareTarget();
+    bool refuseReadOnlyTarget();
     void openFixed();
     void openUnique();
     bool flushAndClose();
@@ -79,6 +82,12 @@ private:
 // also when nothing is there; the path itself when it is no link. None for
 // a chain of links too long to follow (a loop).
 std::optional<std::string> fileBehindLinks(const std::string& path);
+
+// Why an existing regular file is not replaced: the user made it read-only
+// (for its owner the owner's write bit, which root's access() would not
+// look at; for others access()). "<file>: the file is read-only (its write
+// permission is off); it is not replaced"; none for a writable file or no file.
+std::optional<std::string> readOnlyFileProblem(const std::string& file);
 
 // Writes `bytes` as the whole new content of the file at `path` through a
 // ReplacingFile. None, or the reason ("<path>: <reason>").

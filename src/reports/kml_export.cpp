@@ -355,7 +355,10 @@ std::optional<std::string> exportKml(const model::Workspace& ws, plot::ZoomWindo
     const std::optional<std::string> path = writeNumberedFile(home + "/" + std::string(platform::kKmlFolderName), ws,
                                                               rows, xmlEscapedText(fileUrl(marker)));
     if (!path) return std::nullopt;
-    if (opener == nullptr || !opener->open(*path)) stop(kKmlOpenErrorText);
+    // Written is done: a machine without a KML viewer is told where the file is.
+    if (opener == nullptr || !opener->open(*path))
+        platform::showMessage("KML file written:\n" + *path + "\n\n" + std::string(kKmlNotOpenedText), kKmlNoteCaption,
+                              platform::MessageIcon::Information);
     return path;
 }
 

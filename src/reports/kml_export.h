@@ -23,8 +23,11 @@ inline constexpr std::string_view kKmlCaption = "Skarvelin";
 inline constexpr std::string_view kKmlCreateErrorText = "ERROR. Can't create KML file.";
 inline constexpr std::string_view kKmlFolderFullText =
     "ERROR. Can't create KML file.\nProbably it makes sense to clean 'KML' directory";
-inline constexpr std::string_view kKmlOpenErrorText =
-    "ERROR occured while running Google Earth application.\nHas it been installed on this PC?...";
+// The note of a file written that nothing opened, after "KML file written:",
+// the file and an empty line.
+inline constexpr std::string_view kKmlNotOpenedText =
+    "No program on this computer opens KML files, so it was not opened.";
+inline constexpr std::string_view kKmlNoteCaption = "Info";
 inline constexpr int kMaxKmlCounter = 10000;
 
 // "plrm_%03d.kml".
@@ -41,7 +44,8 @@ std::string fileUrl(std::string_view absolutePath);
 // replaced), then asks the opener to open it. Every failure shows its
 // message: no data folder (what XDG_DATA_HOME and HOME hold), no free name up to 10000, a file that cannot be
 // made or written (with the file and the system's reason; no file is left
-// and nothing is opened), an opener that cannot start (the file stays).
+// and nothing is opened). When no program opens the file, a note names the
+// file written, which stays.
 // Answers the path of the complete file, none when none was written.
 std::optional<std::string> exportKml(const model::Workspace& ws, plot::ZoomWindow rows,
                                      const std::optional<std::string>& dataFolder, platform::FileOpener* opener);

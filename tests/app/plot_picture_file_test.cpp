@@ -239,6 +239,33 @@ TEST_F(YorkPlot, AWriteFailingAtByteNKeepsTheOldPictureWholeAndLeavesNoPartialFi
         "File too large");
 }
 
+// Each format saved over a picture the user made read-only, the question
+// answered with replace: refused naming the file, the old picture and its
+// mode kept, nothing beside it.
+TEST_F(YorkPlot, APictureMadeReadOnlyIsNotReplaced) {
+    const char* extensions[] = {".png", ".bmp", ".jpg", ".gif"};
+    const fs::perms readOnly = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+    for (int index = 1; index <= 4; ++index) {
+        SCOPED_TRACE(extensions[index - 1]);
+        const fs::path file = dir.path() / (std::string("plot") + extensions[index - 1]);
+        std::ofstream(file) << "old picture";
+        fs::permissions(file, readOnly);
+        sink.clear();
+        sink.scriptAnswer(platform::MessageAnswer::Ok);  // replace it
+        saveAs(qpath(dir.path() / "plot"), index);
+        ASSERT_FALSE(sink.messages().empty());
+        EXPECT_EQ(sink.messages().back().text, "ERROR! Can't save the picture.\n" + file.string() +
+                                                   ": the file is read-only (its write permission is off); it is "
+                                                   "not replaced");
+        EXPECT_EQ(sink.messages().back().icon, platform::MessageIcon::Stop);
+        EXPECT_EQ(testsupport::readAll(file), "old picture");
+        EXPECT_EQ(fs::status(file).permissions() & fs::perms::all, readOnly);
+        EXPECT_EQ(testsupport::folderNames(dir.path()), std::vector<std::string>{file.filename().string()});
+        fs::permissions(file, readOnly | fs::perms::owner_write);
+        fs::remove(file);
+    }
+}
+
 }  // namespace
 }  // namespace app
 

@@ -92,14 +92,61 @@ TEST(TypedNumbersWindow, SettingsPageRefusesATextThatIsNoNumberNamingTheField) {
     EXPECT_TRUE(page.visible());
     EXPECT_EQ(window.workspace().settings.MATH_MA, 50u);
 
-    // Written with an exponent it is the number it says.
-    edit.texts = {{"MATH_MA", "1e3"}, {"MP_MOVAVER", " 12"}};
+    // Digits with blanks around are the number they say.
+    edit.texts = {{"MATH_MA", "1000"}, {"MP_MOVAVER", " 12"}};
     page.putFields(edit);
     apptest::clickAndSettle(page, "ButtonOK");
     EXPECT_FALSE(page.visible());
     EXPECT_EQ(answerer.texts.size(), 1u);
     EXPECT_EQ(window.workspace().settings.MATH_MA, 1000u);
     EXPECT_EQ(window.workspace().settings.MP_MOVAVER, 12u);
+    window.close();
+}
+
+// Through the page's own script: a ";" typed into a number reaches the
+// program with the text whole and is refused naming the field (never 5 of
+// "5;0", never a pair of its own), and so is a grouping comma in a whole
+// number (never 1 of "1,000").
+TEST(TypedNumbersWindow, SettingsPageRefusesASemicolonAndAGroupingCommaNamingTheField) {
+    apptest::ScopedXdgFolders folders;
+    QtMessageSink sink;
+    platform::ScopedMessageSink scope(sink);
+    BoxAnswerer answerer("settings_semicolon_message.png");
+    SkarvelinWindow window;
+    window.view().controller().showSettings();
+    WebPageHost& page = window.settingsPage();
+    ASSERT_TRUE(page.visible());
+    const struct Case {
+        const char* field;
+        const char* text;
+        std::string said;
+    } cases[] = {
+        {"MP_MOVAVER", "5;0",
+         "Allowed Moving Average Window size is: [2 - 1000]\nMP1/MP2 Moving Average Window Size value \"5;0\" is not "
+         "a number."},
+        {"MATH_MA", "50;MP_MOVAVER=3",
+         "Moving average window size is: [1 - 10000]\nMath: Moving average value \"50;MP_MOVAVER=3\" is not a "
+         "number."},
+        {"MATH_MA", "1,000",
+         "Moving average window size is: [1 - 10000]\nMath: Moving average value \"1,000\" is not a whole number."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const std::size_t before = answerer.texts.size();
+        shell::PageFields edit;
+        edit.texts = {{c.field, c.text}};
+        page.putFields(edit);
+        apptest::clickAndSettle(page, "ButtonOK");
+        ASSERT_TRUE(apptest::runUntil([&] { return answerer.texts.size() > before; }, [] {}, 30000));
+        EXPECT_EQ(answerer.texts.back(), c.said);
+        EXPECT_EQ(answerer.captions.back(), "General Settings");
+        EXPECT_TRUE(page.visible());
+        EXPECT_EQ(window.workspace().settings.MP_MOVAVER, 900u);
+        EXPECT_EQ(window.workspace().settings.MATH_MA, 50u);
+        edit.texts = {{c.field, c.field == std::string("MATH_MA") ? "50" : "900"}};
+        page.putFields(edit);
+    }
+    EXPECT_EQ(answerer.texts.size(), std::size(cases));
     window.close();
 }
 

@@ -182,7 +182,11 @@ TEST(WebPageHost, SettingsPageScriptChecksAndBuildsTheResult) {
         {" 5 ", "0x0a", "1", "abc", false},
         {"5", "10", "50", "100;PLOT_REF_ID=9", false},
         {"1", "2", "50", "99999999999x", false},
-        {"0", "2", "1e3", "1e3", false},  // 1000 checked, 1000 stored
+        {"0", "2", "1e3", "1e3", false},              // whole numbers: a sign and digits only
+        {"0", "2", "1,000", "300", false},            // no grouping comma: never 1
+        {"0", "2", "50;MP_MOVAVER=3", "300", false},  // a ";" typed: refused whole, never 50
+        {"0", "2", "1000", "5;0", false},             // never 5
+        {"0", "2", "1000", "+600", false},
         {"-0", " 2", "12 ", "1e-400", false},
     };
     int applied = 0;
@@ -232,7 +236,7 @@ TEST(WebPageHost, SettingsPageScriptChecksAndBuildsTheResult) {
             EXPECT_TRUE(host.visible());
         }
     }
-    EXPECT_EQ(applied, 3);
+    EXPECT_EQ(applied, 2);  // "3 4 20 300" and "0 2 1000 +600"
 
     // Cancel hides and sends nothing.
     shell::showSettingsDialog(dialog, block);

@@ -203,3 +203,45 @@ TEST(ReplacingFile, ANewNameIsTakenOnlyWhenFree) {
 }
 
 }  // namespace
+
+// A file the user made read-only is not replaced (a rename over it would not
+// ask for its write permission): refused naming the file, also through a
+// link and when made read-only while the new bytes were written; the old
+// bytes and mode stay and nothing is left beside it. Root is refused too.
+TEST(ReplacingFile, AFileMadeReadOnlyIsNotReplaced) {
+    const fs::perms readOnly = fs::perms::owner_read | fs::perms::group_read;
+    const struct Case {
+        const char* name;
+        bool linked;
+        bool duringWrite;  // made read-only after the file was opened
+        bool fixedName;
+    } cases[] = {
+        {"a read-only file", false, false, false},
+        {"a link to a read-only file", true, false, false},
+        {"made read-only while written", false, true, false},
+        {"a fixed temporary name", false, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::TempDir dir;
+        const fs::path file = dir.write("export.csv", kOld);
+        const fs::path path = c.linked ? dir.path() / "latest.csv" : file;
+        if (c.linked) fs::create_symlink("export.csv", path);
+        if (!c.duringWrite) fs::permissions(file, readOnly);
+        ReplacingFile writer =
+            c.fixedName ? ReplacingFile(path.string(), path.string() + ".tmp") : ReplacingFile(path.string());
+        if (c.duringWrite) fs::permissions(file, readOnly);
+        writer.write(bigText());
+        const std::string problem =
+            file.string() + ": the file is read-only (its write permission is off); it is not replaced";
+        EXPECT_EQ(writer.commit(), c.linked ? path.string() + " (a link to " + problem + ")" : problem);
+        EXPECT_EQ(testsupport::readAll(file), kOld);
+        EXPECT_EQ(fs::status(file).permissions() & fs::perms::all, readOnly);
+        EXPECT_EQ(folderNames(dir.path()), c.linked ? (std::vector<std::string>{"export.csv", "latest.csv"})
+                                                    : std::vector<std::string>{"export.csv"});
+        EXPECT_EQ(platform::readOnlyFileProblem(file.string()), problem);
+        fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write);
+        EXPECT_EQ(platform::readOnlyFileProblem(file.string()), std::nullopt);
+    }
+    EXPECT_EQ(platform::readOnlyFileProblem("/no/such/file"), std::nullopt);
+}

@@ -5,7 +5,11 @@
 
 #include "reports/data_export.h"
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -358,6 +362,91 @@ TEST_F(Project, PlainExportOfTheActiveAreasSamples) {
         }
         EXPECT_EQ(testsupport::folderNames(dir.path()), std::vector<std::string>{"out.txt"});
     }
+}
+
+// An export onto a file the user made read-only is refused naming the file,
+// with no completion; the older export keeps its bytes and its mode.
+TEST_F(Project, AnExportOntoAReadOnlyFileIsRefusedNamingIt) {
+    namespace fs = std::filesystem;
+    const std::vector<Epoch> one = {{1000, {gps(5, 2e7, 1e8)}}};
+    channels({one, one});
+    ASSERT_TRUE(plot::preparePanelSingleStats(engine.areas[0].stats, 1));
+    ASSERT_TRUE(plot::addPanelSingleSample(engine.areas[0].stats, 0, 0, 1.5));
+    const fs::perms readOnly = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+    const std::string refusal = "ERROR! Can't open/create output file for writing.\n" + path +
+                                ": the file is read-only (its write permission is off); it is not replaced";
+    const struct Case {
+        const char* name;
+        std::function<void()> run;
+    } cases[] = {
+        {"plain export", [&] { reports::exportPlotData(engine, path); }},
+        {"VHD PP export", [&] { reports::exportVhdPp(engine, path, 0); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dir.write("out.txt", "kept by the user\n");
+        fs::permissions(path, readOnly);
+        sink.clear();
+        c.run();
+        EXPECT_EQ(lastMessage(), refusal);
+        EXPECT_EQ(sink.messages().back().icon, MessageIcon::Stop);
+        for (const auto& m : sink.messages()) EXPECT_EQ(m.text.find("Completed"), std::string::npos) << m.text;
+        EXPECT_EQ(exported(), "kept by the user\n");
+        EXPECT_EQ(fs::status(path).permissions() & fs::perms::all, readOnly);
+        EXPECT_EQ(testsupport::folderNames(dir.path()), std::vector<std::string>{"out.txt"});
+        // Writable again, the same export replaces it.
+        fs::permissions(path, readOnly | fs::perms::owner_write);
+        sink.clear();
+        c.run();
+        EXPECT_TRUE(lastMessage().ends_with("Export Completed")) << lastMessage();
+        EXPECT_NE(exported(), "kept by the user\n");
+    }
+}
+
+// Two processes export into one folder at once, each to its own file, many
+// times over: every export completes and each file holds its own process's
+// samples whole.
+TEST_F(Project, TwoProcessesExportingToDifferentFilesBothSucceed) {
+    const std::vector<Epoch> rows = {{1000, {}}, {2000, {}}, {3000, {}}};
+    channels({rows});
+    constexpr int kRounds = 40;
+    const auto exportFile = [&](int process) {
+        return (dir.path() / ("export" + std::to_string(process) + ".txt")).string();
+    };
+    const auto expected = [](int process) {
+        std::string text;
+        for (int row = 0; row < 3; ++row)
+            text += std::to_string(1000 * (row + 1)) + "," + std::to_string(process) + ".500000\r\n";
+        return text;
+    };
+    pid_t pids[2] = {};
+    for (int process = 0; process < 2; ++process) {
+        pids[process] = ::fork();
+        ASSERT_GE(pids[process], 0);
+        if (pids[process] != 0) continue;
+        // The child: its own samples, its own file; exits 0 when every export completed.
+        platform::RecordingMessageSink childSink;
+        platform::ScopedMessageSink childScope(childSink);
+        plot::PanelStats& stats = engine.areas[0].stats;
+        bool ok = plot::preparePanelSingleStats(stats, 1);
+        for (int row = 0; row < 3; ++row) ok = ok && plot::addPanelSingleSample(stats, 0, row, process + 0.5);
+        for (int round = 0; ok && round < kRounds; ++round) {
+            childSink.clear();
+            reports::exportPlotData(engine, exportFile(process));
+            ok = childSink.messages().size() == 1 && childSink.messages()[0].text == "Data Export Completed" &&
+                 testsupport::readAll(exportFile(process)) == expected(process);
+        }
+        ::_exit(ok ? 0 : 1);
+    }
+    for (const pid_t pid : pids) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a process's export failed";
+    }
+    for (int process = 0; process < 2; ++process)
+        EXPECT_EQ(testsupport::readAll(exportFile(process)), expected(process));
+    EXPECT_EQ(testsupport::folderNames(dir.path()), (std::vector<std::string>{"export0.txt", "export1.txt"}))
+        << "a temporary file was left";
 }
 
 }  // namespace

@@ -329,6 +329,16 @@ TEST_F(MadeUp, NamesAreTakenInOrderAndAnExistingFileIsNeverTruncated) {
     ASSERT_TRUE(next);
     EXPECT_EQ(fs::path(*next).filename(), "plrm_004.kml");
     EXPECT_EQ(testsupport::readAll(locked), "locked");
+
+    // A file the user made read-only keeps its bytes: the next free name is taken.
+    const fs::path readOnly = folder.kml / "plrm_005.kml";
+    std::ofstream(readOnly) << "read-only";
+    fs::permissions(readOnly, fs::perms::owner_read | fs::perms::group_read);
+    const std::optional<std::string> after = reports::exportKml(*ws, {0, 1}, folder.folder(), &opener);
+    ASSERT_TRUE(after);
+    EXPECT_EQ(fs::path(*after).filename(), "plrm_006.kml");
+    EXPECT_EQ(testsupport::readAll(readOnly), "read-only");
+    EXPECT_EQ(fs::status(readOnly).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::group_read);
     EXPECT_TRUE(sink.messages().empty());
 }
 
@@ -380,17 +390,38 @@ TEST_F(MadeUp, FailuresShowTheirMessage) {
     EXPECT_TRUE(opener.opened.empty());
 }
 
-TEST_F(MadeUp, AnOpenerThatCannotStartKeepsTheFile) {
+// The file written is done whether or not a program opens it: with one the
+// file is opened and nothing is said; without one a note (no error) names
+// the file, which stays whole.
+TEST_F(MadeUp, WithoutAProgramForKmlANoteNamesTheFileWritten) {
     const auto ws = madeUp({{{1}}});
-    opener.answer = false;
-    const std::optional<std::string> path = reports::exportKml(*ws, {0, 1}, folder.folder(), &opener);
+    for (const bool opens : {true, false}) {
+        SCOPED_TRACE(opens ? "a program opens KML files" : "no program opens KML files");
+        sink.clear();
+        opener.opened.clear();
+        opener.answer = opens;
+        const std::optional<std::string> path = reports::exportKml(*ws, {0, 1}, folder.folder(), &opener);
+        ASSERT_TRUE(path);
+        EXPECT_EQ(opener.opened, std::vector<std::string>{*path});
+        EXPECT_TRUE(testsupport::readAll(*path).ends_with("</kml>\r\n"));
+        if (opens) {
+            EXPECT_TRUE(sink.messages().empty());
+            continue;
+        }
+        ASSERT_EQ(sink.messages().size(), 1u);
+        EXPECT_EQ(sink.messages()[0].text,
+                  "KML file written:\n" + (folder.kml / "plrm_001.kml").string() +
+                      "\n\nNo program on this computer opens KML files, so it was not opened.");
+        EXPECT_EQ(sink.messages()[0].caption, "Info");
+        EXPECT_EQ(sink.messages()[0].icon, MessageIcon::Information);
+    }
+    // Without an opener at all: the same note.
+    sink.clear();
+    const std::optional<std::string> path = reports::exportKml(*ws, {0, 1}, folder.folder(), nullptr);
     ASSERT_TRUE(path);
     ASSERT_EQ(sink.messages().size(), 1u);
-    EXPECT_EQ(sink.messages()[0].text,
-              "ERROR occured while running Google Earth application.\nHas it been installed on this PC?...");
-    EXPECT_EQ(sink.messages()[0].caption, "Skarvelin");
-    EXPECT_EQ(sink.messages()[0].icon, MessageIcon::Stop);
-    EXPECT_TRUE(testsupport::readAll(*path).ends_with("</kml>\r\n"));
+    EXPECT_TRUE(sink.messages()[0].text.starts_with("KML file written:\n" + *path + "\n\n"));
+    EXPECT_EQ(sink.messages()[0].icon, MessageIcon::Information);
 }
 
 // Writes that fail part-way (`runFailing`) into the kml folder of `data`:

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <functional>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -40,6 +41,26 @@ TEST(ResultPairs, TakingTheResultEmptiesIt) {
     EXPECT_EQ(shell::takeResultText(text), "PDB_CHECK=1;");
     EXPECT_EQ(text, "");
     EXPECT_EQ(shell::takeResultText(text), std::nullopt);
+}
+
+// A typed text goes whole into its pair's value and comes back as typed.
+TEST(ResultPairs, ATypedTextTravelsWholeInItsValue) {
+    for (const std::string typed : {"", "5;0", "50;MP_MOVAVER=3", ";;", "%", "%3B", "%25;", "a%3b;%", "\xC3\xA9;1"}) {
+        SCOPED_TRACE(typed);
+        const std::string value = shell::typedResultValue(typed);
+        EXPECT_EQ(value.find(';'), std::string::npos) << value;
+        EXPECT_EQ(shell::typedTextOfValue(value), typed);
+        const std::array<std::string_view, 2> keys = {"MATH_MA=", "MP_MOVAVER="};
+        const std::string result = "MATH_MA=" + value + ";MP_MOVAVER=600;";
+        const auto pairs = shell::parseResultPairs(result, keys);
+        ASSERT_EQ(pairs.size(), 2u);
+        EXPECT_EQ(shell::typedTextOfValue(pairs[0].value), typed);
+        EXPECT_EQ(pairs[1].value, "600");
+    }
+    // A "%" of no code stays as it is.
+    EXPECT_EQ(shell::typedTextOfValue("5%"), "5%");
+    EXPECT_EQ(shell::typedTextOfValue("%4"), "%4");
+    EXPECT_EQ(shell::typedTextOfValue("%20"), "%20");
 }
 
 // The copy as the page showed it: every field away from its zero.
@@ -82,7 +103,7 @@ TEST(SettingsResult, TableOfResults) {
         {"no number", "PDB_CHECK=1;MP_MOVAVER=abc;", nullptr,
          "Allowed Moving Average Window size is: [2 - 1000]\nMP1/MP2 Moving Average Window Size value \"abc\" is "
          "not a number."},
-        {"switch from any number that fits", "ORBITS_CALC_CHECK=0;BIG_FONT_CHECK=9;EPH_ALM_SV_CHECK=1e1;",
+        {"switch from any number that fits", "ORBITS_CALC_CHECK=0;BIG_FONT_CHECK=9;EPH_ALM_SV_CHECK=+10;",
          [](GeneralSettings& s) { s.ORBITS_CALC_CHECK = 0, s.BIG_FONT_CHECK = 1, s.EPH_ALM_SV_CHECK = 1; }},
         {"a negative switch", "BIG_FONT_CHECK=-9;", nullptr, "Bigger fonts value \"-9\" is out of range."},
         {"a switch with letters", "EPH_ALM_SV_CHECK=7x;", nullptr,
@@ -105,6 +126,22 @@ TEST(SettingsResult, TableOfResults) {
         {"a refusal after a text keeps the text out", "TPS_SKIP=X;MATH_MA=0;", nullptr,
          "Moving average window size is: [1 - 10000]\nMath: Moving average value \"0\" is out of range."},
         {"empty result", "", [](GeneralSettings&) {}},
+        // What the page writes for a ";" typed: the text whole, refused.
+        {"a typed ; in a number", "PDB_CHECK=0;MP_MOVAVER=5%3B0;", nullptr,
+         "Allowed Moving Average Window size is: [2 - 1000]\nMP1/MP2 Moving Average Window Size value \"5;0\" is "
+         "not a number."},
+        {"a typed ; and a pair after it", "MATH_MA=50%3bMP_MOVAVER=3;", nullptr,
+         "Moving average window size is: [1 - 10000]\nMath: Moving average value \"50;MP_MOVAVER=3\" is not a "
+         "number."},
+        {"a typed %", "MATH_MA=50%25;", nullptr,
+         "Moving average window size is: [1 - 10000]\nMath: Moving average value \"50%\" is not a number."},
+        {"a grouping comma in a whole number", "MATH_MA=1,000;", nullptr,
+         "Moving average window size is: [1 - 10000]\nMath: Moving average value \"1,000\" is not a whole number."},
+        {"an exponent in a whole number", "PDB_CHECK=0;MATH_MA=1e3;", nullptr,
+         "Moving average window size is: [1 - 10000]\nMath: Moving average value \"1e3\" is not a whole number."},
+        {"a decimal point in a whole number", "MP_MOVAVER=600.0;", nullptr,
+         "Allowed Moving Average Window size is: [2 - 1000]\nMP1/MP2 Moving Average Window Size value \"600.0\" "
+         "is not a whole number."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -200,7 +200,7 @@ TEST(GenSettingsPage, RefusedValuesAreNamedKeepThePageAndApplyNothing) {
         {"MATH_DERIVATIVE_ORDER", "1",
          "Derivative order allowed range is: [2 - 10]\nMath: Derivative order value \"1\" is out of range."},
         {"MATH_DERIVATIVE_ORDER", "1e3",
-         "Derivative order allowed range is: [2 - 10]\nMath: Derivative order value \"1e3\" is out of range."},
+         "Derivative order allowed range is: [2 - 10]\nMath: Derivative order value \"1e3\" is not a whole number."},
         {"MATH_MA", "10001",
          "Moving average window size is: [1 - 10000]\nMath: Moving average value \"10001\" is out of range."},
         {"MATH_MA", "abc",

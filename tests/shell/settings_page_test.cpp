@@ -102,7 +102,10 @@ TEST(SettingsPage, ApplyChecksEachRangeOnTheNumberItStores) {
         {&SettingsForm::MATH_DERIVATIVE_ORDER, "10.5",
          "Derivative order allowed range is: [2 - 10]\nMath: Derivative order value \"10.5\" is not a whole "
          "number."},
-        {&SettingsForm::MATH_DERIVATIVE_ORDER, "1e1", ""},
+        {&SettingsForm::MATH_DERIVATIVE_ORDER, "1e1",
+         "Derivative order allowed range is: [2 - 10]\nMath: Derivative order value \"1e1\" is not a whole "
+         "number."},
+        {&SettingsForm::MATH_DERIVATIVE_ORDER, "+10", ""},
         {&SettingsForm::MATH_MA, "0",
          "Moving average window size is: [1 - 10000]\nMath: Moving average value \"0\" is out of range."},
         {&SettingsForm::MATH_MA, "",
@@ -112,7 +115,10 @@ TEST(SettingsPage, ApplyChecksEachRangeOnTheNumberItStores) {
         {&SettingsForm::MATH_MA, "Infinity",
          "Moving average window size is: [1 - 10000]\nMath: Moving average value \"Infinity\" is not a number."},
         {&SettingsForm::MATH_MA, "1e999",
-         "Moving average window size is: [1 - 10000]\nMath: Moving average value \"1e999\" is out of range."},
+         "Moving average window size is: [1 - 10000]\nMath: Moving average value \"1e999\" is not a whole number."},
+        {&SettingsForm::MATH_MA, "99999999999999999999",
+         "Moving average window size is: [1 - 10000]\nMath: Moving average value \"99999999999999999999\" is out of "
+         "range."},
         {&SettingsForm::MATH_MA, "1", ""},
         {&SettingsForm::MATH_MA, "10000", ""},
         {&SettingsForm::MP_MOVAVER, "1",
@@ -185,14 +191,40 @@ TEST(SettingsPage, RefusedFormAppliesNothingEvenAfterAnEarlierApply) {
     }
 }
 
-TEST(SettingsPage, TypedSemicolonCannotAddPairs) {
-    shell::SettingsPage page;
-    SettingsForm form = page.show(sampleBlock());
-    form.MP_MOVAVER = "100;PLOT_REF_ID=9";
-    std::optional<std::string> finRes = shell::settingsFormResult(form);
-    ASSERT_TRUE(page.accept(finRes));
-    EXPECT_EQ(page.copy().MP_MOVAVER, 100u);
-    EXPECT_EQ(page.copy().PLOT_REF_ID, 3);
+// A ";" typed into a number neither cuts it nor adds a pair: the text is
+// refused whole, naming its field, and nothing of the result is taken.
+TEST(SettingsPage, TypedSemicolonIsRefusedNamingTheField) {
+    const struct Case {
+        std::string SettingsForm::*field;
+        std::string typed;
+        std::string refusal;
+    } cases[] = {
+        {&SettingsForm::MP_MOVAVER, "100;PLOT_REF_ID=9",
+         "Allowed Moving Average Window size is: [2 - 1000]\nMP1/MP2 Moving Average Window Size value "
+         "\"100;PLOT_REF_ID=9\" is not a number."},
+        {&SettingsForm::MP_MOVAVER, "5;0",
+         "Allowed Moving Average Window size is: [2 - 1000]\nMP1/MP2 Moving Average Window Size value \"5;0\" is "
+         "not a number."},
+        {&SettingsForm::MATH_MA, "50;MP_MOVAVER=3",
+         "Moving average window size is: [1 - 10000]\nMath: Moving average value \"50;MP_MOVAVER=3\" is not a "
+         "number."},
+        {&SettingsForm::MATH_MA, "1,000",
+         "Moving average window size is: [1 - 10000]\nMath: Moving average value \"1,000\" is not a whole number."},
+        {&SettingsForm::PLOT_REF_ID, "3%3B",
+         "Allowed reference channel ID is: [0 - 5]\nReference channel IDx value \"3%3B\" is not a number."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        shell::SettingsPage page;
+        SettingsForm form = page.show(sampleBlock());
+        form.UTC_LEGEND_CHECK = false;
+        form.*c.field = c.typed;
+        std::optional<std::string> finRes = shell::settingsFormResult(form);
+        const shell::SettingsPage::Accepted accepted = page.accept(finRes);
+        EXPECT_FALSE(accepted);
+        EXPECT_EQ(accepted.refusal, c.refusal);
+        EXPECT_EQ(settingstest::describe(page.copy()), settingstest::describe(sampleBlock()));
+    }
 }
 
 TEST(SettingsPage, CopyIsZeroAndNotStoredUntilFirstShown) {

@@ -68,6 +68,12 @@ TEST(TypedNumber, ReadsTheWholeTextOrNothing) {
         {"Infinity", NumberStatus::NotANumber, 0},
         {"nan", NumberStatus::NotANumber, 0},
         {"12\n", NumberStatus::NotANumber, 0},
+        {"5;0", NumberStatus::NotANumber, 0},  // a ";" typed is part of the text, never its end
+        {"50;MP_MOVAVER=3", NumberStatus::NotANumber, 0},
+        {"5;", NumberStatus::NotANumber, 0},
+        {";5", NumberStatus::NotANumber, 0},
+        {"1,000", NumberStatus::Ok, 1},  // one decimal mark: a fraction field reads 1
+        {"1,000,000", NumberStatus::NotANumber, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE('"' + c.text + '"');
@@ -84,9 +90,18 @@ TEST(TypedNumber, RulesAndRefusals) {
     EXPECT_EQ(shell::readTypedNumber("256", byte).status, NumberStatus::OutOfRange);
     EXPECT_EQ(shell::readTypedNumber("-1", byte).status, NumberStatus::OutOfRange);
     EXPECT_EQ(shell::readTypedNumber("2.55e1", byte).status, NumberStatus::NotWhole);
-    EXPECT_EQ(shell::readTypedNumber("2.5e1", byte).value, 25);
     EXPECT_EQ(shell::readTypedNumber("2.55e1", {0, 255}).value, 25.5);
-    EXPECT_EQ(shell::readTypedNumber("25.0", byte).value, 25);
+    // A whole-number field takes a sign and digits only.
+    for (const char* text : {"2.5e1", "25.0", "25,0", "1,000", "1e3", "1e-400", "1e400", "25."}) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(shell::readTypedNumber(text, {0, 1e9, true}).status, NumberStatus::NotWhole);
+    }
+    for (const char* text : {"25", "+25", " -0 ", "007"}) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(shell::readTypedNumber(text, {-1, 255, true}).status, NumberStatus::Ok);
+    }
+    EXPECT_EQ(shell::readTypedNumber("5;0", byte).status, NumberStatus::NotANumber);
+    EXPECT_EQ(shell::readTypedNumber("1,000", {0, 10000}).value, 1);
     EXPECT_EQ(shell::readTypedNumber("1e-400", {1, 2}).status, NumberStatus::OutOfRange);
 
     EXPECT_EQ(shell::typedNumberRefusal("Age", " 12abc ", NumberStatus::NotANumber),
@@ -97,6 +112,8 @@ TEST(TypedNumber, RulesAndRefusals) {
     EXPECT_EQ(shell::typedNumberRefusal("Age", "1e400", NumberStatus::OutOfRange),
               "Age value \"1e400\" is out of range.");
     EXPECT_EQ(shell::typedNumberRefusal("Age", "1", NumberStatus::Ok), "");
+    EXPECT_EQ(shell::typedNumberRefusal("MP1/MP2 Moving Average Window Size", "5;0", NumberStatus::NotANumber),
+              "MP1/MP2 Moving Average Window Size value \"5;0\" is not a number.");
 }
 
 TEST(TypedNumber, ReadWithAPointUnderACommaLocale) {
@@ -160,8 +177,25 @@ const std::vector<Typed>& typedTexts() {
         {"-1", -1},
         {"-0.5", -0.5},
         {"4294967296", 4294967296.0},
+        {"+7", 7},
+        {"12,5", 12.5},
+        {"25.0", 25},
+        {"5;0", std::nullopt},  // a ";" is no end of the text: never 5
+        {"50;MP_MOVAVER=3", std::nullopt},
+        {"5;", std::nullopt},
+        {"1,000", 1},  // a decimal comma: 1 in a fraction field, nothing in a whole one
+        {"1,000,000", std::nullopt},
     };
     return texts;
+}
+
+// What a whole-number field takes: blanks around a sign and digits.
+bool signAndDigits(std::string text) {
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.pop_back();
+    std::size_t at = text.find_first_not_of(" \t");
+    if (at == std::string::npos) return false;
+    if (text[at] == '+' || text[at] == '-') ++at;
+    return at < text.size() && text.find_first_not_of("0123456789", at) == std::string::npos;
 }
 
 // A numeric field: what it allows, how a text is entered, and what it then
@@ -262,12 +296,14 @@ std::vector<NumericField> numericFields() {
     return fields;
 }
 
-TEST(TypedNumber, EveryFieldStoresTheNumberItCheckedOrNamesItself) {
+// Every text of the table through every field: stored as the number it is
+// when the field takes it, else refused naming the field and the text.
+void expectEveryFieldStoresTheNumberItCheckedOrNamesItself() {
     for (const NumericField& field : numericFields()) {
         for (const Typed& t : typedTexts()) {
             SCOPED_TRACE(field.name + " \"" + t.text + "\"");
-            const bool takes = t.number && *t.number >= field.min && *t.number <= field.max &&
-                               (!field.whole || std::trunc(*t.number) == *t.number);
+            const bool takes =
+                t.number && *t.number >= field.min && *t.number <= field.max && (!field.whole || signAndDigits(t.text));
             std::string said;
             const std::optional<double> stored = field.enter(t.text, said);
             if (takes) {
@@ -290,6 +326,17 @@ TEST(TypedNumber, EveryFieldStoresTheNumberItCheckedOrNamesItself) {
             }
         }
     }
+}
+
+TEST(TypedNumber, EveryFieldStoresTheNumberItCheckedOrNamesItself) {
+    expectEveryFieldStoresTheNumberItCheckedOrNamesItself();
+}
+
+// A comma-decimal locale changes no reading: "1,000" is still 1 where a
+// fraction goes and nothing where a whole number does, "5;0" still nothing.
+TEST(TypedNumber, EveryFieldReadsTheSameUnderACommaLocale) {
+    const bool ran = testsupport::runUnderCommaLocale(expectEveryFieldStoresTheNumberItCheckedOrNamesItself);
+    ASSERT_TRUE(ran) << "de_DE.UTF-8 missing: run scripts/setup";
 }
 
 }  // namespace

@@ -59,7 +59,14 @@ TEST(EpochRangeForm, ApplyChecksInOrderAndRefusalsKeepTheFields) {
          kWarn, 10, 40},
         // Read whole as the numbers they are.
         {"+5", "60", true, "", "", kPlain, 5, 60},
-        {"-0", "1e2", true, "", "", kPlain, 0, 100},
+        {"-0", "100", true, "", "", kPlain, 0, 100},
+        // A row number is a sign and digits: no exponent, no grouping comma, no ";".
+        {"-0", "1e2", false, "Enter a positive integer.\nSTOP value \"1e2\" is not a whole number.", "Skarvelin", kWarn,
+         0, 40},
+        {"20", "1,000", false, "Enter a positive integer.\nSTOP value \"1,000\" is not a whole number.", "Skarvelin",
+         kWarn, 20, 40},
+        {"5;0", "60", false, "Enter a positive integer.\nSTART value \"5;0\" is not a number.", "Skarvelin", kWarn, 10,
+         40},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.start) + " / " + c.stop);

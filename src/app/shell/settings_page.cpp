@@ -69,9 +69,9 @@ void appendPair(std::string& out, std::string_view key, std::string_view value) 
 
 void appendCheck(std::string& out, std::string_view key, bool checked) { appendPair(out, key, checked ? "1" : "0"); }
 
-// A typed text as it enters the result: a ";" would end the pair and let the
-// rest pass as other pairs, unchecked, so the text stops there.
-std::string_view typedValue(const std::string& text) { return std::string_view(text).substr(0, text.find(';')); }
+// A typed text as it enters the result: whole, its ";" written so that it
+// neither ends the pair nor lets the rest pass as other pairs.
+std::string typedValue(const std::string& text) { return typedResultValue(text); }
 
 }  // namespace
 
@@ -83,7 +83,9 @@ std::string applySettingsResult(std::string_view text, model::GeneralSettings& s
             model::setFixedText(read.TPS_SKIP, cutAtCharacter(pair.value, kTpsSkipMaxBytes));
             continue;
         }
-        if (std::string refusal = applyNumber(key, pair.value, read); !refusal.empty()) return refusal;
+        // A number is read from the text as typed: "5;0" is refused, not 5.
+        const std::string typed = typedTextOfValue(pair.value);
+        if (std::string refusal = applyNumber(key, typed, read); !refusal.empty()) return refusal;
     }
     settings = read;
     return {};

@@ -20,6 +20,12 @@ std::string_view trimmed(std::string_view s) {
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
+// A sign and digits only: all that a whole-number field takes.
+bool signAndDigits(std::string_view s) {
+    if (!s.empty() && (s.front() == '+' || s.front() == '-')) s.remove_prefix(1);
+    return !s.empty() && std::all_of(s.begin(), s.end(), isDigit);
+}
+
 // How far a text follows [sign] digits [separator digits] [e [sign] digits].
 struct NumberShape {
     bool prefix = false;    // every character fits: the start of a number
@@ -95,8 +101,9 @@ TypedNumber readTypedNumber(std::string_view text) {
 
 TypedNumber readTypedNumber(std::string_view text, const NumberRule& rule) {
     TypedNumber read = readTypedNumber(text);
-    if (read.status != NumberStatus::Ok) return read;
-    if (rule.whole && std::trunc(read.value) != read.value) read.status = NumberStatus::NotWhole;
+    if (read.status == NumberStatus::Empty || read.status == NumberStatus::NotANumber) return read;
+    // "1,000" is not 1 nor "1e3" 1000 where only whole numbers go.
+    if (rule.whole && !signAndDigits(trimmed(text))) read.status = NumberStatus::NotWhole;
     if (read.status == NumberStatus::Ok && !(read.value >= rule.min && read.value <= rule.max))
         read.status = NumberStatus::OutOfRange;
     return read;

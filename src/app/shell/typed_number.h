@@ -1,8 +1,9 @@
 #pragma once
 // Numbers typed into the program's fields: a text is read whole as one
-// number or not at all, so that "12abc" never becomes 12, "abc" never 0 and
-// "1e3" never 1. Every field's range check and the value it stores come from
-// the one reading here.
+// number or not at all, so that "12abc" never becomes 12, "abc" never 0,
+// "5;0" never 5 and "1e3" never 1; a whole-number field takes a sign and
+// digits only, so that "1,000" there is never 1. Every field's range check
+// and the value it stores come from the one reading here.
 
 #include <string>
 #include <string_view>
@@ -15,7 +16,7 @@ enum class NumberStatus : u8 { Ok, Empty, NotANumber, NotWhole, OutOfRange };
 
 struct TypedNumber {
     NumberStatus status = NumberStatus::Empty;
-    model::f64 value = 0;  // the number read; 0 unless Ok or OutOfRange within the f64 range
+    model::f64 value = 0;  // the number read; 0 for none, or one beyond the f64 range
 };
 
 // What a field takes: a number within [min, max], a whole one if asked.
@@ -33,8 +34,9 @@ struct NumberRule {
 // large is OutOfRange.
 TypedNumber readTypedNumber(std::string_view text);
 
-// The same, then NotWhole for a fraction where the rule wants a whole
-// number, and OutOfRange outside [min, max].
+// The same, then NotWhole where the rule wants a whole number and the text
+// is more than a sign and digits (a decimal mark, a grouping comma, an
+// exponent: "1,000", "25.0", "1e3"), and OutOfRange outside [min, max].
 TypedNumber readTypedNumber(std::string_view text, const NumberRule& rule);
 
 // Whether the text, without the blanks around it, is the start of a number
