@@ -6,6 +6,7 @@
 #include "reports/data_export.h"
 
 #include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -357,6 +358,42 @@ TEST_F(Project, PlainExportOfTheActiveAreasSamples) {
             EXPECT_EQ(exported(), "");
         }
         EXPECT_EQ(testsupport::folderNames(dir.path()), std::vector<std::string>{"out.txt"});
+    }
+}
+
+// Inputs lined up by position, drawn from a seed: up to six channels of
+// their own lengths, start times and rates, samples at some of each
+// channel's epochs. Every line holds its sample's own epoch time of day,
+// whichever channels share its row.
+TEST_F(Project, PlainExportByPositionStampsEachSampleWithItsOwnEpochTime) {
+    for (unsigned seed = 1; seed <= 40; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        std::mt19937 random(seed);
+        const auto draw = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+        ws.resetForNewProject();
+        std::vector<std::vector<Epoch>> inputs(static_cast<std::size_t>(draw(1, 6)));
+        for (std::vector<Epoch>& input : inputs) {
+            const int start = draw(0, 86'399) * 1000 + draw(0, 999), step = draw(1, 30) * 500;
+            input.resize(static_cast<std::size_t>(draw(&input == inputs.data() ? 1 : 0, 30)));
+            for (std::size_t k = 0; k < input.size(); ++k)
+                input[k].msOfDay = (start + static_cast<int>(k) * step) % 86'400'000;
+        }
+        channels(inputs);
+        plot::PanelStats& stats = engine.areas[0].stats;
+        engine.activeArea = 0;
+        plot::clearPanelStats(stats);
+        ASSERT_TRUE(plot::preparePanelSingleStats(stats, static_cast<int>(inputs.size())));
+        std::string expected;
+        for (std::size_t c = 0; c < inputs.size(); ++c) {
+            for (std::size_t k = 0; k < inputs[c].size(); ++k) {
+                if (draw(0, 3) == 0) continue;
+                const double value = draw(-1000, 1000) / 8.0;
+                ASSERT_TRUE(plot::addPanelSingleSample(stats, static_cast<int>(c), static_cast<int>(k), value));
+                expected += std::to_string(inputs[c][k].msOfDay) + "," + std::to_string(value) + "\r\n";
+            }
+        }
+        reports::exportPlotData(engine, path);
+        EXPECT_EQ(exported(), expected);
     }
 }
 
