@@ -215,6 +215,23 @@ TEST_F(Project, VhdPpRowsOfTheZoomAndRowsSkipped) {
     EXPECT_EQ(exported(), expected);
 }
 
+TEST_F(Project, VhdPpHeadersTakeTheFirstReceiversOwnTimeByPosition) {
+    // A at 30 s, B at 15 s from 00:00:15, lined up by position: row k pairs
+    // A's epoch at 30k s with B's at 15 + 15k s.
+    std::vector<Epoch> a, b;
+    for (int k = 0; k < 4; ++k) {
+        a.push_back({k * 30'000, {gps(5, 2e7, 1e8)}});
+        b.push_back({15'000 + k * 15'000, {gps(5, 2e7, 1e8)}});
+    }
+    b.push_back({75'000, {gps(5, 2e7, 1e8)}});  // the last row: B alone, kept out
+    channels({a, b});
+    reports::exportVhdPp(engine, path, reports::Steering::kNone);
+    std::string expected;
+    for (const char* seconds : {"0.00", "30.00", "60.00", "90.00"})
+        expected += std::string(seconds) + ",1000,1\r\n0,1575420.0,51.250,10.500,0,0.000000,0.000000,0,0\r\n";
+    EXPECT_EQ(exported(), expected);
+}
+
 TEST_F(Project, VhdPpClockSteerings) {
     // Clocks from row 2 on: A 0.1 ms, B 0.2 ms; from row 4 B 0.3 ms. Doppler
     // 0 Hz but present, so steering moves code by the clock alone.
