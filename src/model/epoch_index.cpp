@@ -50,6 +50,16 @@ void EpochIndex::clearRows() {
     breakRows_.clear();
     reversal_ = {};
     leftOut_ = {};
+    byPosition_ = false;
+}
+
+i32 EpochIndex::msOfDay(std::size_t row, std::size_t channel) const {
+    const EpochIndexRow& r = rows_.at(row);
+    if (!byPosition_ || channel >= channels_.size()) return r.msOfDay;
+    const i32 e = r.epoch[channel];
+    const EpochList& epochs = channels_[channel].epochs;
+    if (e < 0 || static_cast<std::size_t>(e) >= epochs.size()) return r.msOfDay;
+    return epochs[static_cast<std::size_t>(e)].time.msOfDay;
 }
 
 i64 EpochIndex::spanMs(i64 first, i64 end) const {
@@ -87,6 +97,7 @@ bool EpochIndex::attachChannels(std::span<ChannelRecord> channels, int count) {
 
 int EpochIndex::buildEpochIndexByPosition() {
     clearRows();
+    byPosition_ = true;
     if (channels_.empty()) return ProcessingStatus::kNoChannels;
     std::size_t n = 0;
     for (const ChannelRecord& c : channels_) n = std::max(n, channelEpochCount(c));

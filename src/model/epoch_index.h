@@ -80,7 +80,8 @@ public:
     bool attachChannels(std::span<ChannelRecord> channels, int count);
 
     // Row k holds epoch k of every channel that has one. Rows carry no date;
-    // msOfDay is that of the last channel holding epoch k. Returns a
+    // msOfDay is that of the last channel holding epoch k (msOfDay(row, c)
+    // gives each channel's own). Returns a
     // ProcessingStatus: 0, 9 (no channels), 10 (no epochs), 11 (no memory).
     int buildEpochIndexByPosition();
 
@@ -120,6 +121,12 @@ public:
     const LeftOutTally& leftOut(std::size_t channel) const { return leftOut_.at(channel); }
 
     const std::vector<EpochIndexRow>& rows() const { return rows_; }
+    // Whether the last build lined the epochs up by position.
+    bool byPosition() const { return byPosition_; }
+    // Time of day (ms) of a channel's epoch in a row: the row's on the time
+    // grid; by position, where rows carry no common time, the epoch's own
+    // (the row's when the channel has no epoch there).
+    i32 msOfDay(std::size_t row, std::size_t channel) const;
     // Rows of a time-grid build that stand for a folded empty stretch (no
     // channel has an epoch there), ascending; none in a build by position.
     const std::vector<i32>& breakRows() const { return breakRows_; }
@@ -143,6 +150,7 @@ private:
     TimeReversal reversal_;
     std::array<LeftOutTally, kChannelCount> leftOut_{};
     i32 intervalMs_ = 0;
+    bool byPosition_ = false;
 };
 
 }  // namespace model

@@ -98,7 +98,10 @@ void exportPlotData(const plot::PlotEngine& engine, const std::string& path) {
                 for (const plot::PanelSample& sample : record.samples) {
                     // Samples the series maths removed carry no row.
                     if (sample.row < 0 || static_cast<std::size_t>(sample.row) >= rows.size()) continue;
-                    appendf(file.text(), "%d,%f\r\n", rows[static_cast<std::size_t>(sample.row)].msOfDay, sample.value);
+                    // The sample's own epoch time, also where rows line epochs up by position.
+                    const i32 ms =
+                        ws.epochIndex.msOfDay(static_cast<std::size_t>(sample.row), static_cast<std::size_t>(c));
+                    appendf(file.text(), "%d,%f\r\n", ms, sample.value);
                 }
                 file.flushIfFull();
             }

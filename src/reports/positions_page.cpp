@@ -42,14 +42,14 @@ bool anyCount(const PosTypeStats& stats, std::size_t columns, std::size_t type) 
 }
 
 // One value row of the accuracy tables: the label, then the value of each
-// shown column.
+// shown column that has a position; a column without one gets no figure.
 template <class Value>
 void writeValueRow(const plot::PlotEngine& engine, const char* label, const PosAccuracyStats& stats, const char* format,
                    Value value, std::string& text) {
     appendf(text, "<tr><td class=text2 bgcolor=white>%s</td>", label);
     for (std::size_t i = 0; i < columnCount(engine); ++i) {
         text += "<td style='padding-left: 5' class=textBl bgcolor=white>";
-        if (shown(engine, i)) appendf(text, format, value(stats.channels[i]));
+        if (shown(engine, i) && stats.channels[i].epochCount > 0) appendf(text, format, value(stats.channels[i]));
         text += "</td>";
     }
     text += "</tr>";

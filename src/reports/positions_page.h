@@ -1,7 +1,9 @@
 #pragma once
 // The Positions & Accuracy page: over the selected area, the channels' epochs
 // per position type, their horizontal and vertical precision and their mean
-// position. Hidden channels keep their column, marked, without values.
+// position. Hidden channels keep their column, marked, without values; a
+// shown channel without a position in the range has no precision and no
+// mean position.
 
 #include <string>
 

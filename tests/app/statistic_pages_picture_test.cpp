@@ -1,7 +1,7 @@
 // Statistic pages of real projects in the statistic report window: the
 // General page of RINEX, Compact RINEX and NMEA inputs, and the Positions &
-// Accuracy page with a hidden channel's red eye. Pictures of both are
-// written under build/pictures.
+// Accuracy page with a hidden channel's red eye and with inputs that have no
+// position. Pictures of them are written under build/pictures.
 
 #include <memory>
 #include <string>
@@ -15,6 +15,7 @@
 #include "plot/plot_engine.h"
 #include "plot/prepare_after_load.h"
 #include "reports/statistic_pages.h"
+#include "support/gga_log.h"
 #include "support/message_recorders.h"
 #include "support/test_data.h"
 #include "web_page_test_util.h"
@@ -119,6 +120,35 @@ TEST(StatisticPagePictures, PositionsPageWithAHiddenChannel) {
     }
     EXPECT_EQ(eye, "30x18");
     savePagePicture(host, QStringLiteral("positions_page.png"));
+    host.hide();
+    EXPECT_TRUE(sink.messages().empty());
+}
+
+TEST(StatisticPagePictures, PositionsPageOfInputsWithoutAPosition) {
+    SKARVELIN_DATA_FILE(rawx, "ubx/pygpsdata-RXMRAWX.log");
+    SKARVELIN_DATA_FILE(mt, "nmea/mt3339.log");
+    testsupport::TempDir dir;
+    const std::filesystem::path noFix = dir.write("no-fix.log", testsupport::ggaLog(std::vector<bool>(6, false)));
+    platform::RecordingMessageSink sink;
+    platform::ScopedMessageSink scope(sink);
+    LoadedProject p;
+    p.load(noFix, model::SourceType::kNmea, "NO_SOLUTION");
+    p.load(rawx, model::SourceType::kUblox, "RXM-RAWX");
+    p.load(mt, model::SourceType::kNmea, "MT3339");
+    p.prepare();
+    WebPageHost host(nullptr, QSize(900, 900));
+    shell::StatisticReportForm dialog(host);
+    p.showPage(host, dialog, 817);
+    // Every precision and coordinate row: the two inputs without a position
+    // empty, the log with fixes filled.
+    const QString cells = evaluate(host, QStringLiteral("Array.from(document.querySelectorAll('#DDD table')).slice(2)"
+                                                        ".flatMap(t => Array.from(t.rows).slice(1))"
+                                                        ".map(r => Array.from(r.cells).slice(1)"
+                                                        ".map(c => c.textContent.trim() === '' ? '-' : 'v').join(''))"
+                                                        ".join(' ')"))
+                              .toString();
+    EXPECT_EQ(cells.toStdString(), "--v --v --v --v --v --v --v --v --v --v --v --v --v --v --v --v --v --v --v --v");
+    savePagePicture(host, QStringLiteral("positions_page_without_positions.png"));
     host.hide();
     EXPECT_TRUE(sink.messages().empty());
 }

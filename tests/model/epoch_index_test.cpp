@@ -70,6 +70,11 @@ TEST(EpochIndex, ByPositionTakesTheLongestChannel) {
     EXPECT_EQ(s.row(49).msOfDay, 49'500);  // the last channel holding the epoch
     EXPECT_EQ(s.row(99).msOfDay, 99'000);
     EXPECT_EQ(s.index.intervalMs(), 0);
+    // Each channel's own epoch time; the row's where it has no epoch.
+    EXPECT_TRUE(s.index.byPosition());
+    EXPECT_EQ(s.index.msOfDay(49, 0), 49'000);
+    EXPECT_EQ(s.index.msOfDay(49, 1), 49'500);
+    EXPECT_EQ(s.index.msOfDay(50, 1), 50'000);
 
     // A second build replaces the rows of the first.
     ASSERT_EQ(s.byPosition(3), 0);
@@ -106,6 +111,12 @@ TEST(EpochIndex, ByTimeLinesChannelsUpOnTheFinestGrid) {
     // A second build replaces the rows.
     ASSERT_EQ(s.byTime(1), 0);
     EXPECT_EQ(s.index.rows().size(), 3601u);
+
+    // After a build by position, the grid's rows give their own time again.
+    ASSERT_EQ(s.byPosition(3), 0);
+    ASSERT_EQ(s.byTime(3), 0);
+    EXPECT_FALSE(s.index.byPosition());
+    EXPECT_EQ(s.index.msOfDay(30, 2), s.row(30).msOfDay);
 }
 
 TEST(EpochIndex, ByTimeCrossesMidnightMonthAndYearEnds) {

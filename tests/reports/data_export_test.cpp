@@ -10,6 +10,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -215,6 +216,23 @@ TEST_F(Project, VhdPpRowsOfTheZoomAndRowsSkipped) {
     std::string expected;
     for (int row : {10, 11, 13, 15, 16, 17})
         expected += std::to_string(row) + ".00,1000,1\r\n0,1575420.0,51.250,10.500,0,0.000000,0.000000,0,0\r\n";
+    EXPECT_EQ(exported(), expected);
+}
+
+TEST_F(Project, VhdPpHeadersTakeTheFirstReceiversOwnTimeByPosition) {
+    // A at 30 s, B at 15 s from 00:00:15, lined up by position: row k pairs
+    // A's epoch at 30k s with B's at 15 + 15k s.
+    std::vector<Epoch> a, b;
+    for (int k = 0; k < 4; ++k) {
+        a.push_back({k * 30'000, {gps(5, 2e7, 1e8)}});
+        b.push_back({15'000 + k * 15'000, {gps(5, 2e7, 1e8)}});
+    }
+    b.push_back({75'000, {gps(5, 2e7, 1e8)}});  // the last row: B alone, kept out
+    channels({a, b});
+    reports::exportVhdPp(engine, path, reports::Steering::kNone);
+    std::string expected;
+    for (const char* seconds : {"0.00", "30.00", "60.00", "90.00"})
+        expected += std::string(seconds) + ",1000,1\r\n0,1575420.0,51.250,10.500,0,0.000000,0.000000,0,0\r\n";
     EXPECT_EQ(exported(), expected);
 }
 
@@ -447,6 +465,42 @@ TEST_F(Project, TwoProcessesExportingToDifferentFilesBothSucceed) {
         EXPECT_EQ(testsupport::readAll(exportFile(process)), expected(process));
     EXPECT_EQ(testsupport::folderNames(dir.path()), (std::vector<std::string>{"export0.txt", "export1.txt"}))
         << "a temporary file was left";
+}
+
+// Inputs lined up by position, drawn from a seed: up to six channels of
+// their own lengths, start times and rates, samples at some of each
+// channel's epochs. Every line holds its sample's own epoch time of day,
+// whichever channels share its row.
+TEST_F(Project, PlainExportByPositionStampsEachSampleWithItsOwnEpochTime) {
+    for (unsigned seed = 1; seed <= 40; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        std::mt19937 random(seed);
+        const auto draw = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+        ws.resetForNewProject();
+        std::vector<std::vector<Epoch>> inputs(static_cast<std::size_t>(draw(1, 6)));
+        for (std::vector<Epoch>& input : inputs) {
+            const int start = draw(0, 86'399) * 1000 + draw(0, 999), step = draw(1, 30) * 500;
+            input.resize(static_cast<std::size_t>(draw(&input == inputs.data() ? 1 : 0, 30)));
+            for (std::size_t k = 0; k < input.size(); ++k)
+                input[k].msOfDay = (start + static_cast<int>(k) * step) % 86'400'000;
+        }
+        channels(inputs);
+        plot::PanelStats& stats = engine.areas[0].stats;
+        engine.activeArea = 0;
+        plot::clearPanelStats(stats);
+        ASSERT_TRUE(plot::preparePanelSingleStats(stats, static_cast<int>(inputs.size())));
+        std::string expected;
+        for (std::size_t c = 0; c < inputs.size(); ++c) {
+            for (std::size_t k = 0; k < inputs[c].size(); ++k) {
+                if (draw(0, 3) == 0) continue;
+                const double value = draw(-1000, 1000) / 8.0;
+                ASSERT_TRUE(plot::addPanelSingleSample(stats, static_cast<int>(c), static_cast<int>(k), value));
+                expected += std::to_string(inputs[c][k].msOfDay) + "," + std::to_string(value) + "\r\n";
+            }
+        }
+        reports::exportPlotData(engine, path);
+        EXPECT_EQ(exported(), expected);
+    }
 }
 
 }  // namespace

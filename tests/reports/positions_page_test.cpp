@@ -1,6 +1,7 @@
 // The Positions & Accuracy page: two NMEA logs against their GGA fix
 // qualities, and hand-built channels for a hidden column, filters that
-// reject every epoch, a single accepted epoch and a zoom.
+// reject every epoch, a single accepted epoch and a zoom; inputs without a
+// position and of a single one, alone and beside a log with fixes.
 
 #include "reports/positions_page.h"
 
@@ -13,9 +14,12 @@
 
 #include "model/geodesy.h"
 #include "model/units.h"
+#include "plot/prepare_after_load.h"
 #include "report_page_rig.h"
 #include "reports/report_pages.h"
 #include "support/comma_locale.h"
+#include "support/gga_log.h"
+#include "support/message_counts.h"
 #include "support/test_data.h"
 
 namespace {
@@ -172,20 +176,20 @@ TEST(PositionsPage, FiltersRejectingEveryEpoch) {
                          "<tr><td bgcolor=white>&emsp;</td><td bgcolor=white>&emsp;</td></tr>"
                          "<tr><td bgcolor=white class=text2>Total:</td><td bgcolor=white align=right "
                          "class=textBl>0 <small>(100.0 %)</small></td></tr></table><br>");
+    // No position passes: no precision and no mean coordinates, in both
+    // precision tables and the coordinates table.
     std::string accuracy;
     reports::writeAccuracyTable(*p.engine, accuracy);
     for (const char* label : {"RMS, m", "50 % *", "68 %", "90 %", "95 %", "99 %", "99.9 %"}) {
         const std::string row =
-            std::string("<tr><td class=text2 bgcolor=white>") + label + "</td>" + kValueCell + "0.0000</td></tr>";
+            std::string("<tr><td class=text2 bgcolor=white>") + label + "</td>" + kValueCell + "</td></tr>";
         const std::size_t first = accuracy.find(row);
         ASSERT_NE(first, std::string::npos) << label;
         EXPECT_NE(accuracy.find(row, first + 1), std::string::npos) << label;  // horizontal and vertical
     }
-    const std::map<std::string, std::string> coordinates = {{"Lat, deg", "0.000000000"}, {"Lon, deg", "0.000000000"},
-                                                            {"Alt, m", "0.000"},         {"X, m", "6378137.000"},
-                                                            {"Y, m", "0.000"},           {"Z, m", "0.000"}};
-    for (const auto& [label, value] : coordinates)
-        EXPECT_EQ(rowTexts(accuracy, "<tr><td class=text2 bgcolor=white>" + label + "</td>"), Texts{value}) << label;
+    for (const char* label : {"Lat, deg", "Lon, deg", "Alt, m", "X, m", "Y, m", "Z, m"})
+        EXPECT_EQ(rowTexts(accuracy, std::string("<tr><td class=text2 bgcolor=white>") + label + "</td>"), Texts{""})
+            << label;
     EXPECT_NE(accuracy.find("</table><p class=textb>* - percent points mean that for this particular data set XX % "
                             "of yields have an error no more than YY meters.</p><br>"),
               std::string::npos);
@@ -218,6 +222,114 @@ TEST(PositionsPage, OneAcceptedEpochAndAZoom) {
     EXPECT_NE(page.find("1 - 4"), std::string::npos);
     EXPECT_EQ(rowTexts(page, "<td class=text2 bgcolor=white>FIXED</td>"), Texts{"3 (100.000 %)"});
     EXPECT_EQ(page.find("STAND_ALONE"), std::string::npos);
+}
+
+// GGA sentences with a fix (quality not 0), counted from the log's text.
+unsigned ggaFixes(const std::filesystem::path& path) {
+    unsigned n = 0;
+    for (const auto& [quality, count] : ggaQualities(path))
+        if (quality != 0) n += count;
+    return n;
+}
+
+// NAV-PVT frames (class 1, id 7) with a good checksum, counted from the bytes.
+int navPvtFrames(const std::filesystem::path& path) {
+    for (const auto& kind : testsupport::ubxFrameCounts(testsupport::readAll(path)))
+        if (kind.key == std::pair{0x01, 0x07}) return kind.good;
+    return 0;
+}
+
+// Every row of the label (the precision tables hold each label twice).
+std::vector<Texts> labelRows(const std::string& page, const std::string& label) {
+    const std::string start = "<tr><td class=text2 bgcolor=white>" + label + "</td>";
+    std::vector<Texts> rows;
+    for (std::size_t at = page.find(start); at != std::string::npos; at = page.find(start, at + 1))
+        rows.push_back(rowTexts(page.substr(at), start));
+    return rows;
+}
+
+const char* const kAccuracyLabels[] = {"RMS, m",   "50 % *",   "68 %",   "90 %", "95 %", "99 %", "99.9 %",
+                                       "Lat, deg", "Lon, deg", "Alt, m", "X, m", "Y, m", "Z, m"};
+
+// A project of the input alone or beside a log with fixes, offsets worked
+// out against each channel's mean position as after loading.
+struct PositionsCase {
+    const char* name;
+    std::filesystem::path path;
+    model::SourceTypeCode type;
+    bool beside;
+};
+
+std::string accuracyOf(const PositionsCase& c, const std::filesystem::path& mt) {
+    Project p;
+    p.load(c.path, c.type, "input");
+    if (c.beside) p.load(mt, SourceType::kNmea, "MT3339");
+    p.index();
+    plot::applyReferenceCoords(*p.engine);
+    plot::updateEnuOffsets(*p.engine);
+    std::string accuracy;
+    reports::writeAccuracyTable(*p.engine, accuracy);
+    return accuracy;
+}
+
+TEST(PositionsPage, InputsWithoutAPositionShowNoPrecisionOrCoordinates) {
+    SKARVELIN_DATA_FILE(rawx, "ubx/pygpsdata-RXMRAWX.log");
+    SKARVELIN_DATA_FILE(mt, "nmea/mt3339.log");
+    testsupport::TempDir dir;
+    const std::filesystem::path noFix = dir.write("no-fix.log", testsupport::ggaLog(std::vector<bool>(6, false)));
+    ASSERT_EQ(ggaFixes(noFix), 0u);
+    ASSERT_EQ(navPvtFrames(rawx), 0);
+    ASSERT_GT(ggaFixes(mt), 0u);
+    const PositionsCase cases[] = {
+        {"NMEA of NO_SOLUTION fixes", noFix, SourceType::kNmea, false},
+        {"NMEA of NO_SOLUTION fixes beside a log with fixes", noFix, SourceType::kNmea, true},
+        {"UBX without NAV-PVT", rawx, SourceType::kUblox, false},
+        {"UBX without NAV-PVT beside a log with fixes", rawx, SourceType::kUblox, true},
+    };
+    for (const PositionsCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string accuracy = accuracyOf(c, mt);
+        for (const char* label : kAccuracyLabels) {
+            const std::vector<Texts> rows = labelRows(accuracy, label);
+            ASSERT_FALSE(rows.empty()) << label;
+            for (const Texts& cells : rows) {
+                ASSERT_EQ(cells.size(), c.beside ? 2u : 1u) << label;
+                EXPECT_EQ(cells[0], "") << label;
+                if (c.beside) {
+                    EXPECT_NE(cells[1], "") << label;  // the log with fixes keeps its figures
+                }
+            }
+        }
+        EXPECT_EQ(accuracy.find("6378137"), std::string::npos);
+    }
+}
+
+TEST(PositionsPage, AnInputOfOnePositionShowsThatPosition) {
+    SKARVELIN_DATA_FILE(mt, "nmea/mt3339.log");
+    testsupport::TempDir dir;
+    // The one fix first, in the middle and last among epochs without one.
+    const std::vector<bool> logs[] = {
+        {true, false, false, false, false}, {false, false, true, false, false}, {false, false, false, false, true}};
+    for (std::size_t k = 0; k < std::size(logs); ++k) {
+        const std::filesystem::path log =
+            dir.write("one-fix-" + std::to_string(k) + ".log", testsupport::ggaLog(logs[k]));
+        ASSERT_EQ(ggaFixes(log), 1u);
+        for (const bool beside : {false, true}) {
+            SCOPED_TRACE("fix at " + std::to_string(k) + (beside ? ", beside a log with fixes" : ", alone"));
+            const std::string accuracy = accuracyOf({"", log, SourceType::kNmea, beside}, mt);
+            EXPECT_EQ(accuracy.find("nan"), std::string::npos);
+            EXPECT_EQ(accuracy.find("inf"), std::string::npos);
+            // Offsets against its own mean: no error; the percentiles of a
+            // single position are 0.
+            for (const char* label : {"RMS, m", "50 % *", "68 %", "90 %", "95 %", "99 %", "99.9 %"})
+                for (const Texts& cells : labelRows(accuracy, label)) EXPECT_EQ(cells.at(0), "0.0000") << label;
+            // 48 07.038 N, 11 31.000 E.
+            EXPECT_EQ(labelRows(accuracy, "Lat, deg").at(0).at(0), "48.117300000");
+            EXPECT_EQ(labelRows(accuracy, "Lon, deg").at(0).at(0), "11.516666667");
+            for (const char* label : {"Alt, m", "X, m", "Y, m", "Z, m"})
+                EXPECT_NE(labelRows(accuracy, label).at(0).at(0), "") << label;
+        }
+    }
 }
 
 }  // namespace
