@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "app/shell/general_settings.h"
+#include "app/shell/settings_page.h"
 #include "model/fixed_text.h"
 #include "model/project.h"
 
@@ -42,6 +44,30 @@ inline std::string describe(const model::GeneralSettings& s) {
     add("MATH_MA", s.MATH_MA);
     add("MATH_DERIVATIVE_ORDER", s.MATH_DERIVATIVE_ORDER);
     return out;
+}
+
+// An edit of the settings page that changes every value to the page's: the
+// page showed each field otherwise, so a save writes them all.
+inline shell::SettingsEdit everyValueEdit(const model::GeneralSettings& page) {
+    shell::SettingsEdit edit{page, page};
+    for (const shell::SettingsResultKey& key : shell::kSettingsResultKeys) {
+        if (key.u8Field != nullptr) edit.shown.*key.u8Field = static_cast<model::u8>(page.*key.u8Field ^ 0x80u);
+        if (key.u32Field != nullptr) edit.shown.*key.u32Field = page.*key.u32Field ^ 0x80000000u;
+    }
+    model::setFixedText(edit.shown.TPS_SKIP, model::fixedText(page.TPS_SKIP) == "shown" ? "other" : "shown");
+    return edit;
+}
+
+// An edit that changes one value: the page showed `shown` and the field
+// (by its result key, "MP_MOVAVER=") was set to `value`.
+inline shell::SettingsEdit oneValueEdit(const model::GeneralSettings& shown, std::string_view key, model::u32 value) {
+    shell::SettingsEdit edit{shown, shown};
+    for (const shell::SettingsResultKey& k : shell::kSettingsResultKeys) {
+        if (k.key.substr(0, k.key.size() - 1) != key) continue;
+        if (k.u8Field != nullptr) edit.edited.*k.u8Field = static_cast<model::u8>(value);
+        if (k.u32Field != nullptr) edit.edited.*k.u32Field = value;
+    }
+    return edit;
 }
 
 }  // namespace settingstest
