@@ -58,16 +58,4 @@ inline shell::SettingsEdit everyValueEdit(const model::GeneralSettings& page) {
     return edit;
 }
 
-// An edit that changes one value: the page showed `shown` and the field
-// (by its result key, "MP_MOVAVER=") was set to `value`.
-inline shell::SettingsEdit oneValueEdit(const model::GeneralSettings& shown, std::string_view key, model::u32 value) {
-    shell::SettingsEdit edit{shown, shown};
-    for (const shell::SettingsResultKey& k : shell::kSettingsResultKeys) {
-        if (k.key.substr(0, k.key.size() - 1) != key) continue;
-        if (k.u8Field != nullptr) edit.edited.*k.u8Field = static_cast<model::u8>(value);
-        if (k.u32Field != nullptr) edit.edited.*k.u32Field = value;
-    }
-    return edit;
-}
-
 }  // namespace settingstest
