@@ -38,6 +38,7 @@
 #include "app/shell/general_settings.h"
 #include "app/shell/ref_points.h"
 #include "app/shell/ref_points_import.h"
+#include "app/shell/settings_page.h"
 #include "bench_util.h"
 #include "model/workspace.h"
 #include "platform/message_sink.h"
@@ -86,7 +87,7 @@ TimedImport timeImport(const platform::RegStore& store, const std::string& file)
     shell::RefPointsImportPlan plan = shell::planRefPointsImport(store, file);
     t.plan = {bench::secondsSince(t0), !plan.error && plan.conflicts.empty()};
     t0 = std::chrono::steady_clock::now();
-    t.apply = {0, !shell::applyRefPointsImport(store, std::move(plan), shell::RefPointsConflictChoice::Replace)};
+    t.apply = {0, !shell::applyRefPointsImport(store, plan, shell::RefPointsConflictChoice::Replace)};
     t.apply.seconds = bench::secondsSince(t0);
     return t;
 }
@@ -103,7 +104,13 @@ Timed timeStartup(platform::RegStore& store, const std::string& file) {
     auto workspace = std::make_unique<model::Workspace>();
     shell::ChannelSettingsSync channels(*workspace);
     shell::SettingsContext context{*workspace, store, channels, nullptr};
-    if (shell::saveSettings(context, nullptr) != 1) return {};
+    // The settings page applied with every value it shows changed from zero.
+    shell::SettingsEdit edit{model::GeneralSettings{}, workspace->settings};
+    for (const shell::SettingsResultKey& key : shell::kSettingsResultKeys) {
+        if (key.u8Field != nullptr) edit.shown.*key.u8Field = 0;
+        if (key.u32Field != nullptr) edit.shown.*key.u32Field = 0;
+    }
+    if (shell::saveSettings(context, &edit) != 1) return {};
     const auto t0 = std::chrono::steady_clock::now();
     const shell::SettingsLoad outcome = shell::startSettings(context);
     return {bench::secondsSince(t0), outcome == shell::SettingsLoad::Loaded};

@@ -1,9 +1,12 @@
 // Two windows of the program saving into one settings store at once, each a
-// process of its own: in every round a window saves the settings and adds a
+// process of its own: in every round a window applies the settings page with
+// a value of its own (MP_MOVAVER in one, MATH_MA in the other) and adds a
 // point of its own, reading the store back after each save. Several trials
 // on a store of 14,539 points. The last line holds the figures as key=value:
 // the points lost for good, the saves that failed, the reads that did not
-// give a whole store, the trials that lost points, and the seconds taken.
+// give a whole store, the trials that lost points, the times a window found
+// its setting undone by the other's save, the windows whose last setting the
+// store lost at the end, and the seconds taken.
 //
 //   store_two_windows
 
@@ -26,7 +29,7 @@ int main() {
     if (mkdtemp(pattern) == nullptr) return 1;
     const fs::path dir = pattern;
     const std::string text = testsupport::pointStoreText(kStoredPoints);
-    int lost = 0, failed = 0, torn = 0, trialsLosing = 0;
+    int lost = 0, failed = 0, torn = 0, trialsLosing = 0, settingsUndone = 0, lastSettingsLost = 0;
     const auto t0 = std::chrono::steady_clock::now();
     for (int trial = 0; trial < kTrials; ++trial) {
         const fs::path folder = dir / std::to_string(trial);
@@ -39,18 +42,21 @@ int main() {
             return 1;
         }
         const int lostNow = testsupport::lostPoints(platform::RegStore(path.string()), kRounds, kStoredPoints);
+        lastSettingsLost += testsupport::lostLastSettings(platform::RegStore(path.string()), kRounds);
         lost += lostNow;
         trialsLosing += lostNow > 0 ? 1 : 0;
         for (const testsupport::WindowTally& t : run.tally) {
             failed += t.failedSaves;
             torn += t.tornReads;
+            settingsUndone += t.lostSettings;
         }
     }
     const double seconds = bench::secondsSince(t0);
     fs::remove_all(dir);
     std::printf(
-        "lost_points=%d failed_saves=%d torn_reads=%d trials_losing_points=%d trials=%d rounds=%d saves_per_trial=%d "
-        "stored_points=%d seconds=%.3f\n",
-        lost, failed, torn, trialsLosing, kTrials, kRounds, 4 * kRounds, kStoredPoints, seconds);
+        "lost_points=%d failed_saves=%d torn_reads=%d trials_losing_points=%d settings_undone=%d "
+        "last_settings_lost=%d trials=%d rounds=%d saves_per_trial=%d stored_points=%d seconds=%.3f\n",
+        lost, failed, torn, trialsLosing, settingsUndone, lastSettingsLost, kTrials, kRounds, 4 * kRounds,
+        kStoredPoints, seconds);
     return 0;
 }

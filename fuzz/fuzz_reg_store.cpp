@@ -108,7 +108,10 @@ void loadAndSave(const std::uint8_t* data, std::size_t size) {
     const std::string kept = path + ".bak";
     fuzzsupport::AtRunEnd removeKept{[&kept] { std::remove(kept.c_str()); }};
     if (before.keepBeforeSave && before.keepPath != kept) __builtin_trap();
-    if (shell::saveSettings(context, nullptr) != 1) __builtin_trap();
+    // The page applied with MATH_MA changed: that value is written.
+    shell::SettingsEdit edit{workspace.settings, workspace.settings};
+    edit.edited.MATH_MA = workspace.settings.MATH_MA == 50 ? 51 : 50;
+    if (shell::saveSettings(context, &edit) != 1) __builtin_trap();
     if (before.keepBeforeSave && readWhole(kept) != std::string_view(reinterpret_cast<const char*>(data), size))
         __builtin_trap();
     const platform::RegStore::Load again = store.load();

@@ -41,10 +41,8 @@ SkarvelinWindow::SkarvelinWindow() : workspace_(std::make_unique<model::Workspac
     // command and showSettings show it, its settingsChanged stores.
     settingsPage_ = new WebPageHost(view_);
     settingsDialog_ = std::make_unique<shell::GeneralSettingsForm>(*settingsPage_, controller);
-    controller.onShowSettings = [this] { return shell::showSettingsDialog(*settingsDialog_, workspace_->settings); };
-    controller.onSettingsChanged = [this] {
-        return shell::saveSettings(*settings_, settingsDialog_->settings().shownCopy());
-    };
+    controller.onShowSettings = [this] { return shell::showStoredSettings(*settingsDialog_, *settings_); };
+    controller.onSettingsChanged = [this] { return shell::saveSettingsPage(*settingsDialog_, *settings_); };
     // The satellite-status filter page: made hidden with the view; nothing shows it.
     satStatusPage_ = new WebPageHost(view_);
     satStatusDialog_ = std::make_unique<shell::SatStatusFilterForm>(*satStatusPage_, controller);

@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <QVariant>
 
+#include <filesystem>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -18,7 +19,6 @@
 #include "app_test_util.h"
 #include "platform/message_sink.h"
 #include "platform/reg_store.h"
-#include "support/test_data.h"
 
 namespace app {
 namespace {
@@ -47,7 +47,9 @@ QString pageValue(WebPageHost& page, const QString& expression) {
         .toString();
 }
 
-TEST(SatStatusPage, ScriptWritesTheStatusSetAndApplyStoresTheSettingsAsTheyAre) {
+// Apply sends the view its settings change without the settings page's
+// values: nothing is stored, so what another window saved stays.
+TEST(SatStatusPage, ScriptWritesTheStatusSetAndApplyStoresNoSettings) {
     apptest::ScopedXdgFolders folders;
     platform::RecordingMessageSink sink;
     platform::ScopedMessageSink scoped(sink);
@@ -75,9 +77,7 @@ TEST(SatStatusPage, ScriptWritesTheStatusSetAndApplyStoresTheSettingsAsTheyAre) 
     ASSERT_TRUE(handled.wait(30000));
     EXPECT_EQ(scriptValue(page, QStringLiteral("document.getElementById('FIN_RES').innerText")).toString(), "");
     EXPECT_FALSE(page.visible());
-    const std::string stored = testsupport::readAll(platform::defaultRegStorePath().value());
-    EXPECT_NE(stored.find("\"MP_MOVAVER\"=dword:00000384"), std::string::npos) << stored;
-    EXPECT_NE(stored.find("\"MATH_MA\"=dword:00000032"), std::string::npos) << stored;
+    EXPECT_FALSE(std::filesystem::exists(platform::defaultRegStorePath().value()));
     EXPECT_TRUE(sink.messages().empty());
     window.close();
 }

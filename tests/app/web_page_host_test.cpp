@@ -15,16 +15,21 @@
 #include <QWebEngineView>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "app/shell/general_settings.h"
 #include "app/shell/general_settings_form.h"
 #include "app/shell/settings_page.h"
 #include "app/web_page_bridge.h"
+#include "model/workspace.h"
 #include "platform/message_sink.h"
+#include "platform/reg_store.h"
 #include "support/message_recorders.h"
+#include "support/test_data.h"
 #include "web_page_test_util.h"
 
 namespace app {
@@ -245,14 +250,26 @@ TEST(WebPageHost, SettingsPageScriptChecksAndBuildsTheResult) {
     EXPECT_EQ(settingsChanges(view), applied);
 }
 
+// The page opens on the settings as stored: another window saved
+// MP_MOVAVER 123 and Clocks in Meters after this one started.
 TEST(WebPageHost, PictureOfTheSettingsPageAndItsMappingTable) {
     WebPageHost host;
     RecordingView view;
     shell::GeneralSettingsForm dialog(host, view);
-    model::GeneralSettings block;
-    block.UTC_LEGEND_CHECK = 1;
-    block.XSIG_CHECK = 1;
-    shell::showSettingsDialog(dialog, block);
+    testsupport::TempDir dir;
+    platform::RegStore store(dir.write("registry.reg",
+                                       "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Skarvelin\\Settings]\r\n"
+                                       "\"MP_MOVAVER\"=dword:0000007b\r\n\"CLOKS_METER_CHECK\"=dword:00000001\r\n")
+                                 .string());
+    auto workspace = std::make_unique<model::Workspace>();
+    shell::ChannelSettingsSync channels(*workspace);
+    shell::SettingsContext context{*workspace, store, channels, nullptr};
+    workspace->settings.UTC_LEGEND_CHECK = 1;
+    workspace->settings.XSIG_CHECK = 1;
+    shell::showStoredSettings(dialog, context);
+    EXPECT_EQ(evaluate(host, QStringLiteral("document.getElementById('MP_MOVAVER').value")).toString(), "123");
+    EXPECT_TRUE(evaluate(host, QStringLiteral("document.getElementById('CLOKS_METER_CHECK').checked")).toBool());
+    EXPECT_TRUE(evaluate(host, QStringLiteral("document.getElementById('UTC_LEGEND_CHECK').checked")).toBool());
     const QString display = QStringLiteral("document.getElementById('DIV_SIG_MAPPING').style.display");
     EXPECT_EQ(evaluate(host, display).toString(), "none");
     savePagePicture(host, QStringLiteral("general_settings_page.png"));

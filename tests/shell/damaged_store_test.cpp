@@ -163,7 +163,9 @@ TEST(DamagedStore, ReadableSettingsAndPointsAreKeptAndTheOldFileStaysBeside) {
             EXPECT_EQ(messages[0].icon, MessageIcon::Stop);
 
             if (save == FirstSave::Settings) {
-                ASSERT_EQ(shell::saveSettings(rig.context, nullptr), 1);
+                // The page applied with every value changed: each one is written.
+                const shell::SettingsEdit edit = settingstest::everyValueEdit(rig.workspace->settings);
+                ASSERT_EQ(shell::saveSettings(rig.context, &edit), 1);
             } else {
                 ASSERT_EQ(shell::addRefPoint(rig.store, shell::refPointFromTexts("New", "1", "2", "3", "")).outcome,
                           shell::RefPointAdd::Added);
@@ -532,7 +534,8 @@ TEST(DamagedStore, UnwritableSettingsFolderIsSaidAtStart) {
         EXPECT_EQ(sink.messages()[0].caption, "Warning");
         EXPECT_EQ(sink.messages()[0].icon, MessageIcon::Exclamation);
         // The save then names the same folder.
-        EXPECT_EQ(shell::saveSettings(context, nullptr), 0);
+        const shell::SettingsEdit edit = settingstest::everyValueEdit(workspace->settings);
+        EXPECT_EQ(shell::saveSettings(context, &edit), 0);
         EXPECT_TRUE(sink.messages().back().text.starts_with("Error occured while saving Settings in the regestry\n"));
     }
     std::filesystem::permissions(readOnly, std::filesystem::perms::owner_all);

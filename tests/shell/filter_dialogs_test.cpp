@@ -445,7 +445,7 @@ struct StatusPageRig {
     StatusPageRig() {
         v.c().onSettingsChanged = [this] {
             ++changes;
-            return shell::saveSettings(context, settingsDialog.settings().shownCopy());
+            return shell::saveSettingsPage(settingsDialog, context);
         };
         shell::startSettings(context);
         v.workspace.settings.MATH_MA = 20;
@@ -453,7 +453,9 @@ struct StatusPageRig {
     }
 };
 
-TEST(FilterSatPage, ApplyDiscardsTheResultAndSavesTheSettingsAsTheyAre) {
+// The page's settingsChanged carries no settings: nothing is stored, so
+// what another window saved stays.
+TEST(FilterSatPage, ApplyDiscardsTheResultAndStoresNoSettings) {
     StatusPageRig rig;
     EXPECT_EQ(rig.page.resource(), "pages/filter_sat.html");
     EXPECT_FALSE(rig.page.visible()) << "created hidden";
@@ -468,9 +470,7 @@ TEST(FilterSatPage, ApplyDiscardsTheResultAndSavesTheSettingsAsTheyAre) {
     EXPECT_EQ(rig.page.element("FIN_RES")->innerHtml, "");
     EXPECT_EQ(settingstest::describe(rig.v.workspace.settings), settingstest::describe(block));
     EXPECT_EQ(rig.v.c().engine().filters, plot::PlotFilterSettings{}) << "no record takes the values";
-    const std::string file = testsupport::readAll(rig.store.path());
-    EXPECT_NE(file.find("\"MP_MOVAVER\"=dword:00000384"), std::string::npos) << file;  // 900, not 0
-    EXPECT_NE(file.find("\"MATH_MA\"=dword:00000014"), std::string::npos) << file;
+    EXPECT_FALSE(std::filesystem::exists(rig.store.path()));
     EXPECT_TRUE(rig.sink.messages().empty());
 }
 

@@ -84,10 +84,10 @@ struct Rig {
 
     Rig() {
         page.setPageScript("ButtonOK", &applyChangesScript);
-        v.c().onShowSettings = [this] { return shell::showSettingsDialog(dialog, v.workspace.settings); };
+        v.c().onShowSettings = [this] { return shell::showStoredSettings(dialog, context); };
         v.c().onSettingsChanged = [this] {
             ++changes;
-            return shell::saveSettings(context, dialog.settings().shownCopy());
+            return shell::saveSettingsPage(dialog, context);
         };
         v.workspace.settings = shownBlock();
         page.finishLoading();
@@ -181,7 +181,7 @@ TEST(GenSettingsPage, ShowFillsTheFormOnceLoadedAndTheRestPassesThrough) {
 
     // Applied unchanged, the copy is the block: the 7 switches and TPS_SKIP
     // that the page lacks pass through.
-    rig.v.c().onSettingsChanged = [&] { return shell::saveSettings(rig.context, dialog.settings().shownCopy()); };
+    rig.v.c().onSettingsChanged = [&] { return shell::saveSettingsPage(dialog, rig.context); };
     fresh.setPageScript("ButtonOK", &applyChangesScript);
     fresh.click("ButtonOK");
     EXPECT_FALSE(fresh.visible());

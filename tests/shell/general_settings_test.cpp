@@ -288,7 +288,8 @@ const std::string kChangedFile = std::string(kHeader) +
 TEST(GeneralSettings, SaveWritesOrderAndTypesAndAppliesEverywhere) {
     Rig rig;
     const GeneralSettings page = changedBlock();
-    EXPECT_EQ(shell::saveSettings(rig.context, &page), 1);
+    const shell::SettingsEdit edit = settingstest::everyValueEdit(page);
+    EXPECT_EQ(shell::saveSettings(rig.context, &edit), 1);
     EXPECT_EQ(rig.file(), kChangedFile);
     EXPECT_EQ(describe(rig.block()), describe(page));
     rig.expectChannelsEqualBlock();
@@ -296,7 +297,7 @@ TEST(GeneralSettings, SaveWritesOrderAndTypesAndAppliesEverywhere) {
     EXPECT_TRUE(rig.sink.messages().empty());
 
     // A second save gives the same bytes; a start reads the block back.
-    EXPECT_EQ(shell::saveSettings(rig.context, &page), 1);
+    EXPECT_EQ(shell::saveSettings(rig.context, &edit), 1);
     EXPECT_EQ(rig.file(), kChangedFile);
     Rig next;
     next.writeFile(rig.file());
@@ -311,8 +312,8 @@ TEST(GeneralSettings, SaveKeepsWhatElseTheFileHolds) {
     rig.writeFile("REGEDIT4\n\n; by hand\n\n" + points.substr(0, points.size() - 2) +
                   "[HKEY_CURRENT_USER\\Software\\Skarvelin\\Settings]\n\"Extra\"=hex:01,02\n"
                   "\"MP_MOVAVER\"=dword:00000384\n");
-    const GeneralSettings page = changedBlock();
-    ASSERT_EQ(shell::saveSettings(rig.context, &page), 1);
+    const shell::SettingsEdit edit = settingstest::everyValueEdit(changedBlock());
+    ASSERT_EQ(shell::saveSettings(rig.context, &edit), 1);
     // The settings values replace their namesakes in place; the new ones follow.
     const std::string movaver = "\"MP_MOVAVER\"=dword:00000258\r\n";
     std::string newValues = kChangedFile.substr(std::string_view(kHeader).size());
@@ -378,7 +379,8 @@ TEST(GeneralSettings, FailedSavesAreReportedAndKeepTheFile) {
         GeneralSettings page = changedBlock();
         c.arrange(rig, page);
         const std::string before = rig.file();
-        EXPECT_EQ(shell::saveSettings(rig.context, &page), 0);
+        const shell::SettingsEdit edit = settingstest::everyValueEdit(page);
+        EXPECT_EQ(shell::saveSettings(rig.context, &edit), 0);
         EXPECT_EQ(rig.file(), before);
         // No temporary file stays beside it.
         EXPECT_EQ(testsupport::folderNames(rig.path.parent_path()),
@@ -396,20 +398,61 @@ TEST(GeneralSettings, FailedSavesAreReportedAndKeepTheFile) {
     }
 }
 
-TEST(GeneralSettings, SaveWithoutAShownPageStoresTheBlock) {
+// A settings change sent without the page's values (the satellite-status
+// filter's apply) writes nothing: the store keeps what other windows saved.
+TEST(GeneralSettings, SaveWithoutThePagesValuesWritesNothing) {
     Rig rig;
-    shell::SettingsPage page;  // never shown: its copy is all zero
+    const std::string stored = std::string(kHeader) + "\"MP_MOVAVER\"=dword:0000007b\r\n\r\n";
+    rig.writeFile(stored);
     rig.block() = changedBlock();
-    EXPECT_EQ(shell::saveSettings(rig.context, page.shownCopy()), 1);
-    EXPECT_EQ(rig.file(), kChangedFile);
+    EXPECT_EQ(shell::saveSettings(rig.context, nullptr), 1);
+    EXPECT_EQ(rig.file(), stored);
     EXPECT_EQ(describe(rig.block()), describe(changedBlock()));
+    rig.expectChannelsEqualBlock();
+    EXPECT_EQ(rig.view.calls, (std::vector<std::string>{"fonts big", "redraw"}));
+}
+
+// The page writes only what it changed, over the store as it stands; the
+// block becomes what was stored with the page's change over it. The page
+// shows the stored settings when it opens, not the window's old block.
+TEST(GeneralSettings, SaveWritesOnlyThePagesChanges) {
+    Rig rig;
+    rig.writeFile(std::string(kHeader) + "\"MP_MOVAVER\"=dword:0000007b\r\n\"Extra\"=dword:00000001\r\n\r\n");
+    rig.block() = startBlock();  // this window started before MP_MOVAVER 123 was saved
+    shell::SettingsPage page;
+    shell::SettingsForm form = page.show(shell::storedSettings(rig.context));
+    EXPECT_EQ(form.MP_MOVAVER, "123");
+    form.MATH_MA = "77";
+    form.CLOKS_METER_CHECK = true;
+    std::optional<std::string> finRes = shell::settingsFormResult(form);
+    ASSERT_TRUE(page.accept(finRes));
+    const std::optional<shell::SettingsEdit> edit = page.takeEdit();
+    ASSERT_TRUE(edit);
+    // Meanwhile another window saves MATH_DERIVATIVE_ORDER 4.
+    rig.writeFile(std::string(kHeader) +
+                  "\"MP_MOVAVER\"=dword:0000007b\r\n\"Extra\"=dword:00000001\r\n"
+                  "\"MATH_DERIVATIVE_ORDER\"=dword:00000004\r\n\r\n");
+    ASSERT_EQ(shell::saveSettings(rig.context, &*edit), 1);
+    EXPECT_EQ(rig.file(), std::string(kHeader) +
+                              "\"MP_MOVAVER\"=dword:0000007b\r\n\"Extra\"=dword:00000001\r\n"
+                              "\"MATH_DERIVATIVE_ORDER\"=dword:00000004\r\n"
+                              "\"CLOKS_METER_CHECK\"=dword:00000001\r\n\"MATH_MA\"=dword:0000004d\r\n\r\n");
+    GeneralSettings expected = startBlock();
+    expected.MP_MOVAVER = 123;
+    expected.MATH_DERIVATIVE_ORDER = 4;
+    expected.MATH_MA = 77;
+    expected.CLOKS_METER_CHECK = 1;
+    EXPECT_EQ(describe(rig.block()), describe(expected));
+    rig.expectChannelsEqualBlock();
+    // Taken once: a later change sent without the page writes nothing.
+    EXPECT_FALSE(page.takeEdit());
 }
 
 TEST(GeneralSettings, ChannelCopiesWaitForTheWorker) {
     Rig rig;
     rig.channels.setWorkerRunning(true);
-    const GeneralSettings page = changedBlock();
-    EXPECT_EQ(shell::saveSettings(rig.context, &page), 1);
+    const shell::SettingsEdit edit = settingstest::everyValueEdit(changedBlock());
+    EXPECT_EQ(shell::saveSettings(rig.context, &edit), 1);
     EXPECT_TRUE(rig.channels.refreshPending());
     EXPECT_EQ(rig.workspace->channels[0].settings.MP_MOVAVER, 900u);  // the converters' copy untouched
     EXPECT_EQ(rig.view.calls, (std::vector<std::string>{"fonts big", "redraw"}));
@@ -428,8 +471,10 @@ TEST(GeneralSettings, ClearedCheckBoxShowsClearedAfterApply) {
     form.PDB_CHECK = false;
     std::optional<std::string> finRes = shell::settingsFormResult(form);
     ASSERT_TRUE(page.accept(finRes));
-    ASSERT_EQ(shell::saveSettings(rig.context, page.shownCopy()), 1);
-    EXPECT_FALSE(page.show(rig.block()).PDB_CHECK);
+    const std::optional<shell::SettingsEdit> edit = page.takeEdit();
+    ASSERT_TRUE(edit);
+    ASSERT_EQ(shell::saveSettings(rig.context, &*edit), 1);
+    EXPECT_FALSE(page.show(shell::storedSettings(rig.context)).PDB_CHECK);
     EXPECT_NE(rig.file().find("\"PDB_CHECK\"=dword:00000000"), std::string::npos);
 }
 

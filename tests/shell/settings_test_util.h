@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "app/shell/general_settings.h"
+#include "app/shell/settings_page.h"
 #include "model/fixed_text.h"
 #include "model/project.h"
 
@@ -42,6 +44,18 @@ inline std::string describe(const model::GeneralSettings& s) {
     add("MATH_MA", s.MATH_MA);
     add("MATH_DERIVATIVE_ORDER", s.MATH_DERIVATIVE_ORDER);
     return out;
+}
+
+// An edit of the settings page that changes every value to the page's: the
+// page showed each field otherwise, so a save writes them all.
+inline shell::SettingsEdit everyValueEdit(const model::GeneralSettings& page) {
+    shell::SettingsEdit edit{page, page};
+    for (const shell::SettingsResultKey& key : shell::kSettingsResultKeys) {
+        if (key.u8Field != nullptr) edit.shown.*key.u8Field = static_cast<model::u8>(page.*key.u8Field ^ 0x80u);
+        if (key.u32Field != nullptr) edit.shown.*key.u32Field = page.*key.u32Field ^ 0x80000000u;
+    }
+    model::setFixedText(edit.shown.TPS_SKIP, model::fixedText(page.TPS_SKIP) == "shown" ? "other" : "shown");
+    return edit;
 }
 
 }  // namespace settingstest

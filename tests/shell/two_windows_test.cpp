@@ -1,24 +1,33 @@
 // Two windows of the program on one settings store, each a process of its
-// own, saving the settings and adding points in a loop; and an import whose
-// conflict choice is applied after another window changed the store.
+// own, applying the settings page and adding points in a loop; and an import
+// whose plan is checked again when it is applied, after another window
+// changed the store.
 
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "app/shell/general_settings.h"
+#include "app/shell/ref_coords_forms.h"
 #include "app/shell/ref_points.h"
 #include "app/shell/ref_points_import.h"
+#include "platform/message_sink.h"
 #include "platform/reg_store.h"
+#include "support/ordered_windows.h"
 #include "support/test_data.h"
 #include "support/two_windows.h"
 
 namespace {
 
 // Every save of both windows lands: no save fails, every read between them
-// gives a whole store, every point of both and of the store before is there,
-// and the settings are those of the window that saved last.
+// gives a whole store, no window finds its setting undone by the other's
+// save, every point of both and of the store before is there, and the store
+// holds each window's last setting.
 TEST(TwoWindows, SavesOfBothStayWhole) {
     constexpr int kStored = 2000;
     constexpr int kRounds = 25;
@@ -29,66 +38,160 @@ TEST(TwoWindows, SavesOfBothStayWhole) {
     for (const testsupport::WindowTally& t : run.tally) {
         EXPECT_EQ(t.failedSaves, 0);
         EXPECT_EQ(t.tornReads, 0);
+        EXPECT_EQ(t.lostSettings, 0);
     }
     const platform::RegStore store(path.string());
     EXPECT_EQ(testsupport::lostPoints(store, kRounds, kStored), 0);
     const platform::RegStore::Load load = store.load();
     ASSERT_EQ(load.state, platform::RegStore::State::Loaded) << load.error;
     EXPECT_EQ(load.document.subkeyNames(shell::kRefPointsKeyPath).size(), std::size_t{kStored + 2 * kRounds});
-    std::uint32_t value = 0;
-    ASSERT_EQ(load.document.readDword(shell::kSettingsKeyPath, "MP_MOVAVER", value), platform::RegStatus::Ok);
-    EXPECT_TRUE(value == testsupport::windowSetting(0, kRounds - 1) ||
-                value == testsupport::windowSetting(1, kRounds - 1))
-        << value;
+    // Read as text here: each window's last value on its own line.
+    const std::string text = testsupport::readAll(path);
+    for (int w = 0; w < 2; ++w) {
+        char line[64];
+        std::snprintf(line, sizeof line, "\"%s\"=dword:%08x\r\n", testsupport::windowSettingName(w),
+                      testsupport::windowSetting(w, kRounds - 1));
+        EXPECT_NE(text.find(line), std::string::npos) << line;
+    }
 }
 
-// An import planned, then another window adds a point and one of the same
-// name as the file's: applied, the import keeps the other window's point
-// and meets the new namesake as the choice says.
-TEST(TwoWindows, AnImportAppliesToTheStoreAsItIsWhenApplied) {
-    testsupport::TempDir dir;
-    const std::filesystem::path path = dir.write("registry.reg", testsupport::pointStoreText(3));
-    const std::string file =
-        dir.write("import.reg",
-                  "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Skarvelin\\RefPointsDB2\\Roof]\r\n"
-                  "\"name\"=\"Roof\"\r\n\"x\"=\"1\"\r\n\"y\"=\"2\"\r\n\"z\"=\"3\"\r\n"
-                  "\"txt\"=\"imported\"\r\n")
-            .string();
-    for (const shell::RefPointsConflictChoice choice :
-         {shell::RefPointsConflictChoice::Replace, shell::RefPointsConflictChoice::KeepBoth,
-          shell::RefPointsConflictChoice::Skip}) {
-        SCOPED_TRACE(static_cast<int>(choice));
-        std::filesystem::copy_file(path, dir.path() / "store.reg", std::filesystem::copy_options::overwrite_existing);
-        const platform::RegStore store((dir.path() / "store.reg").string());
-        shell::RefPointsImportPlan plan = shell::planRefPointsImport(store, file);
-        ASSERT_FALSE(plan.error);
-        ASSERT_TRUE(plan.conflicts.empty());
-        // The other window, its own store object.
-        const platform::RegStore other(store.path());
-        for (const char* name : {"Other", "roof"}) {
-            shell::RefPointRecord point;
-            model::setFixedTextAtCharBoundary(point.name, name);
-            model::setFixedTextAtCharBoundary(point.comment, "other window");
-            ASSERT_EQ(shell::addRefPoint(other, point).outcome, shell::RefPointAdd::Added);
+std::string pointSection(const char* key, const char* name, const char* x, const char* comment) {
+    return std::string("[HKEY_CURRENT_USER\\Software\\Skarvelin\\RefPointsDB2\\") + key + "]\r\n\"name\"=\"" + name +
+           "\"\r\n\"x\"=\"" + x + "\"\r\n\"y\"=\"2\"\r\n\"z\"=\"3\"\r\n\"txt\"=\"" + comment + "\"\r\n\r\n";
+}
+
+// The rows of the list: "name/comment", sorted.
+std::vector<std::string> listedRows(const platform::RegStore& store) {
+    std::vector<std::string> rows;
+    for (const shell::RefPointRow& row : shell::readRefPoints(store).rows)
+        rows.push_back(row.columns[0] + "/" + row.columns[4]);
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+// Another window, a process of its own, adds a point (after deleting the
+// one of its name when asked).
+bool otherWindowAdds(const std::string& storePath, const char* name, bool deleteFirst) {
+    return testsupport::inAnotherProcess([&] {
+        const platform::RegStore other(storePath);
+        if (deleteFirst && shell::deleteRefPoint(other, name).outcome != shell::RefPointDelete::Deleted) return false;
+        const shell::RefPointRecord point = shell::refPointFromTexts(name, "7", "8", "9", "other window");
+        return shell::addRefPoint(other, point).outcome == shell::RefPointAdd::Added;
+    });
+}
+
+// An import planned, then another window brings a point that the file's
+// point meets, or changes a point the plan listed: applied, the import
+// asks again (the plan lists the conflict) and changes nothing; applied
+// again with the user's answer, it meets the new point as chosen. A point
+// that meets nothing of the file comes in unasked.
+TEST(TwoWindows, AnImportAsksAgainAboutPointsThatCameSinceItsPlan) {
+    const struct Case {
+        const char* name;
+        std::string store;      // before the plan
+        std::string file;       // the import
+        const char* otherAdds;  // the point the other window adds between plan and apply
+        bool otherReplaces;     // it deletes its namesake first: a listed point changed
+        std::vector<std::string> listedAtPlan;
+        std::vector<std::string> listedAtApply;
+    } cases[] = {
+        {"a namesake in another letter case, the plan saw no conflict",
+         "REGEDIT4\r\n\r\n" + pointSection("Pillar", "Pillar", "1", "kept"),
+         "REGEDIT4\r\n\r\n" + pointSection("Roof", "Roof", "1", "imported"),
+         "roof",
+         false,
+         {},
+         {"roof"}},
+        {"Replace chosen for a listed point, an unlisted one comes",
+         "REGEDIT4\r\n\r\n" + pointSection("Roof", "Roof", "5", "old roof"),
+         "REGEDIT4\r\n\r\n" + pointSection("Roof", "Roof", "1", "imported") +
+             pointSection("Shed", "Shed", "1", "imported"),
+         "Shed",
+         false,
+         {"Roof"},
+         {"Roof", "Shed"}},
+        {"a listed point deleted and added again with other values",
+         "REGEDIT4\r\n\r\n" + pointSection("Roof", "Roof", "5", "old roof"),
+         "REGEDIT4\r\n\r\n" + pointSection("Roof", "Roof", "1", "imported"),
+         "Roof",
+         true,
+         {"Roof"},
+         {"Roof"}},
+    };
+    using Choice = shell::RefPointsConflictChoice;
+    for (const Case& c : cases) {
+        for (const Choice choice : {Choice::Replace, Choice::KeepBoth, Choice::Skip}) {
+            SCOPED_TRACE(std::string(c.name) + ", then " + std::to_string(static_cast<int>(choice)));
+            testsupport::TempDir dir;
+            const std::string storePath = dir.write("registry.reg", c.store).string();
+            const std::string file = dir.write("import.reg", c.file).string();
+            const platform::RegStore store(storePath);
+            shell::RefPointsImportPlan plan = shell::planRefPointsImport(store, file);
+            ASSERT_FALSE(plan.error);
+            std::vector<std::string> listed;
+            for (const shell::RefPointsConflict& k : plan.conflicts) listed.push_back(k.taken);
+            EXPECT_EQ(listed, c.listedAtPlan);
+            ASSERT_TRUE(otherWindowAdds(storePath, c.otherAdds, c.otherReplaces));
+            ASSERT_TRUE(otherWindowAdds(storePath, "Other", false));
+            const std::string before = testsupport::readAll(storePath);
+
+            // Replace, as chosen for the listed points (or taken when none was listed).
+            const std::optional<shell::RefPointsImportError> asked =
+                shell::applyRefPointsImport(store, plan, Choice::Replace);
+            ASSERT_TRUE(asked);
+            EXPECT_EQ(asked->kind, shell::RefPointsImportError::Kind::ConflictsChanged);
+            EXPECT_EQ(testsupport::readAll(storePath), before);
+            listed.clear();
+            for (const shell::RefPointsConflict& k : plan.conflicts) listed.push_back(k.taken);
+            EXPECT_EQ(listed, c.listedAtApply);
+
+            // Asked again: the answer applies to the store as it stands.
+            ASSERT_EQ(shell::applyRefPointsImport(store, plan, choice), std::nullopt);
+            const std::vector<std::string> rows = listedRows(store);
+            const std::string theirs = std::string(c.otherAdds) + "/other window";
+            EXPECT_TRUE(std::find(rows.begin(), rows.end(), "Other/other window") != rows.end());
+            const bool othersKept = std::find(rows.begin(), rows.end(), theirs) != rows.end();
+            EXPECT_EQ(othersKept, choice != Choice::Replace) << ::testing::PrintToString(rows);
         }
-        ASSERT_EQ(shell::applyRefPointsImport(store, std::move(plan), choice), std::nullopt);
-        const shell::RefPointList list = shell::readRefPoints(store);
-        std::vector<std::string> rows;
-        for (const shell::RefPointRow& row : list.rows) rows.push_back(row.columns[0] + "/" + row.columns[4]);
-        std::vector<std::string> expected = {"Other/other window", "Pillar 00000/survey 0", "Pillar 00001/survey 1",
-                                             "Pillar 00002/survey 2"};
-        switch (choice) {
-            case shell::RefPointsConflictChoice::Replace: expected.push_back("Roof/imported"); break;
-            case shell::RefPointsConflictChoice::KeepBoth:
-                expected.push_back("roof/other window");
-                expected.push_back("Roof (2)/imported");
-                break;
-            case shell::RefPointsConflictChoice::Skip: expected.push_back("roof/other window"); break;
-        }
-        std::sort(rows.begin(), rows.end());
-        std::sort(expected.begin(), expected.end());
-        EXPECT_EQ(rows, expected);
     }
+}
+
+// The points dialog asks again when a point came between its question and
+// the apply, and applies the second answer only.
+TEST(TwoWindows, ThePointsDialogAsksAgainAboutAPointThatCame) {
+    testsupport::TempDir dir;
+    const std::string storePath =
+        dir.write("registry.reg", "REGEDIT4\r\n\r\n" + pointSection("Roof", "Roof", "5", "old roof")).string();
+    const std::string file =
+        dir.write("import.reg", "REGEDIT4\r\n\r\n" + pointSection("Roof", "Roof", "1", "imported") +
+                                    pointSection("Shed", "Shed", "1", "imported"))
+            .string();
+    struct Ui : shell::RefDialogsUi {
+        std::string storePath, file;
+        std::vector<std::vector<std::string>> asked;
+        std::optional<shell::RefPointsConflictChoice> runImportConflicts(const shell::ImportConflictsForm& d) override {
+            std::vector<std::string> taken;
+            for (const shell::RefPointsConflict& k : d.conflicts) taken.push_back(k.taken);
+            asked.push_back(taken);
+            // While the first question is open, another window adds Shed.
+            if (asked.size() == 1 && !otherWindowAdds(storePath, "Shed", false)) return std::nullopt;
+            return asked.size() == 1 ? shell::RefPointsConflictChoice::Replace : shell::RefPointsConflictChoice::Skip;
+        }
+        bool runRefPoints(shell::RefPointsForm&) override { return false; }
+        bool runAddNewRefPoint(shell::AddNewRefPointForm&) override { return false; }
+        std::optional<std::string> chooseFile(const shell::FileDialogRequest&) override { return file; }
+    } ui;
+    ui.storePath = storePath;
+    ui.file = file;
+    platform::RecordingMessageSink sink;
+    platform::ScopedMessageSink install(sink);
+    shell::RefPointsForm points{platform::RegStore(storePath)};
+    points.onInit();
+    points.onImport(ui);
+    EXPECT_EQ(ui.asked, (std::vector<std::vector<std::string>>{{"Roof"}, {"Roof", "Shed"}}));
+    EXPECT_EQ(listedRows(platform::RegStore(storePath)),
+              (std::vector<std::string>{"Roof/old roof", "Shed/other window"}));
+    EXPECT_TRUE(sink.messages().empty());
 }
 
 }  // namespace

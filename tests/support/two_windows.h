@@ -1,19 +1,23 @@
 #pragma once
 // Two windows of the program on one settings store, each a process of its
-// own: in every round a window saves the settings with a value of its own
-// and adds a point of its own, and reads the store back after each save.
-// The tally counts the saves that failed and the reads that did not give a
-// whole store; the parent then counts the points lost.
+// own: in every round a window opens the settings page on the stored
+// settings, changes a value of its own there and applies it, and adds a point
+// of its own, reading the store back after each save. The tally counts the
+// saves that failed, the reads that did not give a whole store, and the times
+// a window found its own setting undone by the other window's save; the
+// parent then counts the points lost.
 
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/shell/general_settings.h"
 #include "app/shell/ref_points.h"
+#include "app/shell/settings_page.h"
 #include "model/workspace.h"
 #include "platform/message_sink.h"
 #include "platform/reg_store.h"
@@ -23,11 +27,35 @@ namespace testsupport {
 struct WindowTally {
     int failedSaves = 0;
     int tornReads = 0;
+    int lostSettings = 0;
 };
 
-// The settings value window w saves in round r: the two windows never save the same.
+// The setting each window changes on the page, and the value it gives it in
+// round r: the two windows never change the same one.
+inline const char* windowSettingName(int window) { return window == 0 ? "MP_MOVAVER" : "MATH_MA"; }
 inline std::uint32_t windowSetting(int window, int round) {
-    return static_cast<std::uint32_t>(1000 * (window + 1) + round);
+    return static_cast<std::uint32_t>(window == 0 ? 100 + round : 2000 + round);
+}
+
+// The window's setting as the store holds it; 0 when it holds none.
+inline std::uint32_t storedWindowSetting(const platform::RegStore& store, int window) {
+    std::uint32_t value = 0;
+    const platform::RegStore::Load load = store.load();
+    if (load.document.readDword(shell::kSettingsKeyPath, windowSettingName(window), value) != platform::RegStatus::Ok)
+        return 0;
+    return value;
+}
+
+// The settings page opened on the stored settings, the window's value typed
+// and applied: what the view does for the Settings command and its apply.
+inline bool applySettingsPage(shell::SettingsContext& context, int window, std::uint32_t value) {
+    shell::SettingsPage page;
+    shell::SettingsForm form = page.show(shell::storedSettings(context));
+    (window == 0 ? form.MP_MOVAVER : form.MATH_MA) = std::to_string(value);
+    std::optional<std::string> finRes = shell::settingsFormResult(form);
+    if (!page.accept(finRes)) return false;
+    const std::optional<shell::SettingsEdit> edit = page.takeEdit();
+    return edit && shell::saveSettings(context, &*edit) == 1;
 }
 
 inline std::string windowPointName(int window, int round) {
@@ -53,9 +81,7 @@ inline std::string pointStoreText(int points) {
 // first point; a torn or empty file does not.
 inline bool wholeRead(const platform::RegStore& store) {
     const platform::RegStore::Load load = store.load();
-    std::uint32_t value = 0;
-    return load.state == platform::RegStore::State::Loaded &&
-           load.document.readDword(shell::kSettingsKeyPath, "MP_MOVAVER", value) == platform::RegStatus::Ok &&
+    return load.state == platform::RegStore::State::Loaded && load.document.hasKey(shell::kSettingsKeyPath) &&
            load.document.hasKey(std::string(shell::kRefPointsKeyPath) + "\\Pillar 00000");
 }
 
@@ -68,9 +94,11 @@ inline WindowTally runWindow(const std::string& storePath, int window, int round
     auto workspace = std::make_unique<model::Workspace>();
     shell::ChannelSettingsSync channels(*workspace);
     shell::SettingsContext context{*workspace, store, channels, nullptr};
+    shell::startSettings(context);
     for (int round = 0; round < rounds; ++round) {
-        workspace->settings.MP_MOVAVER = windowSetting(window, round);
-        if (shell::saveSettings(context, nullptr) != 1) ++tally.failedSaves;
+        // The other window's saves since this one's last leave its setting as it was.
+        if (round > 0 && storedWindowSetting(store, window) != windowSetting(window, round - 1)) ++tally.lostSettings;
+        if (!applySettingsPage(context, window, windowSetting(window, round))) ++tally.failedSaves;
         if (!wholeRead(store)) ++tally.tornReads;
         shell::RefPointRecord point;
         model::setFixedTextAtCharBoundary(point.name, windowPointName(window, round));
@@ -119,6 +147,13 @@ inline TwoWindows runTwoWindows(const std::string& storePath, int rounds) {
 
 // The points of both windows' rounds missing from the store, and of the
 // `stored` points it held before.
+// The windows whose last setting the store does not hold at the end.
+inline int lostLastSettings(const platform::RegStore& store, int rounds) {
+    int lost = 0;
+    for (int w = 0; w < 2; ++w) lost += storedWindowSetting(store, w) != windowSetting(w, rounds - 1) ? 1 : 0;
+    return lost;
+}
+
 inline int lostPoints(const platform::RegStore& store, int rounds, int stored) {
     const platform::RegStore::Load load = store.load();
     int lost = 0;

@@ -163,17 +163,49 @@ std::vector<BadStoreValue> readSettings(const platform::RegDocument& doc, Genera
     return bad;
 }
 
-// Puts the block's values into the image of the store; the name of the
-// first value that cannot stand in it.
-std::optional<std::string_view> writeSettings(platform::RegDocument& doc, const GeneralSettings& s) {
+bool sameValue(const SettingField& f, const GeneralSettings& a, const GeneralSettings& b) {
+    if (f.kind == FieldKind::Text) return model::fixedText(a.TPS_SKIP) == model::fixedText(b.TPS_SKIP);
+    return f.u8Field != nullptr ? a.*f.u8Field == b.*f.u8Field : a.*f.u32Field == b.*f.u32Field;
+}
+
+void copyValue(const SettingField& f, const GeneralSettings& from, GeneralSettings& to) {
+    if (f.kind == FieldKind::Text) {
+        to.TPS_SKIP = from.TPS_SKIP;
+    } else if (f.u8Field != nullptr) {
+        to.*f.u8Field = from.*f.u8Field;
+    } else {
+        to.*f.u32Field = from.*f.u32Field;
+    }
+}
+
+// The rows whose values the page changed, in the order a save writes them.
+std::vector<const SettingField*> changedFields(const SettingsEdit& edit) {
+    std::vector<const SettingField*> changed;
+    for (const SettingField& f : kFields)
+        if (!sameValue(f, edit.shown, edit.edited)) changed.push_back(&f);
+    return changed;
+}
+
+// True when the store holds a value of the row that loading refuses.
+bool storedValueBad(const platform::RegDocument& doc, const SettingField& f) {
+    GeneralSettings scratch;
+    std::vector<BadStoreValue> bad;
+    readField(doc, f, scratch, nullptr, bad);
+    return !bad.empty();
+}
+
+// Puts the rows' values into the image of the store; the name of the first
+// value that cannot stand in it.
+std::optional<std::string_view> writeSettings(platform::RegDocument& doc, const GeneralSettings& s,
+                                              const std::vector<const SettingField*>& rows) {
     doc.createKey(kSettingsKeyPath);
-    for (const SettingField& f : kFields) {
-        if (f.kind == FieldKind::Text) {
-            if (!doc.setString(kSettingsKeyPath, f.name, model::fixedText(s.TPS_SKIP))) return f.name;
+    for (const SettingField* f : rows) {
+        if (f->kind == FieldKind::Text) {
+            if (!doc.setString(kSettingsKeyPath, f->name, model::fixedText(s.TPS_SKIP))) return f->name;
             continue;
         }
-        const u32 v = f.u8Field != nullptr ? u32{s.*f.u8Field} : s.*f.u32Field;
-        if (platform::writeRegDword(doc, kSettingsKeyPath, f.name, v) != platform::RegStatus::Ok) return f.name;
+        const u32 v = f->u8Field != nullptr ? u32{s.*f->u8Field} : s.*f->u32Field;
+        if (platform::writeRegDword(doc, kSettingsKeyPath, f->name, v) != platform::RegStatus::Ok) return f->name;
     }
     return std::nullopt;
 }
@@ -264,26 +296,51 @@ SettingsLoad startSettings(SettingsContext& context) {
     return read.outcome;
 }
 
-int saveSettings(SettingsContext& context, const GeneralSettings* pageCopy) {
-    GeneralSettings& settings = context.workspace.settings;
-    if (pageCopy != nullptr) settings = *pageCopy;
+GeneralSettings storedSettings(SettingsContext& context) {
+    GeneralSettings stored = context.workspace.settings;
+    const platform::RegStore::Load load = context.store.load();
+    if (load.document.hasKey(kSettingsKeyPath)) readSettings(load.document, stored, nullptr);
+    return stored;
+}
 
-    // The file as it stands under the store's lock, so that keys and values
-    // written by others (another window too) stay as they are; a file whose
-    // values were bad is kept beside as one that lost lines.
+namespace {
+
+// The page's changes over the settings as stored under the lock, written
+// there alone. The block takes what was read with the changes over it.
+int storeEdit(SettingsContext& context, const SettingsEdit& edit) {
+    GeneralSettings& settings = context.workspace.settings;
+    const std::vector<const SettingField*> changed = changedFields(edit);
+    GeneralSettings saved = settings;
     std::optional<std::string_view> name;
     const std::optional<std::string> failure = context.store.update([&](platform::RegStore::Load& load) {
-        GeneralSettings scratch = settings;
-        if (!readSettings(load.document, scratch, nullptr).empty()) load.keepBeforeSave = true;
-        name = writeSettings(load.document, settings);
+        saved = settings;
+        if (load.document.hasKey(kSettingsKeyPath)) readSettings(load.document, saved, nullptr);
+        for (const SettingField* f : changed) {
+            copyValue(*f, edit.edited, saved);
+            // A bad value the save replaces is kept beside as a lost line.
+            if (storedValueBad(load.document, *f)) load.keepBeforeSave = true;
+        }
+        if (changed.empty()) return platform::RegChange::Unchanged;
+        name = writeSettings(load.document, saved, changed);
         return name ? platform::RegChange::Abandoned : platform::RegChange::Save;
     });
-    if (name)
-        return saveFailed(context, kSettingsUpdateErrorText,
-                          std::string(*name) + " can't be kept in " + context.store.path() +
-                              ": it holds a line break, a zero byte or bytes that are not UTF-8");
-    if (failure) return saveFailed(context, kSettingsSaveErrorText, *failure);
+    if (name || failure) {
+        for (const SettingField* f : changed) copyValue(*f, edit.edited, settings);
+        if (name)
+            return saveFailed(context, kSettingsUpdateErrorText,
+                              std::string(*name) + " can't be kept in " + context.store.path() +
+                                  ": it holds a line break, a zero byte or bytes that are not UTF-8");
+        return saveFailed(context, kSettingsSaveErrorText, *failure);
+    }
+    settings = saved;
+    return 1;
+}
 
+}  // namespace
+
+int saveSettings(SettingsContext& context, const SettingsEdit* edit) {
+    if (edit != nullptr && storeEdit(context, *edit) == 0) return 0;
+    const GeneralSettings& settings = context.workspace.settings;
     context.channels.refresh();
     if (context.view != nullptr) {
         context.view->createPlotFonts(settings.BIG_FONT_CHECK != 0);

@@ -121,16 +121,31 @@ SettingsLoad loadSettings(SettingsContext& context);
 // also says when the store's folder cannot be written.
 SettingsLoad startSettings(SettingsContext& context);
 
-// Stores the settings: `pageCopy` (the settings page's copy; null while the
-// page has never been shown, and the block is stored as it is) becomes the
-// block, and the block's values replace their namesakes in the store file;
-// everything else in the file that could be read stays, and a file that did
-// not read whole or held bad values is first kept beside. Then the channel
-// copies, the plot fonts and a redraw of every plot area. Returns 1; 0 after
-// reporting a failure (its old text, then the file and the reason: a store
-// file that cannot be read or written, a value that cannot stand in it),
-// when the block holds the new values and the channels copy them, but the
-// file, fonts and plots stay as they were.
-int saveSettings(SettingsContext& context, const model::GeneralSettings* pageCopy);
+// What the settings page changed: the values it showed when it opened and
+// those it returns. A field that differs between them is the page's change;
+// the others are not the page's to write.
+struct SettingsEdit {
+    model::GeneralSettings shown;
+    model::GeneralSettings edited;
+};
+
+// The settings as stored now: the block with the store's values read over it
+// (missing and bad values keep the block's; no message, no fonts). The page
+// shows them when it opens.
+model::GeneralSettings storedSettings(SettingsContext& context);
+
+// Stores what the page changed (`edit`; null: a change sent without the
+// page's values, and nothing is stored): under the store's lock, the values
+// the page changed replace their namesakes in the file as it stands, and
+// nothing else in it changes, so what another window saved stays. The block
+// becomes the settings read there with the page's changes over them. A file
+// that did not read whole, or whose value of a changed field was bad, is
+// first kept beside. Then the channel copies, the plot fonts and a redraw of
+// every plot area. Returns 1; 0 after reporting a failure (its old text,
+// then the file and the reason: a store file that cannot be read or
+// written, a value that cannot stand in it), when the block holds the
+// page's changes and the channels copy them, but the file, fonts and plots
+// stay as they were.
+int saveSettings(SettingsContext& context, const SettingsEdit* edit);
 
 }  // namespace shell

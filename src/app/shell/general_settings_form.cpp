@@ -86,4 +86,13 @@ int showSettingsDialog(GeneralSettingsForm& dialog, const GeneralSettings& block
     return 1;
 }
 
+int showStoredSettings(GeneralSettingsForm& dialog, SettingsContext& context) {
+    return showSettingsDialog(dialog, storedSettings(context));
+}
+
+int saveSettingsPage(GeneralSettingsForm& dialog, SettingsContext& context) {
+    const std::optional<SettingsEdit> edit = dialog.takeEdit();
+    return saveSettings(context, edit ? &*edit : nullptr);
+}
+
 }  // namespace shell

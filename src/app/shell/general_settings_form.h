@@ -4,6 +4,7 @@
 // and "Apply Changes" through the result protocol to the view's
 // settingsChanged. Modeless: made once with the view, shown and hidden.
 
+#include <optional>
 #include <string_view>
 
 #include "app/shell/html_page.h"
@@ -29,7 +30,8 @@ public:
     GeneralSettingsForm(const GeneralSettingsForm&) = delete;
     GeneralSettingsForm& operator=(const GeneralSettingsForm&) = delete;
 
-    // The block becomes the copy, the page is shown and its form filled.
+    // The settings given (as stored: storedSettings) become the copy, the
+    // page is shown and its form filled.
     void show(const model::GeneralSettings& block);
     // Fills the form from the copy (ids the page lacks are skipped).
     void onShow();
@@ -42,6 +44,8 @@ public:
     void reject();
 
     const SettingsPage& settings() const { return settings_; }
+    // What the page's last apply changed, for the view's save (SettingsPage::takeEdit).
+    std::optional<SettingsEdit> takeEdit() { return settings_.takeEdit(); }
     HtmlPage& page() { return page_; }
 
 private:
@@ -50,8 +54,15 @@ private:
     SettingsPage settings_;
 };
 
-// The Settings command and the view's showSettings: the block into the page's copy
-// and the page shown. Returns 1.
+// The Settings command and the view's showSettings: the settings given (the
+// store's, storedSettings) into the page's copy and the page shown. Returns 1.
 int showSettingsDialog(GeneralSettingsForm& dialog, const model::GeneralSettings& block);
+
+// The view's wiring of the page. showSettings: the page opens on the
+// settings as stored now (another window may have saved since this one
+// started). settingsChanged: what the page's last apply changed is stored
+// (saveSettings); a change sent without one stores nothing.
+int showStoredSettings(GeneralSettingsForm& dialog, SettingsContext& context);
+int saveSettingsPage(GeneralSettingsForm& dialog, SettingsContext& context);
 
 }  // namespace shell

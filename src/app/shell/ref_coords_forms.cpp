@@ -277,6 +277,7 @@ void RefPointsForm::showImportError(const RefPointsImportError& error, const std
         case RefPointsImportError::Kind::LineRefused: fail(importRefusedText(path, error.line, error.reason)); return;
         case RefPointsImportError::Kind::StoreFailed: fail(withReason(RefText::kSaveError, error.reason)); return;
         case RefPointsImportError::Kind::StoreTooLarge: fail(importTooLargeText(path, error.storeBytes)); return;
+        case RefPointsImportError::Kind::ConflictsChanged: return;  // asked again, never shown
     }
 }
 
@@ -293,20 +294,25 @@ void RefPointsForm::onImport(RefDialogsUi& ui) {
         showImportError(*plan.error, *path);
         return;
     }
-    RefPointsConflictChoice choice = RefPointsConflictChoice::Replace;
-    if (!plan.conflicts.empty()) {
-        const std::optional<RefPointsConflictChoice> chosen =
-            ui.runImportConflicts(ImportConflictsForm{*path, plan.conflicts});
-        if (!chosen) return;  // nothing changes without the user's yes
-        choice = *chosen;
-    }
     std::optional<RefPointsImportError> error;
     RefPointList list;
     const std::vector<RefPointsLeftOut> leftOut = plan.leftOut;
-    ui.runWork([&] {
-        error = applyRefPointsImport(store_, std::move(plan), choice);
-        list = readRefPoints(store_);
-    });
+    // A point that another window brings or changes meanwhile is asked about
+    // too: the apply then hands the conflicts back as they stand.
+    const auto askedAgain = [&] { return error && error->kind == RefPointsImportError::Kind::ConflictsChanged; };
+    do {
+        RefPointsConflictChoice choice = RefPointsConflictChoice::Replace;
+        if (!plan.conflicts.empty()) {
+            const std::optional<RefPointsConflictChoice> chosen =
+                ui.runImportConflicts(ImportConflictsForm{*path, plan.conflicts});
+            if (!chosen) return;  // nothing changes without the user's yes
+            choice = *chosen;
+        }
+        ui.runWork([&] {
+            error = applyRefPointsImport(store_, plan, choice);
+            if (!askedAgain()) list = readRefPoints(store_);
+        });
+    } while (askedAgain());
     if (error) {
         showImportError(*error, *path);
     } else if (!leftOut.empty()) {

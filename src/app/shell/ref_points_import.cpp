@@ -538,15 +538,37 @@ std::optional<RefPointsImportError> mergeInto(RefPointsImportPlan& plan, RefPoin
 
 namespace {
 
+// A point's values in two images of the store are the same.
+bool samePoint(const RegDocument& a, const RegDocument& b, std::string_view keyName) {
+    const std::string key = pointKey(keyName);
+    for (const std::string_view name : {"name", "x", "y", "z", "txt"}) {
+        const platform::RegValue* va = a.findValue(key, name);
+        const platform::RegValue* vb = b.findValue(key, name);
+        if ((va == nullptr) != (vb == nullptr)) return false;
+        if (va != nullptr && (va->type != vb->type || va->dword != vb->dword || va->data != vb->data)) return false;
+    }
+    return true;
+}
+
 // The plan's conflicts found again against the store as it stands now:
-// another window may have changed it since the plan was made.
-void replanAgainst(RefPointsImportPlan& plan, RegDocument store) {
-    const bool unchanged = store.sameCopy(plan.store);
+// another window may have changed it since the plan was made. True when a
+// stored point met was not asked about: it came, or its values changed.
+bool replanAgainst(RefPointsImportPlan& plan, RegDocument store) {
+    if (store.sameCopy(plan.store)) {
+        plan.store = std::move(store);
+        return false;
+    }
+    NameSet asked;
+    for (const RefPointsConflict& c : plan.conflicts)
+        if (!c.inFile) asked.insert(c.storedKey);
+    const RegDocument before = std::move(plan.store);
     plan.store = std::move(store);
-    if (unchanged) return;
     plan.conflicts.clear();
     for (RefPointsImportPlan::Section& s : plan.sections) s.conflict = false;
     findConflicts(plan);
+    return std::any_of(plan.conflicts.begin(), plan.conflicts.end(), [&](const RefPointsConflict& c) {
+        return !c.inFile && (!asked.contains(c.storedKey) || !samePoint(before, plan.store, c.storedKey));
+    });
 }
 
 // The point a key of the database lies at ("" for the database key); none
@@ -597,7 +619,7 @@ std::size_t leastMergedBytes(const RefPointsImportPlan& plan, RefPointsConflictC
 
 }  // namespace
 
-std::optional<RefPointsImportError> applyRefPointsImport(const RegStore& store, RefPointsImportPlan plan,
+std::optional<RefPointsImportError> applyRefPointsImport(const RegStore& store, RefPointsImportPlan& plan,
                                                          RefPointsConflictChoice choice) {
     using Kind = RefPointsImportError::Kind;
     if (plan.error) return plan.error;
@@ -608,7 +630,11 @@ std::optional<RefPointsImportError> applyRefPointsImport(const RegStore& store, 
             error = RefPointsImportError{Kind::StoreFailed, 0, load.error, 0};
             return platform::RegChange::Unchanged;
         }
-        replanAgainst(plan, std::move(load.document));
+        if (replanAgainst(plan, std::move(load.document))) {
+            error = RefPointsImportError{Kind::ConflictsChanged, 0, {}, 0};
+            load.document = plan.store;
+            return platform::RegChange::Unchanged;
+        }
         // A text too long for the store is refused before anything is merged
         // (a written text is at most twice what it was read from: CR LF for
         // LF, eight hex digits for a short dword).
@@ -633,7 +659,15 @@ std::optional<RefPointsImportError> applyRefPointsImport(const RegStore& store, 
 
 std::optional<RefPointsImportError> importRefPointsFile(const RegStore& store, const std::string& path,
                                                         RefPointsConflictChoice choice) {
-    return applyRefPointsImport(store, planRefPointsImport(store, path), choice);
+    RefPointsImportPlan plan = planRefPointsImport(store, path);
+    std::optional<RefPointsImportError> error;
+    // The choice holds for the conflicts found again too; a store that
+    // keeps changing under the import gives up after a few rounds.
+    for (int round = 0; round < 8; ++round) {
+        error = applyRefPointsImport(store, plan, choice);
+        if (!error || error->kind != RefPointsImportError::Kind::ConflictsChanged) break;
+    }
+    return error;
 }
 
 }  // namespace shell

@@ -24,6 +24,10 @@ struct RefPointsImportError {
         LineRefused,     // the first line that cannot be applied, and why
         StoreFailed,     // the store could not be read or written
         StoreTooLarge,   // the store would outgrow what its reader takes
+        // Since the plan another window brought a point that a point of the
+        // file meets, or changed one met: nothing was applied, and the plan
+        // lists every conflict as the store stands, to be asked again.
+        ConflictsChanged,
     };
     Kind kind = Kind::FileUnreadable;
     std::size_t line = 0;  // 1-based, for LineRefused
@@ -88,8 +92,12 @@ RefPointsImportPlan planRefPointsImport(const platform::RegStore& store, const s
 // removes the listed points of other keys that the file's point meets. A
 // point without a comment comes in with an empty one. The points left out
 // stay out. Refused, with the store unchanged, when the store's text would
-// grow past kRegStoreMaxBytes.
-std::optional<RefPointsImportError> applyRefPointsImport(const platform::RegStore& store, RefPointsImportPlan plan,
+// grow past kRegStoreMaxBytes. The conflicts are found again under the
+// store's lock: a stored point met that the plan did not list, or whose
+// values changed since, is not met unasked: ConflictsChanged, the store
+// unchanged, and the plan holds the store and conflicts as they stand (ask
+// about them and apply it again). Otherwise the plan is used up.
+std::optional<RefPointsImportError> applyRefPointsImport(const platform::RegStore& store, RefPointsImportPlan& plan,
                                                          RefPointsConflictChoice choice);
 
 // Both steps, conflicts resolved by `choice`. Applied only when every line
@@ -98,6 +106,8 @@ std::optional<RefPointsImportError> applyRefPointsImport(const platform::RegStor
 // three coordinates as strings, its name and comment fit a record and its
 // coordinates are numbers, so that the list shows each point it brings;
 // otherwise the store is unchanged. A point with a coordinate outside +-1e8 m is left out.
+// The choice is given for every conflict, so one that comes between the
+// steps is met as chosen too.
 std::optional<RefPointsImportError> importRefPointsFile(const platform::RegStore& store, const std::string& path,
                                                         RefPointsConflictChoice choice);
 

@@ -138,7 +138,9 @@ SettingsPage::SettingsPage() {
 
 SettingsForm SettingsPage::show(const model::GeneralSettings& block) {
     copy_ = block;
+    base_ = block;
     shown_ = true;
+    applied_ = false;
     return settingsFormFromCopy(copy_);
 }
 
@@ -146,7 +148,16 @@ SettingsPage::Accepted SettingsPage::accept(std::optional<std::string>& finRes) 
     const std::optional<std::string> text = takeResultText(finRes);
     if (!text) return {};
     std::string refusal = applySettingsResult(*text, copy_);
+    applied_ = applied_ || refusal.empty();
     return {refusal.empty(), std::move(refusal)};
+}
+
+std::optional<SettingsEdit> SettingsPage::takeEdit() {
+    if (!applied_) return std::nullopt;
+    applied_ = false;
+    SettingsEdit edit{base_, copy_};
+    base_ = copy_;
+    return edit;
 }
 
 }  // namespace shell

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/shell/general_settings.h"
 #include "app/shell/shell_records.h"
 #include "model/project.h"
 
@@ -140,12 +141,17 @@ public:
     Accepted accept(std::optional<std::string>& finRes);
 
     const model::GeneralSettings& copy() const { return copy_; }
-    // The copy to store, or null while the page has never been shown.
+    // The copy, or null while the page has never been shown.
     const model::GeneralSettings* shownCopy() const { return shown_ ? &copy_ : nullptr; }
+    // What the last applied result changed on the page, from the values it
+    // showed to the copy, taken once: none when nothing was applied since.
+    std::optional<SettingsEdit> takeEdit();
 
 private:
     model::GeneralSettings copy_;
+    model::GeneralSettings base_;  // what the page showed, or last handed on
     bool shown_ = false;
+    bool applied_ = false;
 };
 
 }  // namespace shell
