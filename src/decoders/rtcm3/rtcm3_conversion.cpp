@@ -37,6 +37,8 @@ constexpr int kMaxSatNumber = 254;           // one-byte satellite numbers; 255 
 constexpr std::size_t kMaxEpochSats = 255;
 constexpr std::size_t kReadBlock = 1 << 16;
 constexpr i32 kLateJoinMs = 60'000;  // GLONASS times this far from their epoch may still join it
+constexpr i64 kWeekMs = 604'800'000;
+constexpr i64 kBackStepMs = 3'600'000;  // a step back in time of week up to this is one
 
 // ---- Little-endian records --------------------------------------------------
 
@@ -110,13 +112,34 @@ i32 nearestDayCounter(const ChannelRecord& channel, i32 msOfDay) {
     return static_cast<i32>(util::floorDiv(lastMs - msOfDay + model::kMsPerDay / 2, model::kMsPerDay));
 }
 
-// Appends the epoch on the day nearest the epoch before it. The model counts
+// Appends the epoch on its day (epochDayCounter). The model counts
 // a day at each step from the afternoon into the morning: the channel's
 // count is set so that the model's lands on that day, and the epochs of
 // this append (any gap epochs and the epoch) take the full counter, which
 // may lie before the first epoch's day.
-bool appendOnNearestDay(ChannelRecord& channel, EpochRecord&& epoch) {
-    const i32 day = nearestDayCounter(channel, epoch.time.msOfDay);
+// The step from one time of week to another, forward across any pause
+// inside the week; a step back of up to an hour (systems interleaved, a
+// message late) stays a step back.
+i64 weekStep(i64 toMs, i64 fromMs) {
+    const i64 step = util::euclidMod(toMs - fromMs, kWeekMs);
+    return step >= kWeekMs - kBackStepMs ? step - kWeekMs : step;
+}
+
+// The day counter of an epoch: by its time of week from the last epoch
+// that had one, so that a pause of any length inside the week keeps the
+// days; a GLONASS-timed epoch (a time of day only) nearest the epoch before.
+i32 epochDayCounter(const ChannelRecord& channel, const MsmGroups& groups, i32 msOfDay) {
+    if (groups.epochWeekMs < 0 || groups.lastWeekMs < 0) return nearestDayCounter(channel, msOfDay);
+    const i64 at = groups.lastDayCountMs + weekStep(groups.epochWeekMs, groups.lastWeekMs);
+    return static_cast<i32>(util::floorDiv(at, model::kMsPerDay));
+}
+
+bool appendOnItsDay(ChannelRecord& channel, MsmGroups& groups, EpochRecord&& epoch) {
+    const i32 day = epochDayCounter(channel, groups, epoch.time.msOfDay);
+    if (groups.epochWeekMs >= 0) {
+        groups.lastWeekMs = groups.epochWeekMs;
+        groups.lastDayCountMs = i64{day} * model::kMsPerDay + epoch.time.msOfDay;
+    }
     model::EpochTime probe = epoch.time;
     channel.dayRollovers = 0;
     model::countDayRollover(channel, probe);  // 1 where the model counts a day
@@ -228,7 +251,7 @@ public:
             if (carried_ & SignalFlags::kSnr) channel_.setDataTypePresent(DataType::kSnr);
             if (carried_ & SignalFlags::kDoppler) channel_.setDataTypePresent(DataType::kDoppler);
         }
-        return appendOnNearestDay(channel_, std::move(epoch_));
+        return appendOnItsDay(channel_, w_, std::move(epoch_));
     }
 
 private:
@@ -530,6 +553,14 @@ bool joinsEpoch(const MsmGroups& groups, bool glonass, i32 step) {
     return groups.chainsUsed ? groups.chainOpen : step < 0;
 }
 
+// A GPS-timed time after the last appended epoch: by time of week when
+// both have one, else by time of day.
+bool laterThanLastEpoch(const ChannelRecord& channel, const MsmGroups& groups, i32 t, i64 weekMs) {
+    if (groups.lastWeekMs >= 0) return weekStep(weekMs, groups.lastWeekMs) > 0;
+    const model::EpochTime& last = channel.lastAppendedTime;
+    return !last.valid || timeStep(t, last.msOfDay) > 0;
+}
+
 void startObservation(ChannelRecord& channel, int msgNumber, u32 epochMs, bool moreFollow) {
     MsmGroups& groups = channelMsmGroups(channel);
     const bool glonass = isGlonassMessage(msgNumber);
@@ -540,15 +571,15 @@ void startObservation(ChannelRecord& channel, int msgNumber, u32 epochMs, bool m
         flushRtcmEpoch(channel);  // empties the groups
         epoch = -1;
     }
+    const i64 weekMs = glonass ? -1 : static_cast<i64>(epochMs % static_cast<u32>(kWeekMs));
     if (epoch == -1) {
         epoch = t;
         groups.timeFromGlonass = glonass;
-    } else if (groups.timeFromGlonass && !glonass) {
-        const model::EpochTime& last = channel.lastAppendedTime;
-        if (!last.valid || timeStep(t, last.msOfDay) > 0) {
-            epoch = t;
-            groups.timeFromGlonass = false;
-        }
+        groups.epochWeekMs = weekMs;
+    } else if (groups.timeFromGlonass && !glonass && laterThanLastEpoch(channel, groups, t, weekMs)) {
+        epoch = t;
+        groups.timeFromGlonass = false;
+        groups.epochWeekMs = weekMs;
     }
     groups.chainOpen = moreFollow;
     groups.chainsUsed = groups.chainsUsed || moreFollow;
@@ -675,6 +706,8 @@ MsmGroups& channelMsmGroups(ChannelRecord& channel) {
     channel.msmGroups.setResetHook<MsmGroups>([](MsmGroups& groups) {
         groups.clear();
         groups.chainsUsed = false;
+        groups.lastWeekMs = -1;
+        groups.lastDayCountMs = 0;
     });
     return g;
 }

@@ -118,6 +118,13 @@ struct MsmGroups {
     // A message of the file has announced more of its epoch: the stream
     // marks its epochs' ends (kept from epoch to epoch).
     bool chainsUsed = false;
+    // GPS time of week (ms) of the epoch being collected; -1 while its time
+    // is a GLONASS time of day.
+    model::i64 epochWeekMs = -1;
+    // The last appended epoch with a time of week: that time, and its time
+    // in ms from the channel's day counter 0 (kept from epoch to epoch).
+    model::i64 lastWeekMs = -1;
+    model::i64 lastDayCountMs = 0;
 
     void add(const RtcmMsmMsg& msg);
     void clear() {
@@ -126,6 +133,7 @@ struct MsmGroups {
         cells.clear();
         chainOpen = false;
         timeFromGlonass = false;
+        epochWeekMs = -1;
     }
     bool empty() const { return messages.empty(); }
 
