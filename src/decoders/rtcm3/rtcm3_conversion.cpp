@@ -4,7 +4,9 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
+#include <string>
 #include <variant>
 
 #include "decoders/rtcm3/rtcm3_client.h"
@@ -38,7 +40,10 @@ constexpr std::size_t kMaxEpochSats = 255;
 constexpr std::size_t kReadBlock = 1 << 16;
 constexpr i32 kLateJoinMs = 60'000;  // GLONASS times this far from their epoch may still join it
 constexpr i64 kWeekMs = 604'800'000;
-constexpr i64 kBackStepMs = 3'600'000;  // a step back in time of week up to this is one
+constexpr i32 kMjdOfGpsEpoch = 44'244;  // 1980-01-06
+constexpr i32 kGalileoWeekZero = 1024;  // GST week 0 is GPS week 1024
+constexpr i32 kBeidouWeekZero = 1356;   // BDT week 0 is GPS week 1356
+constexpr i64 kBeidouToGpsS = 14;       // BDT = GPS - 14 s
 
 // ---- Little-endian records --------------------------------------------------
 
@@ -99,47 +104,13 @@ i32 channelLeapSeconds(const ChannelRecord& channel) {
 
 // ---- Dating epochs ----------------------------------------------------------
 
-// The day counter that puts an epoch at `msOfDay` nearest the epoch before
-// it (within half a day either way; half a day exactly counts forward); 0
-// for the first. Epoch times are GPS times of day whatever system gave
-// them (GPS, Galileo, QZSS and SBAS carry GPS time, BeiDou and GLONASS
-// times are brought to it), so a stream whose systems step back and forth
-// across midnight keeps every epoch on its own day.
-i32 nearestDayCounter(const ChannelRecord& channel, i32 msOfDay) {
-    const model::EpochTime& last = channel.lastAppendedTime;
-    if (!last.valid) return 0;
-    const i64 lastMs = i64{last.dayCounter} * model::kMsPerDay + last.msOfDay;
-    return static_cast<i32>(util::floorDiv(lastMs - msOfDay + model::kMsPerDay / 2, model::kMsPerDay));
-}
-
-// Appends the epoch on its day (epochDayCounter). The model counts
-// a day at each step from the afternoon into the morning: the channel's
-// count is set so that the model's lands on that day, and the epochs of
-// this append (any gap epochs and the epoch) take the full counter, which
-// may lie before the first epoch's day.
-// The step from one time of week to another, forward across any pause
-// inside the week; a step back of up to an hour (systems interleaved, a
-// message late) stays a step back.
-i64 weekStep(i64 toMs, i64 fromMs) {
-    const i64 step = util::euclidMod(toMs - fromMs, kWeekMs);
-    return step >= kWeekMs - kBackStepMs ? step - kWeekMs : step;
-}
-
-// The day counter of an epoch: by its time of week from the last epoch
-// that had one, so that a pause of any length inside the week keeps the
-// days; a GLONASS-timed epoch (a time of day only) nearest the epoch before.
-i32 epochDayCounter(const ChannelRecord& channel, const MsmGroups& groups, i32 msOfDay) {
-    if (groups.epochWeekMs < 0 || groups.lastWeekMs < 0) return nearestDayCounter(channel, msOfDay);
-    const i64 at = groups.lastDayCountMs + weekStep(groups.epochWeekMs, groups.lastWeekMs);
-    return static_cast<i32>(util::floorDiv(at, model::kMsPerDay));
-}
-
-bool appendOnItsDay(ChannelRecord& channel, MsmGroups& groups, EpochRecord&& epoch) {
-    const i32 day = epochDayCounter(channel, groups, epoch.time.msOfDay);
-    if (groups.epochWeekMs >= 0) {
-        groups.lastWeekMs = groups.epochWeekMs;
-        groups.lastDayCountMs = i64{day} * model::kMsPerDay + epoch.time.msOfDay;
-    }
+// Appends the epoch on its day (RtcmWeekDating). The model counts a day at
+// each step from the afternoon into the morning: the channel's count is set
+// so that the model's lands on that day, and the epochs of this append (any
+// gap epochs and the epoch) take the full counter, which may lie before the
+// first epoch's day.
+bool appendOnItsDay(ChannelRecord& channel, RtcmWeekDating& week, EpochRecord&& epoch) {
+    const i32 day = week.dayCounter(channel, epoch.time.msOfDay);
     model::EpochTime probe = epoch.time;
     channel.dayRollovers = 0;
     model::countDayRollover(channel, probe);  // 1 where the model counts a day
@@ -147,7 +118,10 @@ bool appendOnItsDay(ChannelRecord& channel, MsmGroups& groups, EpochRecord&& epo
     const std::size_t first = channel.epochs.size();
     const bool appended = model::appendEpoch(channel, std::move(epoch));
     for (std::size_t i = first; i < channel.epochs.size(); ++i) channel.epochs[i].time.dayCounter = day;
-    if (appended) channel.lastAppendedTime.dayCounter = day;
+    if (appended) {
+        channel.lastAppendedTime.dayCounter = day;
+        week.appended(channel);
+    }
     return appended;
 }
 
@@ -251,7 +225,7 @@ public:
             if (carried_ & SignalFlags::kSnr) channel_.setDataTypePresent(DataType::kSnr);
             if (carried_ & SignalFlags::kDoppler) channel_.setDataTypePresent(DataType::kDoppler);
         }
-        return appendOnItsDay(channel_, w_, std::move(epoch_));
+        return appendOnItsDay(channel_, w_.week, std::move(epoch_));
     }
 
 private:
@@ -556,7 +530,7 @@ bool joinsEpoch(const MsmGroups& groups, bool glonass, i32 step) {
 // A GPS-timed time after the last appended epoch: by time of week when
 // both have one, else by time of day.
 bool laterThanLastEpoch(const ChannelRecord& channel, const MsmGroups& groups, i32 t, i64 weekMs) {
-    if (groups.lastWeekMs >= 0) return weekStep(weekMs, groups.lastWeekMs) > 0;
+    if (const std::optional<i64> last = groups.week.lastWeekMs()) return rtcmWeekStep(weekMs, *last) > 0;
     const model::EpochTime& last = channel.lastAppendedTime;
     return !last.valid || timeStep(t, last.msOfDay) > 0;
 }
@@ -567,22 +541,33 @@ void startObservation(ChannelRecord& channel, int msgNumber, u32 epochMs, bool m
     const i32 leap = glonass ? channelLeapSeconds(channel) : 0;
     const i32 t = rtcmGpsTimeOfDay(msgNumber, epochMs, leap);
     i32& epoch = channel.rtcmEpochMs;
-    if (epoch != -1 && !joinsEpoch(groups, glonass, timeStep(t, epoch))) {
+    const i64 weekMs = glonass ? -1 : static_cast<i64>(epochMs % static_cast<u32>(kWeekMs));
+    // The same time of day on another day of the week is another epoch.
+    const bool otherDay = weekMs >= 0 && groups.week.epochWeekMs >= 0 && weekMs != groups.week.epochWeekMs;
+    if (epoch != -1 && (otherDay || !joinsEpoch(groups, glonass, timeStep(t, epoch)))) {
         flushRtcmEpoch(channel);  // empties the groups
         epoch = -1;
     }
-    const i64 weekMs = glonass ? -1 : static_cast<i64>(epochMs % static_cast<u32>(kWeekMs));
     if (epoch == -1) {
         epoch = t;
         groups.timeFromGlonass = glonass;
-        groups.epochWeekMs = weekMs;
+        groups.week.epochWeekMs = weekMs;
     } else if (groups.timeFromGlonass && !glonass && laterThanLastEpoch(channel, groups, t, weekMs)) {
         epoch = t;
         groups.timeFromGlonass = false;
-        groups.epochWeekMs = weekMs;
+        groups.week.epochWeekMs = weekMs;
     }
     groups.chainOpen = moreFollow;
     groups.chainsUsed = groups.chainsUsed || moreFollow;
+}
+
+// ---- Anchors: 1013 and ephemerides ----------------------------------------------
+
+void onEphemerisWeek(ChannelRecord& channel, std::uint32_t week, int bits, i32 weekZero, i64 toeS) {
+    const i64 now = gpsSecondsFromUnix(
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count());
+    const i64 gpsS = static_cast<i64>(resolveWeek(week, bits, weekZero, now)) * 604'800 + toeS;
+    channelMsmGroups(channel).week.anchor(gpsS * 1000, channel.rtcmEpochMs != -1);
 }
 
 // ---- Messages from the hub ------------------------------------------------------
@@ -613,6 +598,16 @@ struct RecordTaker {
     void operator()(const Rtcm1008Msg* m) const { on1008(channel, *m, h.payloadLength); }
     void operator()(const Rtcm1032Msg* m) const { on1032(channel, *m, h.payloadLength); }
     void operator()(const Rtcm1033Msg* m) const { on1033(channel, *m, h.payloadLength); }
+    void operator()(const Rtcm1013Msg* m) const {
+        const i64 gpsS = (static_cast<i64>(m->mjd) - kMjdOfGpsEpoch) * 86'400 + m->secondsOfDay + m->leapSeconds;
+        channelMsmGroups(channel).week.anchor(gpsS * 1000, channel.rtcmEpochMs != -1);
+    }
+    void operator()(const Rtcm1019Msg* m) const { onEphemerisWeek(channel, m->week, 10, 0, m->toe); }
+    void operator()(const Rtcm1044Msg* m) const { onEphemerisWeek(channel, m->week, 10, 0, m->toe); }
+    void operator()(const RtcmGalEphMsg* m) const { onEphemerisWeek(channel, m->week, 12, kGalileoWeekZero, m->toe); }
+    void operator()(const Rtcm1042Msg* m) const {
+        onEphemerisWeek(channel, m->week, 13, kBeidouWeekZero, i64{m->toe} + kBeidouToGpsS);
+    }
     void operator()(const RtcmMsmMsg* msm) const {
         // MSM numbers of the kind table only (not 1131, 1132, ...).
         if (kind == RtcmKind::MsmOther) return;
@@ -706,8 +701,7 @@ MsmGroups& channelMsmGroups(ChannelRecord& channel) {
     channel.msmGroups.setResetHook<MsmGroups>([](MsmGroups& groups) {
         groups.clear();
         groups.chainsUsed = false;
-        groups.lastWeekMs = -1;
-        groups.lastDayCountMs = 0;
+        groups.week.reset();
     });
     return g;
 }
@@ -845,8 +839,10 @@ bool loadRtcmFile(ChannelRecord& channel, const std::string& path) {
         options);
     if (!read.opened) return false;
     flushRtcmEpoch(channel);  // the messages of the file's last time
+    channelMsmGroups(channel).week.finish(channel);
     if (byFileTime) dateFromFileTime(channel, *fileTime);
     finishTimeOnlyLoad(channel);
+    channel.loadNote = rtcmWeekPauseNote(channel, channelMsmGroups(channel).week.weekPauses(), path);
     return !read.readError;
 }
 

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <random>
 #include <set>
@@ -197,14 +198,16 @@ TEST(RtcmPauses, EveryEpochAtTheTimeOfItsMessages) {
 }
 
 // Two to five copies with pauses drawn from a seed, from a second to six and
-// a half days, each dated by the messages' time of week.
+// a half days (to twenty days with ephemerides), each dated by the messages.
 TEST(RtcmPauses, DrawnPausesInsideTheWeek) {
     std::vector<std::vector<std::uint8_t>> bytes;
     for (const Capture& capture : kCaptures) {
         SKARVELIN_DATA_FILE(file, capture.name);
         bytes.push_back(bytesOf(file));
     }
-    const unsigned first = std::random_device{}();
+    // SKARVELIN_RTCM_PAUSE_SEED replays a printed seed.
+    const char* replay = std::getenv("SKARVELIN_RTCM_PAUSE_SEED");
+    const unsigned first = replay ? static_cast<unsigned>(std::strtoul(replay, nullptr, 10)) : std::random_device{}();
     for (unsigned n = 0; n < 12; ++n) {
         const unsigned seed = first + n;
         SCOPED_TRACE("seed " + std::to_string(seed));
@@ -212,7 +215,10 @@ TEST(RtcmPauses, DrawnPausesInsideTheWeek) {
         const std::size_t which = draw() % 2;
         const Capture& capture = kCaptures[which];
         std::vector<std::int64_t> pauses(2 + draw() % 4 - 1);
-        for (std::int64_t& p : pauses) p = 1000 + static_cast<std::int64_t>(draw() % (6 * kDayMs + 12 * kHourMs));
+        // A capture with ephemerides may pause for weeks; one without, inside the week.
+        const std::int64_t longest = which == 0 ? 20 * kDayMs : 6 * kDayMs + 12 * kHourMs;
+        for (std::int64_t& p : pauses)
+            p = 1000 + static_cast<std::int64_t>(draw() % static_cast<std::uint64_t>(longest));
         const bool seeded = draw() % 2 == 0;
         testsupport::TempDir dir;
         std::filesystem::path path;
@@ -220,5 +226,41 @@ TEST(RtcmPauses, DrawnPausesInsideTheWeek) {
         auto ws = loadLog(path, capture, seeded, log.expected.back());
         expectEpochsAt(*ws, seeded ? 1 : 0, log.expected, seeded);
         if (HasFailure()) break;
+    }
+}
+
+// A pause of a week or more looks a whole week shorter by time of week.
+// With the file's ephemerides (moved on with each copy, as a receiver sends
+// new ones) every epoch keeps its date and the progress log names the file
+// and the pause; without any, the messages cannot date it: the epochs after
+// it still follow every epoch before, never folded onto earlier days.
+TEST(RtcmPauses, AWeekOrMore) {
+    for (const Capture& capture : kCaptures) {
+        SKARVELIN_DATA_FILE(file, capture.name);
+        const std::vector<std::uint8_t> bytes = bytesOf(file);
+        bool ephemerides = false;
+        for (const RtcmFrameAt& f : testsupport::rtcmFrames(bytes))
+            ephemerides = ephemerides || f.kind == RtcmTimeKind::kGpsEphemeris;
+        for (const std::int64_t pause : {8 * kDayMs, 7 * kDayMs + 5 * kHourMs, 15 * kDayMs}) {
+            for (const bool seeded : {true, false}) {
+                SCOPED_TRACE(std::string(capture.name) + ", pause " + std::to_string(pause / kHourMs) + " h" +
+                             (seeded ? ", seeded" : ", unseeded"));
+                testsupport::TempDir dir;
+                std::filesystem::path path;
+                const Log log = writeCopies(dir, capture, bytes, shiftsFor(bytes, {pause}), path);
+                auto ws = loadLog(path, capture, seeded, log.expected.back());
+                const int input = seeded ? 1 : 0;
+                const model::ChannelRecord& ch = ws->channels[static_cast<std::size_t>(input)];
+                if (ephemerides) {
+                    expectEpochsAt(*ws, input, log.expected, seeded);
+                    EXPECT_EQ(ch.loadNote.rfind("paused.rtcm3: a pause of a week or more from ", 0), 0u) << ch.loadNote;
+                    continue;
+                }
+                ASSERT_EQ(ch.epochs.size(), log.expected.size());
+                for (std::size_t i = 1; i < ch.epochs.size(); ++i)
+                    ASSERT_GT(absoluteOf(ch.epochs[i].time), absoluteOf(ch.epochs[i - 1].time)) << i;
+                expectAllOnTheGrid(*ws, input);
+            }
+        }
     }
 }
