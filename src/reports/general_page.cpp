@@ -21,8 +21,9 @@ using model::EpochTime;
 using model::InputEntry;
 
 // The first and the last epoch of a channel that the data holds: on a time
-// grid those of its real epochs that have rows, else the ends the loader
-// kept; `timed` is false when the channel has no epoch with a time.
+// grid those of its real epochs that have rows, else (or with none on the
+// grid) the ends the loader kept; `timed` is false when the channel has no
+// epoch with a time.
 struct EpochSpan {
     EpochTime first;
     EpochTime last;
@@ -58,19 +59,17 @@ bool isRealEpochOfRow(const model::EpochIndexRow& row, std::size_t c, const Chan
 
 EpochSpan epochSpan(const model::Workspace& workspace, std::size_t c) {
     const ChannelRecord& channel = workspace.channels[c];
+    const EpochSpan kept{channel.firstEpochTime, channel.lastEpochTime, channel.lastEpochTime.valid != 0};
     const model::EpochIndex& index = workspace.epochIndex;
-    const auto& rows = index.rows();
     // A build by position has no interval; its rows keep file order.
-    if (index.intervalMs() > 0 && c < static_cast<std::size_t>(index.channelCount())) {
-        const auto first = std::find_if(rows.begin(), rows.end(),
-                                        [&](const model::EpochIndexRow& r) { return isRealEpochOfRow(r, c, channel); });
-        if (first == rows.end()) return {};
-        const auto last = std::find_if(rows.rbegin(), rows.rend(),
-                                       [&](const model::EpochIndexRow& r) { return isRealEpochOfRow(r, c, channel); });
-        return {channel.epochs[static_cast<std::size_t>(first->epoch[c])].time,
-                channel.epochs[static_cast<std::size_t>(last->epoch[c])].time, true};
-    }
-    return {channel.firstEpochTime, channel.lastEpochTime, channel.lastEpochTime.valid != 0};
+    if (index.intervalMs() <= 0 || c >= static_cast<std::size_t>(index.channelCount())) return kept;
+    const auto holds = [&](const model::EpochIndexRow& r) { return isRealEpochOfRow(r, c, channel); };
+    const auto& rows = index.rows();
+    const auto first = std::find_if(rows.begin(), rows.end(), holds);
+    if (first == rows.end()) return kept;
+    const auto last = std::find_if(rows.rbegin(), rows.rend(), holds);
+    return {channel.epochs[static_cast<std::size_t>(first->epoch[c])].time,
+            channel.epochs[static_cast<std::size_t>(last->epoch[c])].time, true};
 }
 
 int epochCount(const ChannelRecord& channel) {
