@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -535,15 +536,31 @@ bool laterThanLastEpoch(const ChannelRecord& channel, const MsmGroups& groups, i
     return !last.valid || timeStep(t, last.msOfDay) > 0;
 }
 
-void startObservation(ChannelRecord& channel, int msgNumber, u32 epochMs, bool moreFollow) {
+// GPS time of week (ms) of an observation message: GPS-timed ones carry it,
+// a GLONASS MSM its Moscow day of week (when known) with its time of day
+// (`t`, already GPS time of day); -1 for legacy GLONASS messages.
+i64 observationWeekMs(bool glonass, u32 epochMs, u32 dayOfWeek, i32 t) {
+    if (!glonass) return static_cast<i64>(epochMs % static_cast<u32>(kWeekMs));
+    if (dayOfWeek >= kMsmNoDayOfWeek) return -1;
+    // The Moscow day, moved to GPS time of day: back a day where the
+    // time of day wrapped back over midnight.
+    const i64 moscowMs = epochMs % static_cast<u32>(model::kMsPerDay);
+    const i64 dayMs = i64{dayOfWeek} * model::kMsPerDay + (t > moscowMs ? -model::kMsPerDay : 0);
+    return util::euclidMod(dayMs + t, kWeekMs);
+}
+
+void startObservation(ChannelRecord& channel, int msgNumber, u32 epochMs, bool moreFollow,
+                      u32 dayOfWeek = kMsmNoDayOfWeek) {
     MsmGroups& groups = channelMsmGroups(channel);
     const bool glonass = isGlonassMessage(msgNumber);
     const i32 leap = glonass ? channelLeapSeconds(channel) : 0;
     const i32 t = rtcmGpsTimeOfDay(msgNumber, epochMs, leap);
     i32& epoch = channel.rtcmEpochMs;
-    const i64 weekMs = glonass ? -1 : static_cast<i64>(epochMs % static_cast<u32>(kWeekMs));
-    // The same time of day on another day of the week is another epoch.
-    const bool otherDay = weekMs >= 0 && groups.week.epochWeekMs >= 0 && weekMs != groups.week.epochWeekMs;
+    const i64 weekMs = observationWeekMs(glonass, epochMs, dayOfWeek, t);
+    // The same time of day on another day of the week is another epoch (a
+    // GLONASS time may lie seconds off its epoch's).
+    const i64 weekGap = weekMs >= 0 && groups.week.epochWeekMs >= 0 ? rtcmWeekStep(weekMs, groups.week.epochWeekMs) : 0;
+    const bool otherDay = std::abs(weekGap) > (glonass || groups.timeFromGlonass ? kLateJoinMs : 0);
     if (epoch != -1 && (otherDay || !joinsEpoch(groups, glonass, timeStep(t, epoch)))) {
         flushRtcmEpoch(channel);  // empties the groups
         epoch = -1;
@@ -613,7 +630,8 @@ struct RecordTaker {
         if (kind == RtcmKind::MsmOther) return;
         const int type = rtcmMsmType(msm->msgNumber);
         if (type < 3 || type > 7 || rtcmMsmSystem(msm->msgNumber) == model::kSysNone) return;
-        startObservation(channel, msm->msgNumber, msm->epochMs, (msm->msmFlags & kMsmMultipleMessage) != 0);
+        startObservation(channel, msm->msgNumber, msm->epochMs, (msm->msmFlags & kMsmMultipleMessage) != 0,
+                         msm->dayOfWeek);
         channelMsmGroups(channel).add(*msm);
     }
     template <class Other>

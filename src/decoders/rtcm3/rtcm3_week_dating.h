@@ -1,6 +1,8 @@
 #pragma once
 // Days of RTCM 3 epochs by their time of week. GPS-timed observation
-// messages (every system but GLONASS) carry a time of week: an epoch lies
+// messages (every system but GLONASS) carry a time of week, GLONASS MSM a
+// day of week with its time of day (legacy GLONASS messages a time of day
+// alone, which takes the day nearest the epoch before): an epoch lies
 // the step of week time after the last epoch that had one, forward across a
 // pause of any length inside the week (a step back of up to an hour stays a
 // step back). A pause of a week or more looks shorter by whole weeks; the
@@ -20,8 +22,8 @@ namespace decoders {
 
 class RtcmWeekDating {
 public:
-    // The time of week (ms) of the epoch being collected; -1 when it has
-    // only a GLONASS time of day.
+    // The GPS time of week (ms) of the epoch being collected; -1 when it
+    // has only a GLONASS time of day.
     model::i64 epochWeekMs = -1;
 
     // The day counter of the collected epoch (its GPS time of day

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
 #include <random>
 #include <set>
 #include <string>
@@ -34,26 +35,55 @@ constexpr std::int64_t kWeekMs = 7 * kDayMs;
 
 struct Capture {
     const char* name;
-    int y, mo, d;  // the date of its first epoch (GPS), as its test dates it
+    int y, mo, d;              // the date of its first epoch (GPS), as its test dates it
+    bool glonassOnly = false;  // its GLONASS MSM frames alone (Moscow day of week and time of day)
 };
-// Legacy 1004/1012 with GPS ephemerides; MSM of four systems without any.
-const Capture kCaptures[] = {{"rtcm3/testglo.rtcm3", 2009, 12, 18}, {"rtcm3/ublox-zed-f9t-rtcm3.log", 2024, 5, 1}};
+// Legacy 1004/1012 with GPS ephemerides; MSM of four systems without any;
+// the GLONASS MSM7 of that capture alone.
+const Capture kCaptures[] = {{"rtcm3/testglo.rtcm3", 2009, 12, 18},
+                             {"rtcm3/ublox-zed-f9t-rtcm3.log", 2024, 5, 1},
+                             {"rtcm3/ublox-zed-f9t-rtcm3.log", 2024, 5, 1, true}};
+constexpr std::int64_t kLeap2024Ms = 18'000;  // GPS - UTC then
 
-std::vector<std::uint8_t> bytesOf(const std::filesystem::path& path) {
+std::vector<std::uint8_t> bytesOf(const std::filesystem::path& path, bool glonassOnly = false) {
     const std::string s = testsupport::readAll(path);
-    return {s.begin(), s.end()};
+    const std::vector<std::uint8_t> all(s.begin(), s.end());
+    if (!glonassOnly) return all;
+    // Each GLONASS MSM now ends its epoch: its multiple-message bit (bit 78)
+    // cleared, the CRC written again.
+    std::vector<std::uint8_t> kept;
+    for (const RtcmFrameAt& f : testsupport::rtcmFrames(all)) {
+        if (f.kind == RtcmTimeKind::kWeekMs) continue;
+        std::vector<std::uint8_t> frame(all.begin() + static_cast<std::ptrdiff_t>(f.start),
+                                        all.begin() + static_cast<std::ptrdiff_t>(f.start + f.length));
+        if (f.kind == RtcmTimeKind::kGlonassWeekDay) {
+            testsupport::rtcmcopy::writeBits(frame.data(), 78, 1, 0);
+            const std::uint32_t crc = testsupport::rtcmcopy::crc24q(frame.data(), frame.size() - 3);
+            testsupport::rtcmcopy::writeBits(frame.data(), static_cast<int>(frame.size() - 3) * 8, 24, crc);
+        }
+        kept.insert(kept.end(), frame.begin(), frame.end());
+    }
+    return kept;
 }
 
-// The distinct times of week of the GPS-timed observation frames (BeiDou's
-// own time scale apart), in ms, in the order they come.
+// The distinct GPS times of week of the observation frames, in ms, in the
+// order they come: of the GPS-timed frames (BeiDou's own time scale apart),
+// or in a log without any, of the GLONASS MSM frames (Moscow time is UTC +
+// 3 h; GPS - UTC 18 s in 2024).
 std::vector<std::int64_t> epochWeekTimes(const std::vector<std::uint8_t>& log) {
-    std::vector<std::int64_t> times;
+    std::vector<std::int64_t> gps, glonass;
+    const auto add = [](std::vector<std::int64_t>& to, std::int64_t t) {
+        if (to.empty() || to.back() != t) to.push_back(t);
+    };
     for (const RtcmFrameAt& f : testsupport::rtcmFrames(log)) {
-        if (f.kind != RtcmTimeKind::kWeekMs || f.number / 10 == 112) continue;
-        const auto t = static_cast<std::int64_t>(testsupport::rtcmWeekMs(&log[f.start]));
-        if (times.empty() || times.back() != t) times.push_back(t);
+        const auto raw = static_cast<std::int64_t>(testsupport::rtcmWeekMs(&log[f.start]));
+        if (f.kind == RtcmTimeKind::kWeekMs && f.number / 10 != 112) add(gps, raw);
+        if (f.kind == RtcmTimeKind::kGlonassWeekDay) {
+            const std::int64_t moscow = (raw >> 27) * kDayMs + (raw & ((1 << 27) - 1));
+            add(glonass, ((moscow - 3 * kHourMs + kLeap2024Ms) % kWeekMs + kWeekMs) % kWeekMs);
+        }
     }
-    return times;
+    return gps.empty() ? glonass : gps;
 }
 
 // The epochs of the copies as absolute GPS ms from 1970: the capture's
@@ -176,10 +206,11 @@ TEST(RtcmPauses, EveryEpochAtTheTimeOfItsMessages) {
     };
     for (const Capture& capture : kCaptures) {
         SKARVELIN_DATA_FILE(file, capture.name);
-        const std::vector<std::uint8_t> bytes = bytesOf(file);
+        const std::vector<std::uint8_t> bytes = bytesOf(file, capture.glonassOnly);
         for (const Case& c : cases) {
             for (const bool seeded : {true, false}) {
-                SCOPED_TRACE(std::string(capture.name) + ", " + c.what + (seeded ? ", seeded" : ", unseeded"));
+                SCOPED_TRACE(std::string(capture.name) + (capture.glonassOnly ? " (GLONASS)" : "") + ", " + c.what +
+                             (seeded ? ", seeded" : ", unseeded"));
                 std::vector<std::uint64_t> shifts = shiftsFor(bytes, c.pauses);
                 if (c.daily) {
                     shifts.clear();
@@ -203,7 +234,7 @@ TEST(RtcmPauses, DrawnPausesInsideTheWeek) {
     std::vector<std::vector<std::uint8_t>> bytes;
     for (const Capture& capture : kCaptures) {
         SKARVELIN_DATA_FILE(file, capture.name);
-        bytes.push_back(bytesOf(file));
+        bytes.push_back(bytesOf(file, capture.glonassOnly));
     }
     // SKARVELIN_RTCM_PAUSE_SEED replays a printed seed.
     const char* replay = std::getenv("SKARVELIN_RTCM_PAUSE_SEED");
@@ -212,7 +243,7 @@ TEST(RtcmPauses, DrawnPausesInsideTheWeek) {
         const unsigned seed = first + n;
         SCOPED_TRACE("seed " + std::to_string(seed));
         std::mt19937 draw(seed);
-        const std::size_t which = draw() % 2;
+        const std::size_t which = draw() % std::size(kCaptures);
         const Capture& capture = kCaptures[which];
         std::vector<std::int64_t> pauses(2 + draw() % 4 - 1);
         // A capture with ephemerides may pause for weeks; one without, inside the week.
@@ -237,14 +268,14 @@ TEST(RtcmPauses, DrawnPausesInsideTheWeek) {
 TEST(RtcmPauses, AWeekOrMore) {
     for (const Capture& capture : kCaptures) {
         SKARVELIN_DATA_FILE(file, capture.name);
-        const std::vector<std::uint8_t> bytes = bytesOf(file);
+        const std::vector<std::uint8_t> bytes = bytesOf(file, capture.glonassOnly);
         bool ephemerides = false;
         for (const RtcmFrameAt& f : testsupport::rtcmFrames(bytes))
             ephemerides = ephemerides || f.kind == RtcmTimeKind::kGpsEphemeris;
         for (const std::int64_t pause : {8 * kDayMs, 7 * kDayMs + 5 * kHourMs, 15 * kDayMs}) {
             for (const bool seeded : {true, false}) {
-                SCOPED_TRACE(std::string(capture.name) + ", pause " + std::to_string(pause / kHourMs) + " h" +
-                             (seeded ? ", seeded" : ", unseeded"));
+                SCOPED_TRACE(std::string(capture.name) + (capture.glonassOnly ? " (GLONASS)" : "") + ", pause " +
+                             std::to_string(pause / kHourMs) + " h" + (seeded ? ", seeded" : ", unseeded"));
                 testsupport::TempDir dir;
                 std::filesystem::path path;
                 const Log log = writeCopies(dir, capture, bytes, shiftsFor(bytes, {pause}), path);
