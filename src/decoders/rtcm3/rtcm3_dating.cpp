@@ -17,7 +17,7 @@ namespace {
 
 constexpr i64 kDayMs = 86'400'000;
 constexpr i64 kWeekS = 604'800;
-constexpr i64 kBackStepMs = 3'600'000;       // a step back in time of week up to this is one
+constexpr i64 kBackStepMs = 60'000;          // a step back in time of week up to this is one
 constexpr i32 kMoscowOffsetMs = 10'800'000;  // Moscow time is UTC + 3 h
 constexpr i64 kUnixToGpsS = 315'964'800;     // 1970-01-01 to 1980-01-06
 constexpr i32 kMjdOfGpsEpoch = 44'244;       // 1980-01-06
@@ -220,7 +220,7 @@ void RtcmDateScanner::onFrame(std::span<const u8> frame) {
 }
 
 // GPS-timed messages step by their time of week: forward across any pause
-// inside the week, back by up to an hour. GLONASS times of day step to the
+// inside the week, back by up to a minute. GLONASS times of day step to the
 // nearest time (a GLONASS-only stream pausing half a day or more is dated
 // by the fallback of its content).
 void RtcmDateScanner::onObservation(bool glonass, i64 ms) {

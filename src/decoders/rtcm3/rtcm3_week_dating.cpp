@@ -15,7 +15,7 @@ using model::i64;
 namespace {
 
 constexpr i64 kWeekMs = 604'800'000;
-constexpr i64 kBackStepMs = 3'600'000;  // a step back in time of week up to this is one
+constexpr i64 kBackStepMs = 60'000;  // a step back in time of week up to this is one
 
 // The day that puts an epoch at `msOfDay` nearest the last appended epoch
 // (within half a day either way); 0 for the first.
@@ -24,12 +24,6 @@ i32 nearestDayCounter(const ChannelRecord& channel, i32 msOfDay) {
     if (!last.valid) return 0;
     const i64 lastMs = i64{last.dayCounter} * model::kMsPerDay + last.msOfDay;
     return static_cast<i32>(util::floorDiv(lastMs - msOfDay + model::kMsPerDay / 2, model::kMsPerDay));
-}
-
-// Time-of-week distance, either way round the week.
-i64 weekDistance(i64 a, i64 b) {
-    const i64 d = util::euclidMod(a - b, kWeekMs);
-    return d > kWeekMs / 2 ? kWeekMs - d : d;
 }
 
 i64 dayCountMs(const model::EpochTime& t) { return i64{t.dayCounter} * model::kMsPerDay + t.msOfDay; }
@@ -70,21 +64,17 @@ void RtcmWeekDating::appended(ChannelRecord& channel) {
     if (epochWeekMs < 0 || channel.epochs.empty()) return;
     const std::size_t at = channel.epochs.size() - 1;
     const i64 step = lastWeekMs_ >= 0 ? rtcmWeekStep(epochWeekMs, lastWeekMs_) : 0;
-    // An anchor sent between the last epoch and this one belongs to the
-    // nearer of the two: one sent before a pause to the epoch before it.
-    bool stepCounted = false;
+    countStep(step, at);
+    // An anchor is weighed at the first epoch whose messages follow it (by
+    // time of week alone the epoch before a pause of nearly whole weeks and
+    // the one after look alike). It vouches for the steps before it only:
+    // the step into this epoch may still hide weeks (an anchor sent before
+    // the pause counts none) unless the weeks it found went there.
     if (pendingAnchor_ && !beforeAnchor) {
-        const i64 anchorTow = util::euclidMod(*pendingAnchor_, kWeekMs);
-        if (lastWeekMs_ >= 0 && weekDistance(anchorTow, lastWeekMs_) <= weekDistance(anchorTow, epochWeekMs)) {
-            weigh(channel, *pendingAnchor_, lastWeekMs_, lastDayCountMs_);
-        } else {
-            countStep(step, at);
-            stepCounted = true;
-            weigh(channel, *pendingAnchor_, epochWeekMs, dayCountMs(channel.epochs[at].time));
-        }
+        const bool here = weigh(channel, *pendingAnchor_, epochWeekMs, dayCountMs(channel.epochs[at].time)) == at;
         pendingAnchor_.reset();
+        if (!here) countStep(step, at);
     }
-    if (!stepCounted) countStep(step, at);
     lastWeekMs_ = epochWeekMs;
     lastDayCountMs_ = dayCountMs(channel.epochs[at].time);
 }
@@ -103,8 +93,9 @@ void RtcmWeekDating::finish(ChannelRecord& channel) {
 // The anchor's whole weeks from the epoch's time of week, against the weeks
 // that the epochs' day counters hold since the first anchor: weeks more lie
 // in the longest step since the anchor before. An anchor old by days (a
-// stale ephemeris) counts the same or fewer and is passed over.
-void RtcmWeekDating::weigh(ChannelRecord& channel, i64 gpsMs, i64 towMs, i64 dayCount) {
+// stale ephemeris) counts the same or fewer and is passed over. Returns the
+// first epoch moved on, or the epoch count when none was.
+std::size_t RtcmWeekDating::weigh(ChannelRecord& channel, i64 gpsMs, i64 towMs, i64 dayCount) {
     const i64 weeks = util::floorDiv(gpsMs - towMs + kWeekMs / 2, kWeekMs);
     if (!anchored_) {
         anchored_ = true;
@@ -112,12 +103,15 @@ void RtcmWeekDating::weigh(ChannelRecord& channel, i64 gpsMs, i64 towMs, i64 day
         anchorOffsetMs_ = dayCount - towMs;
     }
     const i64 missing = weeks - anchorWeeks_ - util::floorDiv(dayCount - towMs - anchorOffsetMs_, kWeekMs);
+    std::size_t movedFrom = channel.epochs.size();
     if (missing > 0 && longestStepMs_ > 0) {
-        addWeeks(channel, longestStepAt_, missing);
-        weekPauses_.push_back(longestStepAt_);
+        movedFrom = longestStepAt_;
+        addWeeks(channel, movedFrom, missing);
+        weekPauses_.push_back(movedFrom);
         if (!channel.epochs.empty()) lastDayCountMs_ = dayCountMs(channel.epochs.back().time);
     }
     longestStepMs_ = 0;
+    return movedFrom;
 }
 
 std::string rtcmWeekPauseNote(const ChannelRecord& channel, const std::vector<std::size_t>& pauses,

@@ -4,10 +4,10 @@
 // day of week with its time of day (legacy GLONASS messages a time of day
 // alone, which takes the day nearest the epoch before): an epoch lies
 // the step of week time after the last epoch that had one, forward across a
-// pause of any length inside the week (a step back of up to an hour stays a
+// pause of any length inside the week (a step back of up to a minute stays a
 // step back). A pause of a week or more looks shorter by whole weeks; the
 // file's 1013 and ephemeris messages, each near the time it was sent, count
-// those weeks against the epoch nearest each, and the epochs after the
+// those weeks against the first epoch after each, and the epochs after the
 // longest step since the anchor before move on by them.
 
 #include <cstddef>
@@ -49,7 +49,7 @@ public:
 
 private:
     void countStep(model::i64 step, std::size_t at);
-    void weigh(model::ChannelRecord& channel, model::i64 gpsMs, model::i64 towMs, model::i64 dayCountMs);
+    std::size_t weigh(model::ChannelRecord& channel, model::i64 gpsMs, model::i64 towMs, model::i64 dayCountMs);
 
     model::i64 lastWeekMs_ = -1;     // the last appended epoch with a time of week
     model::i64 lastDayCountMs_ = 0;  // its time from day counter 0

@@ -5,6 +5,7 @@
 // counted here from the frames' own bytes: with a date seed (the first
 // input's date) and without one (dated from the file), and on the time grid.
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -239,17 +240,22 @@ TEST(RtcmPauses, DrawnPausesInsideTheWeek) {
     // SKARVELIN_RTCM_PAUSE_SEED replays a printed seed.
     const char* replay = std::getenv("SKARVELIN_RTCM_PAUSE_SEED");
     const unsigned first = replay ? static_cast<unsigned>(std::strtoul(replay, nullptr, 10)) : std::random_device{}();
-    for (unsigned n = 0; n < 12; ++n) {
+    for (unsigned n = 0; n < 40; ++n) {
         const unsigned seed = first + n;
         SCOPED_TRACE("seed " + std::to_string(seed));
         std::mt19937 draw(seed);
         const std::size_t which = draw() % std::size(kCaptures);
         const Capture& capture = kCaptures[which];
         std::vector<std::int64_t> pauses(2 + draw() % 4 - 1);
-        // A capture with ephemerides may pause for weeks; one without, inside the week.
+        // A capture with ephemerides may pause for weeks; one without, inside
+        // the week. Within a minute short of whole weeks a pause reads as a
+        // step back, at whole weeks as the same time: no message tells.
         const std::int64_t longest = which == 0 ? 20 * kDayMs : 6 * kDayMs + 12 * kHourMs;
-        for (std::int64_t& p : pauses)
-            p = 1000 + static_cast<std::int64_t>(draw() % static_cast<std::uint64_t>(longest));
+        for (std::int64_t& p : pauses) {
+            do {
+                p = 1000 + static_cast<std::int64_t>(draw() % static_cast<std::uint64_t>(longest));
+            } while (p % kWeekMs > kWeekMs - 61'000 || p % kWeekMs < 1000);
+        }
         const bool seeded = draw() % 2 == 0;
         testsupport::TempDir dir;
         std::filesystem::path path;
@@ -272,19 +278,34 @@ TEST(RtcmPauses, AWeekOrMore) {
         bool ephemerides = false;
         for (const RtcmFrameAt& f : testsupport::rtcmFrames(bytes))
             ephemerides = ephemerides || f.kind == RtcmTimeKind::kGpsEphemeris;
-        for (const std::int64_t pause : {8 * kDayMs, 7 * kDayMs + 5 * kHourMs, 15 * kDayMs}) {
+        // Eight days; a week and five hours; fifteen days; and two shapes drawn
+        // seeds found: four pauses, the last nearly two weeks (a weighed
+        // ephemeris sent before it), and a pause 46 minutes short of a week.
+        const std::vector<std::vector<std::int64_t>> pauseLists = {
+            {8 * kDayMs},
+            {7 * kDayMs + 5 * kHourMs},
+            {15 * kDayMs},
+            {1'007'744'426, 673'787'595, 369'368'929, 1'204'055'185},
+            {6 * kDayMs + 23 * kHourMs + 14 * 60'000},
+        };
+        for (const std::vector<std::int64_t>& pauses : pauseLists) {
             for (const bool seeded : {true, false}) {
-                SCOPED_TRACE(std::string(capture.name) + (capture.glonassOnly ? " (GLONASS)" : "") + ", pause " +
-                             std::to_string(pause / kHourMs) + " h" + (seeded ? ", seeded" : ", unseeded"));
+                std::string what;
+                for (const std::int64_t p : pauses) what += " " + std::to_string(p / kHourMs) + " h";
+                SCOPED_TRACE(std::string(capture.name) + (capture.glonassOnly ? " (GLONASS)" : "") + ", pauses" + what +
+                             (seeded ? ", seeded" : ", unseeded"));
                 testsupport::TempDir dir;
                 std::filesystem::path path;
-                const Log log = writeCopies(dir, capture, bytes, shiftsFor(bytes, {pause}), path);
+                const Log log = writeCopies(dir, capture, bytes, shiftsFor(bytes, pauses), path);
                 auto ws = loadLog(path, capture, seeded, log.expected.back());
                 const int input = seeded ? 1 : 0;
                 const model::ChannelRecord& ch = ws->channels[static_cast<std::size_t>(input)];
                 if (ephemerides) {
                     expectEpochsAt(*ws, input, log.expected, seeded);
-                    EXPECT_EQ(ch.loadNote.rfind("paused.rtcm3: a pause of a week or more from ", 0), 0u) << ch.loadNote;
+                    const bool weekOrMore =
+                        std::any_of(pauses.begin(), pauses.end(), [](std::int64_t p) { return p >= kWeekMs; });
+                    EXPECT_EQ(ch.loadNote.rfind("paused.rtcm3: a pause of a week or more from ", 0) == 0, weekOrMore)
+                        << ch.loadNote;
                     continue;
                 }
                 ASSERT_EQ(ch.epochs.size(), log.expected.size());
