@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "model/epoch_order.h"
 #include "model/time_scales.h"
 #include "reports/page_text.h"
 #include "reports/report_pages.h"
@@ -19,10 +20,21 @@ using model::ChannelRecord;
 using model::EpochTime;
 using model::InputEntry;
 
+// The first and the last epoch of a channel that the data holds: on a time
+// grid those of its real epochs that have rows, else (or with none on the
+// grid) the ends the loader kept; `timed` is false when the channel has no
+// epoch with a time.
+struct EpochSpan {
+    EpochTime first;
+    EpochTime last;
+    bool timed = false;
+};
+
 // One column of the page: input i and the channel it fills.
 struct Column {
     const InputEntry& input;
     const ChannelRecord& channel;
+    EpochSpan span;
 };
 using Columns = std::vector<Column>;
 using CellWriter = std::function<void(std::string&, const Column&)>;
@@ -37,6 +49,28 @@ constexpr const char* kEmptyValueCell = "<td style='padding-left: 5' bgcolor=whi
 constexpr const char* kTable = "<table cellpadding=5 cellspacing=1 bgcolor=#CCCCCC>";
 
 constexpr std::int32_t kGpsEpochJdn = util::julianDayNumber(1980, 1, 6);
+
+bool isRealEpochOfRow(const model::EpochIndexRow& row, std::size_t c, const ChannelRecord& channel) {
+    const model::i32 e = row.epoch[c];
+    if (e == model::kNoEpoch || static_cast<std::size_t>(e) >= channel.epochs.size()) return false;
+    const model::EpochRecord& epoch = channel.epochs[static_cast<std::size_t>(e)];
+    return epoch.time.valid && epoch.positionType != model::PositionType::kGap;
+}
+
+EpochSpan epochSpan(const model::Workspace& workspace, std::size_t c) {
+    const ChannelRecord& channel = workspace.channels[c];
+    const EpochSpan kept{channel.firstEpochTime, channel.lastEpochTime, channel.lastEpochTime.valid != 0};
+    const model::EpochIndex& index = workspace.epochIndex;
+    // A build by position has no interval; its rows keep file order.
+    if (index.intervalMs() <= 0 || c >= static_cast<std::size_t>(index.channelCount())) return kept;
+    const auto holds = [&](const model::EpochIndexRow& r) { return isRealEpochOfRow(r, c, channel); };
+    const auto& rows = index.rows();
+    const auto first = std::find_if(rows.begin(), rows.end(), holds);
+    if (first == rows.end()) return kept;
+    const auto last = std::find_if(rows.rbegin(), rows.rend(), holds);
+    return {channel.epochs[static_cast<std::size_t>(first->epoch[c])].time,
+            channel.epochs[static_cast<std::size_t>(last->epoch[c])].time, true};
+}
 
 int epochCount(const ChannelRecord& channel) {
     return static_cast<int>(std::min<std::size_t>(channel.epochs.size(), INT_MAX));
@@ -109,17 +143,17 @@ void writeShare(std::string& text, std::int32_t count, const ChannelRecord& chan
             share);
 }
 
-// Hours and minutes of the epochs at the data rate, truncated; empty without
-// a rate. A thousandth of a minute absorbs the single-precision rate, so that
-// 2880 epochs at 30 s read 24 hours 0 min, not 23 hours 59 min.
+// Hours and minutes from the first epoch to one interval past the last,
+// truncated (epochs x interval for a steady file: 2880 epochs at 30 s read 24
+// hours 0 min); empty without an interval or a timed epoch.
 void writeDuration(std::string& text, const Column& c) {
-    const double rate = c.channel.rateHz;
-    const double minutes = rate > 0 ? epochCount(c.channel) / rate / 60.0 + 1e-3 : 0.0;
-    if (!(rate > 0) || !(minutes < INT_MAX)) {
+    const model::i64 interval = c.channel.intervalMs;
+    if (interval <= 0 || !c.span.timed) {
         text += kEmptyValueCell;
         return;
     }
-    const long long whole = static_cast<long long>(minutes);
+    const model::i64 ms = model::absoluteMs(c.span.last) - model::absoluteMs(c.span.first) + interval;
+    const long long whole = static_cast<long long>(std::max<model::i64>(ms, 0) / 60'000);
     appendf(text, "<td style='padding-left: 5' bgcolor=white class=text2>%lld hours %lld min</td>", whole / 60,
             whole % 60);
 }
@@ -185,10 +219,8 @@ void writeEpochRows(std::string& text, const Columns& columns) {
     writeRow(text, "Missed Epochs", columns,
              [](std::string& t, const Column& c) { writeShare(t, c.channel.missedEpochs, c.channel); });
     writeRow(text, "Duration", columns, writeDuration);
-    writeRow(text, "Start Time", columns,
-             [](std::string& t, const Column& c) { writeTime(t, c.channel.firstEpochTime); });
-    writeRow(text, "Stop Time", columns,
-             [](std::string& t, const Column& c) { writeTime(t, c.channel.lastEpochTime); });
+    writeRow(text, "Start Time", columns, [](std::string& t, const Column& c) { writeTime(t, c.span.first); });
+    writeRow(text, "Stop Time", columns, [](std::string& t, const Column& c) { writeTime(t, c.span.last); });
 }
 
 void writeHeaderRows(std::string& text, const Columns& columns, bool rinex, const AntennaCalTable& antennas) {
@@ -217,7 +249,8 @@ void writeGeneralStatistic(const model::Workspace& workspace, const AntennaCalTa
     text.clear();
     Columns columns;
     const std::size_t inputs = std::min<std::size_t>(workspace.job.inputCount, model::kMaxInputs);
-    for (std::size_t i = 0; i < inputs; ++i) columns.push_back({workspace.job.inputs[i], workspace.channels[i]});
+    for (std::size_t i = 0; i < inputs; ++i)
+        columns.push_back({workspace.job.inputs[i], workspace.channels[i], epochSpan(workspace, i)});
     const bool rinex = std::any_of(columns.begin(), columns.end(),
                                    [](const Column& c) { return c.channel.sourceType == model::SourceType::kRinex; });
     writeFileTable(text, columns);

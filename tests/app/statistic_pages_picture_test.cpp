@@ -16,6 +16,7 @@
 #include "plot/prepare_after_load.h"
 #include "reports/statistic_pages.h"
 #include "support/gga_log.h"
+#include "support/made_rinex.h"
 #include "support/message_recorders.h"
 #include "support/test_data.h"
 #include "web_page_test_util.h"
@@ -88,6 +89,30 @@ TEST(StatisticPagePictures, GeneralPageOfRinexCompactRinexAndNmea) {
     EXPECT_EQ(evaluate(host, QStringLiteral("document.querySelectorAll('#DDD table')[1].rows[0].cells.length")).toInt(),
               5);
     savePagePicture(host, QStringLiteral("general_page.png"));
+    host.hide();
+    EXPECT_TRUE(sink.messages().empty());
+}
+
+// A RINEX input of one epoch beside a whole day: its Start Time and Stop
+// Time cells both show its date and time.
+TEST(StatisticPagePictures, GeneralPageOfAOneEpochInput) {
+    SKARVELIN_DATA_FILE(york, "rinex-obs/york0440.15o");
+    testsupport::TempDir dir;
+    const auto one = dir.write("one.21o", testsupport::madeRinex3({{2021, 12, 21, 5 * 60'000, false}}, 4));
+    platform::RecordingMessageSink sink;
+    platform::ScopedMessageSink scope(sink);
+    LoadedProject p;
+    p.load(york, model::SourceType::kRinex, "York");
+    p.load(one, model::SourceType::kRinex, "One epoch");
+    p.prepare();
+    WebPageHost host(nullptr, QSize(900, 600));
+    shell::StatisticReportForm dialog(host);
+    p.showPage(host, dialog, 816);
+    const QString stop = QStringLiteral(
+        "Array.from(document.querySelectorAll('#DDD table')[1].rows).find(r => r.cells[0].innerText == 'Stop "
+        "Time').cells[2].innerText");
+    EXPECT_EQ(evaluate(host, stop).toString().toStdString().substr(0, 33), "Date: 2021.12.21\nTime: 00.05.0.00");
+    savePagePicture(host, QStringLiteral("general_page_one_epoch.png"));
     host.hide();
     EXPECT_TRUE(sink.messages().empty());
 }

@@ -206,15 +206,16 @@ TEST(InputLoader, FillEpochDatesAdvancesTheCalendar) {
         EXPECT_EQ(ch.lastEpochTime.day, c.day);
         EXPECT_EQ(ch.dateSeed.day, c.day);  // the seed ends at the last date
     }
-    // A single epoch leaves the span cleared.
+    // A single epoch is both the first and the last.
     ChannelRecord one;
     model::EpochRecord e;
     e.time.valid = 1;
     e.time.msOfDay = 5000;
     ASSERT_TRUE(model::appendEpoch(one, std::move(e)));
     storeEpochSpan(one);
-    EXPECT_EQ(one.firstEpochTime.valid, 0);
-    EXPECT_EQ(one.lastEpochTime.msOfDay, 0);
+    EXPECT_EQ(one.firstEpochTime.valid, 1);
+    EXPECT_EQ(one.firstEpochTime.msOfDay, 5000);
+    EXPECT_EQ(one.lastEpochTime.msOfDay, 5000);
 }
 
 // Day counters that step back (even before the seed's day) and forth date

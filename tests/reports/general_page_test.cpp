@@ -106,9 +106,19 @@ TEST(GeneralPage, ProjectWithoutRinexHasNoRinexRows) {
     EXPECT_EQ(page.substr(page.size() - 8), "</table>");
 }
 
-// A channel of `epochs` epochs with the interval, rate and counts given.
+// A channel of `epochs` steady epochs from midnight with the interval, rate
+// and counts given, its first and last times kept as a loader keeps them.
 void fill(model::ChannelRecord& c, int epochs, int intervalMs, float rateHz, int jumpBack, int missed) {
-    for (int i = 0; i < epochs; ++i) ASSERT_TRUE(c.epochs.push_back(model::EpochRecord{}));
+    for (int i = 0; i < epochs; ++i) {
+        model::EpochRecord e;
+        e.time.valid = 1;
+        e.time.msOfDay = i * intervalMs;
+        ASSERT_TRUE(c.epochs.push_back(std::move(e)));
+    }
+    if (epochs > 0) {
+        c.firstEpochTime = c.epochs.front().time;
+        c.lastEpochTime = c.epochs.back().time;
+    }
     c.intervalMs = intervalMs;
     c.rateHz = rateHz;
     c.jumpBackEpochs = jumpBack;

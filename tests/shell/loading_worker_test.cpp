@@ -18,6 +18,7 @@
 #include "decoders/ubx/ubx_test_util.h"
 #include "model/processing_status.h"
 #include "support/message_recorders.h"
+#include "support/rtcm_copies.h"
 #include "support/test_data.h"
 #include "view_test_util.h"
 
@@ -236,6 +237,32 @@ TEST(LoadingWorker, CallsInOrder) {
         EXPECT_EQ(callsOf(calls.progress), c.progress);
         EXPECT_EQ(calls.view.ids(), c.viewTold ? std::vector<Msg>{Msg::DecodeComplete} : std::vector<Msg>{});
     }
+}
+
+// An RTCM 3 log that pauses for eight days, which its time of week reads as
+// one: the progress log names the file and the pause, from the capture's
+// last epoch (2009-12-18 23:10:05 GPS) to the copy's first eight days on.
+TEST(LoadingWorker, AnRtcmPauseOfAWeekOrMoreIsNoted) {
+    SKARVELIN_DATA_FILE(capture, "rtcm3/testglo.rtcm3");
+    const std::string text = testsupport::readAll(capture);
+    const std::vector<std::uint8_t> log(text.begin(), text.end());
+    const std::uint64_t span = (3 * 60 + 5) * 1000;  // 23:07:00 to 23:10:05
+    const std::uint64_t shifts[2] = {0, span + 8 * 86'400'000ULL};
+    const std::vector<std::uint8_t> paused = testsupport::rtcmCopies(log, shifts);
+    testsupport::TempDir dir;
+    const std::string path = dir.write("paused.rtcm3", std::string(paused.begin(), paused.end())).string();
+
+    model::Workspace ws;
+    shell::NavigationLoad navigation;
+    WorkerCalls calls;
+    std::atomic<bool> stop{false};
+    shell::runLoading(jobOf(ws, {path}), navigation, calls.routes(), stop);
+    // The input's note first; the time grid's own (its break row) follows.
+    ASSERT_FALSE(calls.progress.notes.empty());
+    EXPECT_EQ(calls.progress.notes.front(),
+              "paused.rtcm3: a pause of a week or more from 2009-12-18 23:10:05 to 2009-12-26 23:10:05 (GPS time), "
+              "longer than the time of week tells; dated by its 1013 and ephemerides");
+    EXPECT_EQ(ws.channels[0].epochs.size(), 2 * 186u);
 }
 
 // An input cut inside its last epoch: its note comes in its own turn, between

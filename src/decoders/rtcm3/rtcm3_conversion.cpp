@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
+#include <string>
 #include <variant>
 
 #include "decoders/rtcm3/rtcm3_client.h"
@@ -37,6 +40,11 @@ constexpr int kMaxSatNumber = 254;           // one-byte satellite numbers; 255 
 constexpr std::size_t kMaxEpochSats = 255;
 constexpr std::size_t kReadBlock = 1 << 16;
 constexpr i32 kLateJoinMs = 60'000;  // GLONASS times this far from their epoch may still join it
+constexpr i64 kWeekMs = 604'800'000;
+constexpr i32 kMjdOfGpsEpoch = 44'244;  // 1980-01-06
+constexpr i32 kGalileoWeekZero = 1024;  // GST week 0 is GPS week 1024
+constexpr i32 kBeidouWeekZero = 1356;   // BDT week 0 is GPS week 1356
+constexpr i64 kBeidouToGpsS = 14;       // BDT = GPS - 14 s
 
 // ---- Little-endian records --------------------------------------------------
 
@@ -97,26 +105,13 @@ i32 channelLeapSeconds(const ChannelRecord& channel) {
 
 // ---- Dating epochs ----------------------------------------------------------
 
-// The day counter that puts an epoch at `msOfDay` nearest the epoch before
-// it (within half a day either way; half a day exactly counts forward); 0
-// for the first. Epoch times are GPS times of day whatever system gave
-// them (GPS, Galileo, QZSS and SBAS carry GPS time, BeiDou and GLONASS
-// times are brought to it), so a stream whose systems step back and forth
-// across midnight keeps every epoch on its own day.
-i32 nearestDayCounter(const ChannelRecord& channel, i32 msOfDay) {
-    const model::EpochTime& last = channel.lastAppendedTime;
-    if (!last.valid) return 0;
-    const i64 lastMs = i64{last.dayCounter} * model::kMsPerDay + last.msOfDay;
-    return static_cast<i32>(util::floorDiv(lastMs - msOfDay + model::kMsPerDay / 2, model::kMsPerDay));
-}
-
-// Appends the epoch on the day nearest the epoch before it. The model counts
-// a day at each step from the afternoon into the morning: the channel's
-// count is set so that the model's lands on that day, and the epochs of
-// this append (any gap epochs and the epoch) take the full counter, which
-// may lie before the first epoch's day.
-bool appendOnNearestDay(ChannelRecord& channel, EpochRecord&& epoch) {
-    const i32 day = nearestDayCounter(channel, epoch.time.msOfDay);
+// Appends the epoch on its day (RtcmWeekDating). The model counts a day at
+// each step from the afternoon into the morning: the channel's count is set
+// so that the model's lands on that day, and the epochs of this append (any
+// gap epochs and the epoch) take the full counter, which may lie before the
+// first epoch's day.
+bool appendOnItsDay(ChannelRecord& channel, RtcmWeekDating& week, EpochRecord&& epoch) {
+    const i32 day = week.dayCounter(channel, epoch.time.msOfDay);
     model::EpochTime probe = epoch.time;
     channel.dayRollovers = 0;
     model::countDayRollover(channel, probe);  // 1 where the model counts a day
@@ -124,7 +119,10 @@ bool appendOnNearestDay(ChannelRecord& channel, EpochRecord&& epoch) {
     const std::size_t first = channel.epochs.size();
     const bool appended = model::appendEpoch(channel, std::move(epoch));
     for (std::size_t i = first; i < channel.epochs.size(); ++i) channel.epochs[i].time.dayCounter = day;
-    if (appended) channel.lastAppendedTime.dayCounter = day;
+    if (appended) {
+        channel.lastAppendedTime.dayCounter = day;
+        week.appended(channel);
+    }
     return appended;
 }
 
@@ -228,7 +226,7 @@ public:
             if (carried_ & SignalFlags::kSnr) channel_.setDataTypePresent(DataType::kSnr);
             if (carried_ & SignalFlags::kDoppler) channel_.setDataTypePresent(DataType::kDoppler);
         }
-        return appendOnNearestDay(channel_, std::move(epoch_));
+        return appendOnItsDay(channel_, w_.week, std::move(epoch_));
     }
 
 private:
@@ -530,28 +528,63 @@ bool joinsEpoch(const MsmGroups& groups, bool glonass, i32 step) {
     return groups.chainsUsed ? groups.chainOpen : step < 0;
 }
 
-void startObservation(ChannelRecord& channel, int msgNumber, u32 epochMs, bool moreFollow) {
+// A GPS-timed time after the last appended epoch: by time of week when
+// both have one, else by time of day.
+bool laterThanLastEpoch(const ChannelRecord& channel, const MsmGroups& groups, i32 t, i64 weekMs) {
+    if (const std::optional<i64> last = groups.week.lastWeekMs()) return rtcmWeekStep(weekMs, *last) > 0;
+    const model::EpochTime& last = channel.lastAppendedTime;
+    return !last.valid || timeStep(t, last.msOfDay) > 0;
+}
+
+// GPS time of week (ms) of an observation message: GPS-timed ones carry it,
+// a GLONASS MSM its Moscow day of week (when known) with its time of day
+// (`t`, already GPS time of day); -1 for legacy GLONASS messages.
+i64 observationWeekMs(bool glonass, u32 epochMs, u32 dayOfWeek, i32 t) {
+    if (!glonass) return static_cast<i64>(epochMs % static_cast<u32>(kWeekMs));
+    if (dayOfWeek >= kMsmNoDayOfWeek) return -1;
+    // The Moscow day, moved to GPS time of day: back a day where the
+    // time of day wrapped back over midnight.
+    const i64 moscowMs = epochMs % static_cast<u32>(model::kMsPerDay);
+    const i64 dayMs = i64{dayOfWeek} * model::kMsPerDay + (t > moscowMs ? -model::kMsPerDay : 0);
+    return util::euclidMod(dayMs + t, kWeekMs);
+}
+
+void startObservation(ChannelRecord& channel, int msgNumber, u32 epochMs, bool moreFollow,
+                      u32 dayOfWeek = kMsmNoDayOfWeek) {
     MsmGroups& groups = channelMsmGroups(channel);
     const bool glonass = isGlonassMessage(msgNumber);
     const i32 leap = glonass ? channelLeapSeconds(channel) : 0;
     const i32 t = rtcmGpsTimeOfDay(msgNumber, epochMs, leap);
     i32& epoch = channel.rtcmEpochMs;
-    if (epoch != -1 && !joinsEpoch(groups, glonass, timeStep(t, epoch))) {
+    const i64 weekMs = observationWeekMs(glonass, epochMs, dayOfWeek, t);
+    // The same time of day on another day of the week is another epoch (a
+    // GLONASS time may lie seconds off its epoch's).
+    const i64 weekGap = weekMs >= 0 && groups.week.epochWeekMs >= 0 ? rtcmWeekStep(weekMs, groups.week.epochWeekMs) : 0;
+    const bool otherDay = std::abs(weekGap) > (glonass || groups.timeFromGlonass ? kLateJoinMs : 0);
+    if (epoch != -1 && (otherDay || !joinsEpoch(groups, glonass, timeStep(t, epoch)))) {
         flushRtcmEpoch(channel);  // empties the groups
         epoch = -1;
     }
     if (epoch == -1) {
         epoch = t;
         groups.timeFromGlonass = glonass;
-    } else if (groups.timeFromGlonass && !glonass) {
-        const model::EpochTime& last = channel.lastAppendedTime;
-        if (!last.valid || timeStep(t, last.msOfDay) > 0) {
-            epoch = t;
-            groups.timeFromGlonass = false;
-        }
+        groups.week.epochWeekMs = weekMs;
+    } else if (groups.timeFromGlonass && !glonass && laterThanLastEpoch(channel, groups, t, weekMs)) {
+        epoch = t;
+        groups.timeFromGlonass = false;
+        groups.week.epochWeekMs = weekMs;
     }
     groups.chainOpen = moreFollow;
     groups.chainsUsed = groups.chainsUsed || moreFollow;
+}
+
+// ---- Anchors: 1013 and ephemerides ----------------------------------------------
+
+void onEphemerisWeek(ChannelRecord& channel, std::uint32_t week, int bits, i32 weekZero, i64 toeS) {
+    const i64 now = gpsSecondsFromUnix(
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count());
+    const i64 gpsS = static_cast<i64>(resolveWeek(week, bits, weekZero, now)) * 604'800 + toeS;
+    channelMsmGroups(channel).week.anchor(gpsS * 1000, channel.rtcmEpochMs != -1);
 }
 
 // ---- Messages from the hub ------------------------------------------------------
@@ -582,12 +615,23 @@ struct RecordTaker {
     void operator()(const Rtcm1008Msg* m) const { on1008(channel, *m, h.payloadLength); }
     void operator()(const Rtcm1032Msg* m) const { on1032(channel, *m, h.payloadLength); }
     void operator()(const Rtcm1033Msg* m) const { on1033(channel, *m, h.payloadLength); }
+    void operator()(const Rtcm1013Msg* m) const {
+        const i64 gpsS = (static_cast<i64>(m->mjd) - kMjdOfGpsEpoch) * 86'400 + m->secondsOfDay + m->leapSeconds;
+        channelMsmGroups(channel).week.anchor(gpsS * 1000, channel.rtcmEpochMs != -1);
+    }
+    void operator()(const Rtcm1019Msg* m) const { onEphemerisWeek(channel, m->week, 10, 0, m->toe); }
+    void operator()(const Rtcm1044Msg* m) const { onEphemerisWeek(channel, m->week, 10, 0, m->toe); }
+    void operator()(const RtcmGalEphMsg* m) const { onEphemerisWeek(channel, m->week, 12, kGalileoWeekZero, m->toe); }
+    void operator()(const Rtcm1042Msg* m) const {
+        onEphemerisWeek(channel, m->week, 13, kBeidouWeekZero, i64{m->toe} + kBeidouToGpsS);
+    }
     void operator()(const RtcmMsmMsg* msm) const {
         // MSM numbers of the kind table only (not 1131, 1132, ...).
         if (kind == RtcmKind::MsmOther) return;
         const int type = rtcmMsmType(msm->msgNumber);
         if (type < 3 || type > 7 || rtcmMsmSystem(msm->msgNumber) == model::kSysNone) return;
-        startObservation(channel, msm->msgNumber, msm->epochMs, (msm->msmFlags & kMsmMultipleMessage) != 0);
+        startObservation(channel, msm->msgNumber, msm->epochMs, (msm->msmFlags & kMsmMultipleMessage) != 0,
+                         msm->dayOfWeek);
         channelMsmGroups(channel).add(*msm);
     }
     template <class Other>
@@ -675,6 +719,7 @@ MsmGroups& channelMsmGroups(ChannelRecord& channel) {
     channel.msmGroups.setResetHook<MsmGroups>([](MsmGroups& groups) {
         groups.clear();
         groups.chainsUsed = false;
+        groups.week.reset();
     });
     return g;
 }
@@ -812,8 +857,10 @@ bool loadRtcmFile(ChannelRecord& channel, const std::string& path) {
         options);
     if (!read.opened) return false;
     flushRtcmEpoch(channel);  // the messages of the file's last time
+    channelMsmGroups(channel).week.finish(channel);
     if (byFileTime) dateFromFileTime(channel, *fileTime);
     finishTimeOnlyLoad(channel);
+    channel.loadNote = rtcmWeekPauseNote(channel, channelMsmGroups(channel).week.weekPauses(), path);
     return !read.readError;
 }
 

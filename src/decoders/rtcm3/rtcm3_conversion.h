@@ -4,8 +4,8 @@
 // observations of one time become one epoch; reference-station messages
 // (1005, 1006, 1007, 1008, 1032, 1033) fill the channel's StationInfo and
 // the message blob of the next epoch. Epochs carry the GPS time of day and
-// the day that puts them nearest the epoch before (within half a day either
-// way); the loader dates them afterwards.
+// a day counter from their time of week (rtcm3_week_dating.h); the loader
+// dates them afterwards.
 
 #include <array>
 #include <cstddef>
@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "decoders/rtcm3/rtcm3_records.h"
+#include "decoders/rtcm3/rtcm3_week_dating.h"
 #include "model/channel.h"
 
 namespace decoders {
@@ -118,6 +119,8 @@ struct MsmGroups {
     // A message of the file has announced more of its epoch: the stream
     // marks its epochs' ends (kept from epoch to epoch).
     bool chainsUsed = false;
+    // Days by time of week (kept from epoch to epoch).
+    RtcmWeekDating week;
 
     void add(const RtcmMsmMsg& msg);
     void clear() {
@@ -126,6 +129,7 @@ struct MsmGroups {
         cells.clear();
         chainOpen = false;
         timeFromGlonass = false;
+        week.epochWeekMs = -1;
     }
     bool empty() const { return messages.empty(); }
 

@@ -17,6 +17,7 @@ namespace {
 
 constexpr i64 kDayMs = 86'400'000;
 constexpr i64 kWeekS = 604'800;
+constexpr i64 kBackStepMs = 60'000;          // a step back in time of week up to this is one
 constexpr i32 kMoscowOffsetMs = 10'800'000;  // Moscow time is UTC + 3 h
 constexpr i64 kUnixToGpsS = 315'964'800;     // 1970-01-01 to 1980-01-06
 constexpr i32 kMjdOfGpsEpoch = 44'244;       // 1980-01-06
@@ -215,21 +216,24 @@ void RtcmDateScanner::onFrame(std::span<const u8> frame) {
     i64 ms = frameBits(frame, 48, glonass && number < 1071 ? 27 : 30);
     if (glonass) ms &= 0x7FFFFFF;  // MSM: the day of week goes
     if (number / 10 == 112) ms = (ms + kBeidouToGpsS * 1000) % (kWeekS * 1000);
-    onObservation(glonass, static_cast<i32>(ms % kDayMs));
+    onObservation(glonass, glonass ? ms % kDayMs : ms % (kWeekS * 1000));
 }
 
-void RtcmDateScanner::onObservation(bool glonass, i32 msOfDay) {
+// GPS-timed messages step by their time of week: forward across any pause
+// inside the week, back by up to a minute. GLONASS times of day step to the
+// nearest time (a GLONASS-only stream pausing half a day or more is dated
+// by the fallback of its content).
+void RtcmDateScanner::onObservation(bool glonass, i64 ms) {
     Track& t = glonass ? glonass_ : gps_;
     if (t.seen) {
-        // A step back over midnight, or forward; times of one scale never
-        // jump by half a day between two messages.
-        i64 step = msOfDay - t.lastMs;
-        if (step > kDayMs / 2) step -= kDayMs;
-        if (step <= -kDayMs / 2) step += kDayMs;
+        const i64 period = glonass ? kDayMs : kWeekS * 1000;
+        const i64 back = glonass ? kDayMs / 2 : kBackStepMs;
+        i64 step = util::euclidMod(ms - t.lastMs, period);
+        if (step >= period - back) step -= period;
         t.elapsedMs += step;
     }
     t.seen = true;
-    t.lastMs = msOfDay;
+    t.lastMs = ms;
     if (anchor_ && !dating_) date(*anchor_);
 }
 
@@ -243,7 +247,7 @@ void RtcmDateScanner::onAnchor(const Anchor& anchor) {
 // lies the followed time before it.
 void RtcmDateScanner::date(const Anchor& anchor) {
     const Track& t = gps_.seen ? gps_ : glonass_;
-    i64 tod = t.lastMs;
+    i64 tod = t.lastMs % kDayMs;
     if (!gps_.seen) tod = util::euclidMod(tod - kMoscowOffsetMs + anchor.leapSeconds * 1000, kDayMs);
     const i64 first = nearestWithTimeOfDay(anchor.gpsSeconds, static_cast<i32>(tod)) - t.elapsedMs;
     dating_ = RtcmFileDating{gpsDate(util::floorDiv(first, 1000)), anchor.leapSeconds};

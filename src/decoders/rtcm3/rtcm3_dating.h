@@ -74,14 +74,14 @@ private:
         i32 leapSeconds = 0;
     };
     // Observation times of one time scale: GPS-timed messages in GPS time
-    // of day, GLONASS ones in Moscow time of day.
+    // of week, GLONASS ones in Moscow time of day.
     struct Track {
         bool seen = false;
-        i32 lastMs = 0;
+        i64 lastMs = 0;
         i64 elapsedMs = 0;  // from the first message of the scale to the last
     };
     std::size_t scan(const u8* p, std::size_t n, std::size_t stopAt);
-    void onObservation(bool glonass, i32 msOfDay);
+    void onObservation(bool glonass, i64 ms);
     void onAnchor(const Anchor& anchor);
     void date(const Anchor& anchor);
 

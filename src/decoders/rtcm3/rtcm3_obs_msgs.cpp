@@ -155,6 +155,7 @@ struct MsmLayout {
     int type = 0;
     model::SatSystemId system = model::kSysNone;
     u32 epochMs = 0;
+    u32 dayOfWeek = kMsmNoDayOfWeek;
     u32 multiple = 0;
     u32 clockSteering = 0;
     u32 extClock = 0;
@@ -183,11 +184,14 @@ struct MsmSignalData {
 
 constexpr bool msmHasRates(int type) { return type == 5 || type == 7; }
 
-// The epoch time in ms of GPS week (GLONASS: of day, Moscow time).
-u32 readMsmEpoch(BitReader& r, model::SatSystemId system) {
+// The epoch time in ms of GPS week (GLONASS: of day, Moscow time, its day
+// of week apart).
+u32 readMsmEpoch(BitReader& r, model::SatSystemId system, u32& dayOfWeek) {
     u32 epochMs = r.getBits(30);
+    dayOfWeek = kMsmNoDayOfWeek;
     if (system == model::kSysGlonass) {
-        epochMs &= 0x7FFFFFFu;  // the 3-bit day of week goes
+        dayOfWeek = epochMs >> 27;
+        epochMs &= 0x7FFFFFFu;
     } else if (system == model::kSysBeidou) {
         epochMs += 14000;  // BeiDou time to GPS time
         if (epochMs >= 604800000u) epochMs -= 604800000u;
@@ -212,7 +216,7 @@ void unpackMsmMasks(u64 satMask, u32 signalMask, u64 cellMask, MsmLayout& h) {
 // when the message is not delivered (no system, no cell, or more satellites
 // and cells than the payload holds).
 bool readMsmHeader(BitReader& r, MsmLayout& h) {
-    h.epochMs = readMsmEpoch(r, h.system);
+    h.epochMs = readMsmEpoch(r, h.system, h.dayOfWeek);
     h.multiple = r.getBits(1);
     if (h.system == model::kSysNone) return false;
     r.skip(3 + 7);  // issue of data station, reserved
@@ -359,6 +363,7 @@ void RtcmKernel::decodeMsm(int n) {
     const int before = m.satCount;
     m.msgNumber = n;
     m.epochMs = h.epochMs;
+    m.dayOfWeek = static_cast<u8>(h.dayOfWeek);
     m.clockSteering = static_cast<u8>(h.clockSteering);
     m.extClock = static_cast<u8>(h.extClock);
     m.msmFlags = static_cast<u8>(h.multiple | kMsmDelivered | (h.system == model::kSysGlonass ? kMsmGlonass : 0) |

@@ -211,9 +211,14 @@ struct RtcmMsmSat {
     std::array<RtcmMsmCell, kMsmCellsPerSat> cells{};
 };
 
+// The day of week of a GLONASS MSM (Moscow time, 0 Sunday); 7 when the
+// sender does not know it, and for the other systems.
+inline constexpr u32 kMsmNoDayOfWeek = 7;
+
 struct RtcmMsmMsg {
     i32 msgNumber = 0;
     u32 epochMs = 0;  // ms of week; BeiDou moved to GPS time; GLONASS ms of day
+    u8 dayOfWeek = kMsmNoDayOfWeek;
     u16 msgNumber16 = 0;
     u8 clockSteering = 0;
     u8 extClock = 0;

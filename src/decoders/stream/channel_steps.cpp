@@ -1,7 +1,9 @@
 #include "decoders/stream/channel_steps.h"
 
 #include <algorithm>
+#include <vector>
 
+#include "model/epoch_order.h"
 #include "model/time_scales.h"
 
 namespace decoders {
@@ -70,9 +72,22 @@ model::i64 getFileSize(std::FILE* file) {
 }
 
 void storeEpochSpan(ChannelRecord& channel) {
-    if (channel.epochs.size() < 2) return;
-    channel.firstEpochTime = channel.epochs.front().time;
-    channel.lastEpochTime = channel.epochs.back().time;
+    std::vector<std::size_t> at;
+    std::vector<model::i64> ms;
+    for (std::size_t i = 0; i < channel.epochs.size(); ++i) {
+        const EpochTime& t = channel.epochs[i].time;
+        if (!t.valid) continue;
+        at.push_back(i);
+        ms.push_back(model::absoluteMs(t));
+    }
+    if (at.empty()) return;
+    // The ends of the run that keeps time order: a stray ahead or behind the
+    // epochs around it is no end of the data.
+    const std::vector<model::u8> chain = model::timeOrderChain(ms);
+    const auto first = std::find(chain.begin(), chain.end(), model::u8{1});
+    const auto last = std::find(chain.rbegin(), chain.rend(), model::u8{1});
+    channel.firstEpochTime = channel.epochs[at[static_cast<std::size_t>(first - chain.begin())]].time;
+    channel.lastEpochTime = channel.epochs[at[chain.size() - 1 - static_cast<std::size_t>(last - chain.rbegin())]].time;
 }
 
 void fillEpochDates(ChannelRecord& channel) {

@@ -162,8 +162,10 @@ std::vector<Case> partCases() {
         MsmSpec s;
         s.number = 1124;
         s.epoch = 604790000;
-        cases.push_back({"BeiDou epoch 604790000 becomes 4000", msmFrame(s),
-                         [](const PostRecorder& r) { EXPECT_EQ(onlyMsm(r).epochMs, 4000u); }});
+        cases.push_back({"BeiDou epoch 604790000 becomes 4000", msmFrame(s), [](const PostRecorder& r) {
+                             EXPECT_EQ(onlyMsm(r).epochMs, 4000u);
+                             EXPECT_EQ(onlyMsm(r).dayOfWeek, decoders::kMsmNoDayOfWeek);  // GLONASS only
+                         }});
         s.epoch = 604786000;
         cases.push_back({"BeiDou epoch 604786000 is the week's end: 0", msmFrame(s),
                          [](const PostRecorder& r) { EXPECT_EQ(onlyMsm(r).epochMs, 0u); }});
@@ -175,6 +177,7 @@ std::vector<Case> partCases() {
         cases.push_back({"GLONASS day of week 3 leaves the time of day", msmFrame(s), [](const PostRecorder& r) {
                              const RtcmMsmMsg m = onlyMsm(r);
                              EXPECT_EQ(m.epochMs, 45296000u);
+                             EXPECT_EQ(m.dayOfWeek, 3);
                              EXPECT_EQ(m.msmFlags & kMsmGlonass, kMsmGlonass);
                              EXPECT_EQ(m.msmFlags & kMsmDelivered, kMsmDelivered);
                          }});
