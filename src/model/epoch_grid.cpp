@@ -186,8 +186,7 @@ ChannelLine readChannel(const ChannelRecord& channel) {
     const EpochPlaces places = placeEpochs(l.realTimes);
     std::size_t onChain = 0;
     for (const u8 c : places.chain) onChain += c;
-    line.reversed =
-        l.real.size() >= 2 && 2 * onChain <= l.real.size() && l.realTimes.back() < l.realTimes.front();
+    line.reversed = l.real.size() >= 2 && 2 * onChain <= l.real.size() && l.realTimes.back() < l.realTimes.front();
     line.step = places.step;
     line.tolerance = line.step > 0 ? clockStepTolerance(line.step) : kClockStepMs;
 
@@ -196,8 +195,7 @@ ChannelLine readChannel(const ChannelRecord& channel) {
     for (std::size_t k = 0; k < l.real.size(); ++k) {
         if (const std::optional<LeftOutReason> why = reasons.next(k, places.kept[k] != 0))
             line.leftOut.add(leftOutEpoch(channel, l.real[k], *why));
-        else
-            line.placed.push_back({l.realTimes[k], l.real[k]});
+        else line.placed.push_back({l.realTimes[k], l.real[k]});
     }
     line.realPlaced = static_cast<i64>(line.placed.size());
     line.placed.insert(line.placed.end(), l.gaps.begin(), l.gaps.end());
