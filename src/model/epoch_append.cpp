@@ -220,17 +220,23 @@ std::vector<std::unique_ptr<EpochRecord>> makeGapEpochs(const ChannelRecord& cha
     return gaps;
 }
 
+// The interval as the file writes it: the middle step of the probe's rate
+// among the epochs in time order (jittered tags, a clock step); a probe that
+// never settled in file order (every pair swapped) takes the rate the
+// epochs settle on in time order.
+void settleInterval(ChannelRecord& channel, const KeptEpochs& kept) {
+    const i64 step = channel.intervalMs > 0 ? agreedStepNear(kept.ms, channel.intervalMs) : settledStepMs(kept.ms);
+    if (step <= 0 || step > std::numeric_limits<i32>::max()) return;
+    channel.intervalMs = static_cast<i32>(step);
+    channel.rateHz = 1000.0f / static_cast<f32>(channel.intervalMs);
+}
+
 }  // namespace
 
 void insertGapEpochs(ChannelRecord& channel) {
     try {
         const KeptEpochs kept = keptInTimeOrder(channel);
-        // The probe's step, as the file writes it: the step most steps in
-        // time order agree with (jittered tags, a clock step).
-        if (channel.intervalMs > 0) {
-            channel.intervalMs = static_cast<i32>(agreedStepNear(kept.ms, channel.intervalMs));
-            channel.rateHz = 1000.0f / static_cast<f32>(channel.intervalMs);
-        }
+        settleInterval(channel, kept);
         if (channel.noGapFilling || channel.intervalMs <= 0) return;
         const GapPlan plan = planGaps(channel, kept);
         const i64 budget =

@@ -1,9 +1,9 @@
 #include "model/epoch_order.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <limits>
 #include <map>
+#include <optional>
 
 #include "model/epoch.h"
 #include "model/epoch_index.h"
@@ -73,41 +73,16 @@ struct StepCluster {
     bool settled = false;
 };
 
-// Steps that agree with `v`: those within a clock step of it.
-i64 agreement(const StepTally& tally, i64 v) {
-    const i64 tolerance = clockStepTolerance(v);
-    i64 n = 0;
-    for (auto it = tally.lower_bound(v - tolerance); it != tally.end() && it->first <= v + tolerance; ++it)
-        n += it->second;
-    return n;
-}
-
-// The middle step (the lower of two) of the steps from `low` to `high`.
-i64 medianStep(const StepTally& tally, i64 low, i64 high) {
+// The middle step (the lower of two) of the steps from `low` to `high`: a
+// step the file writes, never a mean of jittered ones; jittered tags centre
+// on it, a clock step moves one step only.
+i64 middleStep(const StepTally& tally, i64 low, i64 high) {
     i64 n = 0;
     for (auto it = tally.lower_bound(low); it != tally.end() && it->first <= high; ++it) n += it->second;
     i64 seen = 0;
     for (auto it = tally.lower_bound(low); it != tally.end() && it->first <= high; ++it)
         if ((seen += it->second) * 2 >= n) return it->first;
     return low;
-}
-
-// Of the steps from `low` to `high`, the one most steps agree with; of
-// equal agreement (jitter within a clock step) the one nearest the middle
-// step, then the smaller. A step the file writes, never a mean of jittered
-// ones.
-i64 agreedStep(const StepTally& tally, i64 low, i64 high) {
-    const i64 middle = medianStep(tally, low, high);
-    i64 best = 0;
-    i64 bestAgree = -1;
-    for (auto it = tally.lower_bound(low); it != tally.end() && it->first <= high; ++it) {
-        const i64 a = agreement(tally, it->first);
-        if (a > bestAgree || (a == bestAgree && std::abs(it->first - middle) < std::abs(best - middle))) {
-            best = it->first;
-            bestAgree = a;
-        }
-    }
-    return best;
 }
 
 StepTally tallySteps(std::span<const i64> times) {
@@ -149,28 +124,48 @@ void markSettled(std::vector<StepCluster>& clusters, std::span<const i64> times)
 
 }  // namespace
 
-i64 dataStepMs(std::span<const i64> times) {
-    const StepTally tally = tallySteps(times);
-    if (tally.empty()) return 0;
+namespace {
+
+// The rate of the steps: the smallest taken three times running and for at
+// least a tenth of the steps, else the most frequent (not settled then).
+struct Rate {
+    StepCluster cluster;
+    bool settled = false;
+};
+
+std::optional<Rate> rateOf(const StepTally& tally, std::span<const i64> times) {
+    if (tally.empty()) return std::nullopt;
     std::vector<StepCluster> clusters = clustersOf(tally);
     markSettled(clusters, times);
     i64 steps = 0;
     for (const StepCluster& c : clusters) steps += c.count;
-    const StepCluster* rate = nullptr;
     const StepCluster* mode = nullptr;
     for (const StepCluster& c : clusters) {
-        if (rate == nullptr && c.settled && c.count * 10 >= steps) rate = &c;
+        if (c.settled && c.count * 10 >= steps) return Rate{c, true};
         if (mode == nullptr || c.count > mode->count) mode = &c;
     }
-    const StepCluster& chosen = rate != nullptr ? *rate : *mode;
-    return agreedStep(tally, chosen.low, chosen.high);
+    return Rate{*mode, false};
+}
+
+}  // namespace
+
+i64 dataStepMs(std::span<const i64> times) {
+    const StepTally tally = tallySteps(times);
+    const std::optional<Rate> rate = rateOf(tally, times);
+    return rate ? middleStep(tally, rate->cluster.low, rate->cluster.high) : 0;
+}
+
+i64 settledStepMs(std::span<const i64> times) {
+    const StepTally tally = tallySteps(times);
+    const std::optional<Rate> rate = rateOf(tally, times);
+    return rate && rate->settled ? middleStep(tally, rate->cluster.low, rate->cluster.high) : 0;
 }
 
 i64 agreedStepNear(std::span<const i64> times, i64 near) {
     const StepTally tally = tallySteps(times);
     for (const StepCluster& c : clustersOf(tally))
         if (near >= c.low - linkWidth(c.low) && near <= c.high + linkWidth(c.high))
-            return agreedStep(tally, c.low, c.high);
+            return middleStep(tally, c.low, c.high);
     return near;
 }
 

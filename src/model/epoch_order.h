@@ -30,14 +30,16 @@ std::vector<u8> timeOrderChain(std::span<const i64> times);
 // two clock steps of each other are jitter of one rate. The smallest rate
 // taken three times running and for at least a tenth of the steps (a rate
 // change has two; a burst of odd epochs none), else the most frequent; of
-// that rate the step most steps agree with within a clock step, a step the
-// times take (of equal agreement the more frequent, then the smaller). 0
-// with fewer than two times.
+// that rate its middle step, a step the times take (jittered tags centre on
+// it, a clock step moves one step only). 0 with fewer than two times.
 i64 dataStepMs(std::span<const i64> times);
 
+// dataStepMs when a rate was taken three times running, else 0.
+i64 settledStepMs(std::span<const i64> times);
+
 // Of the rate of the times in ascending order that holds `near` (a step
-// learnt some other way), the step most steps agree with; `near` itself when
-// no rate holds it.
+// learnt some other way), the middle step; `near` itself when no rate holds
+// it.
 i64 agreedStepNear(std::span<const i64> times, i64 near);
 
 // What becomes of an input's timed epochs, their times in file order: those
