@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include "decoders/input_loader.h"
+#include "grid_oracle.h"
 #include "model/workspace.h"
 #include "support/made_rinex.h"
 #include "support/odd_start_logs.h"
@@ -34,38 +35,7 @@ constexpr i64 kDayMs = 86'400'000;
 
 using testsupport::made::daysFromCivil;
 
-i64 epochMs(int y, int mo, int d, int h, int mi, double s) {
-    return daysFromCivil(y, mo, d) * kDayMs + ((h * 60 + mi) * 60) * i64{1000} + std::llround(s * 1000.0);
-}
-
-// The times of the observation epochs (flags 0 and 1) of a RINEX 2 or 3
-// file, ms, from their epoch lines alone.
-std::vector<i64> epochLineTimes(const std::string& text) {
-    std::vector<i64> times;
-    std::istringstream in(text);
-    std::string line;
-    bool body = false;
-    while (std::getline(in, line)) {
-        if (!body) {
-            body = line.find("END OF HEADER") != std::string::npos;
-            continue;
-        }
-        int y = 0, mo = 0, d = 0, h = 0, mi = 0, flag = -1;
-        double s = 0;
-        if (line.starts_with(">") && line.size() > 31) {  // RINEX 3
-            if (std::sscanf(line.c_str() + 1, "%d %d %d %d %d %lf %d", &y, &mo, &d, &h, &mi, &s, &flag) != 7) continue;
-        } else if (line.size() >= 32 && line[0] == ' ' && line[3] == ' ' && line[18] == '.' && line[26] == ' ') {
-            // RINEX 2: " yy mm dd hh mm ss.sssssss  f"
-            if (std::sscanf(line.c_str(), "%2d %2d %2d %2d %2d %11lf %2d", &y, &mo, &d, &h, &mi, &s, &flag) != 7)
-                continue;
-            y += y < 80 ? 2000 : 1900;
-        } else {
-            continue;
-        }
-        if (flag == 0 || flag == 1) times.push_back(epochMs(y, mo, d, h, mi, s));
-    }
-    return times;
-}
+using gridoracle::epochLineTimes;
 
 // What the index of a file of steady epochs with outages holds, from the
 // epoch times alone: the interval is the most frequent step, first known
