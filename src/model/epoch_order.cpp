@@ -174,16 +174,32 @@ namespace {
 // Whether an epoch out of place in the file at `t` stands in line with the
 // epochs in place around it (`before` and `after`, kNoTime past an end): at
 // least half an interval from each, in a hole that misses a whole interval,
-// or within one and a half intervals past the first or last.
+// or within one and a half steps past the first or last (the step there, a
+// slower rate's after a rate change).
 constexpr i64 kNoTime = std::numeric_limits<i64>::min();
 
-bool standsInLine(i64 t, i64 before, i64 after, i64 step) {
-    if (step <= 0 || (before == kNoTime && after == kNoTime)) return false;
-    if (before != kNoTime && 2 * (t - before) <= step) return false;
-    if (after != kNoTime && 2 * (after - t) <= step) return false;
-    if (before == kNoTime) return 2 * (after - t) < 3 * step;
-    if (after == kNoTime) return 2 * (t - before) < 3 * step;
-    return missedEpochsAtStep(after - before, step) > 0;
+struct Neighbours {
+    i64 before = kNoTime;
+    i64 after = kNoTime;
+};
+
+// The middle of the steps of a few times in ascending order (a hole among
+// them does not count); 0 for fewer than two.
+i64 middleStepOf(std::span<const i64> times) {
+    std::vector<i64> steps;
+    for (std::size_t i = 1; i < times.size(); ++i) steps.push_back(times[i] - times[i - 1]);
+    if (steps.empty()) return 0;
+    std::nth_element(steps.begin(), steps.begin() + static_cast<std::ptrdiff_t>((steps.size() - 1) / 2), steps.end());
+    return steps[(steps.size() - 1) / 2];
+}
+
+bool standsInLine(i64 t, Neighbours n, i64 step, i64 edgeStep) {
+    if (step <= 0 || (n.before == kNoTime && n.after == kNoTime)) return false;
+    if (n.before != kNoTime && 2 * (t - n.before) <= step) return false;
+    if (n.after != kNoTime && 2 * (n.after - t) <= step) return false;
+    if (n.before == kNoTime) return 2 * (n.after - t) < 3 * edgeStep;
+    if (n.after == kNoTime) return 2 * (t - n.before) < 3 * edgeStep;
+    return missedEpochsAtStep(n.after - n.before, step) > 0;
 }
 
 }  // namespace
@@ -204,14 +220,19 @@ EpochPlaces placeEpochs(std::span<const i64> times) {
     if (chainTimes.empty()) return p;
     // In time order, so that one kept is a neighbour of the next.
     std::stable_sort(off.begin(), off.end(), [&times](std::size_t a, std::size_t b) { return times[a] < times[b]; });
+    const std::size_t n = chainTimes.size();
+    const std::size_t edge = std::min<std::size_t>(n, 6);
+    const i64 firstStep = std::max(p.step, middleStepOf(std::span(chainTimes).first(edge)));
+    const i64 lastStep = std::max(p.step, middleStepOf(std::span(chainTimes).last(edge)));
     i64 lastKept = kNoTime;
     for (const std::size_t i : off) {
         const i64 t = times[i];
         const auto next = std::upper_bound(chainTimes.begin(), chainTimes.end(), t);
-        i64 before = next == chainTimes.begin() ? kNoTime : *(next - 1);
-        if (lastKept != kNoTime && (before == kNoTime || lastKept > before)) before = lastKept;
-        const i64 after = next == chainTimes.end() ? kNoTime : *next;
-        if (!standsInLine(t, before, after, p.step)) continue;
+        Neighbours around{next == chainTimes.begin() ? kNoTime : *(next - 1),
+                          next == chainTimes.end() ? kNoTime : *next};
+        if (lastKept != kNoTime && (around.before == kNoTime || lastKept > around.before)) around.before = lastKept;
+        const i64 edgeStep = around.before == kNoTime ? firstStep : lastStep;
+        if (!standsInLine(t, around, p.step, edgeStep)) continue;
         p.kept[i] = 1;
         lastKept = t;
     }
