@@ -344,19 +344,23 @@ constexpr int kProjects = 300;
 }  // namespace
 
 // Projects drawn from a seed, each checked against its files' own epoch
-// lines; the seed of a failing project is printed, to go into kFoundSeeds.
+// lines; the seed of every failing project is printed, to go into
+// kFoundSeeds.
 TEST(EpochGridOracle, DrawnProjectsKeepEveryEpochInPlaceOnItsRow) {
     std::vector<std::uint64_t> seeds(std::begin(kFoundSeeds), std::end(kFoundSeeds));
     for (int k = 0; k < kProjects; ++k) seeds.push_back(kFirstSeed + static_cast<std::uint64_t>(k));
     testsupport::TempDir dir;
     for (const std::uint64_t seed : seeds) {
+        const auto failures = [] {
+            return ::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count();
+        };
+        const int before = failures();
         const std::vector<Lines> files = drawProject(seed);
         const Loaded p = loadProject(dir, files);
-        ASSERT_EQ(p.status, 0) << "seed " << seed;
+        EXPECT_EQ(p.status, 0) << "seed " << seed;
         gridoracle::checkProject(*p.ws, p.inputs, "seed " + std::to_string(seed));
-        if (HasFatalFailure() || HasNonfatalFailure()) {
+        if (failures() > before) {
             std::printf("failing seed %llu\n", static_cast<unsigned long long>(seed));
-            return;
         }
     }
 }
