@@ -122,10 +122,6 @@ void markSettled(std::vector<StepCluster>& clusters, std::span<const i64> times)
     }
 }
 
-}  // namespace
-
-namespace {
-
 // The rate of the steps: the smallest taken three times running and for at
 // least a tenth of the steps, else the most frequent (not settled then).
 struct Rate {
@@ -171,13 +167,9 @@ i64 agreedStepNear(std::span<const i64> times, i64 near) {
 
 namespace {
 
-// Whether an epoch out of place in the file at `t` stands in line with the
-// epochs in place around it (`before` and `after`, kNoTime past an end): at
-// least half an interval from each, in a hole that misses a whole interval,
-// or within one and a half steps past the first or last (the step there, a
-// slower rate's after a rate change).
 constexpr i64 kNoTime = std::numeric_limits<i64>::min();
 
+// The epochs in place either side of a time; kNoTime past an end.
 struct Neighbours {
     i64 before = kNoTime;
     i64 after = kNoTime;
@@ -193,6 +185,11 @@ i64 middleStepOf(std::span<const i64> times) {
     return steps[(steps.size() - 1) / 2];
 }
 
+// Whether an epoch out of place in the file at `t` stands in line with the
+// epochs in place around it: at least half an interval from each, in a hole
+// that misses a whole interval, or within one and a half steps past the
+// first or last (`edgeStep`, the step there: a slower rate's after a rate
+// change).
 bool standsInLine(i64 t, Neighbours n, i64 step, i64 edgeStep) {
     if (step <= 0 || (n.before == kNoTime && n.after == kNoTime)) return false;
     if (n.before != kNoTime && 2 * (t - n.before) <= step) return false;
