@@ -7,6 +7,7 @@
 // and last epoch, every epoch written twice, +-3 and +-10 ms jitter, 6 and 10 ms clock jumps, and the
 // day itself. Prints each file with its epoch lines.
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -29,6 +30,62 @@ bool write(const std::filesystem::path& path, const std::vector<MadeEpoch>& epoc
     const std::string text = testsupport::madeRinex3(epochs, 4);
     const bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size();
     return std::fclose(f) == 0 && written;
+}
+
+using Shapes = std::vector<std::pair<std::string, std::vector<MadeEpoch>>>;
+
+void swapAt(std::vector<MadeEpoch>& s, std::size_t at) { std::swap(s[at], s[at + 1]); }
+
+void addOutOfPlaceShapes(Shapes& shapes) {
+    const std::vector<MadeEpoch> hour = testsupport::steadyEpochs(0, 3'600'000 - 1000, 1000);
+    auto s = hour;
+    swapAt(s, 0);
+    shapes.push_back({"swapped_first", s});
+    s = hour;
+    swapAt(s, s.size() - 2);
+    shapes.push_back({"swapped_last", s});
+    s = day(30'000);
+    for (std::size_t i = 0; i + 1 < s.size(); i += 2) swapAt(s, i);
+    shapes.push_back({"every_pair_swapped_30s", s});
+    s = hour;
+    std::rotate(s.begin() + 600, s.begin() + 601, s.begin() + 603);
+    shapes.push_back({"rotation_of_three", s});
+    for (const long long step : {50LL, 20LL}) {
+        s = testsupport::jitteredEpochs(testsupport::steadyEpochs(0, 60'000 - step, step), 3);
+        for (const std::size_t at : {std::size_t{0}, s.size() / 2, s.size() - 2}) swapAt(s, at);
+        shapes.push_back({"jitter_3ms_" + std::to_string(1000 / step) + "hz_swapped", s});
+    }
+    s = testsupport::steadyEpochs(0, 10'000, 20);
+    const auto after = testsupport::steadyEpochs(11'000, 20'000, 20);
+    s.insert(s.end(), after.begin(), after.end());
+    shapes.push_back({"jitter_3ms_50hz_hole_1s", testsupport::jitteredEpochs(s, 3)});
+    s = testsupport::steadyEpochs(0, 7000, 1000);
+    for (std::size_t i = 4; i < s.size(); ++i) s[i].ms += 10;
+    shapes.push_back({"clock_step_10ms_8_epochs", s});
+}
+
+// 2023-03-12 20:00 plus `ms` (written on later days past midnight).
+std::vector<MadeEpoch> from0312(long long firstMs, int count, long long stepMs) {
+    std::vector<MadeEpoch> out;
+    for (int k = 0; k < count; ++k) out.push_back({2023, 3, 12, 20 * 3'600'000 + firstMs + k * stepMs, false});
+    return out;
+}
+
+void addHoleShapes(Shapes& shapes) {
+    for (const long long step : {1000LL, 30'000LL}) {
+        const int n = step == 1000 ? 600 : 20;
+        const std::string rate = step == 1000 ? "1hz" : "30s";
+        for (const long long hours : {23LL, 24LL, 25LL, 47LL, 72LL}) {
+            const long long hole = hours * 3'600'000;
+            auto s = from0312(0, n, step);
+            const auto later = from0312((n - 1) * step + hole, n, step);
+            s.insert(s.end(), later.begin(), later.end());
+            const std::string name = "hole_" + std::to_string(hours) + "h_" + rate;
+            shapes.push_back({name, s});
+            shapes.push_back({name + "_inside", from0312((n - 1) * step + hole / 2, n, step)});
+            shapes.push_back({name + "_after", from0312(2 * (n - 1) * step + hole + 2 * 3'600'000, n, step)});
+        }
+    }
 }
 
 }  // namespace
@@ -79,6 +136,8 @@ int main(int argc, char** argv) {
     s = hz;
     for (std::size_t i = 43'200; i < s.size(); ++i) s[i].ms += 10;
     shapes.push_back({"clock_jump_10ms", s});
+    addOutOfPlaceShapes(shapes);
+    addHoleShapes(shapes);
     for (const auto& [name, stamps] : shapes) {
         const std::filesystem::path path = dir / (name + ".rnx");
         if (!write(path, stamps)) {

@@ -305,18 +305,24 @@ void estimateDataInterval(ChannelRecord& channel, const EpochTime& time);
 inline constexpr i64 kMaxGapEpochsPerGap = 10'800;
 inline constexpr i64 kMaxGapEpochsPerEpoch = 4;
 
-// Fills the gaps in time of a loaded channel at its data interval. Gaps lie
-// between the epochs that keep time order in the file (timeOrderChain: a
-// stray or stepped-back epoch opens none), within one day: a step of d gives
+// Settles the data interval of a loaded channel and fills its gaps in time
+// at it. The interval is the probe's, as the file writes it: the middle step
+// of its rate among the epochs in time order (jittered tags and a clock step
+// do not move it); a probe that never settled in file order (every pair
+// swapped) takes the rate that the epochs settle on in time order. Gaps lie
+// between the epochs that take a row (placeEpochs: a stray or a repeated
+// time opens none, an epoch out of place in the file counts where it stands
+// in time), on absolute times and within one day: a step of d gives
 // round(d / interval) - 1 placeholder epochs (position type 200) at the
-// interval after the earlier epoch, none under one and a half intervals, and
-// none at a time that a real epoch of the channel holds. Left open are a gap that would take more than
-// kMaxGapEpochsPerGap, the gaps met before the interval probe first settled
-// (no interval was known then), and all of them when together they would
-// take more than kMaxGapEpochsPerEpoch per epoch of the channel and more
-// than one longest gap: such a channel is no steady series with outages.
-// Nothing happens with noGapFilling set or without an interval. The loader
-// calls it once per input, after the converter.
+// interval after the earlier epoch, none under one and a half intervals,
+// each dated by its own time. Left open are a gap across midnight, a gap
+// that would take more than kMaxGapEpochsPerGap, the gaps met before the
+// interval probe first settled (no interval was known then), and all of
+// them when together they would take more than kMaxGapEpochsPerEpoch per
+// epoch of the channel and more than one longest gap: such a channel is no
+// steady series with outages. With noGapFilling set, or without an
+// interval, no gap is filled. The loader calls it once per input, after
+// the converter.
 void insertGapEpochs(ChannelRecord& channel);
 
 // The combined slot of a component signal slot of a system, or 0 when the

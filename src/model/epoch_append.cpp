@@ -9,6 +9,7 @@
 #include "model/channel.h"
 #include "model/epoch_order.h"
 #include "model/geodesy.h"
+#include "model/time_scales.h"
 #include "model/units.h"
 
 namespace model {
@@ -135,106 +136,116 @@ void estimateDataInterval(ChannelRecord& channel, const EpochTime& time) {
 
 namespace {
 
+// A run of gap epochs: before which epoch of the list, and their times.
+struct GapRun {
+    std::size_t before = 0;
+    std::size_t from = 0;  // first of its times in GapPlan::times
+    std::size_t count = 0;
+};
+
 struct GapPlan {
-    std::vector<EpochList::InsertRun> runs;  // before which epoch, how many gap epochs
-    std::vector<i32> msOfGap;                // the gap epochs' times, runs one after another
+    std::vector<GapRun> runs;  // ascending `before`
+    std::vector<i64> times;    // absolute ms of the gap epochs, run by run
     i64 total = 0;
 };
 
-// The channel's timed real epochs in file order, with their times.
-struct TimedEpochs {
+// The channel's timed real epochs that take a row (placeEpochs), in time
+// order: their place in the list and absolute times.
+struct KeptEpochs {
     std::vector<std::size_t> at;
     std::vector<i64> ms;
 };
 
-TimedEpochs timedEpochs(const ChannelRecord& channel) {
-    TimedEpochs t;
+KeptEpochs keptInTimeOrder(const ChannelRecord& channel) {
+    std::vector<std::size_t> at;
+    std::vector<i64> ms;
     for (std::size_t i = 0; i < channel.epochs.size(); ++i) {
         const EpochTime& time = channel.epochs[i].time;
         if (!time.valid) continue;
-        t.at.push_back(i);
-        t.ms.push_back(absoluteMs(time));
+        at.push_back(i);
+        ms.push_back(absoluteMs(time));
     }
-    return t;
+    const EpochPlaces places = placeEpochs(ms);
+    std::vector<std::size_t> order;
+    for (std::size_t k = 0; k < at.size(); ++k)
+        if (places.kept[k]) order.push_back(k);
+    std::stable_sort(order.begin(), order.end(), [&ms](std::size_t a, std::size_t b) { return ms[a] < ms[b]; });
+    KeptEpochs kept;
+    for (const std::size_t k : order) {
+        kept.at.push_back(at[k]);
+        kept.ms.push_back(ms[k]);
+    }
+    return kept;
 }
 
-// The gaps between consecutive epochs of the time-order chain of one day:
-// whole missing intervals at the interval after the earlier epoch, but none
-// at a time that a real epoch of the channel holds (one out of place in the
-// file, or a clock step away).
-GapPlan planGaps(const ChannelRecord& channel) {
+bool sameDay(i64 aMs, i64 bMs) { return util::floorDiv(aMs, kMsPerDay) == util::floorDiv(bMs, kMsPerDay); }
+
+// The holes between the epochs that take a row, in time order: whole
+// missing intervals at the interval after the earlier epoch. A hole is
+// filled only within one day (a gap epoch takes the date of the epoch
+// after the hole), after the interval was first known, and up to the
+// longest gap.
+GapPlan planGaps(const ChannelRecord& channel, const KeptEpochs& kept) {
     GapPlan plan;
     const i64 step = channel.intervalMs;
-    const i64 tolerance = clockStepTolerance(step);
-    const TimedEpochs timed = timedEpochs(channel);
-    const std::vector<u8> chain = timeOrderChain(timed.ms);
-    std::vector<i64> held = timed.ms;
-    std::sort(held.begin(), held.end());
-    const auto isHeld = [&held, tolerance](i64 t) {
-        const auto it = std::lower_bound(held.begin(), held.end(), t - tolerance);
-        return it != held.end() && *it <= t + tolerance;
-    };
-    const EpochTime* last = nullptr;
-    i64 lastMs = 0;
-    for (std::size_t k = 0; k < timed.at.size(); ++k) {
-        if (!chain[k]) continue;
-        const std::size_t i = timed.at[k];
-        const EpochTime& t = channel.epochs[i].time;
-        // No filling across midnight.
-        if (last != nullptr && i >= channel.intervalVotes.firstFillable &&
-            static_cast<u8>(t.dayCounter) == static_cast<u8>(last->dayCounter)) {
-            const i64 n = missedEpochsAtStep(timed.ms[k] - lastMs, step);
-            if (n > 0 && n <= kMaxGapEpochsPerGap) {
-                std::size_t count = 0;
-                for (i64 j = 1; j <= n; ++j)
-                    if (!isHeld(lastMs + j * step)) {
-                        plan.msOfGap.push_back(static_cast<i32>(last->msOfDay + j * step));
-                        ++count;
-                    }
-                if (count > 0) {
-                    plan.runs.push_back({i, count});
-                    plan.total += static_cast<i64>(count);
-                }
-            }
-        }
-        last = &t;
-        lastMs = timed.ms[k];
+    for (std::size_t k = 1; k < kept.at.size(); ++k) {
+        const i64 last = kept.ms[k - 1];
+        if (kept.at[k] < channel.intervalVotes.firstFillable || !sameDay(last, kept.ms[k])) continue;
+        const i64 n = missedEpochsAtStep(kept.ms[k] - last, step);
+        if (n <= 0 || n > kMaxGapEpochsPerGap) continue;
+        plan.runs.push_back({kept.at[k], plan.times.size(), static_cast<std::size_t>(n)});
+        for (i64 j = 1; j <= n; ++j) plan.times.push_back(last + j * step);
+        plan.total += n;
     }
+    std::stable_sort(plan.runs.begin(), plan.runs.end(),
+                     [](const GapRun& a, const GapRun& b) { return a.before < b.before; });
     return plan;
 }
 
-// The gap epochs of the plan in list order, each run with the date of the
-// epoch after it.
+// The gap epochs of the plan in list order, each dated by its own time from
+// the date of the epoch after its hole.
 std::vector<std::unique_ptr<EpochRecord>> makeGapEpochs(const ChannelRecord& channel, const GapPlan& plan) {
     std::vector<std::unique_ptr<EpochRecord>> gaps;
     gaps.reserve(static_cast<std::size_t>(plan.total));
-    std::size_t g = 0;
-    for (const EpochList::InsertRun& run : plan.runs) {
+    for (const GapRun& run : plan.runs) {
         const EpochTime& next = channel.epochs[run.before].time;
         for (std::size_t k = 0; k < run.count; ++k) {
             auto gap = std::make_unique<EpochRecord>();
             gap->positionType = PositionType::kGap;
-            gap->time.msOfDay = plan.msOfGap[g++];
-            gap->time.year = next.year;
-            gap->time.month = next.month;
-            gap->time.day = next.day;
-            gap->time.dayCounter = next.dayCounter;
+            gap->time = epochTimeAt(plan.times[run.from + k], next);
+            gap->time.valid = 0;
             gaps.push_back(std::move(gap));
         }
     }
     return gaps;
 }
 
+// The interval as the file writes it: the middle step of the probe's rate
+// among the epochs in time order (jittered tags, a clock step); a probe that
+// never settled in file order (every pair swapped) takes the rate the
+// epochs settle on in time order.
+void settleInterval(ChannelRecord& channel, const KeptEpochs& kept) {
+    const i64 step = channel.intervalMs > 0 ? agreedStepNear(kept.ms, channel.intervalMs) : settledStepMs(kept.ms);
+    if (step <= 0 || step > std::numeric_limits<i32>::max()) return;
+    channel.intervalMs = static_cast<i32>(step);
+    channel.rateHz = 1000.0f / static_cast<f32>(channel.intervalMs);
+}
+
 }  // namespace
 
 void insertGapEpochs(ChannelRecord& channel) {
-    if (channel.noGapFilling || channel.intervalMs <= 0) return;
     try {
-        const GapPlan plan = planGaps(channel);
+        const KeptEpochs kept = keptInTimeOrder(channel);
+        settleInterval(channel, kept);
+        if (channel.noGapFilling || channel.intervalMs <= 0) return;
+        const GapPlan plan = planGaps(channel, kept);
         const i64 budget =
             std::max(kMaxGapEpochsPerGap, kMaxGapEpochsPerEpoch * static_cast<i64>(channel.epochs.size()));
         if (plan.total == 0 || plan.total > budget) return;
-        if (!channel.epochs.insertRuns(plan.runs, makeGapEpochs(channel, plan))) return;
+        std::vector<EpochList::InsertRun> runs;
+        runs.reserve(plan.runs.size());
+        for (const GapRun& r : plan.runs) runs.push_back({r.before, r.count});
+        if (!channel.epochs.insertRuns(runs, makeGapEpochs(channel, plan))) return;
         channel.missedEpochs += static_cast<i32>(std::min<i64>(plan.total, std::numeric_limits<i32>::max()));
     } catch (const std::bad_alloc&) {
         // Out of memory: the gaps stay open.

@@ -107,102 +107,99 @@ void numberLeftOut(const ChannelRecord& channel, LeftOutTally& tally) {
     for (LeftOutEpoch& e : tally.first) e.fileEpoch = fileEpochNumber(channel, static_cast<std::size_t>(e.epoch));
 }
 
-// The epochs of a channel outside its time-order chain: each fills a whole
-// missing interval of the chain (a swapped or moved epoch), or stays out
-// with the reason its place in the file gives.
-class OffChainSorter {
-public:
-    OffChainSorter(const std::vector<i64>& chainTimes, i64 step, i64 tolerance)
-        : chain_(chainTimes), step_(step), tolerance_(tolerance) {}
-
-    // Whether an epoch at `t` stands for an epoch the chain misses.
-    bool fillsAHole(i64 t) const {
-        if (step_ <= 0 || chain_.size() < 2) return false;
-        const auto next = std::upper_bound(chain_.begin(), chain_.end(), t);
-        if (next == chain_.begin() || next == chain_.end()) return false;
-        const i64 before = *(next - 1);
-        const i64 after = *next;
-        const i64 missed = missedEpochsAtStep(after - before, step_);
-        if (missed == 0) return false;
-        const i64 k = (2 * (t - before) + step_) / (2 * step_);  // the nearest missing slot
-        if (k < 1 || k > missed) return false;
-        const i64 slot = before + k * step_;
-        return t - slot <= tolerance_ && slot - t <= tolerance_ && t - before > tolerance_ && after - t > tolerance_;
-    }
-
-private:
-    const std::vector<i64>& chain_;
-    i64 step_;
-    i64 tolerance_;
-};
-
-// Reads a channel: its timed epochs, the chain of those that keep time
-// order, the step, and what becomes of the others.
-ChannelLine readChannel(const ChannelRecord& channel) {
-    ChannelLine line;
-    EpochClock clock;
+// A channel's epochs as they are in the list: the timed real ones with
+// their times, and the gap epochs placed.
+struct ListedEpochs {
     std::vector<u32> real;
     std::vector<i64> realTimes;
     std::vector<Placed> gaps;
+};
+
+ListedEpochs listEpochs(const ChannelRecord& channel) {
+    ListedEpochs l;
+    EpochClock clock;
     const std::size_t n = std::min<std::size_t>(channel.epochs.size(), std::numeric_limits<i32>::max());
     for (std::size_t i = 0; i < n; ++i) {
         const EpochRecord& e = channel.epochs[i];
         if (isGap(e)) {
-            gaps.push_back({clock(e.time), static_cast<u32>(i)});
+            l.gaps.push_back({clock(e.time), static_cast<u32>(i)});
         } else if (e.time.valid != 0) {
-            real.push_back(static_cast<u32>(i));
-            realTimes.push_back(clock(e.time));
+            l.real.push_back(static_cast<u32>(i));
+            l.realTimes.push_back(clock(e.time));
         }
     }
-    if (!real.empty()) {
-        line.firstTime = channel.epochs[real.front()].time;
-        line.lastTime = channel.epochs[real.back()].time;
+    return l;
+}
+
+// Why an epoch outside the time-order run has no row, by its place in the
+// file: after the run's last epoch, behind the run epoch before it, ahead
+// of the one after it, else a time the run holds.
+class LeftOutReasons {
+public:
+    LeftOutReasons(const ListedEpochs& l, const EpochPlaces& places) : times_(l.realTimes), chain_(places.chain) {
+        for (std::size_t k = 0; k < chain_.size(); ++k)
+            if (chain_[k]) lastOnChain_ = k;
     }
-    const std::vector<u8> chain = timeOrderChain(realTimes);
-    std::vector<i64> chainTimes;
-    std::size_t lastOnChain = 0;
-    for (std::size_t k = 0; k < real.size(); ++k)
-        if (chain[k]) {
-            chainTimes.push_back(realTimes[k]);
-            lastOnChain = k;
+
+    // Called for every epoch k in file order.
+    std::optional<LeftOutReason> next(std::size_t k, bool kept) {
+        const i64 t = times_[k];
+        if (chain_[k]) {
+            prevChain_ = t;
+            nextChainAt_ = k + 1;
+            return std::nullopt;
         }
-    line.reversed = real.size() >= 2 && 2 * chainTimes.size() <= real.size() && realTimes.back() < realTimes.front();
-    line.step = dataStepMs(chainTimes);
+        if (kept) return std::nullopt;
+        if (k > lastOnChain_) return LeftOutReason::kStrayAtEnd;
+        if (prevChain_ != kNone && t < prevChain_) return LeftOutReason::kSteppedBack;
+        while (nextChainAt_ < chain_.size() && !chain_[nextChainAt_]) ++nextChainAt_;
+        if (nextChainAt_ < chain_.size() && t > times_[nextChainAt_]) return LeftOutReason::kStrayAhead;
+        return LeftOutReason::kRepeatedTime;
+    }
+
+private:
+    const std::vector<i64>& times_;
+    const std::vector<u8>& chain_;
+    std::size_t lastOnChain_ = 0;
+    std::size_t nextChainAt_ = 0;
+    i64 prevChain_ = kNone;
+};
+
+// The placed epochs in time order, gap epochs among them; of equal times
+// the earlier in the list first.
+void sortPlaced(std::vector<Placed>& placed) {
+    const auto before = [](const Placed& a, const Placed& b) {
+        return a.time < b.time || (a.time == b.time && a.epoch < b.epoch);
+    };
+    if (!std::is_sorted(placed.begin(), placed.end(), before)) std::stable_sort(placed.begin(), placed.end(), before);
+}
+
+// Reads a channel: its timed epochs, those that take a row (placeEpochs),
+// its step, and why the others stay out.
+ChannelLine readChannel(const ChannelRecord& channel) {
+    ChannelLine line;
+    const ListedEpochs l = listEpochs(channel);
+    if (!l.real.empty()) {
+        line.firstTime = channel.epochs[l.real.front()].time;
+        line.lastTime = channel.epochs[l.real.back()].time;
+    }
+    const EpochPlaces places = placeEpochs(l.realTimes);
+    std::size_t onChain = 0;
+    for (const u8 c : places.chain) onChain += c;
+    line.reversed = l.real.size() >= 2 && 2 * onChain <= l.real.size() && l.realTimes.back() < l.realTimes.front();
+    line.step = places.step;
     line.tolerance = line.step > 0 ? clockStepTolerance(line.step) : kClockStepMs;
 
-    const OffChainSorter sorter(chainTimes, line.step, line.tolerance);
-    line.placed.reserve(real.size() + gaps.size());
-    i64 prevChain = kNone;
-    std::size_t nextChainAt = 0;  // position in chainTimes of the next chain epoch
-    bool sorted = true;
-    for (std::size_t k = 0; k < real.size(); ++k) {
-        const i64 t = realTimes[k];
-        if (chain[k]) {
-            line.placed.push_back({t, real[k]});
-            prevChain = t;
-            ++nextChainAt;
-            continue;
-        }
-        if (sorter.fillsAHole(t)) {
-            line.placed.push_back({t, real[k]});
-            sorted = false;
-            continue;
-        }
-        LeftOutReason reason = LeftOutReason::kRepeatedTime;
-        if (k > lastOnChain) reason = LeftOutReason::kStrayAtEnd;
-        else if (prevChain != kNone && t < prevChain) reason = LeftOutReason::kSteppedBack;
-        else if (nextChainAt < chainTimes.size() && t > chainTimes[nextChainAt]) reason = LeftOutReason::kStrayAhead;
-        line.leftOut.add(leftOutEpoch(channel, real[k], reason));
+    line.placed.reserve(l.real.size() + l.gaps.size());
+    LeftOutReasons reasons(l, places);
+    for (std::size_t k = 0; k < l.real.size(); ++k) {
+        if (const std::optional<LeftOutReason> why = reasons.next(k, places.kept[k] != 0))
+            line.leftOut.add(leftOutEpoch(channel, l.real[k], *why));
+        else line.placed.push_back({l.realTimes[k], l.real[k]});
     }
     line.realPlaced = static_cast<i64>(line.placed.size());
-    if (!gaps.empty()) {
-        line.placed.insert(line.placed.end(), gaps.begin(), gaps.end());
-        sorted = false;
-    }
-    if (!sorted)
-        std::stable_sort(line.placed.begin(), line.placed.end(), [](const Placed& a, const Placed& b) {
-            return a.time < b.time || (a.time == b.time && a.epoch < b.epoch);
-        });
+    line.placed.insert(line.placed.end(), l.gaps.begin(), l.gaps.end());
+    sortPlaced(line.placed);
     return line;
 }
 

@@ -87,8 +87,8 @@ public:
 
     // Every timed epoch (a valid time, or a gap epoch) gets the row of its
     // date and time. A channel's epochs take part in time order: those that
-    // keep time order in the file (timeOrderChain), and of the others those
-    // that fill a whole missing interval of the chain; the rest stay out
+    // keep time order in the file, and of the others those that stand in
+    // line with them in time order (placeEpochs); the rest stay out
     // (LeftOutReason), a stray costing only itself. A channel whose epochs
     // as a whole run back (its chain no more than half of them, its last
     // epoch before its first) gives status 12. Epochs within a clock step

@@ -12,11 +12,13 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "decoders/input_loader.h"
+#include "grid_oracle.h"
 #include "model/workspace.h"
 #include "support/made_rinex.h"
 #include "support/odd_start_logs.h"
@@ -33,38 +35,7 @@ constexpr i64 kDayMs = 86'400'000;
 
 using testsupport::made::daysFromCivil;
 
-i64 epochMs(int y, int mo, int d, int h, int mi, double s) {
-    return daysFromCivil(y, mo, d) * kDayMs + ((h * 60 + mi) * 60) * i64{1000} + std::llround(s * 1000.0);
-}
-
-// The times of the observation epochs (flags 0 and 1) of a RINEX 2 or 3
-// file, ms, from their epoch lines alone.
-std::vector<i64> epochLineTimes(const std::string& text) {
-    std::vector<i64> times;
-    std::istringstream in(text);
-    std::string line;
-    bool body = false;
-    while (std::getline(in, line)) {
-        if (!body) {
-            body = line.find("END OF HEADER") != std::string::npos;
-            continue;
-        }
-        int y = 0, mo = 0, d = 0, h = 0, mi = 0, flag = -1;
-        double s = 0;
-        if (line.starts_with(">") && line.size() > 31) {  // RINEX 3
-            if (std::sscanf(line.c_str() + 1, "%d %d %d %d %d %lf %d", &y, &mo, &d, &h, &mi, &s, &flag) != 7) continue;
-        } else if (line.size() >= 32 && line[0] == ' ' && line[3] == ' ' && line[18] == '.' && line[26] == ' ') {
-            // RINEX 2: " yy mm dd hh mm ss.sssssss  f"
-            if (std::sscanf(line.c_str(), "%2d %2d %2d %2d %2d %11lf %2d", &y, &mo, &d, &h, &mi, &s, &flag) != 7)
-                continue;
-            y += y < 80 ? 2000 : 1900;
-        } else {
-            continue;
-        }
-        if (flag == 0 || flag == 1) times.push_back(epochMs(y, mo, d, h, mi, s));
-    }
-    return times;
-}
+using gridoracle::epochLineTimes;
 
 // What the index of a file of steady epochs with outages holds, from the
 // epoch times alone: the interval is the most frequent step, first known
@@ -249,6 +220,7 @@ struct Shape {
     std::vector<i64> missed;  // per file: whole intervals missing from its steady series
     std::size_t breaks = 0;
     i64 intervalMs = 1000;  // of the first file
+    bool alone = false;     // jitter past a clock step shares no row with a steady file
 };
 
 std::vector<Line> with(std::vector<Line> lines, std::size_t at, Line l) {
@@ -278,6 +250,17 @@ std::vector<Line> doubled(const std::vector<Line>& lines) {
         out.push_back(l);
     }
     return out;
+}
+
+std::vector<Line> everyPairSwapped(std::vector<Line> lines) {
+    for (std::size_t i = 0; i + 1 < lines.size(); i += 2) std::swap(lines[i], lines[i + 1]);
+    return lines;
+}
+
+std::vector<Line> swappedFirstMiddleLast(std::vector<Line> lines) {
+    const std::size_t n = lines.size();
+    for (const std::size_t at : {std::size_t{0}, n / 2, n - 2}) std::swap(lines[at], lines[at + 1]);
+    return lines;
 }
 
 std::vector<Line> concat(std::vector<Line> a, const std::vector<Line>& b) {
@@ -327,6 +310,45 @@ TEST(EpochGaps, AStrayOrJitteredEpochHidesNoRealEpoch) {
          {0, 0},
          0,
          50},
+        {"a swapped first pair", {movedLater(hour, 0, 1)}, 1200, {0}},
+        {"a swapped last pair", {movedLater(hour, 1198, 1199)}, 1200, {0}},
+        {"two swapped pairs side by side", {movedLater(movedLater(hour, mid, mid + 1), mid + 2, mid + 3)}, 1200, {0}},
+        {"every pair swapped", {everyPairSwapped(hour)}, 1200, {0}},
+        {"a rotation of three", {movedLater(hour, mid, mid + 2)}, 1200, {0}},
+        {"a rotation of three last", {movedLater(hour, 1197, 1199)}, 1200, {0}},
+        {"every pair of a 30 s day swapped",
+         {everyPairSwapped(steady(0, kDayMs - 30'000, 30'000))},
+         2880,
+         {0},
+         0,
+         30'000},
+        {"+-3 ms jitter at 1 Hz, pairs swapped first, middle and last",
+         {swappedFirstMiddleLast(testsupport::jitteredEpochs(hour, 3))},
+         1200,
+         {0}},
+        {"+-3 ms jitter at 20 Hz, pairs swapped first, middle and last",
+         {swappedFirstMiddleLast(testsupport::jitteredEpochs(steady(0, kMin - 50, 50), 3))},
+         1200,
+         {0},
+         0,
+         50,
+         true},
+        {"+-3 ms jitter at 50 Hz, pairs swapped first, middle and last",
+         {swappedFirstMiddleLast(testsupport::jitteredEpochs(steady(0, kMin - 20, 20), 3))},
+         3000,
+         {0},
+         0,
+         20,
+         true},
+        // 49 epochs missed at 50 Hz: the interval read as 21 ms gave 47.
+        {"+-3 ms jitter at 50 Hz with a 1 s hole",
+         {testsupport::jitteredEpochs(concat(steady(0, 10'000, 20), steady(11'000, 20'000, 20)), 3)},
+         1001,
+         {49},
+         0,
+         20,
+         true},
+        {"eight epochs at 1 Hz with a 10 ms clock step", {shifted(steady(0, 7000, 1000), 4, 10)}, 8, {0}},
         {"30 s across 2100-02-28/03-01",
          {concat(steady(kDayMs - 10 * kMin, kDayMs - 30'000, 30'000, 2100, 2, 28),
                  steady(0, 10 * kMin, 30'000, 2100, 3, 1))},
@@ -338,7 +360,7 @@ TEST(EpochGaps, AStrayOrJitteredEpochHidesNoRealEpoch) {
     testsupport::TempDir dir;
     for (const Shape& shape : shapes)
         for (const bool beside : {false, true}) {
-            if (beside && shape.files.size() > 1) continue;
+            if (beside && (shape.files.size() > 1 || shape.alone)) continue;
             SCOPED_TRACE(std::string(shape.name) + (beside ? ", beside a steady file" : ""));
             std::vector<std::vector<Line>> files = shape.files;
             std::vector<i64> missed = shape.missed;
@@ -384,9 +406,7 @@ TEST(EpochGaps, AStrayOrJitteredEpochHidesNoRealEpoch) {
                 EXPECT_EQ(ch.missedEpochs, missed[fc]) << "file " << f;
                 EXPECT_EQ(p.ws->epochIndex.leftOutEpochs(fc), static_cast<i64>(strays)) << "file " << f;
                 EXPECT_EQ(ch.epochs.size(), t.size() + static_cast<std::size_t>(missed[fc])) << "file " << f;
-                // A log of each epoch twice never settles the loader's interval
-                // (a repeated time restarts it); its rows need none.
-                if (f == (beside ? 1 : 0) && shape.name != std::string("every epoch written twice")) {
+                if (f == (beside ? 1 : 0)) {
                     EXPECT_EQ(ch.intervalMs, shape.intervalMs) << "file " << f;
                 }
 
@@ -402,8 +422,9 @@ TEST(EpochGaps, AStrayOrJitteredEpochHidesNoRealEpoch) {
                         // No gap epoch where a real epoch is.
                         const i64 at =
                             daysFromCivil(rec.time.year, rec.time.month, rec.time.day) * kDayMs + rec.time.msOfDay;
-                        const auto near = realTimes.lower_bound(at - 25);
-                        EXPECT_TRUE(near == realTimes.end() || *near > at + 25) << "gap epoch " << e;
+                        const i64 within = std::min<i64>(25, ch.intervalMs / 4);
+                        const auto near = realTimes.lower_bound(at - within);
+                        EXPECT_TRUE(near == realTimes.end() || *near > at + within) << "gap epoch " << e;
                         ASSERT_NE(rowOf[e], nullptr) << "gap epoch " << e;
                         continue;
                     }

@@ -251,7 +251,11 @@ TEST(AppendEpoch, IntervalIsTheStepTheProbeSettlesOnMostOften) {
         // Each 1 s step then misses one epoch at 500 ms.
         {"equal counts: the first to get there", joined({repeat(500, 3), repeat(1000, 3)}), 500, 3},
         {"a later rate that settles more often", joined({repeat(500, 3), repeat(1000, 6)}), 1000, 0},
-        {"every time twice: never three equal steps", {1000, 0, 1000, 0, 1000, 0, 1000, 0, 1000}, 0, 0},
+        // The probe never settles in file order; in time order the steps are 1 s.
+        {"every time twice: never three equal steps", {1000, 0, 1000, 0, 1000, 0, 1000, 0, 1000}, 1000, 0},
+        // Jittered tags and a clock step: the step as the file writes it, not a mean.
+        {"a 10 ms clock step in eight epochs", {1000, 1000, 1000, 1010, 1000, 1000, 1000}, 1000, 0},
+        {"1 Hz tags jittered by up to 10 ms", {1000, 1010, 990, 1000, 1005, 995, 1000, 1000, 1010, 990}, 1000, 0},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);

@@ -54,7 +54,10 @@ TEST(IndexNotes, NameTheEpochsAndFilesOfWhatTheGridLeavesOrFolds) {
     {  // a second file that steps back and repeats, and a fold before a later day
         Project p;
         fillChannel(p.channels[0], series(0, 9000, 1000));
-        fillChannel(p.channels[1], {timeAt(0), timeAt(1000), timeAt(1000), timeAt(500), timeAt(2000)});
+        // (steady after the odd epochs, so that its 1 s step is plain: five
+        // epochs, half their steps 500 ms, would read as 2 Hz)
+        fillChannel(p.channels[1], {timeAt(0), timeAt(1000), timeAt(1000), timeAt(500), timeAt(2000), timeAt(3000),
+                                    timeAt(4000), timeAt(5000)});
         fillChannel(p.channels[2], series(0, 9000, 1000, 2024, 5, 9));
         const int status = p.build(3);
         ASSERT_EQ(status, 0);
