@@ -278,7 +278,7 @@ TEST(RegDocument, LenientReadingKeepsEveryLineThatParses) {
          "[L]\r\n\"B\"=dword:0000000a\r\n"s,
          both, 4, "zero byte", 1},
         {"zeros where the end was", whole + std::string(300, '\0'), both, 10, "zero byte", 1},
-        {"cut inside a quoted text", whole + "[L]\r\n\"C\"=\"unfini", both, 11,
+        {"cut inside a quoted text", whole + "\"C\"=\"unfini", both, 10,
          "the file ends inside this line: quoted text without its closing quote", 1},
         {"cut inside a dword",
          "REGEDIT4\r\n\r\n[K]\r\n\"A\"=dword:00000001\r\n\"S\"=\"text\"\r\n[L]\r\n"
@@ -448,9 +448,10 @@ RegDocument documentOfSize(std::size_t bytes) {
 // The byte count a refusal names; 0 when it is not one.
 std::size_t refusedBytes(const std::string& path, const std::optional<std::string>& error) {
     const std::string head = path + ": the new text of ";
-    const std::string tail = " bytes is over the 64 MB (67108864 bytes) a settings file may hold; it is not replaced";
-    if (!error || !error->starts_with(head) || !error->ends_with(tail)) return 0;
-    return std::stoull(error->substr(head.size(), error->size() - head.size() - tail.size()));
+    const std::string limit = " bytes is over the 64 MB (67108864 bytes) a settings file may hold";
+    const std::size_t at = error ? error->find(limit) : std::string::npos;
+    if (at == std::string::npos || !error->starts_with(head) || !error->ends_with("; it is not replaced")) return 0;
+    return std::stoull(error->substr(head.size(), at - head.size()));
 }
 
 // A text the reader would refuse (over its limit: what a small import of
