@@ -102,7 +102,6 @@ std::optional<std::string> makeFolder(const std::string& path) {
     return std::nullopt;
 }
 
-
 // The limit of the lock wait, for a message: "5 s", "0.2 s".
 std::string secondsText(std::chrono::milliseconds wait) {
     const long long ms = wait.count();

@@ -157,7 +157,6 @@ std::string_view belowKey(std::string_view path, std::string_view parent) {
     return path.substr(parent.size() + 1);
 }
 
-
 std::size_t quotedBytes(std::string_view s) {
     return 2 + s.size() +
            static_cast<std::size_t>(std::count_if(s.begin(), s.end(), [](char c) { return c == '\\' || c == '"'; }));

@@ -241,7 +241,8 @@ bool RegTextReader::readSection(std::string_view raw, std::string_view line, std
         return loseSection(lineNo, line, std::string(*bad), false);
     if (!isUtf8(raw)) return loseSection(lineNo, line, "bytes that are not UTF-8", utf8CutAtEnd(raw));
     if (line.front() != '[') return loseSection(lineNo, line, "a key line without its opening bracket");
-    if (line.back() != ']' || line.size() < 3) return loseSection(lineNo, line, "a key line without its closing bracket");
+    if (line.back() != ']' || line.size() < 3)
+        return loseSection(lineNo, line, "a key line without its closing bracket");
     const std::string_view path = line.substr(1, line.size() - 2);
     if (!storablePath(path)) return loseSection(lineNo, line, "a key path that cannot be kept");
     if (const std::optional<std::size_t> met = doc.keyAt(path); met && lenient != nullptr) {

@@ -21,8 +21,7 @@ namespace platform::storefile {
 // A file read at all: an LF file's text as written is longer than the file,
 // and the limit applies to that; twice the limit is more than any can be.
 inline constexpr std::size_t kMaxFileBytes = 2 * kRegStoreMaxBytes;
-inline constexpr std::string_view kNoPlace =
-    "no settings file: neither XDG_CONFIG_HOME nor HOME is an absolute path";
+inline constexpr std::string_view kNoPlace = "no settings file: neither XDG_CONFIG_HOME nor HOME is an absolute path";
 
 // Which file a path holds: the same device and inode, of the same size and
 // modification time, is the same file while nobody writes it in place (the
@@ -77,7 +76,6 @@ struct FileRead {
     OpenFile file;      // the file read, still open
     FileIdentity identity;
 };
-
 
 // The file opened, and which it is; nothing read yet.
 FileRead openFile(const std::string& path);

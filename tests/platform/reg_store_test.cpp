@@ -763,6 +763,50 @@ TEST(RegStore, TheLimitHoldsForTheTextAsWritten) {
     EXPECT_EQ(RegStore(path.string()).load().state, RegStore::State::Loaded);
 }
 
+// A store over the limit (a file written by hand or by an older save) is
+// brought back by deleting: each delete that makes its text smaller is
+// written, though the text is still over; a save that would not make it
+// smaller is refused naming the file and the limit, the file as it was.
+TEST(RegStore, AStoreOverTheLimitShrinksByDeletesAndNeverGrows) {
+    namespace fs = std::filesystem;
+    testsupport::TempDir dir;
+    const fs::path path = dir.path() / "registry.reg";
+    const RegStore store(path.string());
+    const std::string over = lfTextOfWrittenSize(platform::kRegStoreMaxBytes + 5000);
+    std::ofstream(path, std::ios::binary) << over;
+    const auto deleteKey = [](int k) {
+        char key[96];
+        std::snprintf(key, sizeof key, "HKEY_CURRENT_USER\\Software\\Skarvelin\\Fill\\%07d", k);
+        return [path = std::string(key)](RegStore::Load& load) {
+            return load.document.deleteKey(path) == RegStatus::Ok ? platform::RegChange::Save
+                                                                  : platform::RegChange::Unchanged;
+        };
+    };
+    const std::optional<std::string> grown = store.update([](RegStore::Load& load) {
+        load.document.setString(kSettingsKey, "Pad", "");
+        return platform::RegChange::Save;
+    });
+    ASSERT_TRUE(grown.has_value());
+    EXPECT_GT(refusedBytes(path.string(), grown), platform::kRegStoreMaxBytes) << *grown;
+    EXPECT_NE(grown->find("not smaller than the " + std::to_string(platform::kRegStoreMaxBytes + 5000) +
+                          " bytes it holds now"),
+              std::string::npos)
+        << *grown;
+    EXPECT_EQ(testsupport::readAll(path), over);
+    // One section of about a kilobyte: still over the limit, smaller, written.
+    ASSERT_EQ(store.update(deleteKey(0)), std::nullopt);
+    const std::size_t afterOne = fs::file_size(path);
+    EXPECT_GT(afterOne, platform::kRegStoreMaxBytes);
+    EXPECT_EQ(RegStore(path.string()).load().state, RegStore::State::Loaded);
+    // A change that keeps its size is not a shrink: refused, as a grow.
+    EXPECT_GT(refusedBytes(path.string(), store.update([](RegStore::Load&) { return platform::RegChange::Save; })),
+              platform::kRegStoreMaxBytes);
+    EXPECT_EQ(fs::file_size(path), afterOne);
+    for (int k = 1; fs::file_size(path) > platform::kRegStoreMaxBytes; ++k)
+        ASSERT_EQ(store.update(deleteKey(k)), std::nullopt);
+    EXPECT_EQ(RegStore(path.string()).load().state, RegStore::State::Loaded);
+}
+
 using testsupport::ScopedEnv;
 
 TEST(RegStore, DefaultPathFollowsTheConfigurationFolder) {
