@@ -256,8 +256,9 @@ inline RegStatus writeRegDword(RegDocument& document, std::string_view keyPath, 
 }
 
 // The largest store text, as a save writes it (CR LF line ends): no longer
-// one is written. A file read in whose text would be longer (LF line ends)
-// still shows what it holds, and is replaced once a save brings it within.
+// one is written unless it is shorter than the text the file holds, so that
+// deleting brings a store back. A file read in whose text would be longer
+// (LF line ends, or written by hand) still shows what it holds.
 inline constexpr std::size_t kRegStoreMaxBytes = std::size_t{64} << 20;
 
 // The store file: $XDG_CONFIG_HOME/Skarvelin/registry.reg, with $HOME/.config
@@ -275,8 +276,11 @@ enum class RegChange : std::uint8_t {
 // every change takes an exclusive lock (flock on "<file>.lock" beside it),
 // reads the file as it stands, makes its change and replaces the file
 // through a temporary file of a unique name, so no change is lost and no
-// reader sees a part of a file. A whole file read is kept parsed while the
-// file stays the same (device, inode, size and modification time).
+// reader sees a part of a file. A lock held longer than the lock wait (a
+// stopped window) ends the change unwritten. The temporary files of killed
+// saves are removed by the next change, or by a load when no change runs.
+// A whole file read is kept parsed while the file stays the same (device,
+// inode, size and modification time).
 class RegStore {
 public:
     enum class State : std::uint8_t {
@@ -324,7 +328,8 @@ public:
     // The change of one action: under the lock, `change` is given the file
     // as it stands and says whether to write it. A file that could not be
     // read is not replaced, nor one whose write permission is off, nor one
-    // with a text over kRegStoreMaxBytes (it would not load again); a damaged
+    // with a new text over kRegStoreMaxBytes that is not shorter than the
+    // text it holds; a lock not had within the lock wait writes nothing; a damaged
     // file (or one the change asks to keep) is first kept beside. None when
     // it was written or not asked to be; else the reason, naming the file,
     // and the file as it was.

@@ -710,4 +710,25 @@ TEST(DamagedStore, ADamagedKeyLineNamesWhatItHoldsAndMovesNoValue) {
     }
 }
 
+// Many sections left out: the first are named in line order, the rest counted.
+TEST(DamagedStore, ManySectionsLeftOutAreNamedFirstAndCounted) {
+    std::string file = "REGEDIT4\r\n\r\n";
+    for (int k = 0; k < 11; ++k) {
+        const std::string name = "Q" + std::to_string(10 + k);
+        file += "[HKEY_CURRENT_USER\\Software\\Skarvelin\\RefPointsDB2\\" + name + "\r\n\"name\"=\"" + name +
+                "\"\r\n\"x\"=\"1\"\r\n\"y\"=\"2\"\r\n\"z\"=\"3\"\r\n\r\n";
+    }
+    Rig rig;
+    rig.writeFile(file);
+    shell::startSettings(rig.context);
+    EXPECT_TRUE(rig.pointNames().empty());
+    ASSERT_EQ(rig.sink.messages().size(), 1u);
+    const std::string text = rig.sink.messages()[0].text;
+    EXPECT_NE(text.find("\n55 lines were left out; every other line was read.\nLines 3-7 "), std::string::npos) << text;
+    EXPECT_NE(text.find("reference point 'Q17' is not listed.\nAnd 3 more sections were left out whole.\n"),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(text.find("'Q18'"), std::string::npos) << text;
+}
+
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <span>
 
 #include "app/shell/general_settings.h"
 #include "app/shell/ref_points.h"
@@ -105,7 +106,9 @@ std::string sectionTouches(const platform::RegLeftOutSection& section) {
 
 // Each section left out whole: its lines, its key and what it held.
 void appendSections(std::string& text, const std::vector<platform::RegLeftOutSection>& sections) {
-    for (const platform::RegLeftOutSection& s : sections) {
+    // As many as the lines listed; the rest counted.
+    const std::size_t listed = std::min(sections.size(), platform::RegLenientRead::kListedProblems);
+    for (const platform::RegLeftOutSection& s : std::span(sections).first(listed)) {
         text += s.firstLine == s.lastLine ? "\nLine " + std::to_string(s.firstLine) + " (key " + s.path + ") was"
                                           : "\nLines " + std::to_string(s.firstLine) + "-" +
                                                 std::to_string(s.lastLine) + " (key " + s.path + ") were";
@@ -115,6 +118,8 @@ void appendSections(std::string& text, const std::vector<platform::RegLeftOutSec
                     (s.otherCase ? " in another letter case" : "");
         text += ": " + sectionTouches(s) + ".";
     }
+    if (sections.size() > listed)
+        text += "\nAnd " + std::to_string(sections.size() - listed) + " more sections were left out whole.";
 }
 
 }  // namespace
