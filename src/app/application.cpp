@@ -13,6 +13,7 @@
 #include "app/shell/general_settings.h"
 #include "app/shell/general_settings_form.h"
 #include "app/shell/sat_status_filter_form.h"
+#include "app/store_lock_wait.h"
 #include "app/web_page_host.h"
 #include "platform/reg_store.h"
 
@@ -31,6 +32,7 @@ SkarvelinWindow::SkarvelinWindow() : workspace_(std::make_unique<model::Workspac
     controller.commandsChanged = [frame = frame_.get()] { frame->refreshCommands(); };
     // The settings block from the store at every start of the view.
     store_ = std::make_unique<platform::RegStore>(platform::defaultRegStore());
+    waitForLockOffWindowThread(*store_);
     channelSettings_ = std::make_unique<shell::ChannelSettingsSync>(*workspace_);
     settingsView_ = std::make_unique<shell::PlotEngineSettingsView>(controller.engine());
     settings_ = std::make_unique<shell::SettingsContext>(

@@ -7,6 +7,7 @@
 // written with CR LF; LF or CR LF are read. A damaged file gives every line
 // that parses, and is kept beside before a save replaces it.
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -86,6 +87,9 @@ struct RegKey {
 
 struct RegParseResult;
 struct RegLenientRead;
+namespace storefile {
+class StoreLock;
+}
 struct RegTextReader;
 
 // The lines of a REGEDIT4 text as the strict reader takes them: split at LF,
@@ -99,9 +103,10 @@ public:
     // skipped.
     static RegParseResult parse(std::string_view text);
     // Reads every line of a REGEDIT4 text that parses and notes the others:
-    // a bad line is left out alone (with the values of a key whose line is
-    // bad), lines may also end with a CR alone, and a dword on a last line
-    // without its line end needs all eight digits (the line may be cut).
+    // a bad line is left out alone, a key line that is bad or names a key
+    // met before with its whole section; lines may also end with a CR
+    // alone, and a dword on a last line without its line end needs all
+    // eight digits (the line may be cut).
     static RegLenientRead parseLenient(std::string_view text);
     // The REGEDIT4 text with CR LF line ends.
     std::string text() const;
@@ -209,6 +214,24 @@ struct RegLineProblem {
     std::string reason;
 };
 
+// A section left out whole, its values with it: its key line could not be
+// read, or it names a key of a section met before (in any letter case), so
+// that none of its values can join another key.
+struct RegLeftOutSection {
+    std::size_t firstLine = 0;  // 1-based: the key line
+    std::size_t lastLine = 0;   // its last line that is not blank
+    // The key path as far as it can be read: bytes that are not UTF-8 and
+    // control bytes shown as "?", the brackets dropped.
+    std::string path;
+    std::string reason;
+    std::size_t repeatsLine = 0;  // a key met before: that section's line
+    bool otherCase = false;       // ... written there in another letter case
+    // Its value lines that can be read (name, and the text of a string).
+    std::vector<RegValue> values;
+    // The text of the value of that name, when one was read as a string.
+    const std::string* text(std::string_view name) const;
+};
+
 struct RegLenientRead {
     // The problems listed, in line order; the count goes on past them.
     static constexpr std::size_t kListedProblems = 8;
@@ -217,6 +240,7 @@ struct RegLenientRead {
     std::vector<RegLineProblem> problems;
     std::size_t problemCount = 0;
     std::size_t linesLeftOut = 0;
+    std::vector<RegLeftOutSection> sectionsLeftOut;  // in line order; their lines count in linesLeftOut
     bool whole() const { return problemCount == 0; }
 };
 
@@ -232,8 +256,9 @@ inline RegStatus writeRegDword(RegDocument& document, std::string_view keyPath, 
 }
 
 // The largest store text, as a save writes it (CR LF line ends): no longer
-// one is written. A file read in whose text would be longer (LF line ends)
-// still shows what it holds, and is replaced once a save brings it within.
+// one is written unless it is shorter than the text the file holds, so that
+// deleting brings a store back. A file read in whose text would be longer
+// (LF line ends, or written by hand) still shows what it holds.
 inline constexpr std::size_t kRegStoreMaxBytes = std::size_t{64} << 20;
 
 // The store file: $XDG_CONFIG_HOME/Skarvelin/registry.reg, with $HOME/.config
@@ -251,8 +276,11 @@ enum class RegChange : std::uint8_t {
 // every change takes an exclusive lock (flock on "<file>.lock" beside it),
 // reads the file as it stands, makes its change and replaces the file
 // through a temporary file of a unique name, so no change is lost and no
-// reader sees a part of a file. A whole file read is kept parsed while the
-// file stays the same (device, inode, size and modification time).
+// reader sees a part of a file. A lock held longer than the lock wait (a
+// stopped window) ends the change unwritten. The temporary files of killed
+// saves are removed by the next change, or by a load when no change runs.
+// A whole file read is kept parsed while the file stays the same (device,
+// inode, size and modification time).
 class RegStore {
 public:
     enum class State : std::uint8_t {
@@ -269,6 +297,9 @@ public:
         std::vector<RegLineProblem> problems;
         std::size_t problemCount = 0;
         std::size_t linesLeftOut = 0;
+        // Damaged: the sections left out whole; the file kept beside before
+        // a save holds them (a save never writes their values under another key).
+        std::vector<RegLeftOutSection> sectionsLeftOut;
         // A save first keeps the file as it stands at keepPath (set for a
         // damaged file; a caller may ask it of another). Empty keepPath
         // while asked: no free name beside the file, and the save refuses.
@@ -297,7 +328,8 @@ public:
     // The change of one action: under the lock, `change` is given the file
     // as it stands and says whether to write it. A file that could not be
     // read is not replaced, nor one whose write permission is off, nor one
-    // with a text over kRegStoreMaxBytes (it would not load again); a damaged
+    // with a new text over kRegStoreMaxBytes that is not shorter than the
+    // text it holds; a lock not had within the lock wait writes nothing; a damaged
     // file (or one the change asks to keep) is first kept beside. None when
     // it was written or not asked to be; else the reason, naming the file,
     // and the file as it was.
@@ -318,11 +350,33 @@ public:
     using RenameFunction = int (*)(const char* from, const char* to);
     void setRenameFunction(RenameFunction rename) { rename_ = rename; }
 
+    // How long a change waits for the lock another window (process) holds:
+    // a stopped or hung one makes the change end with a message naming the
+    // store, nothing written.
+    static constexpr std::chrono::milliseconds kLockWait{5000};
+    void setLockWait(std::chrono::milliseconds limit) { lockWait_ = limit; }
+    std::chrono::milliseconds lockWait() const { return lockWait_; }
+    // Where a change waits when the lock is not free at once: a window's
+    // program runs `wait` off its window thread and keeps answering until
+    // it returns. None: waited where the change is made.
+    using LockWaitRunner = std::function<void(const std::function<void()>& wait)>;
+    void setLockWaitRunner(LockWaitRunner run) { lockWaitRunner_ = std::move(run); }
+
 private:
     // Reads the file; a whole one from the kept parse when unchanged (moved
     // out of it when `take`).
     Load read(bool take) const;
-    std::optional<std::string> saveDocument(const RegDocument& document, const Load& base) const;
+    // Removes the temporary files killed saves left; without the lock held,
+    // only when it is free at once.
+    void removeLeftTemporaries(bool lockHeld) const;
+    // Waits for the lock (through the runner) up to the limit; the reason
+    // when it is not held.
+    std::optional<std::string> takeLock(storefile::StoreLock& lock) const;
+    // The text's bytes as they stand where the limit may matter; else 0.
+    std::size_t bytesNow(const Load& current) const;
+    // `bytesBefore`: a text over the limit is written only when it is no longer.
+    std::optional<std::string> saveDocument(const RegDocument& document, const Load& base,
+                                            std::size_t bytesBefore) const;
     // The first free name beside the file, or one holding `bytes`.
     std::string keepPathFor(std::string_view bytes) const;
     std::optional<std::string> keepOldFile(std::string keepAt) const;
@@ -335,6 +389,8 @@ private:
     std::string path_;
     std::string folderOrigin_;
     RenameFunction rename_ = nullptr;
+    std::chrono::milliseconds lockWait_ = kLockWait;
+    LockWaitRunner lockWaitRunner_;
 };
 
 // The store at its default place, with the variable that placed it; a store

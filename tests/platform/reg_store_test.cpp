@@ -278,7 +278,7 @@ TEST(RegDocument, LenientReadingKeepsEveryLineThatParses) {
          "[L]\r\n\"B\"=dword:0000000a\r\n"s,
          both, 4, "zero byte", 1},
         {"zeros where the end was", whole + std::string(300, '\0'), both, 10, "zero byte", 1},
-        {"cut inside a quoted text", whole + "[L]\r\n\"C\"=\"unfini", both, 11,
+        {"cut inside a quoted text", whole + "\"C\"=\"unfini", both, 10,
          "the file ends inside this line: quoted text without its closing quote", 1},
         {"cut inside a dword",
          "REGEDIT4\r\n\r\n[K]\r\n\"A\"=dword:00000001\r\n\"S\"=\"text\"\r\n[L]\r\n"
@@ -448,9 +448,10 @@ RegDocument documentOfSize(std::size_t bytes) {
 // The byte count a refusal names; 0 when it is not one.
 std::size_t refusedBytes(const std::string& path, const std::optional<std::string>& error) {
     const std::string head = path + ": the new text of ";
-    const std::string tail = " bytes is over the 64 MB (67108864 bytes) a settings file may hold; it is not replaced";
-    if (!error || !error->starts_with(head) || !error->ends_with(tail)) return 0;
-    return std::stoull(error->substr(head.size(), error->size() - head.size() - tail.size()));
+    const std::string limit = " bytes is over the 64 MB (67108864 bytes) a settings file may hold";
+    const std::size_t at = error ? error->find(limit) : std::string::npos;
+    if (at == std::string::npos || !error->starts_with(head) || !error->ends_with("; it is not replaced")) return 0;
+    return std::stoull(error->substr(head.size(), at - head.size()));
 }
 
 // A text the reader would refuse (over its limit: what a small import of
@@ -759,6 +760,50 @@ TEST(RegStore, TheLimitHoldsForTheTextAsWritten) {
     EXPECT_EQ(fs::file_size(path), platform::kRegStoreMaxBytes - section);
     const std::string head = testsupport::readAll(path).substr(0, 12);
     EXPECT_EQ(head, "REGEDIT4\r\n\r\n");
+    EXPECT_EQ(RegStore(path.string()).load().state, RegStore::State::Loaded);
+}
+
+// A store over the limit (a file written by hand or by an older save) is
+// brought back by deleting: each delete that makes its text smaller is
+// written, though the text is still over; a save that would not make it
+// smaller is refused naming the file and the limit, the file as it was.
+TEST(RegStore, AStoreOverTheLimitShrinksByDeletesAndNeverGrows) {
+    namespace fs = std::filesystem;
+    testsupport::TempDir dir;
+    const fs::path path = dir.path() / "registry.reg";
+    const RegStore store(path.string());
+    const std::string over = lfTextOfWrittenSize(platform::kRegStoreMaxBytes + 5000);
+    std::ofstream(path, std::ios::binary) << over;
+    const auto deleteKey = [](int k) {
+        char key[96];
+        std::snprintf(key, sizeof key, "HKEY_CURRENT_USER\\Software\\Skarvelin\\Fill\\%07d", k);
+        return [path = std::string(key)](RegStore::Load& load) {
+            return load.document.deleteKey(path) == RegStatus::Ok ? platform::RegChange::Save
+                                                                  : platform::RegChange::Unchanged;
+        };
+    };
+    const std::optional<std::string> grown = store.update([](RegStore::Load& load) {
+        load.document.setString(kSettingsKey, "Pad", "");
+        return platform::RegChange::Save;
+    });
+    ASSERT_TRUE(grown.has_value());
+    EXPECT_GT(refusedBytes(path.string(), grown), platform::kRegStoreMaxBytes) << *grown;
+    EXPECT_NE(grown->find("not smaller than the " + std::to_string(platform::kRegStoreMaxBytes + 5000) +
+                          " bytes it holds now"),
+              std::string::npos)
+        << *grown;
+    EXPECT_EQ(testsupport::readAll(path), over);
+    // One section of about a kilobyte: still over the limit, smaller, written.
+    ASSERT_EQ(store.update(deleteKey(0)), std::nullopt);
+    const std::size_t afterOne = fs::file_size(path);
+    EXPECT_GT(afterOne, platform::kRegStoreMaxBytes);
+    EXPECT_EQ(RegStore(path.string()).load().state, RegStore::State::Loaded);
+    // A change that keeps its size is not a shrink: refused, as a grow.
+    EXPECT_GT(refusedBytes(path.string(), store.update([](RegStore::Load&) { return platform::RegChange::Save; })),
+              platform::kRegStoreMaxBytes);
+    EXPECT_EQ(fs::file_size(path), afterOne);
+    for (int k = 1; fs::file_size(path) > platform::kRegStoreMaxBytes; ++k)
+        ASSERT_EQ(store.update(deleteKey(k)), std::nullopt);
     EXPECT_EQ(RegStore(path.string()).load().state, RegStore::State::Loaded);
 }
 

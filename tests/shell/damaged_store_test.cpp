@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -563,6 +564,174 @@ TEST(DamagedStore, UnreadableFileAndItsFolderInOneMessage) {
                   path.parent_path().string() + " ($XDG_CONFIG_HOME/Skarvelin) can't be written: " + path.string() +
                   ": a folder in the file's place.\nSettings and reference points can't be saved.");
     EXPECT_EQ(sink.messages()[0].caption, "Error");
+}
+
+// ---- Damaged key lines ---------------------------------------------------------
+
+enum class KeyFault { Latin1, Nul, LostBracket, LostOpening, OtherCase, Repeated };
+
+struct KeyedSection {
+    std::string key;  // below HKEY_CURRENT_USER\Software\Skarvelin
+    std::vector<std::string> lines;
+};
+
+KeyedSection pointSection(const std::string& name, int k) {
+    return {"RefPointsDB2\\" + name,
+            {"\"name\"=\"" + name + "\"", "\"x\"=\"" + std::to_string(4027000 + k) + ".000000\"",
+             "\"y\"=\"307000.000000\"", "\"z\"=\"4919400.000000\"", "\"txt\"=\"\""}};
+}
+
+const KeyedSection kSettingsSection = {
+    "Settings", {"\"MP_MOVAVER\"=dword:00000258", "\"MATH_MA\"=dword:00000014", "\"BIG_FONT_CHECK\"=dword:00000001"}};
+
+// A damaged key line, or one that names the key of the section before it.
+std::string faultyKeyLine(const std::string& path, const std::string& before, KeyFault fault) {
+    std::string p = fault == KeyFault::OtherCase || fault == KeyFault::Repeated ? before : path;
+    if (fault == KeyFault::OtherCase)
+        for (char& c : p) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    switch (fault) {
+        case KeyFault::Latin1: return "[" + p.substr(0, p.size() - 1) + "\xE9" + p.back() + "]";
+        case KeyFault::Nul: return "[" + p.substr(0, p.size() - 1) + "\0"s + p.back() + "]";
+        case KeyFault::LostBracket: return "[" + p;
+        case KeyFault::LostOpening: return p + "]";
+        default: return "[" + p + "]";
+    }
+}
+
+// Every point and setting a damaged key line touches is named, and none of
+// its values lands on another key, at start or after the next save; the
+// file as it was stays beside. The damaged section first, in the middle and
+// last; a point's and the settings' (a section that repeats the key before
+// it cannot be the first).
+TEST(DamagedStore, ADamagedKeyLineNamesWhatItHoldsAndMovesNoValue) {
+    const struct Fault {
+        KeyFault fault;
+        const char* name;
+        const char* how;  // how the message says it was left out
+    } faults[] = {
+        {KeyFault::Latin1, "Latin-1 byte", "were left out whole: "},
+        {KeyFault::Nul, "zero byte", "were left out whole: "},
+        {KeyFault::LostBracket, "lost closing bracket", "were left out whole: "},
+        {KeyFault::LostOpening, "lost opening bracket", "were left out whole: "},
+        {KeyFault::OtherCase, "key in another letter case", "were left out whole, as a key written before on line "},
+        {KeyFault::Repeated, "key written twice", "were left out whole, as a key written before on line "},
+    };
+    const std::string root = "HKEY_CURRENT_USER\\Software\\Skarvelin\\";
+    for (const bool settingsHit : {false, true}) {
+        for (const std::size_t at : {std::size_t{0}, std::size_t{2}, std::size_t{4}}) {
+            for (const Fault& f : faults) {
+                const bool repeat = f.fault == KeyFault::OtherCase || f.fault == KeyFault::Repeated;
+                if (repeat && at == 0) continue;
+                SCOPED_TRACE(std::string(f.name) + (settingsHit ? ", settings" : ", point") + " at section " +
+                             std::to_string(at));
+                std::vector<KeyedSection> sections = {pointSection("Aaa", 0), pointSection("Bbb", 1),
+                                                      pointSection("Ccc", 2), pointSection("Ddd", 3),
+                                                      pointSection("Eee", 4)};
+                // The settings elsewhere when a point is hit; the hit point is Dmg.
+                if (settingsHit && repeat) {
+                    // The settings key twice: the second holds other values.
+                    sections[at - 1] = kSettingsSection;
+                    sections[at] = {"Settings",
+                                    {"\"MP_MOVAVER\"=dword:0000007b", "\"MATH_MA\"=dword:0000004d",
+                                     "\"BIG_FONT_CHECK\"=dword:00000000"}};
+                } else if (settingsHit) {
+                    sections[at] = kSettingsSection;
+                } else {
+                    sections[at] = pointSection("Dmg", 9);
+                    sections[at == 0 ? 1 : 0] = kSettingsSection;
+                }
+                std::string file = "REGEDIT4\r\n\r\n";
+                std::size_t line = 2, first = 0, last = 0, beforeLine = 0;
+                for (std::size_t i = 0; i < sections.size(); ++i) {
+                    const std::string path = root + sections[i].key;
+                    if (i + 1 == at) beforeLine = line + 1;
+                    file += (i == at ? faultyKeyLine(path, i > 0 ? root + sections[i - 1].key : "", f.fault)
+                                     : "[" + path + "]") +
+                            "\r\n";
+                    if (i == at) first = line + 1;
+                    line += 1 + sections[i].lines.size();
+                    if (i == at) last = line;
+                    for (const std::string& l : sections[i].lines) file += l + "\r\n";
+                    file += "\r\n";
+                    ++line;
+                }
+                // What the store holds, counted from the sections written.
+                std::vector<std::string> wantPoints;
+                for (std::size_t i = 0; i < sections.size(); ++i)
+                    if (i != at && sections[i].key.starts_with("RefPointsDB2"))
+                        wantPoints.push_back(sections[i].key.substr(13));
+                std::sort(wantPoints.begin(), wantPoints.end());
+                GeneralSettings want;
+                want.USE_CALC_ELAZ_CHECK = 2;
+                // The settings hit keep their defaults; a second settings key leaves the first's.
+                const bool defaults = settingsHit && !repeat;
+                want.MP_MOVAVER = defaults ? 900 : 600;
+                want.MATH_MA = defaults ? 50 : 20;
+                want.BIG_FONT_CHECK = defaults ? 0 : 1;
+                want.MATH_DERIVATIVE_ORDER = 2;
+
+                Rig rig;
+                rig.writeFile(file);
+                EXPECT_EQ(shell::startSettings(rig.context), shell::SettingsLoad::Corrupted);
+                EXPECT_EQ(describe(rig.workspace->settings), describe(want));
+                EXPECT_EQ(rig.pointNames(), wantPoints);
+                // Each listed point with its own x: nothing moved to it.
+                for (const shell::RefPointRow& row : shell::readRefPoints(rig.store).rows) {
+                    const std::string& name = row.columns[0];
+                    EXPECT_EQ(row.columns[1], std::to_string(4027000 + (name[0] - 'A')) + ".000000") << name;
+                }
+                ASSERT_EQ(rig.sink.messages().size(), 1u);
+                const std::string text = rig.sink.messages()[0].text;
+                const std::string lines = "Lines " + std::to_string(first) + "-" + std::to_string(last) + " (key ";
+                EXPECT_NE(text.find(lines), std::string::npos) << text;
+                std::string said = f.how;
+                if (repeat) said += std::to_string(beforeLine);
+                EXPECT_NE(text.find(said), std::string::npos) << text;
+                const std::string touched =
+                    settingsHit ? (repeat ? "the settings MP_MOVAVER, MATH_MA and BIG_FONT_CHECK are not read; "
+                                            "those of line " +
+                                                std::to_string(beforeLine) + " are."
+                                          : "the settings MP_MOVAVER, MATH_MA and BIG_FONT_CHECK are not read: they "
+                                            "keep their defaults.")
+                    : repeat ? "reference point 'Dmg' is not listed; the point of line " + std::to_string(beforeLine) +
+                                   " is."
+                             : "reference point 'Dmg' is not listed.";
+                EXPECT_NE(text.find(touched), std::string::npos) << text;
+                EXPECT_NE(text.find(std::to_string(last - first + 1) + " lines were left out"), std::string::npos)
+                    << text;
+
+                // The next save writes what was read; the old file stays beside.
+                ASSERT_EQ(shell::saveSettings(rig.context, nullptr), 1);
+                EXPECT_EQ(testsupport::readAll(rig.path.string() + ".bak"), file);
+                const std::string written = testsupport::readAll(rig.path);
+                EXPECT_EQ(written.find("Dmg"), std::string::npos);
+                EXPECT_EQ(written.find("4027009"), std::string::npos);
+                EXPECT_EQ(rig.store.load().state, platform::RegStore::State::Loaded);
+                EXPECT_EQ(rig.pointNames(), wantPoints);
+            }
+        }
+    }
+}
+
+// Many sections left out: the first are named in line order, the rest counted.
+TEST(DamagedStore, ManySectionsLeftOutAreNamedFirstAndCounted) {
+    std::string file = "REGEDIT4\r\n\r\n";
+    for (int k = 0; k < 11; ++k) {
+        const std::string name = "Q" + std::to_string(10 + k);
+        file += "[HKEY_CURRENT_USER\\Software\\Skarvelin\\RefPointsDB2\\" + name + "\r\n\"name\"=\"" + name +
+                "\"\r\n\"x\"=\"1\"\r\n\"y\"=\"2\"\r\n\"z\"=\"3\"\r\n\r\n";
+    }
+    Rig rig;
+    rig.writeFile(file);
+    shell::startSettings(rig.context);
+    EXPECT_TRUE(rig.pointNames().empty());
+    ASSERT_EQ(rig.sink.messages().size(), 1u);
+    const std::string text = rig.sink.messages()[0].text;
+    EXPECT_NE(text.find("\n55 lines were left out; every other line was read.\nLines 3-7 "), std::string::npos) << text;
+    EXPECT_NE(text.find("reference point 'Q17' is not listed.\nAnd 3 more sections were left out whole.\n"),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(text.find("'Q18'"), std::string::npos) << text;
 }
 
 }  // namespace

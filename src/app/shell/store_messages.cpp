@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <span>
 
 #include "app/shell/general_settings.h"
 #include "app/shell/ref_points.h"
@@ -49,6 +50,78 @@ void appendPointFaults(std::string& text, const RefPointFaults& faults) {
                 " more reference points are listed without their comment.";
 }
 
+// A key path read from a damaged line ("?" for each byte that could not be
+// shown) that may be `key`: each "?" one byte of it, or bytes that are not
+// in it at all (a zero byte put in).
+bool mayBeKey(std::string_view shown, std::string_view key) {
+    if (shown.size() == key.size()) {
+        for (std::size_t i = 0; i < key.size(); ++i)
+            if (shown[i] != '?' && !platform::regNamesEqual(shown.substr(i, 1), key.substr(i, 1))) return false;
+        return true;
+    }
+    std::string without(shown);
+    std::erase(without, '?');
+    return platform::regNamesEqual(without, key);
+}
+
+bool isPointSection(const platform::RegLeftOutSection& section) {
+    const std::string parent = std::string(kRefPointsKeyPath) + "\\";
+    if (section.path.size() > parent.size() && mayBeKey(section.path.substr(0, parent.size()), parent)) return true;
+    const auto has = [&](std::string_view name) {
+        return std::any_of(section.values.begin(), section.values.end(),
+                           [&](const platform::RegValue& v) { return platform::regNamesEqual(v.name, name); });
+    };
+    return has("x") && has("y") && has("z");
+}
+
+// "A, B and C".
+std::string namesText(const std::vector<platform::RegValue>& values) {
+    std::string text;
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        if (i > 0) text += i + 1 == values.size() ? " and " : ", ";
+        text += values[i].name.empty() ? "@" : values[i].name;
+    }
+    return text;
+}
+
+// What one section left out whole held: the point, the settings or the values.
+std::string sectionTouches(const platform::RegLeftOutSection& section) {
+    if (isPointSection(section)) {
+        const std::string* name = section.text("name");
+        std::string key = section.path.substr(section.path.rfind('\\') + 1);
+        std::string text = "reference point '" + (name != nullptr ? *name : key) + "' is not listed";
+        if (section.repeatsLine != 0) text += "; the point of line " + std::to_string(section.repeatsLine) + " is";
+        return text;
+    }
+    if (section.values.empty()) return "it holds no value";
+    const bool settings = mayBeKey(section.path, kSettingsKeyPath);
+    const bool one = section.values.size() == 1;
+    std::string text =
+        std::string(settings ? (one ? "the setting " : "the settings ") : (one ? "the value " : "the values ")) +
+        namesText(section.values) + (one ? " is" : " are") + " not read";
+    if (section.repeatsLine != 0) return text + "; those of line " + std::to_string(section.repeatsLine) + " are";
+    if (settings) text += one ? ": it keeps its default" : ": they keep their defaults";
+    return text;
+}
+
+// Each section left out whole: its lines, its key and what it held.
+void appendSections(std::string& text, const std::vector<platform::RegLeftOutSection>& sections) {
+    // As many as the lines listed; the rest counted.
+    const std::size_t listed = std::min(sections.size(), platform::RegLenientRead::kListedProblems);
+    for (const platform::RegLeftOutSection& s : std::span(sections).first(listed)) {
+        text += s.firstLine == s.lastLine ? "\nLine " + std::to_string(s.firstLine) + " (key " + s.path + ") was"
+                                          : "\nLines " + std::to_string(s.firstLine) + "-" +
+                                                std::to_string(s.lastLine) + " (key " + s.path + ") were";
+        text += " left out whole";
+        if (s.repeatsLine != 0)
+            text += ", as a key written before on line " + std::to_string(s.repeatsLine) +
+                    (s.otherCase ? " in another letter case" : "");
+        text += ": " + sectionTouches(s) + ".";
+    }
+    if (sections.size() > listed)
+        text += "\nAnd " + std::to_string(sections.size() - listed) + " more sections were left out whole.";
+}
+
 }  // namespace
 
 std::string storeDamageText(const RegStore& store, const RegStore::Load& load,
@@ -69,6 +142,7 @@ std::string storeDamageText(const RegStore& store, const RegStore::Load& load,
     if (load.linesLeftOut > 0) {
         text += "\n" + std::to_string(load.linesLeftOut) + (load.linesLeftOut == 1 ? " line was" : " lines were") +
                 " left out; every other line was read.";
+        appendSections(text, load.sectionsLeftOut);
     } else if (damaged) {
         text += faults.unlistedCount == 0 ? "\nEvery setting and reference point was read." : "\nEvery line was read.";
     }
@@ -81,6 +155,8 @@ std::string storeDamageText(const RegStore& store, const RegStore::Load& load,
         text += store.path() + ".bak ...) are moved away.";
     } else {
         text += "\nBefore the next save the file is kept as " + keepAt + ".";
+        if (!load.sectionsLeftOut.empty())
+            text += "\nThe sections left out are not written again: they stay in that copy.";
     }
     return text;
 }

@@ -1,0 +1,380 @@
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "platform/reg_store.h"
+#include "platform/reg_text.h"
+
+namespace platform {
+
+using namespace regtext;
+
+namespace {
+
+// Lines of a damaged text: LF, CR LF or a CR alone end a line.
+struct LenientLines {
+    std::vector<std::string_view> lines;
+    std::size_t firstLoneCr = 0;  // 1-based line ended by a CR alone; 0 for none
+    bool lastLineOpen = false;    // the text ends inside its last line
+};
+
+LenientLines splitLinesAtAnyEnd(std::string_view text) {
+    LenientLines out;
+    out.lines.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
+    while (!text.empty()) {
+        const std::size_t nl = text.find('\n');
+        std::string_view chunk = text.substr(0, nl);
+        // A CR before the LF belongs to it; any other CR ends a line of its own.
+        const std::size_t crEnds = nl != std::string_view::npos && chunk.ends_with('\r') ? 1 : 0;
+        for (std::size_t cr = chunk.find('\r'); cr < chunk.size() - crEnds; cr = chunk.find('\r')) {
+            out.lines.push_back(chunk.substr(0, cr));
+            if (out.firstLoneCr == 0) out.firstLoneCr = out.lines.size();
+            chunk.remove_prefix(cr + 1);
+        }
+        chunk.remove_suffix(std::min(crEnds, chunk.size()));
+        if (nl == std::string_view::npos) {
+            out.lastLineOpen = !chunk.empty();
+            if (out.lastLineOpen) out.lines.push_back(chunk);
+            break;
+        }
+        out.lines.push_back(chunk);
+        text.remove_prefix(nl + 1);
+    }
+    return out;
+}
+
+// A zero byte or a CR inside a line: the reason.
+std::optional<std::string_view> badBytes(std::string_view raw) {
+    if (raw.find('\0') != std::string_view::npos) return "a zero byte inside a line";
+    if (raw.find('\r') != std::string_view::npos) return "a carriage return inside a line";
+    return std::nullopt;
+}
+
+// The line without blanks, zero bytes and CRs at its ends.
+std::string_view visiblePart(std::string_view s) {
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\0' || c == '\r'; };
+    while (!s.empty() && blank(s.front())) s.remove_prefix(1);
+    while (!s.empty() && blank(s.back())) s.remove_suffix(1);
+    return s;
+}
+
+// A key line, whole or damaged: "[...", or a line that lost its "[" but
+// ends with "]" or starts with the root; never a value or comment line.
+bool looksLikeKeyLine(std::string_view raw) {
+    const std::string_view line = visiblePart(raw);
+    if (line.empty()) return false;
+    if (line.front() == '[') return true;
+    if (line.front() == '"' || line.front() == '@' || line.front() == ';') return false;
+    return line.back() == ']' || startsWithNoCase(line, "HKEY_");
+}
+
+// Text to show of bytes that may not be UTF-8: each byte of a bad sequence
+// and each control byte as "?".
+std::string readableText(std::string_view s) {
+    std::string out;
+    for (std::size_t i = 0; i < s.size();) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        const std::size_t n = c < 0x80 ? 1 : c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
+        if (c >= 0x80 && i + n <= s.size() && isUtf8(s.substr(i, n))) {
+            out += s.substr(i, n);
+            i += n;
+            continue;
+        }
+        out += c < 0x20 || c == 0x7F || c >= 0x80 ? '?' : static_cast<char>(c);
+        ++i;
+    }
+    return out;
+}
+
+std::string readableKeyPath(std::string_view line) {
+    line = visiblePart(line);
+    if (line.starts_with('[')) line.remove_prefix(1);
+    if (line.ends_with(']')) line.remove_suffix(1);
+    return readableText(line);
+}
+
+// A value line of a section left out, as far as it reads: its name, and the
+// text of a string value.
+std::optional<RegValue> readableValue(std::string_view line) {
+    if (!line.starts_with('"')) return std::nullopt;
+    RegValue value;
+    std::string reason;
+    if (!readQuoted(line, value.name, reason)) return std::nullopt;
+    value.name = readableText(value.name);
+    if (!line.starts_with('=')) return value;
+    line.remove_prefix(1);
+    if (line.starts_with('"') && readQuoted(line, value.data, reason) && line.empty()) {
+        value.type = RegType::String;
+        value.data = readableText(value.data);
+    } else {
+        value.data.clear();
+    }
+    return value;
+}
+
+}  // namespace
+
+const std::string* RegLeftOutSection::text(std::string_view name) const {
+    for (const RegValue& v : values)
+        if (v.type == RegType::String && regNamesEqual(v.name, name)) return &v.data;
+    return nullptr;
+}
+
+// Reads the lines of a REGEDIT4 text into a document. Strict: the first
+// line that cannot be kept ends it. Lenient: that line is left out (and the
+// values of a key whose line is bad), noted, and the reading goes on.
+struct RegTextReader {
+    std::vector<std::string_view> lines;
+    RegDocument doc;
+    std::optional<std::size_t> key;  // the section being read
+    std::size_t errorLine = 0;
+    std::string error;
+    RegLenientRead* lenient = nullptr;  // where a lenient reading notes its problems
+    bool lastLineOpen = false;          // lenient: the text ends inside its last line
+    bool keyLost = false;               // the last key line was bad, or lenient: named a key met before
+    std::vector<bool> noted;            // lenient: by line number, the lines noted
+
+    // `atLineEnd`: the fault lies at the line's end, where a cut file stops.
+    bool fail(std::size_t line, std::string reason, bool atLineEnd = true) {
+        if (atLineEnd && lenient != nullptr && lastLineOpen && line == lines.size())
+            reason = "the file ends inside this line: " + reason;
+        if (errorLine == 0) {
+            errorLine = line;
+            error = reason;
+        }
+        if (lenient != nullptr) note(line, std::move(reason));
+        return false;
+    }
+    void note(std::size_t line, std::string reason);
+    bool readAll();
+    bool readLine(std::size_t& i);
+    void readComment(std::string_view line, std::size_t lineNo);
+    bool readSection(std::string_view raw, std::string_view line, std::size_t lineNo);
+    // A key line that is bad or names a key met before: its section is left out whole.
+    bool loseSection(std::size_t lineNo, std::string_view line, std::string reason, bool atLineEnd = true);
+    // A line of a section left out: counted with it, its value kept for the message.
+    bool takeIntoLostSection(std::string_view line, std::size_t lineNo);
+    std::size_t linesOfSection(std::size_t i) const;
+    bool readValue(std::string_view line, std::size_t& i);
+    bool readData(std::string_view data, std::size_t& i, RegValue& value);
+    bool readDword(std::string_view digits, std::size_t lineNo, RegValue& value);
+    bool readContinued(std::size_t& i, RegValue& value);
+};
+
+// Keeps the problems in line order, the first kListedProblems of them; one
+// per line, and a line counted once, listed or not.
+void RegTextReader::note(std::size_t line, std::string reason) {
+    if (noted.size() <= line) noted.resize(std::max(lines.size(), line) + 1);
+    if (noted[line]) return;
+    noted[line] = true;
+    std::vector<RegLineProblem>& list = lenient->problems;
+    const auto at = std::lower_bound(list.begin(), list.end(), line,
+                                     [](const RegLineProblem& p, std::size_t l) { return p.line < l; });
+    ++lenient->problemCount;
+    if (at == list.end() && list.size() >= RegLenientRead::kListedProblems) return;
+    list.insert(at, RegLineProblem{line, std::move(reason)});
+    if (list.size() > RegLenientRead::kListedProblems) list.pop_back();
+}
+
+bool RegTextReader::readAll() {
+    if (lines.empty()) return fail(1, "the file is empty");
+    std::size_t i = 1;
+    if (trimBlanks(lines[0]) != kHeader) {
+        fail(1, "the first line is not REGEDIT4");
+        if (lenient == nullptr) return false;
+        i = 0;  // it may be the first key of a file that lost its header
+    }
+    for (; i < lines.size(); ++i) {
+        const std::size_t first = i;
+        if (readLine(i)) continue;
+        if (lenient == nullptr) return false;
+        lenient->linesLeftOut += i - first + 1;
+    }
+    return errorLine == 0;
+}
+
+// Line i (0-based); a value continued over further lines moves i to its last.
+bool RegTextReader::readLine(std::size_t& i) {
+    const std::size_t lineNo = i + 1;
+    const std::string_view raw = lines[i];
+    if (looksLikeKeyLine(raw)) return readSection(raw, trimBlanks(raw), lineNo);
+    if (keyLost) {
+        if (lenient != nullptr) return takeIntoLostSection(trimBlanks(raw), lineNo);
+        return fail(lineNo, "a line of a key whose own line could not be read");
+    }
+    // A zero byte or a CR is itself the fault, wherever the file ends.
+    if (const std::optional<std::string_view> bad = badBytes(raw)) return fail(lineNo, std::string(*bad), false);
+    if (!isUtf8(raw)) return fail(lineNo, "bytes that are not UTF-8", utf8CutAtEnd(raw));
+    const std::string_view line = trimBlanks(raw);
+    if (line.empty()) return true;
+    if (line.front() == ';') {
+        readComment(line, lineNo);
+        return true;
+    }
+    if (line.front() != '"' && line.front() != '@') return fail(lineNo, "not a key, value or comment line");
+    if (!key) return fail(lineNo, "a value before the first key");
+    return readValue(line, i);
+}
+
+void RegTextReader::readComment(std::string_view line, std::size_t lineNo) {
+    if (!key) {
+        doc.own().headerComments.emplace_back(line);
+        return;
+    }
+    RegKey::Entry entry;
+    entry.comment = true;
+    entry.commentText = line;
+    entry.line = lineNo;
+    doc.appendEntry(*key, std::move(entry));
+}
+
+// A section of a path met before: strict, it continues that key; lenient,
+// it is left out, named with the line of the key it repeats.
+bool RegTextReader::readSection(std::string_view raw, std::string_view line, std::size_t lineNo) {
+    // A bad key line takes the lines below it along: they are not the previous key's.
+    key.reset();
+    keyLost = true;
+    if (const std::optional<std::string_view> bad = badBytes(raw))
+        return loseSection(lineNo, line, std::string(*bad), false);
+    if (!isUtf8(raw)) return loseSection(lineNo, line, "bytes that are not UTF-8", utf8CutAtEnd(raw));
+    if (line.front() != '[') return loseSection(lineNo, line, "a key line without its opening bracket");
+    if (line.back() != ']' || line.size() < 3)
+        return loseSection(lineNo, line, "a key line without its closing bracket");
+    const std::string_view path = line.substr(1, line.size() - 2);
+    if (!storablePath(path)) return loseSection(lineNo, line, "a key path that cannot be kept");
+    if (const std::optional<std::size_t> met = doc.keyAt(path); met && lenient != nullptr) {
+        const RegKey& before = doc.keys()[*met];
+        const bool otherCase = before.path != path;
+        loseSection(lineNo, line,
+                    "the key of line " + std::to_string(before.line) + " again" +
+                        (otherCase ? ", written in another letter case" : ""));
+        lenient->sectionsLeftOut.back().repeatsLine = before.line;
+        lenient->sectionsLeftOut.back().otherCase = otherCase;
+        return false;
+    }
+    keyLost = false;
+    key = doc.keyPosition(path, lineNo);
+    // A new key gets room for its values at once: a store may hold thousands of small keys.
+    std::vector<RegKey::Entry>& entries = doc.own().keys[*key].entries;
+    if (entries.empty()) entries.reserve(linesOfSection(lineNo));
+    return true;
+}
+
+bool RegTextReader::loseSection(std::size_t lineNo, std::string_view line, std::string reason, bool atLineEnd) {
+    if (lenient != nullptr) {
+        RegLeftOutSection section;
+        section.firstLine = section.lastLine = lineNo;
+        section.path = readableKeyPath(line);
+        section.reason = reason;
+        lenient->sectionsLeftOut.push_back(std::move(section));
+    }
+    return fail(lineNo, std::move(reason), atLineEnd);
+}
+
+bool RegTextReader::takeIntoLostSection(std::string_view line, std::size_t lineNo) {
+    if (line.empty()) return true;
+    RegLeftOutSection& section = lenient->sectionsLeftOut.back();
+    section.lastLine = lineNo;
+    if (std::optional<RegValue> value = readableValue(line)) section.values.push_back(std::move(*value));
+    return false;
+}
+
+// The lines that are not blank from line i (0-based) up to the next section.
+std::size_t RegTextReader::linesOfSection(std::size_t i) const {
+    std::size_t count = 0;
+    for (; i < lines.size(); ++i) {
+        const std::string_view line = trimBlanks(lines[i]);
+        if (line.starts_with('[')) break;
+        if (!line.empty()) ++count;
+    }
+    return count;
+}
+
+// "name"=... or @=...
+bool RegTextReader::readValue(std::string_view line, std::size_t& i) {
+    const std::size_t lineNo = i + 1;
+    RegValue value;
+    std::string reason;
+    if (line.front() == '@') {
+        line.remove_prefix(1);
+    } else if (!readQuoted(line, value.name, reason)) {
+        return fail(lineNo, reason);
+    }
+    if (line.empty() || line.front() != '=') return fail(lineNo, "a value name without \"=\"");
+    line.remove_prefix(1);
+    if (!readData(line, i, value)) return false;
+    doc.putValue(*key, std::move(value), lineNo);
+    return true;
+}
+
+// What follows "=": a quoted string, a dword, or another type as it stands.
+bool RegTextReader::readData(std::string_view data, std::size_t& i, RegValue& value) {
+    const std::size_t lineNo = i + 1;
+    std::string reason;
+    if (!data.empty() && data.front() == '"') {
+        if (!readQuoted(data, value.data, reason)) return fail(lineNo, reason);
+        if (!data.empty()) return fail(lineNo, "text after a quoted value");
+        value.type = RegType::String;
+        return true;
+    }
+    if (startsWithNoCase(data, kDwordPrefix)) return readDword(data.substr(kDwordPrefix.size()), lineNo, value);
+    value.type = RegType::Other;
+    value.data = data;
+    return readContinued(i, value);
+}
+
+bool RegTextReader::readDword(std::string_view digits, std::size_t lineNo, RegValue& value) {
+    if (!parseDword(digits, value.dword)) return fail(lineNo, "a dword without one to eight hex digits");
+    // Every writer of the format writes eight digits: fewer on an open last line were cut.
+    if (lenient != nullptr && lastLineOpen && lineNo == lines.size() && digits.size() < 8)
+        return fail(lineNo, "a dword of fewer than eight hex digits");
+    value.type = RegType::Dword;
+    return true;
+}
+
+// Other types stay as they stand, with their continuation lines.
+bool RegTextReader::readContinued(std::size_t& i, RegValue& value) {
+    while (!value.data.empty() && value.data.back() == '\\') {
+        if (i + 1 >= lines.size() || trimBlanks(lines[i + 1]).empty())
+            return fail(i + 1, "a continued value without its next line");
+        const std::string_view next = lines[++i];
+        const bool zeroOrCr = next.find_first_of(std::string_view("\r\0", 2)) != std::string_view::npos;
+        if (zeroOrCr || !isUtf8(next))
+            return fail(i + 1, "a continuation line that cannot be kept", !zeroOrCr && utf8CutAtEnd(next));
+        value.data += "\r\n";
+        value.data += next;
+        while (!value.data.empty() && (value.data.back() == ' ' || value.data.back() == '\t')) value.data.pop_back();
+    }
+    return true;
+}
+
+RegParseResult RegDocument::parse(std::string_view text) {
+    if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark) text.remove_prefix(kByteOrderMark.size());
+    RegTextReader reader{splitRegLines(text), {}, {}, 0, {}, nullptr, false, false, {}};
+    RegParseResult result;
+    if (reader.readAll()) {
+        result.document = std::move(reader.doc);
+    } else {
+        result.errorLine = reader.errorLine;
+        result.error = std::move(reader.error);
+    }
+    return result;
+}
+
+RegLenientRead RegDocument::parseLenient(std::string_view text) {
+    if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark) text.remove_prefix(kByteOrderMark.size());
+    RegLenientRead result;
+    LenientLines split = splitLinesAtAnyEnd(text);
+    RegTextReader reader{std::move(split.lines), {}, {}, 0, {}, &result, split.lastLineOpen, false, {}};
+    reader.readAll();
+    // After the reading: a line that was also left out is noted for that.
+    if (split.firstLoneCr != 0)
+        reader.note(split.firstLoneCr, "a line ended by a carriage return alone (read as a line end)");
+    result.document = std::move(reader.doc);
+    return result;
+}
+
+}  // namespace platform

@@ -1,0 +1,35 @@
+#pragma once
+// The exclusive lock of a store while it changes: flock on a file beside it
+// that stays there (removing it would let two savers lock two files of one
+// name). A lock held by a stopped or hung process is waited for a limited
+// time only.
+
+#include <chrono>
+#include <string>
+
+#include "platform/store_file.h"
+
+namespace platform::storefile {
+
+class StoreLock {
+public:
+    // Opens the lock file and takes the lock when it is free; it is not waited for.
+    explicit StoreLock(const std::string& lockPath);
+    // Closing the file ends the lock.
+
+    bool held() const { return held_; }
+    // The lock file could not be opened or locked.
+    const std::string& error() const { return error_; }
+    // Tries again until `limit` has passed; true once held.
+    bool wait(std::chrono::milliseconds limit);
+
+private:
+    bool tryOnce();
+
+    std::string path_;
+    OpenFile file_;
+    std::string error_;
+    bool held_ = false;
+};
+
+}  // namespace platform::storefile
