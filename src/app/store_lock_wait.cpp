@@ -4,10 +4,8 @@
 #include <QEventLoop>
 #include <QThread>
 
-#include <exception>
-#include <thread>
-
 #include "platform/reg_store.h"
+#include "platform/task_pool.h"
 
 namespace app {
 
@@ -17,22 +15,20 @@ void waitOffWindowThread(const std::function<void()>& wait) {
         return;
     }
     QEventLoop loop;
-    std::exception_ptr failure;
-    std::thread waiter([&wait, &loop, &failure] {
-        try {
-            wait();
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    platform::TaskHandle task = platform::sharedTaskPool().submit([&wait, &loop] {
+        // The loop ends whether the wait ends or throws; task.wait() rethrows.
+        struct Quit {
+            QEventLoop& loop;
+            ~Quit() { QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection); }
+        } quit{loop};
+        wait();
     });
     QApplication::setOverrideCursor(Qt::WaitCursor);
     // Painting, timers and posted calls go on; clicks and keys wait, so
     // that no second change starts while this one waits.
     loop.exec(QEventLoop::ExcludeUserInputEvents);
     QApplication::restoreOverrideCursor();
-    waiter.join();
-    if (failure) std::rethrow_exception(failure);
+    task.wait();
 }
 
 void waitForLockOffWindowThread(platform::RegStore& store) { store.setLockWaitRunner(&waitOffWindowThread); }

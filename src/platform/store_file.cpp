@@ -91,15 +91,6 @@ FileRead readWholeFile(const std::string& path, std::string& text, std::size_t m
     }
     return result;
 }
-// Why a file the user made read-only is not replaced; none when it may be.
-std::optional<std::string> readOnlyProblem(const std::string& path) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
-    // The owner's write bit, which root's access() would not look at.
-    const bool writable = st.st_uid == ::geteuid() ? (st.st_mode & S_IWUSR) != 0 : ::access(path.c_str(), W_OK) == 0;
-    if (writable) return std::nullopt;
-    return path + ": the file is read-only (its write permission is off); it is not replaced";
-}
 
 }  // namespace platform::storefile
 

@@ -81,8 +81,6 @@ struct FileRead {
 FileRead openFile(const std::string& path);
 // The whole file, of at most `maxBytes`.
 FileRead readWholeFile(const std::string& path, std::string& text, std::size_t maxBytes = kMaxFileBytes);
-// Why a file the user made read-only is not replaced; none when it may be.
-std::optional<std::string> readOnlyProblem(const std::string& path);
 
 }  // namespace platform::storefile
 

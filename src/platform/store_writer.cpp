@@ -82,7 +82,7 @@ std::optional<std::string> RegStore::saveDocument(const RegDocument& document, c
     if (base.state == State::Unreadable) return base.error + "; it is not replaced while it can't be read";
     // Through a link, the file it points to; named when it is not the path.
     const std::string target = fileBehindLinks(path_).value_or(path_);
-    if (std::optional<std::string> readOnly = readOnlyProblem(target))
+    if (std::optional<std::string> readOnly = readOnlyFileProblem(target))
         return target == path_ ? *readOnly : path_ + " (a link to " + *readOnly + ")";
     // Written over the limit, it grows a file that would not load again:
     // refused before anything on disk changes. A text that shrinks is
