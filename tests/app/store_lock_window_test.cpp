@@ -10,19 +10,28 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QAction>
 #include <QTimer>
 
+#include <filesystem>
+#include <fstream>
+
 #include <string>
+#include <string_view>
 
 #include <gtest/gtest.h>
 
 #include "app/application.h"
+#include "app/main_window.h"
+#include "app/shell/command_table.h"
+#include "app/web_page_host.h"
 #include "app/plot_view.h"
 #include "app/shell/view_controller.h"
 #include "app_test_util.h"
 #include "platform/message_sink.h"
 #include "platform/reg_store.h"
 #include "support/test_data.h"
+#include "web_page_test_util.h"
 
 namespace app {
 namespace {
@@ -42,18 +51,28 @@ pid_t stoppedLockHolder(const std::string& lockPath) {
     return pid;
 }
 
+// Opens the General Settings page on the stored settings, ticks one box and
+// presses OK: a save of that one value.
+void applyTicked(SkarvelinWindow& window, std::string_view box) {
+    QAction* settings = window.frame().commandAction(shell::CommandId::kSettings);
+    ASSERT_NE(settings, nullptr);
+    settings->trigger();
+    WebPageHost& page = window.settingsPage();
+    page.click(box);  // a box without a handler of ours: runs before the next click
+    apptest::clickAndSettle(page, "ButtonOK");
+}
+
 TEST(StoreLockWindow, ASaveWaitingForAStoppedWindowKeepsThisOneAnswering) {
     apptest::ScopedXdgFolders folders;
     const std::string path = platform::defaultRegStorePath().value();
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    const std::string before = "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Skarvelin\\Settings]\r\n"
+                               "\"MP_MOVAVER\"=dword:0000007b\r\n\r\n";
+    std::ofstream(path, std::ios::binary) << before;
     platform::RecordingMessageSink sink;
     platform::ScopedMessageSink scope(sink);
     // Not started: a start's New Project dialog would open inside the wait.
     SkarvelinWindow window;
-    shell::ViewController& controller = window.view().controller();
-    window.workspace().settings.MP_MOVAVER = 123;
-    controller.onSettingsChanged();
-    ASSERT_TRUE(sink.messages().empty());
-    const std::string before = testsupport::readAll(path);
 
     // The window's timer ticks while the save waits.
     int ticks = 0;
@@ -64,8 +83,7 @@ TEST(StoreLockWindow, ASaveWaitingForAStoppedWindowKeepsThisOneAnswering) {
 
     const pid_t holder = stoppedLockHolder(platform::RegStore(path).lockPath());
     ASSERT_GT(holder, 0);
-    window.workspace().settings.MP_MOVAVER = 456;
-    controller.onSettingsChanged();
+    applyTicked(window, "CLOKS_METER_CHECK");
     EXPECT_GT(ticks, 0) << "the window did not answer while the save waited";
     ASSERT_EQ(sink.messages().size(), 1u);
     const std::string text = sink.messages()[0].text;
@@ -77,12 +95,14 @@ TEST(StoreLockWindow, ASaveWaitingForAStoppedWindowKeepsThisOneAnswering) {
     ticks = 0;
     QTimer::singleShot(50, [holder] { ::kill(holder, SIGCONT); });
     sink.clear();
-    controller.onSettingsChanged();
-    EXPECT_TRUE(sink.messages().empty());
+    applyTicked(window, "BIG_FONT_CHECK");
+    EXPECT_TRUE(sink.messages().empty()) << sink.messages()[0].text;
     EXPECT_GT(ticks, 0);
     int status = 0;
     EXPECT_EQ(::waitpid(holder, &status, 0), holder);
-    EXPECT_NE(testsupport::readAll(path).find("\"MP_MOVAVER\"=dword:000001c8\r\n"), std::string::npos);
+    const std::string stored = testsupport::readAll(path);
+    EXPECT_NE(stored.find("\"BIG_FONT_CHECK\"=dword:00000001\r\n"), std::string::npos) << stored;
+    EXPECT_NE(stored.find("\"MP_MOVAVER\"=dword:0000007b\r\n"), std::string::npos) << stored;
     tick.stop();
     window.close();
 }

@@ -700,12 +700,16 @@ TEST(DamagedStore, ADamagedKeyLineNamesWhatItHoldsAndMovesNoValue) {
                 EXPECT_NE(text.find(std::to_string(last - first + 1) + " lines were left out"), std::string::npos)
                     << text;
 
-                // The next save writes what was read; the old file stays beside.
-                ASSERT_EQ(shell::saveSettings(rig.context, nullptr), 1);
+                // The next save (one value changed on the page) writes what was
+                // read with its change; the old file stays beside.
+                shell::SettingsEdit edit{rig.workspace->settings, rig.workspace->settings};
+                edit.edited.CLOKS_METER_CHECK = 1;
+                ASSERT_EQ(shell::saveSettings(rig.context, &edit), 1);
                 EXPECT_EQ(testsupport::readAll(rig.path.string() + ".bak"), file);
                 const std::string written = testsupport::readAll(rig.path);
                 EXPECT_EQ(written.find("Dmg"), std::string::npos);
                 EXPECT_EQ(written.find("4027009"), std::string::npos);
+                EXPECT_NE(written.find("\"CLOKS_METER_CHECK\"=dword:00000001\r\n"), std::string::npos);
                 EXPECT_EQ(rig.store.load().state, platform::RegStore::State::Loaded);
                 EXPECT_EQ(rig.pointNames(), wantPoints);
             }
