@@ -398,8 +398,7 @@ TEST(FilterDialogsView, CancelAfterARefusedApplyKeepsTheDialogsFieldsOnly) {
 // ---- Satellite-status page ----------------------------------------------------------
 
 std::string statusPageHtml() {
-    return testsupport::readAll(std::filesystem::path(__FILE__).parent_path() / ".." / ".." / "resources" / "pages" /
-                                "filter_sat.html");
+    return testsupport::readAll(testsupport::resourceFile("pages/filter_sat.html"));
 }
 
 TEST(FilterSatPage, HoldsTheStatusBoxesButtonsAndResultElement) {

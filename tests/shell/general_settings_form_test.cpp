@@ -25,9 +25,7 @@ using testsupport::PageElement;
 
 // The General Settings page as the program's resources hold it.
 std::string settingsPageHtml() {
-    const auto path =
-        std::filesystem::path(__FILE__).parent_path() / ".." / ".." / "resources" / "pages" / "general_settings.html";
-    return testsupport::readAll(path);
+    return testsupport::readAll(testsupport::resourceFile("pages/general_settings.html"));
 }
 
 // Stands in for the page's "Apply Changes" script: the result into FIN_RES.
