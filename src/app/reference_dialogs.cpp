@@ -25,8 +25,8 @@
 
 #include "app/dialog_parts.h"
 #include "app/shell/coordinate_text.h"
+#include "app/store_lock_wait.h"
 #include "model/project.h"
-#include "platform/task_pool.h"
 
 namespace app {
 
@@ -77,22 +77,17 @@ std::optional<shell::RefPointsConflictChoice> QtRefDialogsUi::runImportConflicts
 }
 
 void QtRefDialogsUi::runWork(const std::function<void()>& work) {
-    QWidget* waiting = QApplication::activeModalWidget();
-    if (waiting != nullptr) waiting->setEnabled(false);
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    QEventLoop loop;
-    platform::TaskHandle task = platform::sharedTaskPool().submit([&work, &loop] {
-        // The loop ends whether the work ends or throws; wait() rethrows.
-        struct Quit {
-            QEventLoop& loop;
-            ~Quit() { QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection); }
-        } quit{loop};
-        work();
-    });
-    loop.exec();
-    QApplication::restoreOverrideCursor();
-    if (waiting != nullptr) waiting->setEnabled(true);
-    task.wait();
+    // The dialog that waits takes no input until the work ends or throws.
+    struct Disabled {
+        QWidget* widget;
+        explicit Disabled(QWidget* w) : widget(w) {
+            if (widget != nullptr) widget->setEnabled(false);
+        }
+        ~Disabled() {
+            if (widget != nullptr) widget->setEnabled(true);
+        }
+    } disabled{QApplication::activeModalWidget()};
+    runWhileWindowAnswers(work, QEventLoop::AllEvents);
 }
 
 // ---- Reference Coordinates ---------------------------------------------------------

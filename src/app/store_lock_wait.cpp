@@ -9,26 +9,30 @@
 
 namespace app {
 
+void runWhileWindowAnswers(const std::function<void()>& work, QEventLoop::ProcessEventsFlags flags) {
+    QEventLoop loop;
+    platform::TaskHandle task = platform::sharedTaskPool().submit([&work, &loop] {
+        // The loop ends whether the work ends or throws; task.wait() rethrows.
+        struct Quit {
+            QEventLoop& loop;
+            ~Quit() { QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection); }
+        } quit{loop};
+        work();
+    });
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    loop.exec(flags);
+    QApplication::restoreOverrideCursor();
+    task.wait();
+}
+
 void waitOffWindowThread(const std::function<void()>& wait) {
     if (QCoreApplication::instance() == nullptr || QThread::currentThread() != QCoreApplication::instance()->thread()) {
         wait();
         return;
     }
-    QEventLoop loop;
-    platform::TaskHandle task = platform::sharedTaskPool().submit([&wait, &loop] {
-        // The loop ends whether the wait ends or throws; task.wait() rethrows.
-        struct Quit {
-            QEventLoop& loop;
-            ~Quit() { QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection); }
-        } quit{loop};
-        wait();
-    });
-    QApplication::setOverrideCursor(Qt::WaitCursor);
     // Painting, timers and posted calls go on; clicks and keys wait, so
     // that no second change starts while this one waits.
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
-    QApplication::restoreOverrideCursor();
-    task.wait();
+    runWhileWindowAnswers(wait, QEventLoop::ExcludeUserInputEvents);
 }
 
 void waitForLockOffWindowThread(platform::RegStore& store) { store.setLockWaitRunner(&waitOffWindowThread); }

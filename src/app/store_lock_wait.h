@@ -4,6 +4,8 @@
 // meanwhile (painting, timers, the loading worker's calls), its input held
 // back so that nothing it does can start another change of the store.
 
+#include <QEventLoop>
+
 #include <functional>
 
 namespace platform {
@@ -12,8 +14,12 @@ class RegStore;
 
 namespace app {
 
-// Runs `wait` on a thread of its own while the window's events are served;
-// on any other thread, runs it there.
+// Runs `work` on a task of the program's pool while the window thread serves
+// its events (those `flags` allow) under a wait cursor; rethrows what it threw.
+void runWhileWindowAnswers(const std::function<void()>& work, QEventLoop::ProcessEventsFlags flags);
+
+// Called on the window's thread, runs `wait` through runWhileWindowAnswers
+// with the user's input held back; on any other thread, runs it there.
 void waitOffWindowThread(const std::function<void()>& wait);
 
 // The store's waits for its lock go through waitOffWindowThread.

@@ -3,7 +3,10 @@
 
 #include <QApplication>
 #include <QByteArray>
+#include <QDir>
 #include <QEventLoop>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QObject>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -12,6 +15,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "platform/reg_store.h"
 
@@ -69,5 +74,29 @@ inline void withModals(const std::function<void()>& run, const std::function<voi
     poll.start();
     run();
 }
+
+// Answers every message box with OK while it lives, keeping its caption,
+// text and icon; the first is pictured as `picture` under the test output.
+struct MessageBoxAnswerer {
+    explicit MessageBoxAnswerer(const char* picture) {
+        poll.setInterval(10);
+        QObject::connect(&poll, &QTimer::timeout, [this, picture] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (box == nullptr) return;
+            if (texts.empty()) {
+                QDir().mkpath(SKARVELIN_TEST_OUTPUT_DIR);
+                box->grab().save(QStringLiteral(SKARVELIN_TEST_OUTPUT_DIR) + "/" + picture);
+            }
+            texts.push_back(box->text().toStdString());
+            captions.push_back(box->windowTitle().toStdString());
+            icons.push_back(box->icon());
+            box->button(QMessageBox::Ok)->click();
+        });
+        poll.start();
+    }
+    QTimer poll;
+    std::vector<std::string> texts, captions;
+    std::vector<QMessageBox::Icon> icons;
+};
 
 }  // namespace apptest

@@ -27,29 +27,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Answers every message box while it lives, keeping its texts; the first is
-// pictured as `picture`.
-struct NoteAnswerer {
-    explicit NoteAnswerer(const char* picture) {
-        poll.setInterval(10);
-        QObject::connect(&poll, &QTimer::timeout, [this, picture] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (box == nullptr) return;
-            if (texts.empty()) {
-                QDir().mkpath(SKARVELIN_TEST_OUTPUT_DIR);
-                box->grab().save(QStringLiteral(SKARVELIN_TEST_OUTPUT_DIR) + "/" + picture);
-            }
-            texts.push_back(box->text().toStdString());
-            captions.push_back(box->windowTitle().toStdString());
-            icons.push_back(box->icon());
-            box->button(QMessageBox::Ok)->click();
-        });
-        poll.start();
-    }
-    QTimer poll;
-    std::vector<std::string> texts, captions;
-    std::vector<QMessageBox::Icon> icons;
-};
 
 TEST(KmlNoteWindow, WithoutAProgramForKmlTheNoteNamesTheFileWritten) {
     const auto obs = testsupport::dataFile("rinex-obs/york0440.15o");
@@ -66,7 +43,7 @@ TEST(KmlNoteWindow, WithoutAProgramForKmlTheNoteNamesTheFileWritten) {
 
     QtMessageSink sink;
     platform::ScopedMessageSink scope(sink);
-    NoteAnswerer answerer("kml_note_message.png");
+    apptest::MessageBoxAnswerer answerer("kml_note_message.png");
     view.controller().runCommand(shell::CommandId::kGoogleEarth);
     ASSERT_TRUE(apptest::runUntil([&] { return !answerer.texts.empty(); }, [] {}, 30000));
     const fs::path first = kml / "plrm_000.kml";

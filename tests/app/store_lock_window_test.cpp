@@ -4,12 +4,6 @@
 // naming the store, nothing written; once the holder goes on, a save waits
 // for it and is written.
 
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/file.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <QAction>
 #include <QTimer>
 
@@ -25,31 +19,15 @@
 #include "app/main_window.h"
 #include "app/shell/command_table.h"
 #include "app/web_page_host.h"
-#include "app/plot_view.h"
-#include "app/shell/view_controller.h"
 #include "app_test_util.h"
 #include "platform/message_sink.h"
 #include "platform/reg_store.h"
+#include "support/stopped_lock_holder.h"
 #include "support/test_data.h"
 #include "web_page_test_util.h"
 
 namespace app {
 namespace {
-
-// A process that takes the lock and stops itself holding it; after SIGCONT
-// it ends, and the lock with it.
-pid_t stoppedLockHolder(const std::string& lockPath) {
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        const int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-        if (fd < 0 || ::flock(fd, LOCK_EX) != 0) ::_exit(1);
-        ::raise(SIGSTOP);
-        ::_exit(0);
-    }
-    int status = 0;
-    if (pid < 0 || ::waitpid(pid, &status, WUNTRACED) != pid || !WIFSTOPPED(status)) return -1;
-    return pid;
-}
 
 // Opens the General Settings page on the stored settings, ticks one box and
 // presses OK: a save of that one value.
@@ -81,8 +59,8 @@ TEST(StoreLockWindow, ASaveWaitingForAStoppedWindowKeepsThisOneAnswering) {
     QObject::connect(&tick, &QTimer::timeout, [&] { ++ticks; });
     tick.start();
 
-    const pid_t holder = stoppedLockHolder(platform::RegStore(path).lockPath());
-    ASSERT_GT(holder, 0);
+    testsupport::StoppedLockHolder holder(platform::RegStore(path).lockPath());
+    ASSERT_GT(holder.pid, 0);
     applyTicked(window, "CLOKS_METER_CHECK");
     EXPECT_GT(ticks, 0) << "the window did not answer while the save waited";
     ASSERT_EQ(sink.messages().size(), 1u);
@@ -93,13 +71,12 @@ TEST(StoreLockWindow, ASaveWaitingForAStoppedWindowKeepsThisOneAnswering) {
 
     // The holder goes on a few ticks into the next save: that save waits for it and is written.
     ticks = 0;
-    QTimer::singleShot(50, [holder] { ::kill(holder, SIGCONT); });
+    QTimer::singleShot(50, [&holder] { holder.resume(); });
     sink.clear();
     applyTicked(window, "BIG_FONT_CHECK");
     EXPECT_TRUE(sink.messages().empty()) << sink.messages()[0].text;
     EXPECT_GT(ticks, 0);
-    int status = 0;
-    EXPECT_EQ(::waitpid(holder, &status, 0), holder);
+    EXPECT_TRUE(holder.reap());
     const std::string stored = testsupport::readAll(path);
     EXPECT_NE(stored.find("\"BIG_FONT_CHECK\"=dword:00000001\r\n"), std::string::npos) << stored;
     EXPECT_NE(stored.find("\"MP_MOVAVER\"=dword:0000007b\r\n"), std::string::npos) << stored;

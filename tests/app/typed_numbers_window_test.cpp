@@ -26,27 +26,6 @@
 namespace app {
 namespace {
 
-// Answers every message box while it lives: its caption and text are kept,
-// the first one pictured as `picture`.
-struct BoxAnswerer {
-    explicit BoxAnswerer(const char* picture) {
-        poll.setInterval(10);
-        QObject::connect(&poll, &QTimer::timeout, [this, picture] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (box == nullptr) return;
-            if (texts.empty()) {
-                QDir().mkpath(SKARVELIN_TEST_OUTPUT_DIR);
-                box->grab().save(QStringLiteral(SKARVELIN_TEST_OUTPUT_DIR) + "/" + picture);
-            }
-            texts.push_back(box->text().toStdString());
-            captions.push_back(box->windowTitle().toStdString());
-            box->button(QMessageBox::Ok)->click();
-        });
-        poll.start();
-    }
-    QTimer poll;
-    std::vector<std::string> texts, captions;
-};
 
 TEST(TypedNumbersWindow, StartNamesAStoredWindowBeyondThePageRangeAndUsesTheDefault) {
     apptest::ScopedXdgFolders folders;
@@ -57,7 +36,7 @@ TEST(TypedNumbersWindow, StartNamesAStoredWindowBeyondThePageRangeAndUsesTheDefa
 
     QtMessageSink sink;
     platform::ScopedMessageSink scope(sink);
-    BoxAnswerer answerer("settings_reset_value_message.png");
+    apptest::MessageBoxAnswerer answerer("settings_reset_value_message.png");
     SkarvelinWindow window;
     window.start();  // the box runs inside
     ASSERT_EQ(answerer.texts.size(), 1u);
@@ -75,7 +54,7 @@ TEST(TypedNumbersWindow, SettingsPageRefusesATextThatIsNoNumberNamingTheField) {
     apptest::ScopedXdgFolders folders;
     QtMessageSink sink;
     platform::ScopedMessageSink scope(sink);
-    BoxAnswerer answerer("settings_refusal_message.png");
+    apptest::MessageBoxAnswerer answerer("settings_refusal_message.png");
     SkarvelinWindow window;
     window.view().controller().showSettings();
     WebPageHost& page = window.settingsPage();
@@ -111,7 +90,7 @@ TEST(TypedNumbersWindow, SettingsPageRefusesASemicolonAndAGroupingCommaNamingThe
     apptest::ScopedXdgFolders folders;
     QtMessageSink sink;
     platform::ScopedMessageSink scope(sink);
-    BoxAnswerer answerer("settings_semicolon_message.png");
+    apptest::MessageBoxAnswerer answerer("settings_semicolon_message.png");
     SkarvelinWindow window;
     window.view().controller().showSettings();
     WebPageHost& page = window.settingsPage();

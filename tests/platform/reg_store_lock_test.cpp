@@ -23,6 +23,7 @@
 
 #include "platform/reg_store.h"
 #include "support/small_disk.h"
+#include "support/stopped_lock_holder.h"
 #include "support/test_data.h"
 
 namespace {
@@ -33,28 +34,7 @@ using platform::RegStore;
 
 constexpr std::string_view kKey = "HKEY_CURRENT_USER\\Software\\Skarvelin\\Settings";
 
-// A process that takes the store's lock and stops itself holding it.
-struct StoppedHolder {
-    pid_t pid = -1;
-    explicit StoppedHolder(const std::string& lockPath) {
-        pid = ::fork();
-        if (pid == 0) {
-            const int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-            if (fd < 0 || ::flock(fd, LOCK_EX) != 0) ::_exit(1);
-            ::raise(SIGSTOP);
-            ::_exit(0);
-        }
-        int status = 0;
-        // Stopped: it holds the lock.
-        if (::waitpid(pid, &status, WUNTRACED) != pid || !WIFSTOPPED(status)) pid = -1;
-    }
-    void resume() const { ::kill(pid, SIGCONT); }
-    ~StoppedHolder() {
-        if (pid <= 0) return;
-        ::kill(pid, SIGKILL);
-        ::waitpid(pid, nullptr, 0);
-    }
-};
+using StoppedHolder = testsupport::StoppedLockHolder;
 
 // A store of `points` points as the program writes them.
 std::string pointStoreText(int points) {
