@@ -95,6 +95,22 @@ TEST(DamagedStoreWindow, StartNamesAReferencePointThatLostALine) {
     EXPECT_EQ(text.find("every other setting"), std::string::npos) << text;
 }
 
+// A key line with a Latin-1 byte: its section is left out whole and named
+// with its lines and point.
+TEST(DamagedStoreWindow, StartNamesAPointWhoseKeyLineIsDamaged) {
+    apptest::ScopedXdgFolders folders;
+    const std::filesystem::path path = apptest::writeSettingsStore(
+        "REGEDIT4\r\n\r\n"
+        "[HKEY_CURRENT_USER\\Software\\Skarvelin\\RefPointsDB2\\Aaa]\r\n"  // 3
+        "\"name\"=\"Aaa\"\r\n\"x\"=\"1.000000\"\r\n\"y\"=\"2.000000\"\r\n\"z\"=\"3.000000\"\r\n\"txt\"=\"\"\r\n\r\n"
+        "[HKEY_CURRENT_USER\\Software\\Skarvelin\\RefPointsDB2\\Dm\xE9g]\r\n"  // 10
+        "\"name\"=\"Dmg\"\r\n\"x\"=\"9.000000\"\r\n\"y\"=\"8.000000\"\r\n\"z\"=\"7.000000\"\r\n\"txt\"=\"\"\r\n");
+    ASSERT_FALSE(path.empty());
+    const std::string text = startAndAnswerTheBox("damaged_key_line_message.png", [](SkarvelinWindow&) {});
+    for (const char* part : {"Lines 10-15 (key ", "were left out whole: reference point 'Dmg' is not listed."})
+        EXPECT_NE(text.find(part), std::string::npos) << text;
+}
+
 TEST(DamagedStoreWindow, StartSaysTheSettingsFolderCannotBeWritten) {
     apptest::ScopedXdgFolders folders;
     const std::string config = qEnvironmentVariable("XDG_CONFIG_HOME").toStdString();
