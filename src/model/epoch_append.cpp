@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <new>
@@ -159,12 +160,16 @@ struct KeptEpochs {
 KeptEpochs keptInTimeOrder(const ChannelRecord& channel) {
     std::vector<std::size_t> at;
     std::vector<i64> ms;
+    at.reserve(channel.epochs.size());
+    ms.reserve(channel.epochs.size());
     for (std::size_t i = 0; i < channel.epochs.size(); ++i) {
         const EpochTime& time = channel.epochs[i].time;
         if (!time.valid) continue;
         at.push_back(i);
         ms.push_back(absoluteMs(time));
     }
+    // Epochs in time order, none repeating a time, all keep their place.
+    if (std::adjacent_find(ms.begin(), ms.end(), std::greater_equal<i64>()) == ms.end()) return {std::move(at), std::move(ms)};
     const EpochPlaces places = placeEpochs(ms);
     std::vector<std::size_t> order;
     for (std::size_t k = 0; k < at.size(); ++k)

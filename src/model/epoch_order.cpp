@@ -34,8 +34,9 @@ EpochTime epochTimeAt(i64 ms, const EpochTime& near) {
 
 std::vector<u8> timeOrderChain(std::span<const i64> times) {
     const std::size_t n = times.size();
+    // A file in time order (the common case) is one run whole.
+    if (std::is_sorted(times.begin(), times.end())) return std::vector<u8>(n, 1);
     std::vector<u8> on(n, 0);
-    if (n == 0) return on;
     // Patience sorting: tails[k] is the time ending the best run of k + 1,
     // at[k] its place; parent links each member to the one before it.
     std::vector<i64> tails;
@@ -206,7 +207,7 @@ EpochPlaces placeEpochs(std::span<const i64> times) {
     p.chain = timeOrderChain(times);
     p.kept = p.chain;
     std::vector<i64> sorted(times.begin(), times.end());
-    std::sort(sorted.begin(), sorted.end());
+    if (!std::is_sorted(sorted.begin(), sorted.end())) std::sort(sorted.begin(), sorted.end());
     p.step = dataStepMs(sorted);
     std::vector<i64> chainTimes;
     std::vector<std::size_t> off;
