@@ -152,24 +152,14 @@ struct GapPlan {
 
 // The channel's timed real epochs that take a row (placeEpochs), in time
 // order: their place in the list and absolute times.
-struct KeptEpochs {
-    std::vector<std::size_t> at;
-    std::vector<i64> ms;
-};
+using KeptEpochs = TimedEpochs;
 
 KeptEpochs keptInTimeOrder(const ChannelRecord& channel) {
-    std::vector<std::size_t> at;
-    std::vector<i64> ms;
-    at.reserve(channel.epochs.size());
-    ms.reserve(channel.epochs.size());
-    for (std::size_t i = 0; i < channel.epochs.size(); ++i) {
-        const EpochTime& time = channel.epochs[i].time;
-        if (!time.valid) continue;
-        at.push_back(i);
-        ms.push_back(absoluteMs(time));
-    }
+    TimedEpochs timed = timedEpochs(channel);
+    const std::vector<std::size_t>& at = timed.at;
+    const std::vector<i64>& ms = timed.ms;
     // Epochs in time order, none repeating a time, all keep their place.
-    if (std::adjacent_find(ms.begin(), ms.end(), std::greater_equal<i64>()) == ms.end()) return {std::move(at), std::move(ms)};
+    if (std::adjacent_find(ms.begin(), ms.end(), std::greater_equal<i64>()) == ms.end()) return timed;
     const EpochPlaces places = placeEpochs(ms);
     std::vector<std::size_t> order;
     for (std::size_t k = 0; k < at.size(); ++k)

@@ -5,6 +5,7 @@
 #include <map>
 #include <optional>
 
+#include "model/channel.h"
 #include "model/epoch.h"
 #include "model/epoch_index.h"
 #include "model/time_scales.h"
@@ -28,6 +29,19 @@ EpochTime epochTimeAt(i64 ms, const EpochTime& near) {
         t.year = static_cast<u16>(d.year());
         t.month = static_cast<u8>(d.month());
         t.day = static_cast<u8>(d.day());
+    }
+    return t;
+}
+
+TimedEpochs timedEpochs(const ChannelRecord& channel) {
+    TimedEpochs t;
+    t.at.reserve(channel.epochs.size());
+    t.ms.reserve(channel.epochs.size());
+    for (std::size_t i = 0; i < channel.epochs.size(); ++i) {
+        const EpochTime& time = channel.epochs[i].time;
+        if (!time.valid) continue;
+        t.at.push_back(i);
+        t.ms.push_back(absoluteMs(time));
     }
     return t;
 }

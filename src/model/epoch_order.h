@@ -11,6 +11,7 @@
 namespace model {
 
 struct EpochTime;
+struct ChannelRecord;
 
 // Milliseconds since the GPS day count's start (gpsDayNumber); an undated
 // time counts from its day field.
@@ -20,6 +21,14 @@ i64 absoluteMs(const EpochTime& time);
 // absolute time, dated from the date of `near` and its day counter moved by
 // as many days; not valid.
 EpochTime epochTimeAt(i64 ms, const EpochTime& near);
+
+// The channel's epochs that carry a time, in file order: their places in
+// the list and their absolute times.
+struct TimedEpochs {
+    std::vector<std::size_t> at;
+    std::vector<i64> ms;
+};
+TimedEpochs timedEpochs(const ChannelRecord& channel);
 
 // For times in file order, which of them form the longest run that never
 // steps back (equal times keep order); 1 in the result marks one. Linear in

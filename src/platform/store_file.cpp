@@ -47,6 +47,7 @@ FileRead openFile(const std::string& path) {
     result.file = OpenFile(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     struct stat st {};
     if (result.file.fd() < 0 || ::fstat(result.file.fd(), &st) != 0) {
+        // A file where a folder of the path should be: no store file either.
         result.missing = errno == ENOENT || errno == ENOTDIR;
         if (!result.missing) result.error = path + ": " + std::strerror(errno);
         return result;
@@ -57,21 +58,18 @@ FileRead openFile(const std::string& path) {
 
 // The whole file, of at most `maxBytes`.
 FileRead readWholeFile(const std::string& path, std::string& text, std::size_t maxBytes) {
-    FileRead result;
     text.clear();
-    result.file = OpenFile(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    FileRead result = openFile(path);
     struct stat st {};
-    if (result.file.fd() < 0 || ::fstat(result.file.fd(), &st) != 0) {
-        // A file where a folder of the path should be: no store file either.
-        result.missing = errno == ENOENT || errno == ENOTDIR;
-        if (!result.missing) result.error = path + ": " + std::strerror(errno);
+    if (result.file.fd() < 0 || !result.error.empty()) return result;
+    if (::fstat(result.file.fd(), &st) != 0) {
+        result.error = path + ": " + std::strerror(errno);
         return result;
     }
     if (S_ISDIR(st.st_mode)) {
         result.error = path + ": " + std::strerror(EISDIR);
         return result;
     }
-    result.identity = identityOf(st);
     if (S_ISREG(st.st_mode) && static_cast<std::uintmax_t>(st.st_size) <= maxBytes)
         text.reserve(static_cast<std::size_t>(st.st_size));
     char buf[65536];

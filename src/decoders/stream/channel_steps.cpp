@@ -72,22 +72,10 @@ model::i64 getFileSize(std::FILE* file) {
 }
 
 void storeEpochSpan(ChannelRecord& channel) {
-    std::vector<std::size_t> at;
-    std::vector<model::i64> ms;
-    at.reserve(channel.epochs.size());
-    ms.reserve(channel.epochs.size());
-    for (std::size_t i = 0; i < channel.epochs.size(); ++i) {
-        const EpochTime& t = channel.epochs[i].time;
-        if (!t.valid) continue;
-        at.push_back(i);
-        ms.push_back(model::absoluteMs(t));
-    }
+    const model::TimedEpochs timed = model::timedEpochs(channel);
+    const std::vector<std::size_t>& at = timed.at;
+    const std::vector<model::i64>& ms = timed.ms;
     if (at.empty()) return;
-    if (std::is_sorted(ms.begin(), ms.end())) {  // in time order: the file's own ends
-        channel.firstEpochTime = channel.epochs[at.front()].time;
-        channel.lastEpochTime = channel.epochs[at.back()].time;
-        return;
-    }
     // The ends of the run that keeps time order: a stray ahead or behind the
     // epochs around it is no end of the data.
     const std::vector<model::u8> chain = model::timeOrderChain(ms);
