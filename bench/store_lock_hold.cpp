@@ -119,10 +119,11 @@ int main(int argc, char** argv) {
         const Run d = saveWhileHeld(store, holdMs, static_cast<std::uint32_t>(2 * r));
         app::waitForLockOffWindowThread(store);
         const Run o = saveWhileHeld(store, holdMs, static_cast<std::uint32_t>(2 * r + 1));
-        std::printf("run %d: held %d ms: window's longest hold %.0f ms waiting on its thread (save %.0f ms, %s), "
-                    "%.0f ms waiting off it (save %.0f ms, %s)\n",
-                    r + 1, holdMs, d.holdMs, d.saveMs, d.written ? "written" : "refused", o.holdMs, o.saveMs,
-                    o.written ? "written" : "refused");
+        std::printf(
+            "run %d: held %d ms: window's longest hold %.0f ms waiting on its thread (save %.0f ms, %s), "
+            "%.0f ms waiting off it (save %.0f ms, %s)\n",
+            r + 1, holdMs, d.holdMs, d.saveMs, d.written ? "written" : "refused", o.holdMs, o.saveMs,
+            o.written ? "written" : "refused");
         direct.push_back(d.holdMs);
         offThread.push_back(o.holdMs);
     }
@@ -131,9 +132,10 @@ int main(int argc, char** argv) {
     std::printf("stopped holder: window's longest hold %.0f ms, save ended after %.0f ms, %s\n", stopped.holdMs,
                 stopped.saveMs, stopped.written ? "written" : "refused with its message");
     std::filesystem::remove_all(dir);
-    std::printf("hold_ms=%d hold_direct_ms=%.0f hold_off_thread_ms=%.0f stopped_hold_ms=%.0f stopped_save_ms=%.0f "
-                "stopped_refused=%d\n",
-                holdMs, bench::median(direct), bench::median(offThread), stopped.holdMs, stopped.saveMs,
-                stopped.written ? 0 : 1);
+    std::printf(
+        "hold_ms=%d hold_direct_ms=%.0f hold_off_thread_ms=%.0f stopped_hold_ms=%.0f stopped_save_ms=%.0f "
+        "stopped_refused=%d\n",
+        holdMs, bench::median(direct), bench::median(offThread), stopped.holdMs, stopped.saveMs,
+        stopped.written ? 0 : 1);
     return 0;
 }

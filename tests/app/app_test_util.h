@@ -6,8 +6,8 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QMessageBox>
-#include <QPushButton>
 #include <QObject>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWidget>

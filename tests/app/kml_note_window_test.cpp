@@ -27,7 +27,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-
 TEST(KmlNoteWindow, WithoutAProgramForKmlTheNoteNamesTheFileWritten) {
     const auto obs = testsupport::dataFile("rinex-obs/york0440.15o");
     const auto crx = testsupport::dataFile("rinex-obs/york0440.15d");

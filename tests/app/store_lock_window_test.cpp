@@ -44,8 +44,9 @@ TEST(StoreLockWindow, ASaveWaitingForAStoppedWindowKeepsThisOneAnswering) {
     apptest::ScopedXdgFolders folders;
     const std::string path = platform::defaultRegStorePath().value();
     std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    const std::string before = "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Skarvelin\\Settings]\r\n"
-                               "\"MP_MOVAVER\"=dword:0000007b\r\n\r\n";
+    const std::string before =
+        "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Skarvelin\\Settings]\r\n"
+        "\"MP_MOVAVER\"=dword:0000007b\r\n\r\n";
     std::ofstream(path, std::ios::binary) << before;
     platform::RecordingMessageSink sink;
     platform::ScopedMessageSink scope(sink);

@@ -26,7 +26,6 @@
 namespace app {
 namespace {
 
-
 TEST(TypedNumbersWindow, StartNamesAStoredWindowBeyondThePageRangeAndUsesTheDefault) {
     apptest::ScopedXdgFolders folders;
     const std::filesystem::path path = apptest::writeSettingsStore(

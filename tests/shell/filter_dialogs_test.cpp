@@ -397,9 +397,7 @@ TEST(FilterDialogsView, CancelAfterARefusedApplyKeepsTheDialogsFieldsOnly) {
 
 // ---- Satellite-status page ----------------------------------------------------------
 
-std::string statusPageHtml() {
-    return testsupport::readAll(testsupport::resourceFile("pages/filter_sat.html"));
-}
+std::string statusPageHtml() { return testsupport::readAll(testsupport::resourceFile("pages/filter_sat.html")); }
 
 TEST(FilterSatPage, HoldsTheStatusBoxesButtonsAndResultElement) {
     const std::string html = statusPageHtml();
