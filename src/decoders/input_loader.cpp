@@ -217,7 +217,11 @@ util::Date dayZeroNear(const EpochTime& reference, const EpochTime& first) {
 }
 
 void redate(ChannelRecord& channel, const EpochTime& reference, const EpochTime& first) {
-    const util::Date day0 = dayZeroNear(reference, first);
+    // An RTCM 3 log keeps the day of week its messages carry: only its week
+    // comes from the reference.
+    std::optional<util::Date> byWeek;
+    if (channel.sourceType == model::SourceType::kRtcm3) byWeek = rtcmDayZeroByWeek(channel, reference);
+    const util::Date day0 = byWeek ? *byWeek : dayZeroNear(reference, first);
     channel.dateSeed.year = static_cast<model::u16>(day0.year());
     channel.dateSeed.month = static_cast<model::u8>(day0.month());
     channel.dateSeed.day = static_cast<model::u8>(day0.day());

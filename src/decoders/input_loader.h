@@ -57,10 +57,13 @@ struct TimeOnlyDating {
 // dated by its own data (RINEX, BINEX, UBX, an NMEA log with a ZDA date),
 // else the earliest-named RTCM 3 input that dated itself (from its content or
 // its file time). An NMEA log without a date and every RTCM 3 input other
-// than the source take its date: the first epoch of the time-only input goes
-// on the source's first date, the day before or the day after, whichever
-// puts it nearest (within half a day) the source's first epoch, and its
-// later days follow its day changes. Channels whose dateSeedValid is 0 are
+// than the source take its date: the first epoch of an NMEA log goes on the
+// source's first date, the day before or the day after, whichever puts it
+// nearest (within half a day) the source's first epoch, and its later days
+// follow its day changes. An RTCM 3 input keeps the day of week its messages
+// carry and takes only the week that puts its first epoch nearest the
+// source's (within half a week); one whose messages carry a time of day
+// alone (legacy GLONASS) takes the nearest day. Channels whose dateSeedValid is 0 are
 // left alone. Without a source, NMEA logs keep their days counted from
 // their first epoch (year 0).
 TimeOnlyDating dateTimeOnlyInputs(std::span<model::ChannelRecord> channels, int count);

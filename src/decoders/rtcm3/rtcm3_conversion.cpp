@@ -822,6 +822,30 @@ void dateFromFileTime(ChannelRecord& channel, i64 fileTimeGps) {
 
 }  // namespace
 
+std::optional<util::Date> rtcmDayZeroByWeek(const ChannelRecord& channel, const model::EpochTime& reference) {
+    const MsmGroups* groups = channel.msmGroups.get<MsmGroups>();
+    if (groups == nullptr || !groups->week.weekOffsetMs()) return std::nullopt;
+    if (!util::isValidDate(reference.year, reference.month, reference.day)) return std::nullopt;
+    const model::EpochRecord* first = nullptr;
+    for (const model::EpochRecord& e : channel.epochs) {
+        if (e.time.valid) {
+            first = &e;
+            break;
+        }
+    }
+    if (first == nullptr) return std::nullopt;
+    // The first epoch's GPS time of week, then the time with that time of
+    // week nearest the reference (GPS ms since 1980-01-06, a week's start).
+    const i64 firstDayCountMs = i64{first->time.dayCounter} * model::kMsPerDay + first->time.msOfDay;
+    const i64 towMs = util::euclidMod(firstDayCountMs - *groups->week.weekOffsetMs(), kWeekMs);
+    const i64 referenceMs =
+        i64{util::GpsEpochDate.daysUntil(util::Date(reference.year, reference.month, reference.day))} *
+            model::kMsPerDay +
+        reference.msOfDay;
+    const i64 firstMs = util::floorDiv(referenceMs - towMs + kWeekMs / 2, kWeekMs) * kWeekMs + towMs;
+    return gpsDate(util::floorDiv(firstMs, 1000)).plusDays(-first->time.dayCounter);
+}
+
 bool loadRtcmFile(ChannelRecord& channel, const std::string& path) {
     if (path.empty()) return false;
     // The caller's date, where given, wins; else the file's content, looked

@@ -17,6 +17,7 @@
 #include "decoders/rtcm3/rtcm3_records.h"
 #include "decoders/rtcm3/rtcm3_week_dating.h"
 #include "model/channel.h"
+#include "model/time_scales.h"
 
 namespace decoders {
 
@@ -166,6 +167,14 @@ RtcmStationRecords& channelStationRecords(model::ChannelRecord& channel);
 // when the path is empty, the file cannot be opened or a read fails; the
 // epochs made so far are kept.
 bool loadRtcmFile(model::ChannelRecord& channel, const std::string& path);
+
+// The date of day counter 0 of a loaded RTCM 3 channel beside a dated input
+// whose first epoch is `reference` (GPS time): the channel's first epoch
+// keeps the day of week its messages carry (time of week, GLONASS MSM day
+// of week), in the week that puts it nearest the reference (within half a
+// week either way). nullopt when no epoch carried a week time (legacy
+// GLONASS messages alone) or the reference has no valid date.
+std::optional<util::Date> rtcmDayZeroByWeek(const model::ChannelRecord& channel, const model::EpochTime& reference);
 
 // Feeds one byte through the channel's hub (opened at the first byte) and
 // takes every message it completes, as loadRtcmFile does. Observation

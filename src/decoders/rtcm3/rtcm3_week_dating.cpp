@@ -77,6 +77,8 @@ void RtcmWeekDating::appended(ChannelRecord& channel) {
     }
     lastWeekMs_ = epochWeekMs;
     lastDayCountMs_ = dayCountMs(channel.epochs[at].time);
+    // Later weeks found move later epochs only: the first keeps its place.
+    if (!weekOffsetMs_) weekOffsetMs_ = lastDayCountMs_ - epochWeekMs;
 }
 
 void RtcmWeekDating::countStep(i64 step, std::size_t at) {

@@ -43,6 +43,11 @@ public:
     std::optional<model::i64> lastWeekMs() const {
         return lastWeekMs_ >= 0 ? std::optional<model::i64>(lastWeekMs_) : std::nullopt;
     }
+    // The day-counter time (dayCounter days plus msOfDay) less the time of
+    // week of the first appended epoch that had one: where the channel's
+    // days stand in the GPS week (a multiple of a day); nullopt when no
+    // epoch had a time of week.
+    std::optional<model::i64> weekOffsetMs() const { return weekOffsetMs_; }
     // Pauses of a week or more found: the first epoch after each.
     const std::vector<std::size_t>& weekPauses() const { return weekPauses_; }
     void reset() { *this = RtcmWeekDating{}; }
@@ -53,6 +58,7 @@ private:
 
     model::i64 lastWeekMs_ = -1;     // the last appended epoch with a time of week
     model::i64 lastDayCountMs_ = 0;  // its time from day counter 0
+    std::optional<model::i64> weekOffsetMs_;
     std::optional<model::i64> pendingAnchor_;
     bool anchorAfterNext_ = false;  // the next epoch appended came before the anchor
     bool anchored_ = false;
