@@ -4,6 +4,7 @@
 // which inputs have no date.
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <set>
@@ -16,6 +17,7 @@
 #include "model/epoch_index.h"
 #include "support/made_rinex.h"
 #include "support/odd_start_logs.h"
+#include "support/rtcm_copies.h"
 #include "support/test_data.h"
 #include "view_test_util.h"
 
@@ -199,14 +201,34 @@ TEST(TimeOnlyDating, GgaLogsLineUpWithDatedInputsWhereverNamed) {
     }
 }
 
-// An RTCM 3 capture (GLONASS; its times of day turned into GPS time by the
-// leap seconds of its date) beside a dated file, named first or second:
-// dated alike, on the day that puts its first epoch within half a day of the
+// An RTCM 3 capture (legacy GPS and GLONASS; its GLONASS times of day turned
+// into GPS time by the leap seconds of its date) beside a dated file, named
+// first or second: dated alike, on the day of week its GPS time of week
+// gives, in the week that puts its first epoch within half a week of the
 // file's first epoch.
 TEST(TimeOnlyDating, RtcmCaptureTakesTheDatedFilesDateWhereverNamed) {
     SKARVELIN_DATA_FILE(capture, "rtcm3/testglo.rtcm3");
     testsupport::TempDir dir;
     const long long fileFirst = instant({2013, 3, 1}, 0);
+    // The capture's first GPS time of week, from its bytes: Friday 23:07:00,
+    // the day of the file's first epoch (a Friday; not the Thursday 53 min
+    // before it).
+    long long towFirst = -1;
+    {
+        const std::string bytes = testsupport::readAll(capture);
+        const std::vector<std::uint8_t> log(bytes.begin(), bytes.end());
+        for (const testsupport::RtcmFrameAt& f : testsupport::rtcmFrames(log)) {
+            if (f.kind != testsupport::RtcmTimeKind::kWeekMs) continue;
+            towFirst = static_cast<long long>(testsupport::rtcmWeekMs(&log[f.start]) / 1000);
+            break;
+        }
+    }
+    ASSERT_GE(towFirst, 0);
+    const long long weekOfFile = instant({1980, 1, 6}, 0) + (fileFirst - instant({1980, 1, 6}, 0)) / 604'800 * 604'800;
+    long long expectedFirst = weekOfFile + towFirst;
+    if (expectedFirst - fileFirst > 302'400) expectedFirst -= 604'800;
+    if (fileFirst - expectedFirst > 302'400) expectedFirst += 604'800;
+    EXPECT_EQ(dayOf(expectedFirst).day, 1);
     const std::string file = dir.write("r.13o", rinex3(fileFirst, 10)).string();
     std::vector<std::vector<long long>> seen;  // per order: the capture's epoch instants
     for (const bool captureFirst : {true, false}) {
@@ -226,9 +248,64 @@ TEST(TimeOnlyDating, RtcmCaptureTakesTheDatedFilesDateWhereverNamed) {
             instants.push_back(instant({t.year, t.month, t.day}, t.msOfDay / 1000));
         }
         ASSERT_FALSE(instants.empty());
-        EXPECT_LE(std::llabs(instants.front() - fileFirst), 43'200) << instants.front() - fileFirst;
+        EXPECT_EQ(instants.front(), expectedFirst) << instants.front() - fileFirst;
         EXPECT_EQ(v.c().progressLog().logText().find("no date"), std::string::npos);
         seen.push_back(std::move(instants));
     }
     EXPECT_EQ(seen[0], seen[1]);
+}
+
+// A rover's RINEX day at 30 s from 00:00 and a base station's RTCM 3 log
+// (MSM of four systems) from 12:59:50 GPS the same day, its times of week
+// moved there from a capture: the log stays on that day, so every row of a
+// time both hold holds both receivers.
+TEST(TimeOnlyDating, BaseLogFromTheAfternoonSharesRowsWithTheRoversDay) {
+    SKARVELIN_DATA_FILE(capture, "rtcm3/ublox-zed-f9t-rtcm3.log");
+    testsupport::TempDir dir;
+    const Day day{2024, 5, 1};
+    const std::string rover = testsupport::madeRinex3(
+        testsupport::steadyEpochs(0, 86'400'000 - 30'000, 30'000, day.year, day.month, day.day));
+    const long long weekStart = instant({2024, 4, 28}, 0);  // Sunday
+    const long long logFirstMs = (instant(day, 12 * 3600 + 59 * 60 + 50) - weekStart) * 1000;
+    const std::string bytes = testsupport::readAll(capture);
+    const std::vector<std::uint8_t> original(bytes.begin(), bytes.end());
+    // The capture's GPS times of week (BeiDou apart), then two copies of it
+    // moved on so that the first starts at 12:59:50 and the second follows.
+    std::vector<long long> tows;
+    for (const testsupport::RtcmFrameAt& f : testsupport::rtcmFrames(original)) {
+        if (f.kind != testsupport::RtcmTimeKind::kWeekMs || f.number / 10 == 112) continue;
+        const auto t = static_cast<long long>(testsupport::rtcmWeekMs(&original[f.start]));
+        if (tows.empty() || tows.back() != t) tows.push_back(t);
+    }
+    ASSERT_FALSE(tows.empty());
+    constexpr long long kWeekMs = 604'800'000;
+    const long long shift = ((logFirstMs - tows.front()) % kWeekMs + kWeekMs) % kWeekMs;
+    const long long span = tows.back() - tows.front() + 1000;
+    const std::vector<std::uint64_t> shifts{static_cast<std::uint64_t>(shift),
+                                            static_cast<std::uint64_t>(shift + span)};
+    const std::vector<std::uint8_t> log = testsupport::rtcmCopies(original, shifts);
+    // The rows both hold: the log's instants on the rover's 30 s grid.
+    int shared = 0;
+    for (const long long copy : {0LL, span})
+        for (const long long t : tows) {
+            const long long ms = (t + shift + copy) % kWeekMs - (logFirstMs - (logFirstMs % 86'400'000));
+            if (ms >= 0 && ms < 86'400'000 && ms % 30'000 == 0) ++shared;
+        }
+    ASSERT_GT(shared, 0);
+    for (const bool logFirst : {false, true}) {
+        SCOPED_TRACE(logFirst ? "log named first" : "log named second");
+        const std::string roverPath = dir.write("rover.24o", rover).string();
+        const std::string basePath = dir.write("base.rtcm3", std::string(log.begin(), log.end())).string();
+        shelltest::HeadlessView v;
+        ASSERT_TRUE(v.load(logFirst ? std::vector<std::string>{basePath, roverPath}
+                                    : std::vector<std::string>{roverPath, basePath}));
+        const model::ChannelRecord& base = v.workspace.channels[logFirst ? 0 : 1];
+        ASSERT_FALSE(base.epochs.empty());
+        const model::EpochTime& first = base.epochs.front().time;
+        EXPECT_EQ(instant({first.year, first.month, first.day}, first.msOfDay / 1000), weekStart + logFirstMs / 1000);
+        int both = 0;
+        for (const model::EpochIndexRow& row : v.workspace.epochIndex.rows())
+            both += row.epoch[0] != model::kNoEpoch && row.epoch[1] != model::kNoEpoch ? 1 : 0;
+        EXPECT_EQ(both, shared);
+    }
 }
