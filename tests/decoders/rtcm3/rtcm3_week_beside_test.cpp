@@ -96,8 +96,14 @@ std::vector<std::uint8_t> logOf(const std::vector<std::uint8_t>& capture, LogKin
         bool keep = f.kind == RtcmTimeKind::kNone;
         int chainBit = -1;
         if (kind == LogKind::kGpsMsm && gpsTimed && f.number / 10 == 107) keep = true;
-        if (kind == LogKind::kGlonassMsm && f.kind == RtcmTimeKind::kGlonassWeekDay) keep = true, chainBit = 78;
-        if (kind == LogKind::kLegacyGlonass && f.kind == RtcmTimeKind::kGlonassDay) keep = true, chainBit = 75;
+        if (kind == LogKind::kGlonassMsm && f.kind == RtcmTimeKind::kGlonassWeekDay) {
+            keep = true;
+            chainBit = 78;  // MSM multiple-message bit
+        }
+        if (kind == LogKind::kLegacyGlonass && f.kind == RtcmTimeKind::kGlonassDay) {
+            keep = true;
+            chainBit = 75;  // legacy synchronous GNSS flag
+        }
         if (!keep) continue;
         std::vector<std::uint8_t> frame(capture.begin() + static_cast<std::ptrdiff_t>(f.start),
                                         capture.begin() + static_cast<std::ptrdiff_t>(f.start + f.length));
@@ -328,9 +334,10 @@ TEST(RtcmWeekBesideDatedInput, KeepsTheDayOfWeekItsMessagesCarry) {
 }
 
 // Drawn logs of GPS, GLONASS and mixed MSM (and legacy GLONASS alone), one to
-// three copies long, beside a RINEX file whose first epoch lies anywhere
-// within half a week before or after the log's first epoch (a third of the
-// draws on a Saturday or a Sunday), named before or after the log. The
+// three copies long (a quarter from the last 40 s of a week), beside a
+// RINEX file whose first epoch lies anywhere within half a week before or
+// after the log's first epoch (a third of the draws on a Saturday or a
+// Sunday), named before or after the log. The
 // expected times come from the frames' bytes and the reference's first
 // epoch alone. SKARVELIN_RTCM_WEEK_SEED replays a printed seed.
 TEST(RtcmWeekBesideDatedInput, DrawnLogsAndReferences) {
@@ -343,6 +350,7 @@ TEST(RtcmWeekBesideDatedInput, DrawnLogsAndReferences) {
     const char* replay = std::getenv("SKARVELIN_RTCM_WEEK_SEED");
     const unsigned first = replay ? static_cast<unsigned>(std::strtoul(replay, nullptr, 10)) : std::random_device{}();
     const unsigned draws = replay ? 1 : 400;
+    unsigned acrossWeekEnd = 0, referenceOnWeekEnds = 0;
     for (unsigned n = 0; n < draws; ++n) {
         const unsigned seed = first + n;
         std::mt19937_64 draw(seed);
@@ -362,7 +370,14 @@ TEST(RtcmWeekBesideDatedInput, DrawnLogsAndReferences) {
             (kWeekMs / 2 - kSecondMs);
         const int copies = 1 + static_cast<int>(draw() % 3);
         const bool rtcmFirst = draw() % 2 == 0;
-        const std::int64_t logFirst = reference + offset + static_cast<std::int64_t>(draw() % 1000);
+        std::int64_t logFirst = reference + offset + static_cast<std::int64_t>(draw() % 1000);
+        // A quarter of the logs start in the last 40 s of a week, so
+        // that they cross the week's end.
+        if (draw() % 4 == 0) {
+            const std::int64_t weekEnd = logFirst - weekMsOf(logFirst) + kWeekMs;
+            const std::int64_t moved = weekEnd - 1 - static_cast<std::int64_t>(draw() % 40'000);
+            if (std::abs(moved - reference) < kWeekMs / 2 - kSecondMs) logFirst = moved;
+        }
         const std::vector<std::uint8_t> log = movedLog(logs[which], logFirst, copies);
         const std::string what = "seed " + std::to_string(seed) +
                                  " (SKARVELIN_RTCM_WEEK_SEED): " + nameOf(kinds[which]) + " log from " +
@@ -382,6 +397,10 @@ TEST(RtcmWeekBesideDatedInput, DrawnLogsAndReferences) {
         }
         EXPECT_TRUE(epochsAt(ch, expected));
         if (HasFailure()) break;
+        const bool weekly = kinds[which] != LogKind::kLegacyGlonass;
+        if (weekly && weekMsOf(expected.back()) < weekMsOf(expected.front())) ++acrossWeekEnd;
+        if ((reference - kGpsWeekZero) / kDayMs % 7 % 6 == 0) ++referenceOnWeekEnds;
     }
-    std::printf("  %u draws from seed %u\n", draws, first);
+    std::printf("  %u draws from seed %u: %u logs across a week's end, %u references on a Saturday or Sunday\n", draws,
+                first, acrossWeekEnd, referenceOnWeekEnds);
 }
