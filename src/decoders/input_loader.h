@@ -63,9 +63,9 @@ struct TimeOnlyDating {
 // follow its day changes. An RTCM 3 input keeps the day of week its messages
 // carry and takes only the week that puts its first epoch nearest the
 // source's (within half a week); one whose messages carry a time of day
-// alone (legacy GLONASS) takes the nearest day. Channels whose dateSeedValid is 0 are
-// left alone. Without a source, NMEA logs keep their days counted from
-// their first epoch (year 0).
+// alone (legacy GLONASS) takes the nearest day. Channels whose dateSeedValid
+// is 0 are left alone. Without a source, NMEA logs keep their days counted
+// from their first epoch (year 0).
 TimeOnlyDating dateTimeOnlyInputs(std::span<model::ChannelRecord> channels, int count);
 
 // The first epoch time of a loaded channel dated by its own data (a source
