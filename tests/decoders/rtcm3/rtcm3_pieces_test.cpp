@@ -25,6 +25,7 @@
 #include "decoders/rtcm3/rtcm3_conversion.h"
 #include "decoders/stream/channel_steps.h"
 #include "model/channel.h"
+#include "support/bit_writer.h"
 #include "support/made_rinex.h"
 #include "support/rtcm_copies.h"
 #include "support/test_data.h"
@@ -292,6 +293,55 @@ TEST(RtcmPieces, EphemerisBehindTheLastEpochDatesAPauseOfWeeks) {
     for (std::size_t k = 0; k < n; ++k)
         EXPECT_EQ(whole.times[n + k] - whole.times[k], static_cast<std::int64_t>(pause)) << "epoch " << k;
     for (const Plan plan : kPlans) expectSame(whole, feedInPieces(log, plan, seed, kCaptureDay), planName(plan));
+}
+
+// A frame start whose announced frame runs past the end of the bytes gets no
+// verdict (its CRC cannot be checked) and hides no frame behind it: the
+// frames after it are taken, at the end of a file as of a stream. Frame
+// starts at each place, alone and beside others; the good frames are those
+// the bytes hold, the bad ones the starts that got a verdict.
+TEST(RtcmPieces, StartRunningPastTheEndHidesNoFrame) {
+    // Header-only frames (1015-1017), 26 bytes each.
+    const auto frame = [](int number, int k) {
+        testsupport::BitWriter w;
+        w.u(12, static_cast<std::uint64_t>(number)).u(12, 77).u(24, static_cast<std::uint64_t>(k));
+        for (int i = 0; i < 16; ++i) w.u(8, static_cast<std::uint64_t>(k + i));
+        return w.frame();
+    };
+    const std::string f1 = frame(1015, 1), f2 = frame(1016, 2), f3 = frame(1017, 3);
+    const std::string longStart("\xD3\x03\xFF", 3);  // announces 1029 bytes
+    const std::string shortStart("\xD3\x00\x05\x3F\x70\x01\x02\x03\x04\x05\x06", 11);  // 11 bytes, CRC wrong
+    std::string many;  // more than the longest frame
+    for (int k = 0; k < 50; ++k) many += frame(1016, 10 + k);
+    struct Case {
+        const char* what;
+        std::string bytes;
+        int bad;  // starts with a verdict
+    };
+    const Case cases[] = {
+        {"long start first", longStart + f1 + f2 + f3, 0},
+        {"long start ahead of the middle frame", f1 + longStart + f2 + f3, 0},
+        {"long start ahead of the last frame", f1 + f2 + longStart + f3, 0},
+        {"long start last", f1 + f2 + f3 + longStart, 0},
+        {"long start alone", longStart, 0},
+        {"two long starts", f1 + longStart + f2 + longStart + f3, 0},
+        {"last frame cut", f1 + f2 + f3.substr(0, f3.size() - 2), 0},
+        {"long start ahead of a cut last frame", f1 + longStart + f2 + f3.substr(0, 9), 0},
+        {"short start ahead of the last frame", f1 + f2 + shortStart + f3, 1},
+        {"short and long start ahead of the last frame", f1 + shortStart + longStart + f3, 1},
+        {"long start with more than its length behind it", f1 + longStart + many + f3, 1},
+    };
+    const std::uint64_t seed = firstSeed();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Bytes bytes(c.bytes.begin(), c.bytes.end());
+        const Listing whole = loadWhole(bytes);
+        EXPECT_EQ(whole.good, countByNumber(framesOf(bytes)));
+        int bad = 0;
+        for (const std::string& line : whole.counters) bad += std::stoi(line.substr(line.rfind(' ') + 1));
+        EXPECT_EQ(bad, c.bad);
+        for (const Plan plan : kPlans) expectSame(whole, feedInPieces(bytes, plan, seed), planName(plan));
+    }
 }
 
 // Captures damaged at drawn places (bytes flipped, cut or inserted, false
