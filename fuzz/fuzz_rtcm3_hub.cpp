@@ -1,7 +1,7 @@
 // Arbitrary bytes through a hub that decodes the RTCM 3 stream: in one block,
 // byte by byte (the first 1100 bytes) and in pieces of sizes taken from the
 // input, the same posts in the same order (kind, frame number, station, good
-// flag).
+// flag), the end of the stream included.
 
 #include <algorithm>
 #include <cstddef>
@@ -47,6 +47,7 @@ void decode(const std::uint8_t* data, std::size_t size, Feeding how, Recorder& o
         hub.feed(std::span(data + pos, n));
         pos += n;
     }
+    hub.finishInput();  // frames behind a start that runs past the end
     hub.close();
 }
 

@@ -1,18 +1,22 @@
 // RTCM 3 files through the loader into a channel (undated, or behind a dated
-// input 0), then the epoch index over the loaded epochs. The one-byte entry
-// (over the first 1100 bytes), given the date the loader found, must give the
-// same channel as the block reading, and every blob must walk to its end.
+// input 0), then the epoch index over the loaded epochs. The same bytes fed
+// one at a time (over the first 1100 bytes) and then in drawn pieces, given
+// the date the loader converted with, must give the same channel as the
+// block reading, and every blob must walk to its end.
 
 #include <algorithm>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 
 #include "decoders/input_loader.h"
 #include "decoders/rtcm3/rtcm3_conversion.h"
+#include "decoders/rtcm3/rtcm3_dating.h"
 #include "decoders/stream/channel_steps.h"
 #include "fuzz_input_file.h"
 #include "model/message_blob.h"
@@ -38,7 +42,9 @@ bool sameEpochs(const model::ChannelRecord& a, const model::ChannelRecord& b) {
     for (std::size_t i = 0; i < a.epochs.size(); ++i) {
         const model::EpochRecord& x = a.epochs[i];
         const model::EpochRecord& y = b.epochs[i];
-        if (x.time.msOfDay != y.time.msOfDay || x.satCount != y.satCount || x.blobLength != y.blobLength) return false;
+        if (x.time.msOfDay != y.time.msOfDay || x.time.dayCounter != y.time.dayCounter || x.satCount != y.satCount ||
+            x.blobLength != y.blobLength)
+            return false;
         if (x.blobLength && std::memcmp(x.blob.get(), y.blob.get(), x.blobLength) != 0) return false;
         for (std::size_t k = 0; k < x.satCount; ++k) {
             const model::SatEntry& s = x.satellites()[k];
@@ -49,6 +55,23 @@ bool sameEpochs(const model::ChannelRecord& a, const model::ChannelRecord& b) {
         }
     }
     return true;
+}
+
+// The date an undated file is converted with: from its content, else from
+// its modification time.
+model::EpochTime contentDate(const std::uint8_t* data, std::size_t size, const std::string& path) {
+    const std::optional<model::i64> fileTime = decoders::fileTimeGps(path);
+    const model::i64 now = decoders::gpsSecondsFromUnix(
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count());
+    decoders::RtcmDateScanner scanner(fileTime.value_or(now));
+    scanner.feed(std::span<const std::uint8_t>(data, size));
+    model::EpochTime seed;
+    if (!scanner.dating() && !fileTime) return seed;
+    const util::Date date = scanner.dating() ? scanner.dating()->firstEpochDate : decoders::gpsDate(*fileTime);
+    seed.year = static_cast<model::u16>(date.year());
+    seed.month = static_cast<model::u8>(date.month());
+    seed.day = static_cast<model::u8>(date.day());
+    return seed;
 }
 
 }  // namespace
@@ -80,14 +103,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     byByte.reset();
     byByte.noGapFilling = loaded.noGapFilling;
-    // The loader dated the file before converting it: its first epoch's date
-    // (the leap seconds of GLONASS times of day come from it).
-    byByte.dateSeed = dated ? ws->channels[0].firstEpochTime : loaded.epochs.front().time;
-    // Byte by byte over more than the longest frame (1029 bytes), then the rest as a block.
+    // The date the file was converted with (the leap seconds of GLONASS
+    // times of day come from it): the dated input's, else the file's own.
+    byByte.dateSeed = dated ? ws->channels[0].firstEpochTime : contentDate(data, size, path);
+    // Byte by byte over more than the longest frame (1029 bytes), then the
+    // rest in pieces of sizes drawn from the input's own bytes.
     const std::size_t single = std::min<std::size_t>(size, 1100);
     for (std::size_t i = 0; i < single; ++i) decoders::onRtcmByte(byByte, data[i]);
-    decoders::onRtcmBlock(byByte, std::span<const std::uint8_t>(data + single, size - single));
-    decoders::flushRtcmEpoch(byByte);
+    for (std::size_t at = single, k = 0; at < size; ++k) {
+        const std::size_t piece = std::min<std::size_t>(size - at, 1 + data[k % size] * 7u % 1500u);
+        decoders::onRtcmBlock(byByte, std::span<const std::uint8_t>(data + at, piece));
+        at += piece;
+    }
+    decoders::finishRtcmStream(byByte);
     decoders::finishTimeOnlyLoad(byByte);
     model::insertGapEpochs(byByte);  // as the loader does once the file is in
     if (!sameEpochs(loaded, byByte)) __builtin_trap();

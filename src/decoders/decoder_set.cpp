@@ -60,4 +60,13 @@ void feedDecoderSet(DecoderSet& set, std::span<const std::uint8_t> bytes) {
     }
 }
 
+void finishDecoderSet(DecoderSet& set) {
+    if (set.count >= 3 || set.count <= 0) return;
+    for (std::int32_t i = 0; i < set.count; ++i) {
+        const std::int32_t type = set.streamTypes[static_cast<std::size_t>(i)];
+        if (type < 0 || type > 2) continue;
+        if (UDecoder* frontEnd = set.frontEnds[static_cast<std::size_t>(type)].get()) frontEnd->finishInput();
+    }
+}
+
 }  // namespace decoders

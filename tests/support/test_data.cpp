@@ -34,6 +34,8 @@ std::optional<fs::path> dataFile(const std::string& relative) {
 
 fs::path resourceFile(const std::string& relative) { return fs::path(SKARVELIN_SOURCE_DIR) / "resources" / relative; }
 
+fs::path sourceFile(const std::string& relative) { return fs::path(SKARVELIN_SOURCE_DIR) / relative; }
+
 std::string readAll(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream out;

@@ -22,6 +22,9 @@ std::optional<std::filesystem::path> dataFile(const std::string& relative);
 // A file of the program's resources folder (resources/ of the source tree).
 std::filesystem::path resourceFile(const std::string& relative);
 
+// A file of the source tree (e.g. a fuzz input kept as a fixture).
+std::filesystem::path sourceFile(const std::string& relative);
+
 // Whole file as bytes (empty when it cannot be read).
 std::string readAll(const std::filesystem::path& path);
 

@@ -271,6 +271,16 @@ public:
     // across messages); every other record is rewritten by its next message.
     // No new client: its 117 KB of records would be cleared again.
     void restart() override { restartKernel(); }
+    // A frame start near the end that announces more bytes than follow
+    // hides no frame behind it: it is passed over and the rest searched.
+    void finishInput() override {
+        DecoderDriver& driver = client().driver();
+        while (driver.state == static_cast<std::int32_t>(KernelStatus::SyncFound) &&
+               client().kernel().passOverUnfinished()) {
+            driver.state = static_cast<std::int32_t>(KernelStatus::Seek);
+            driver.run(false);
+        }
+    }
 };
 
 }  // namespace decoders

@@ -800,6 +800,20 @@ i32 onRtcmBlock(ChannelRecord& channel, std::span<const u8> bytes) {
     return bytes.empty() ? 0 : feedChannelHub(channel, bytes.data(), bytes.size());
 }
 
+void finishRtcmStream(ChannelRecord& channel) {
+    if (channel.hubOpen) {
+        // Frames behind a frame start whose announced length runs past the end.
+        DecoderHub& hub = channelDecoderHub(channel);
+        ChannelSink sink(channel);
+        hub.setMessageSink(&sink);
+        hub.finishInput();
+        hub.setMessageSink(nullptr);
+        channelCheckFlow(channel).messageReady = 0;
+    }
+    flushRtcmEpoch(channel);  // the messages of the last time
+    channelMsmGroups(channel).week.finish(channel);
+}
+
 namespace {
 
 void setDateSeed(ChannelRecord& channel, const util::Date& date) {
@@ -880,8 +894,7 @@ bool loadRtcmFile(ChannelRecord& channel, const std::string& path) {
         },
         options);
     if (!read.opened) return false;
-    flushRtcmEpoch(channel);  // the messages of the file's last time
-    channelMsmGroups(channel).week.finish(channel);
+    finishRtcmStream(channel);
     if (byFileTime) dateFromFileTime(channel, *fileTime);
     finishTimeOnlyLoad(channel);
     channel.loadNote = rtcmWeekPauseNote(channel, channelMsmGroups(channel).week.weekPauses(), path);

@@ -188,6 +188,14 @@ i32 onRtcmByte(model::ChannelRecord& channel, u8 byte);
 // Returns the number of good frames completed.
 i32 onRtcmBlock(model::ChannelRecord& channel, std::span<const u8> bytes);
 
+// Ends a stream fed through onRtcmByte or onRtcmBlock as loadRtcmFile ends a
+// file: the frames behind a frame start whose announced length runs past the
+// end are taken (that start gets no verdict), the messages of the last time
+// become an epoch, and a 1013 or ephemeris behind the last epoch is weighed
+// (rtcm3_week_dating.h). The epochs are then what loadRtcmFile makes of the
+// same bytes, before dating.
+void finishRtcmStream(model::ChannelRecord& channel);
+
 // Builds and appends the one epoch of the collected MSM and legacy messages
 // (MSM first, then legacy; one entry per satellite) and empties both
 // collections. False when nothing was collected.

@@ -119,6 +119,12 @@ bool RtcmKernel::nextCandidate() {
     return true;
 }
 
+bool RtcmKernel::passOverUnfinished() {
+    if (input.size() == 0 || input.size() >= frameLength || input.data()[0] != kPreamble) return false;
+    dropBytes(1);
+    return true;
+}
+
 KernelStatus RtcmKernel::findSync() { return nextCandidate() ? KernelStatus::SyncFound : KernelStatus::NeedBytes; }
 
 void RtcmKernel::takeHeader(const std::uint8_t* p) {

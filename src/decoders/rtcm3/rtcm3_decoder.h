@@ -103,6 +103,12 @@ public:
     // back to their start (a hub opened again).
     void restart();
 
+    // At the end of the input: passes over the frame start at its head whose
+    // frame would run past the end (its CRC cannot be checked: no verdict,
+    // nothing reported), so that the search goes on behind its preamble.
+    // False when the head holds no such start.
+    bool passOverUnfinished();
+
     void setClient(RtcmClient* c) { client = c; }
     // Frames accepted / rejected by the CRC (1 after 9999); the kernel's own.
     std::int16_t goodFrames() const { return goodFrameCount; }

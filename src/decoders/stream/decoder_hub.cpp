@@ -54,6 +54,13 @@ bool DecoderHub::feed(std::span<const std::uint8_t> bytes, MessageKindTriple* ki
     return posted_;
 }
 
+bool DecoderHub::finishInput() {
+    std::lock_guard guard(lock_);
+    posted_ = false;
+    if (isOpen_ && set_) finishDecoderSet(*set_);
+    return posted_;
+}
+
 void DecoderHub::post(const HubMessage& message) {
     std::lock_guard guard(lock_);
     posted_ = true;

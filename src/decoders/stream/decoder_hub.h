@@ -128,6 +128,8 @@ void destroyDecoderSet(std::unique_ptr<DecoderSet>& set);
 // Feeds the bytes to each selected front end; a count of 3 or more, or a
 // stream type outside 0..2, feeds nothing.
 void feedDecoderSet(DecoderSet& set, std::span<const std::uint8_t> bytes);
+// The end of the stream to each selected front end (UDecoder::finishInput).
+void finishDecoderSet(DecoderSet& set);
 
 class DecoderHub {
 public:
@@ -150,6 +152,9 @@ public:
     // post. kindsOut (may be null) gets the kinds of the last post since the
     // open.
     bool feed(std::span<const std::uint8_t> bytes, MessageKindTriple* kindsOut = nullptr);
+    // The stream has ended: the decoders post what the bytes fed still
+    // complete, as a feed does; returns whether they made a post.
+    bool finishInput();
 
     // Called by the clients during a feed: the message goes to the message
     // sink, then the event sink is told.

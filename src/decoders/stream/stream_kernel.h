@@ -77,6 +77,8 @@ public:
     virtual void decode(std::span<const std::uint8_t> bytes) = 0;
     // Kernel and driver back to their starting state (empty buffer, seeking).
     virtual void restart() = 0;
+    // No bytes follow: the client posts what the bytes held still complete.
+    virtual void finishInput() {}
 };
 
 class DecoderHub;

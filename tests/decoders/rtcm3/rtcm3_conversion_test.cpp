@@ -183,7 +183,7 @@ int feedBytes(ChannelRecord& ch, const std::string& bytes) {
 
 // What loadRtcmFile does after the last byte.
 void finish(ChannelRecord& ch) {
-    flushRtcmEpoch(ch);
+    finishRtcmStream(ch);
     finishTimeOnlyLoad(ch);
 }
 
