@@ -1,6 +1,7 @@
 // The index on the time grid of made projects against the files' own epoch
 // lines: holes of a day or more beside other inputs, and projects drawn from
-// a seed with every kind of odd epoch at random places.
+// a seed with every kind of odd epoch at random places, their General page's
+// start, stop and duration too.
 
 #include <algorithm>
 #include <cstdio>

@@ -1,6 +1,6 @@
 // The General page's start, stop and duration count from the epochs the data
-// holds: made files with a stray last line or steps that vary, and inputs of
-// one epoch in every format, loaded and lined up on the time grid (and by
+// holds: made files with epochs swapped, rotated or stray at either end or
+// steps that vary, and inputs of one epoch in every format, loaded and lined up on the time grid (and by
 // position, as SyncLess Mode does), against the files' own epoch lines.
 
 #include <cstdint>
