@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -113,6 +114,37 @@ TEST(StatisticPagePictures, GeneralPageOfAOneEpochInput) {
         "Time').cells[2].innerText");
     EXPECT_EQ(evaluate(host, stop).toString().toStdString().substr(0, 33), "Date: 2021.12.21\nTime: 00.05.0.00");
     savePagePicture(host, QStringLiteral("general_page_one_epoch.png"));
+    host.hide();
+    EXPECT_TRUE(sink.messages().empty());
+}
+
+// A 30 s hour whose last two epochs are written in swapped order: its Stop
+// Time is the later of them, 00:59:30, and its Duration a whole hour.
+TEST(StatisticPagePictures, GeneralPageOfAnHourWithItsLastTwoEpochsSwapped) {
+    std::vector<testsupport::MadeEpoch> lines = testsupport::steadyEpochs(0, 3'510'000, 30'000, 2021, 12, 21);
+    lines.push_back({2021, 12, 21, 3'570'000, false});
+    lines.push_back({2021, 12, 21, 3'540'000, false});
+    testsupport::TempDir dir;
+    const auto swapped = dir.write("swapped.21o", testsupport::madeRinex3(lines, 4));
+    platform::RecordingMessageSink sink;
+    platform::ScopedMessageSink scope(sink);
+    LoadedProject p;
+    p.load(swapped, model::SourceType::kRinex, "Last two swapped");
+    p.prepare();
+    WebPageHost host(nullptr, QSize(700, 600));
+    shell::StatisticReportForm dialog(host);
+    p.showPage(host, dialog, 816);
+    const auto cell = [&](const char* label) {
+        return evaluate(host, QStringLiteral("Array.from(document.querySelectorAll('#DDD table')[1].rows).find(r => "
+                                             "r.cells[0].innerText == '%1').cells[1].innerText")
+                                  .arg(QString::fromLatin1(label)))
+            .toString()
+            .toStdString();
+    };
+    EXPECT_EQ(cell("Stop Time").substr(0, 34), "Date: 2021.12.21\nTime: 00.59.30.00");
+    EXPECT_EQ(cell("Start Time").substr(0, 33), "Date: 2021.12.21\nTime: 00.00.0.00");
+    EXPECT_EQ(cell("Duration"), "1 hours 0 min");
+    savePagePicture(host, QStringLiteral("general_page_swapped_last.png"));
     host.hide();
     EXPECT_TRUE(sink.messages().empty());
 }

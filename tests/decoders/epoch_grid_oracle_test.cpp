@@ -1,6 +1,7 @@
 // The index on the time grid of made projects against the files' own epoch
 // lines: holes of a day or more beside other inputs, and projects drawn from
-// a seed with every kind of odd epoch at random places.
+// a seed with every kind of odd epoch at random places, their General page's
+// start, stop and duration too.
 
 #include <algorithm>
 #include <cstdio>
@@ -16,6 +17,8 @@
 #include "decoders/input_loader.h"
 #include "grid_oracle.h"
 #include "model/workspace.h"
+#include "reports/general_page.h"
+#include "reports/report_page_rig.h"
 #include "support/made_rinex.h"
 #include "support/test_data.h"
 
@@ -333,6 +336,55 @@ std::vector<Lines> drawProject(std::uint64_t seed) {
     return files;
 }
 
+// A Start Time or Stop Time cell ("Date: y.m.d\nTime: h.m.s...") as one
+// count, ms; -1 when it reads otherwise.
+i64 cellTime(const std::string& cell) {
+    int y = 0, mo = 0, d = 0, h = 0, mi = 0;
+    double sec = 0;
+    if (std::sscanf(cell.c_str(), "Date: %d.%d.%d\nTime: %d.%d.%lf", &y, &mo, &d, &h, &mi, &sec) != 6) return -1;
+    return gridoracle::epochMs(y, mo, d, h, mi, sec);
+}
+
+// The General page against the lines with rows: each input's Start Time and
+// Stop Time are its earliest and latest line that is no stray (to the
+// hundredth of a second the page shows), its Duration the whole minutes
+// from the first to one interval past the last.
+void checkGeneralPage(const model::Workspace& ws, const std::vector<gridoracle::Input>& inputs,
+                      const std::string& what) {
+    SCOPED_TRACE(what);
+    std::string page;
+    const reports::AntennaCalTable antennas;
+    reports::writeGeneralStatistic(ws, antennas, page);
+    const auto cells = [&](const char* label) {
+        return reporttest::rowTexts(page, std::string("<tr><td class=textBl bgcolor=white>") + label + "</td>");
+    };
+    const std::vector<std::string> start = cells("Start Time");
+    const std::vector<std::string> stop = cells("Stop Time");
+    const std::vector<std::string> duration = cells("Duration");
+    ASSERT_EQ(start.size(), inputs.size());
+    ASSERT_EQ(stop.size(), inputs.size());
+    ASSERT_EQ(duration.size(), inputs.size());
+    for (std::size_t f = 0; f < inputs.size(); ++f) {
+        SCOPED_TRACE("input " + std::to_string(f));
+        const gridoracle::Input& in = inputs[f];
+        i64 first = 0, last = 0;
+        bool any = false;
+        for (std::size_t i = 0; i < in.lines.size(); ++i) {
+            if (in.lines[i].stray) continue;
+            first = any ? std::min(first, in.times[i]) : in.times[i];
+            last = any ? std::max(last, in.times[i]) : in.times[i];
+            any = true;
+        }
+        ASSERT_TRUE(any);
+        EXPECT_LE(std::llabs(cellTime(start[f]) - first), 5) << "start " << start[f];
+        EXPECT_LE(std::llabs(cellTime(stop[f]) - last), 5) << "stop " << stop[f];
+        const i64 interval = ws.channels[f].intervalMs;
+        ASSERT_GT(interval, 0);
+        const i64 minutes = (last - first + interval) / 60'000;
+        EXPECT_EQ(duration[f], std::to_string(minutes / 60) + " hours " + std::to_string(minutes % 60) + " min");
+    }
+}
+
 // Seeds that once failed (an epoch moved at the start of a file whose rate
 // changes later; a gap epoch sharing another input's row; and draws the
 // rule calls strays); each runs with the drawn ones.
@@ -359,6 +411,13 @@ TEST(EpochGridOracle, DrawnProjectsKeepEveryEpochInPlaceOnItsRow) {
         const Loaded p = loadProject(dir, files);
         EXPECT_EQ(p.status, 0) << "seed " << seed;
         gridoracle::checkProject(*p.ws, p.inputs, "seed " + std::to_string(seed));
+        if (p.status == 0) {
+            checkGeneralPage(*p.ws, p.inputs, "seed " + std::to_string(seed) + ", on the time grid");
+            // By position, as SyncLess Mode lines them up: the page shows
+            // the ends the loader kept.
+            p.ws->epochIndex.buildEpochIndexByPosition();
+            checkGeneralPage(*p.ws, p.inputs, "seed " + std::to_string(seed) + ", by position");
+        }
         if (failures() > before) {
             std::printf("failing seed %llu\n", static_cast<unsigned long long>(seed));
         }

@@ -1,6 +1,6 @@
 // The General page's start, stop and duration count from the epochs the data
-// holds: made files with a stray last line or steps that vary, and inputs of
-// one epoch in every format, loaded and lined up on the time grid (and by
+// holds: made files with epochs swapped, rotated or stray at either end or
+// steps that vary, and inputs of one epoch in every format, loaded and lined up on the time grid (and by
 // position, as SyncLess Mode does), against the files' own epoch lines.
 
 #include <cstdint>
@@ -70,11 +70,34 @@ std::string generalPage(const std::vector<Input>& inputs, bool syncLess) {
     return page;
 }
 
-// 1 Hz over ten minutes, then a line dated 00:00:02.5: a stray behind.
-std::vector<MadeEpoch> strayLast() {
-    std::vector<MadeEpoch> e = testsupport::steadyEpochs(0, 600'000, 1000);
-    e.push_back({2024, 5, 3, 2500, true});
-    return e;
+// 1 Hz over ten minutes, and a 30 s hour.
+std::vector<MadeEpoch> tenMinutes() { return testsupport::steadyEpochs(0, 600'000, 1000); }
+std::vector<MadeEpoch> hour() { return testsupport::steadyEpochs(0, 3'570'000, 30'000); }
+
+// The lines with those from `at` on written in the order `from` gives
+// (places counted from `at`): {1, 0} swaps a pair, {1, 2, 0} and {2, 0, 1}
+// rotate three.
+std::vector<MadeEpoch> reordered(const std::vector<MadeEpoch>& lines, std::size_t at,
+                                 const std::vector<std::size_t>& from) {
+    std::vector<MadeEpoch> out;
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        out.push_back(i >= at && i - at < from.size() ? lines[at + from[i - at]] : lines[i]);
+    return out;
+}
+
+std::vector<MadeEpoch> atEnd(const std::vector<MadeEpoch>& lines, const std::vector<std::size_t>& from) {
+    return reordered(lines, lines.size() - from.size(), from);
+}
+
+// A stray line, first (dated ahead) or last (dated behind).
+std::vector<MadeEpoch> strayFirst(std::vector<MadeEpoch> lines, long long ms) {
+    lines.insert(lines.begin(), {2024, 5, 3, ms, true});
+    return lines;
+}
+
+std::vector<MadeEpoch> strayLast(std::vector<MadeEpoch> lines, long long ms) {
+    lines.push_back({2024, 5, 3, ms, true});
+    return lines;
 }
 
 // Steps of 1 to 5 s over exactly 30 min: 607 epochs.
@@ -90,38 +113,68 @@ std::vector<MadeEpoch> varyingSteps() {
     return e;
 }
 
+long long absolute(const MadeEpoch& e) { return testsupport::made::daysFromCivil(e.y, e.mo, e.d) * kDayMs + e.ms; }
+
 }  // namespace
 
-// Start and stop are the first and last epochs that are no stray; the
-// duration runs from the first to one interval past the last (a steady
-// file's epochs times its interval).
+// Start and stop are the earliest and the latest line that is no stray,
+// wherever it stands in the file (a swapped pair or a rotation at the first
+// or last place); the duration runs from the first to one interval past the
+// last (a steady file's epochs times its interval). Each file alone and
+// beside a steady input, on the time grid and by position.
 TEST(GeneralPageSpan, StartStopAndDurationFromTheEpochsKept) {
     struct Case {
         const char* what;
         std::vector<MadeEpoch> epochs;
-        const char* duration;  // whole minutes of the span of the kept lines plus one step under a minute
+        long long stepMs;
     };
     const Case cases[] = {
-        {"a stray last line at 00:00:02.5", strayLast(), "0 hours 10 min"},
-        {"steps of 1 to 5 s", varyingSteps(), "0 hours 30 min"},
-        {"a steady 30 s day", testsupport::steadyEpochs(0, kDayMs - 30'000, 30'000), "24 hours 0 min"},
+        {"a stray last line at 00:00:02.5", strayLast(tenMinutes(), 2500), 1000},
+        {"a stray first line at 00:05:00.4", strayFirst(tenMinutes(), 300'400), 1000},
+        {"steps of 1 to 5 s", varyingSteps(), 1000},
+        {"a steady 30 s day", testsupport::steadyEpochs(0, kDayMs - 30'000, 30'000), 30'000},
+        {"the last two swapped", atEnd(hour(), {1, 0}), 30'000},
+        {"the first two swapped", reordered(hour(), 0, {1, 0}), 30'000},
+        {"the first three 00:00:01, 00:00:02, 00:00:00", reordered(tenMinutes(), 0, {1, 2, 0}), 1000},
+        {"the first three 00:00:02, 00:00:00, 00:00:01", reordered(tenMinutes(), 0, {2, 0, 1}), 1000},
+        {"the last three rotated left", atEnd(hour(), {1, 2, 0}), 30'000},
+        {"the last three rotated right", atEnd(hour(), {2, 0, 1}), 30'000},
+        {"the middle two swapped", reordered(hour(), 60, {1, 0}), 30'000},
+        {"a stray first line before the first two swapped", strayFirst(reordered(hour(), 0, {1, 0}), 1'800'400),
+         30'000},
+        {"the last two swapped before a stray last line", strayLast(atEnd(hour(), {1, 0}), 600'000), 30'000},
+        {"both ends rotated", atEnd(reordered(tenMinutes(), 0, {2, 0, 1}), {1, 2, 0}), 1000},
     };
+    const std::string steady = testsupport::madeRinex3(testsupport::steadyEpochs(0, 2 * 3'600'000, 30'000));
     for (const Case& c : cases) {
-        for (const bool syncLess : {false, true}) {
-            SCOPED_TRACE(std::string(c.what) + (syncLess ? ", by position" : ", on the time grid"));
-            const MadeEpoch* first = nullptr;
-            const MadeEpoch* last = nullptr;
-            for (const MadeEpoch& e : c.epochs) {
-                if (e.stray) continue;
-                if (first == nullptr) first = &e;
-                last = &e;
-            }
-            const std::string page =
-                generalPage({{testsupport::madeRinex3(c.epochs), SourceType::kRinex, "made"}}, syncLess);
-            EXPECT_EQ(reporttest::rowTexts(page, row("Start Time")), Texts{timeCell(*first)});
-            EXPECT_EQ(reporttest::rowTexts(page, row("Stop Time")), Texts{timeCell(*last)});
-            EXPECT_EQ(reporttest::rowTexts(page, row("Duration")), Texts{c.duration});
+        // The earliest and latest line the file holds in place, by time.
+        const MadeEpoch* first = nullptr;
+        const MadeEpoch* last = nullptr;
+        for (const MadeEpoch& e : c.epochs) {
+            if (e.stray) continue;
+            if (first == nullptr || absolute(e) < absolute(*first)) first = &e;
+            if (last == nullptr || absolute(e) > absolute(*last)) last = &e;
         }
+        const long long minutes = (absolute(*last) - absolute(*first) + c.stepMs) / 60'000;
+        const std::string duration = std::to_string(minutes / 60) + " hours " + std::to_string(minutes % 60) + " min";
+        const std::string made = testsupport::madeRinex3(c.epochs);
+        for (const bool beside : {false, true})
+            for (const bool syncLess : {false, true}) {
+                SCOPED_TRACE(std::string(c.what) + (beside ? ", beside a steady input" : "") +
+                             (syncLess ? ", by position" : ", on the time grid"));
+                std::vector<Input> inputs;
+                if (beside) inputs.push_back({steady, SourceType::kRinex, "steady"});
+                inputs.push_back({made, SourceType::kRinex, "made"});
+                const std::string page = generalPage(inputs, syncLess);
+                // The made input's cell: the row's last.
+                const auto cell = [&](const char* label) {
+                    const Texts cells = reporttest::rowTexts(page, row(label));
+                    return cells.size() == inputs.size() ? cells.back() : std::string("(no cell)");
+                };
+                EXPECT_EQ(cell("Start Time"), timeCell(*first));
+                EXPECT_EQ(cell("Stop Time"), timeCell(*last));
+                EXPECT_EQ(cell("Duration"), duration);
+            }
     }
 }
 

@@ -73,16 +73,25 @@ model::i64 getFileSize(std::FILE* file) {
 
 void storeEpochSpan(ChannelRecord& channel) {
     const model::TimedEpochs timed = model::timedEpochs(channel);
-    const std::vector<std::size_t>& at = timed.at;
     const std::vector<model::i64>& ms = timed.ms;
-    if (at.empty()) return;
-    // The ends of the run that keeps time order: a stray ahead or behind the
-    // epochs around it is no end of the data.
-    const std::vector<model::u8> chain = model::timeOrderChain(ms);
-    const auto first = std::find(chain.begin(), chain.end(), model::u8{1});
-    const auto last = std::find(chain.rbegin(), chain.rend(), model::u8{1});
-    channel.firstEpochTime = channel.epochs[at[static_cast<std::size_t>(first - chain.begin())]].time;
-    channel.lastEpochTime = channel.epochs[at[chain.size() - 1 - static_cast<std::size_t>(last - chain.rbegin())]].time;
+    if (ms.empty()) return;
+    // The earliest and the latest epoch that keeps its place in time: one
+    // merely out of place in the file (a swapped pair, a rotation) is an
+    // end; a stray ahead or behind the epochs around it is not.
+    std::size_t first = 0;
+    std::size_t last = ms.size() - 1;
+    if (!std::is_sorted(ms.begin(), ms.end())) {
+        const model::EpochPlaces places = model::placeEpochs(ms);
+        bool any = false;
+        for (std::size_t k = 0; k < ms.size(); ++k) {
+            if (places.kept[k] == 0) continue;
+            if (!any || ms[k] < ms[first]) first = k;
+            if (!any || ms[k] >= ms[last]) last = k;
+            any = true;
+        }
+    }
+    channel.firstEpochTime = channel.epochs[timed.at[first]].time;
+    channel.lastEpochTime = channel.epochs[timed.at[last]].time;
 }
 
 void fillEpochDates(ChannelRecord& channel) {

@@ -11,10 +11,10 @@ namespace decoders {
 // Length of an open file in bytes (its position is kept), or -1.
 model::i64 getFileSize(std::FILE* file);
 
-// Copies the times of the first and the last epoch of the run of timed
-// epochs that keeps time order (timeOrderChain) into firstEpochTime and
-// lastEpochTime; one epoch is both. A channel without a timed epoch keeps
-// them as they are.
+// Copies the times of the earliest and the latest timed epoch that keeps
+// its place in time (placeEpochs: those the time grid gives rows, strays
+// left out) into firstEpochTime and lastEpochTime; one epoch is both. A
+// channel without a timed epoch keeps them as they are.
 void storeEpochSpan(model::ChannelRecord& channel);
 
 // Dates the epochs of a time-only format from dateSeed and their day
