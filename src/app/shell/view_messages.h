@@ -49,7 +49,8 @@ public:
     virtual void channelVisibility() = 0;
     virtual void excludeEpochs(const SubZeroRange& range) = 0;  // WM_EXCLUDE_EPOCHS
     virtual void showSettings() = 0;                            // WM_SHOW_SETTINGS
-    virtual void settingsChanged() = 0;                         // WM_SETTINGS_CHANGED
+    // WM_SETTINGS_CHANGED: 1 when the settings were stored, 0 when the save was refused.
+    virtual int settingsChanged() = 0;
     virtual void wizardResult() = 0;                            // WM_WIZARD_RESULT
     virtual void reckonOrbits() = 0;                            // WM_RECKON_ORBITS
     virtual void reckonSaPosition() = 0;                        // WM_RECKON_SA_POSITION
