@@ -2,7 +2,8 @@
 // ends the other's save with a message naming the store, nothing written;
 // a save killed at any moment leaves a store that loads whole, and the next
 // start or save removes its temporary file (never one a live save writes);
-// two processes changing different values keep both.
+// two processes changing different values keep both. Every name of one
+// store (a link from another folder, a linked folder) takes its one lock.
 
 #include <fcntl.h>
 #include <poll.h>
