@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "platform/parsed_stores.h"
+#include "platform/replacing_file.h"
 #include "platform/store_file.h"
 #include "platform/store_lock.h"
 
@@ -40,6 +41,18 @@ std::optional<std::string> defaultRegStorePath() {
     RegStore store = defaultRegStore();
     if (store.path().empty()) return std::nullopt;
     return store.path();
+}
+
+std::string RegStore::realPath() const {
+    if (path_.empty()) return path_;
+    namespace fs = std::filesystem;
+    // The file's own links first (a link to a link in another folder), then
+    // every link of the folders on the way; a file still to be made keeps
+    // its name in the real folder.
+    const std::string end = fileBehindLinks(path_).value_or(path_);
+    std::error_code ec;
+    const fs::path real = fs::weakly_canonical(fs::absolute(end, ec), ec);
+    return ec ? end : real.string();
 }
 
 RegStore::Load RegStore::read(bool take) const {
@@ -146,9 +159,18 @@ std::optional<std::string> RegStore::takeLock(storefile::StoreLock& lock) const 
             wait();
         }
     }
+    if (lock.notMade()) {
+        // What needs mending is the folder, not the lock file it lacks: named
+        // as a file that can't be written beside is.
+        std::string text = path_;
+        if (const std::string end = fileBehindLinks(path_).value_or(path_); end != path_)
+            text += " (a link to " + end + ")";
+        return text + ": can't write beside it in " + std::filesystem::path(lock.path()).parent_path().string() + ": " +
+               std::strerror(lock.errorNumber());
+    }
     if (!lock.error().empty()) return path_ + ": can't lock it for the save: " + lock.error();
     if (!lock.held())
-        return path_ + ": another window or program has held its lock (" + lockPath() + ") for more than " +
+        return path_ + ": another window or program has held its lock (" + lock.path() + ") for more than " +
                secondsText(lockWait_) + "; nothing was written";
     return std::nullopt;
 }

@@ -273,7 +273,8 @@ enum class RegChange : std::uint8_t {
 };
 
 // Several windows (processes) may share the file, as they share a registry:
-// every change takes an exclusive lock (flock on "<file>.lock" beside it),
+// every change takes an exclusive lock (flock on "<file>.lock" beside the
+// real file, whatever link or folder link names it),
 // reads the file as it stands, makes its change and replaces the file
 // through a temporary file of a unique name, so no change is lost and no
 // reader sees a part of a file. A lock held longer than the lock wait (a
@@ -314,8 +315,12 @@ public:
 
     const std::string& path() const { return path_; }
     const std::string& folderOrigin() const { return folderOrigin_; }
-    // The file every change locks.
-    std::string lockPath() const { return path_ + ".lock"; }
+    // The store's real file: the links of the file and of its folders
+    // resolved, so that every name of one store gives the same file.
+    std::string realPath() const;
+    // The file every change locks, beside the real file: one store has one
+    // lock whatever name reaches it.
+    std::string lockPath() const { return realPath() + ".lock"; }
     // Where a save would keep the file as it stands: registry.reg.bak, else
     // registry.reg.2.bak, .3.bak ..., the first name that is free or that
     // already holds the same bytes; empty when none is, or without a file.

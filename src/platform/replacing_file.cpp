@@ -67,8 +67,10 @@ void syncFolder(const std::string& file) {
 std::optional<std::string> readOnlyFileProblem(const std::string& file) {
     struct stat st {};
     if (::stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
-    // The owner's write bit, which root's access() would not look at.
-    const bool writable = st.st_uid == ::geteuid() ? (st.st_mode & S_IWUSR) != 0 : ::access(file.c_str(), W_OK) == 0;
+    // The owner's write bit whoever runs the program (root's access() would
+    // not look at it), and for another user also what access() says.
+    const bool writable =
+        (st.st_mode & S_IWUSR) != 0 && (st.st_uid == ::geteuid() || ::access(file.c_str(), W_OK) == 0);
     if (writable) return std::nullopt;
     return file + ": the file is read-only (its write permission is off); it is not replaced";
 }

@@ -84,9 +84,10 @@ private:
 std::optional<std::string> fileBehindLinks(const std::string& path);
 
 // Why an existing regular file is not replaced: the user made it read-only
-// (for its owner the owner's write bit, which root's access() would not
-// look at; for others access()). "<file>: the file is read-only (its write
-// permission is off); it is not replaced"; none for a writable file or no file.
+// (its owner's write bit is off, whoever runs the program, root too, whose
+// access() would not look at it; for a user who is not its owner also what
+// access() says). "<file>: the file is read-only (its write permission is
+// off); it is not replaced"; none for a writable file or no file.
 std::optional<std::string> readOnlyFileProblem(const std::string& file);
 
 // Writes `bytes` as the whole new content of the file at `path` through a

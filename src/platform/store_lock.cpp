@@ -21,11 +21,17 @@ constexpr std::chrono::milliseconds kLongestPause{50};
 
 StoreLock::StoreLock(const std::string& lockPath) : path_(lockPath) {
     file_ = OpenFile(::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
-    // A lock file made before, in a folder that takes no new file: locked as it is.
-    if (file_.fd() < 0 && errno != ENOENT) file_ = OpenFile(::open(lockPath.c_str(), O_RDONLY | O_CLOEXEC));
     if (file_.fd() < 0) {
-        error_ = lockPath + ": " + std::strerror(errno);
-        return;
+        const int making = errno;
+        // A lock file made before, in a folder that takes no new file: locked as it is.
+        if (making != ENOENT) file_ = OpenFile(::open(lockPath.c_str(), O_RDONLY | O_CLOEXEC));
+        if (file_.fd() < 0) {
+            // None there: why it could not be made, not that it is missing.
+            notMade_ = making == ENOENT || errno == ENOENT;
+            errorNumber_ = notMade_ ? making : errno;
+            error_ = lockPath + ": " + std::strerror(errorNumber_);
+            return;
+        }
     }
     tryOnce();
 }
@@ -35,6 +41,7 @@ bool StoreLock::tryOnce() {
     while (::flock(file_.fd(), LOCK_EX | LOCK_NB) != 0) {
         if (errno == EINTR) continue;
         if (errno == EWOULDBLOCK) return false;
+        errorNumber_ = errno;
         error_ = path_ + ": " + std::strerror(errno);
         file_.reset();
         return false;

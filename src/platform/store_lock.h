@@ -20,6 +20,11 @@ public:
     bool held() const { return held_; }
     // The lock file could not be opened or locked.
     const std::string& error() const { return error_; }
+    // There is no lock file and none could be made: its folder takes no new
+    // file (errorNumber says why), or is missing.
+    bool notMade() const { return notMade_; }
+    int errorNumber() const { return errorNumber_; }
+    const std::string& path() const { return path_; }
     // Tries again until `limit` has passed; true once held.
     bool wait(std::chrono::milliseconds limit);
 
@@ -30,6 +35,8 @@ private:
     OpenFile file_;
     std::string error_;
     bool held_ = false;
+    bool notMade_ = false;
+    int errorNumber_ = 0;
 };
 
 }  // namespace platform::storefile

@@ -10,6 +10,8 @@
 #include <QLineEdit>
 #include <QTest>
 
+#include <unistd.h>
+
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -241,14 +243,20 @@ TEST_F(YorkPlot, AWriteFailingAtByteNKeepsTheOldPictureWholeAndLeavesNoPartialFi
 
 // Each format saved over a picture the user made read-only, the question
 // answered with replace: refused naming the file, the old picture and its
-// mode kept, nothing beside it.
+// mode kept, nothing beside it. The owner's write bit decides whoever saves.
 TEST_F(YorkPlot, APictureMadeReadOnlyIsNotReplaced) {
     const char* extensions[] = {".png", ".bmp", ".jpg", ".gif"};
     const fs::perms readOnly = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+    // Root too (as the tests run in CI), onto a picture of another user.
+    const bool root = ::geteuid() == 0;
     for (int index = 1; index <= 4; ++index) {
-        SCOPED_TRACE(extensions[index - 1]);
+        const bool anotherUsers = root && index % 2 == 0;
+        SCOPED_TRACE(std::string(extensions[index - 1]) + (anotherUsers ? ", another user's picture" : ""));
         const fs::path file = dir.path() / (std::string("plot") + extensions[index - 1]);
         std::ofstream(file) << "old picture";
+        if (anotherUsers) {
+            ASSERT_EQ(::chown(file.c_str(), 4242, 4242), 0);
+        }
         fs::permissions(file, readOnly);
         sink.clear();
         sink.scriptAnswer(platform::MessageAnswer::Ok);  // replace it

@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
@@ -25,17 +26,20 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "app/data_export_window.h"
 #include "app/plot_view.h"
+#include "app/qt_message_sink.h"
 #include "app/reference_dialogs.h"
 #include "app/shell/command_table.h"
 #include "app_test_util.h"
 #include "model/fixed_text.h"
 #include "platform/message_sink.h"
+#include "support/ordered_windows.h"
 #include "support/test_data.h"
 #include "view_project_util.h"
 
@@ -204,6 +208,70 @@ TEST_F(PointStore, PointsListSelectionAndContextMenu) {
     dialog.okButton()->click();
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_EQ(fields.selectedPoint(), 1);
+}
+
+// Delete of a row whose point another window (a process of its own) has
+// deleted since the list was read: the message says so plainly, the list
+// is read again, and the store stays as the other window left it. Each box
+// as the user sees it is pictured.
+TEST_F(PointStore, DeleteOfAPointAnotherWindowDeletedSaysSoAndReadsTheList) {
+    const struct Case {
+        const char* name;
+        std::vector<const char*> deletedElsewhere;
+        QStringList rowsAfter;
+    } cases[] = {
+        {"that point deleted", {"Beta"}, {"Alpha", "Gamma"}},
+        {"every point deleted", {"Alpha", "Beta", "Gamma"}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        shell::RefPointsForm fields{platform::RegStore(path)};
+        QtRefDialogsUi ui(nullptr);
+        RefPointsDialog dialog(fields, ui);
+        dialog.show();
+        QTreeView& list = *dialog.list();
+        ASSERT_EQ(rowCount(list), 3);
+        ASSERT_TRUE(testsupport::inAnotherProcess([&] {
+            const platform::RegStore other(path);
+            for (const char* name : c.deletedElsewhere)
+                if (shell::deleteRefPoint(other, name).outcome != shell::RefPointDelete::Deleted) return false;
+            return true;
+        }));
+        const std::string stored = testsupport::readAll(path);
+
+        // Real message boxes, each answered with OK and pictured.
+        QtMessageSink boxes;
+        platform::ScopedMessageSink boxScope(boxes);
+        std::vector<std::pair<QString, QMessageBox::Icon>> seen;
+        QTimer poll;
+        poll.setInterval(10);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (box == nullptr) return;
+            seen.emplace_back(box->text(), box->icon());
+            if (seen.size() == 2) savePicture(*box, "ref_points_delete_gone_message.png");
+            box->button(QMessageBox::Ok)->click();
+        });
+        poll.start();
+        selectRow(list, 1, true);
+        QMenu* menu = dialog.makeContextMenu();
+        ASSERT_NE(menu, nullptr);
+        menu->actions()[1]->trigger();  // Delete
+        menu->close();
+        poll.stop();
+        ASSERT_EQ(seen.size(), 2u);
+        EXPECT_EQ(seen[0].first, "Are you sure to delete this record?");
+        EXPECT_EQ(seen[1].first,
+                  "The point 'Beta' is no longer in the database: another window may have deleted it.\n"
+                  "The list is read again.");
+        EXPECT_EQ(seen[1].second, QMessageBox::Warning);
+        QStringList rows;
+        for (int r = 0; r < rowCount(list); ++r) rows << cell(list, r, 0);
+        EXPECT_EQ(rows, c.rowsAfter);
+        EXPECT_EQ(testsupport::readAll(path), stored);
+        if (c.deletedElsewhere.size() == 1) savePicture(dialog, "ref_points_after_gone_delete.png");
+    }
 }
 
 TEST(AddNewRefPointDialog, TextsStayAndRefusalsKeepItOpen) {

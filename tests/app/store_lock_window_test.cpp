@@ -1,8 +1,8 @@
 // A settings save while another window (a process of its own) holds the
 // store's lock and is stopped: the save waits off the window's thread, the
 // window keeps answering (its timers run) and the save ends with a message
-// naming the store, nothing written; once the holder goes on, a save waits
-// for it and is written.
+// naming the store, nothing written, the page open with what was typed;
+// once the holder goes on, the next apply waits for it and is written.
 
 #include <QAction>
 #include <QTimer>
@@ -29,14 +29,15 @@
 namespace app {
 namespace {
 
-// Opens the General Settings page on the stored settings, ticks one box and
-// presses OK: a save of that one value.
-void applyTicked(SkarvelinWindow& window, std::string_view box) {
+// Opens the General Settings page on the stored settings, ticks one box,
+// types a window size and presses OK: a save of those two values.
+void applyTicked(SkarvelinWindow& window, std::string_view box, const QString& windowSize) {
     QAction* settings = window.frame().commandAction(shell::CommandId::kSettings);
     ASSERT_NE(settings, nullptr);
     settings->trigger();
     WebPageHost& page = window.settingsPage();
     page.click(box);  // a box without a handler of ours: runs before the next click
+    apptest::evaluate(page, QStringLiteral("document.getElementById('MP_MOVAVER').value = '%1'").arg(windowSize));
     apptest::clickAndSettle(page, "ButtonOK");
 }
 
@@ -62,25 +63,38 @@ TEST(StoreLockWindow, ASaveWaitingForAStoppedWindowKeepsThisOneAnswering) {
 
     testsupport::StoppedLockHolder holder(platform::RegStore(path).lockPath());
     ASSERT_GT(holder.pid, 0);
-    applyTicked(window, "CLOKS_METER_CHECK");
+    applyTicked(window, "CLOKS_METER_CHECK", QStringLiteral("456"));
     EXPECT_GT(ticks, 0) << "the window did not answer while the save waited";
     ASSERT_EQ(sink.messages().size(), 1u);
     const std::string text = sink.messages()[0].text;
     EXPECT_NE(text.find(path + ": another window or program has held its lock"), std::string::npos) << text;
     EXPECT_NE(text.find("nothing was written"), std::string::npos) << text;
     EXPECT_EQ(testsupport::readAll(path), before);
+    // The page stays open with what was typed, to apply again.
+    WebPageHost& page = window.settingsPage();
+    EXPECT_TRUE(page.visible());
+    const auto checked = [&page](const char* id) {
+        return apptest::evaluate(page, QStringLiteral("document.getElementById('%1').checked").arg(id)).toBool();
+    };
+    EXPECT_TRUE(checked("CLOKS_METER_CHECK"));
+    EXPECT_EQ(apptest::evaluate(page, QStringLiteral("document.getElementById('MP_MOVAVER').value")).toString(), "456");
+    apptest::savePagePicture(page, "settings_page_after_refused_save.png");
 
-    // The holder goes on a few ticks into the next save: that save waits for it and is written.
+    // The holder goes on a few ticks into the next apply of the open page:
+    // that save waits for it and writes the box ticked before with the new one.
     ticks = 0;
     QTimer::singleShot(50, [&holder] { holder.resume(); });
     sink.clear();
-    applyTicked(window, "BIG_FONT_CHECK");
+    page.click("BIG_FONT_CHECK");
+    apptest::clickAndSettle(page, "ButtonOK");
     EXPECT_TRUE(sink.messages().empty()) << sink.messages()[0].text;
+    EXPECT_FALSE(page.visible());
     EXPECT_GT(ticks, 0);
     EXPECT_TRUE(holder.reap());
     const std::string stored = testsupport::readAll(path);
     EXPECT_NE(stored.find("\"BIG_FONT_CHECK\"=dword:00000001\r\n"), std::string::npos) << stored;
-    EXPECT_NE(stored.find("\"MP_MOVAVER\"=dword:0000007b\r\n"), std::string::npos) << stored;
+    EXPECT_NE(stored.find("\"CLOKS_METER_CHECK\"=dword:00000001\r\n"), std::string::npos) << stored;
+    EXPECT_NE(stored.find("\"MP_MOVAVER\"=dword:000001c8\r\n"), std::string::npos) << stored;
     tick.stop();
     window.close();
 }

@@ -509,10 +509,13 @@ TEST(RegStore, ASaveKeepsTheFilesPermissionsAndItsLink) {
         EXPECT_EQ(fs::status(file).permissions() & fs::perms::all, priv);
         EXPECT_EQ(readFile(path.string() + ".bak"), kDamaged);
         EXPECT_EQ(fs::status(path.string() + ".bak").permissions() & fs::perms::all, priv);
+        // The lock is the real file's, whatever name reached it.
         EXPECT_EQ(testsupport::folderNames(folder),
-                  (std::vector<std::string>{"registry.reg", "registry.reg.bak", "registry.reg.lock"}));
+                  linked ? (std::vector<std::string>{"registry.reg", "registry.reg.bak"})
+                         : (std::vector<std::string>{"registry.reg", "registry.reg.bak", "registry.reg.lock"}));
         if (linked) {
-            EXPECT_EQ(testsupport::folderNames(otherFolder), std::vector<std::string>{"settings.reg"});
+            EXPECT_EQ(testsupport::folderNames(otherFolder),
+                      (std::vector<std::string>{"settings.reg", "settings.reg.lock"}));
         }
     }
 }
@@ -608,7 +611,8 @@ TEST(RegStore, ADanglingLinkStaysALink) {
     EXPECT_EQ(readFile(target),
               "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Skarvelin\\Settings]\r\n"
               "\"PDB_CHECK\"=dword:00000001\r\n\r\n");
-    EXPECT_EQ(testsupport::folderNames(target.parent_path()), std::vector<std::string>{"settings.reg"});
+    EXPECT_EQ(testsupport::folderNames(target.parent_path()),
+              (std::vector<std::string>{"settings.reg", "settings.reg.lock"}));
 
     // A relative link in a folder reached through a link: ".." is taken
     // from the folder the link is in, as the system takes it.
@@ -620,7 +624,8 @@ TEST(RegStore, ADanglingLinkStaysALink) {
     EXPECT_EQ(RegStore(relative.string()).update(setPdb), std::nullopt);
     EXPECT_TRUE(fs::is_symlink(relative));
     EXPECT_TRUE(fs::is_regular_file(dir.path() / "deep" / "kept" / "settings.reg"));
-    EXPECT_EQ(testsupport::folderNames(dir.path() / "kept"), std::vector<std::string>{"settings.reg"});
+    EXPECT_EQ(testsupport::folderNames(dir.path() / "kept"),
+              (std::vector<std::string>{"settings.reg", "settings.reg.lock"}));
 }
 
 // The parse kept of a file is not given once the file changed: replaced by

@@ -245,3 +245,44 @@ TEST(ReplacingFile, AFileMadeReadOnlyIsNotReplaced) {
     }
     EXPECT_EQ(platform::readOnlyFileProblem("/no/such/file"), std::nullopt);
 }
+
+// The owner's write bit decides, whoever runs the program: root is refused
+// a file of another user whose owner may not write it, as it is its own.
+// Another user's file that its owner may write is replaced by root only.
+TEST(ReplacingFile, AFileItsOwnerMayNotWriteIsRefusedWhoeverRuns) {
+    const bool root = ::geteuid() == 0;
+    constexpr uid_t kOtherUser = 4242;
+    const struct Case {
+        const char* name;
+        bool otherOwner;
+        mode_t mode;
+        bool replaced;
+    } cases[] = {
+        {"own, 0444", false, 0444, false},      {"own, 0644", false, 0644, true},
+        {"another's, 0444", true, 0444, false}, {"another's, 0544", true, 0544, false},
+        {"another's, 0466", true, 0466, false}, {"another's, 0400", true, 0400, false},
+        {"another's, 0644", true, 0644, root},  {"another's, 0200", true, 0200, root},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.otherOwner && !root) continue;  // only root gives a file away
+        testsupport::TempDir dir;
+        const fs::path file = dir.write("export.csv", kOld);
+        if (c.otherOwner) {
+            ASSERT_EQ(::chown(file.c_str(), kOtherUser, kOtherUser), 0) << std::strerror(errno);
+        }
+        ASSERT_EQ(::chmod(file.c_str(), c.mode), 0);
+        const std::string problem =
+            file.string() + ": the file is read-only (its write permission is off); it is not replaced";
+        EXPECT_EQ(platform::readOnlyFileProblem(file.string()),
+                  c.replaced ? std::nullopt : std::optional<std::string>(problem));
+        EXPECT_EQ(replaceFile(file.string(), "new"), c.replaced ? std::nullopt : std::optional<std::string>(problem));
+        EXPECT_EQ(testsupport::readAll(file), c.replaced ? "new" : kOld);
+        struct stat st {};
+        ASSERT_EQ(::stat(file.c_str(), &st), 0);
+        // Replaced or not, the file keeps its owner and mode.
+        EXPECT_EQ(st.st_mode & 07777, c.mode);
+        EXPECT_EQ(st.st_uid, c.otherOwner ? kOtherUser : ::geteuid());
+        EXPECT_EQ(folderNames(dir.path()), std::vector<std::string>{"export.csv"});
+    }
+}

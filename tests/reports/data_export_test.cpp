@@ -400,25 +400,33 @@ TEST_F(Project, AnExportOntoAReadOnlyFileIsRefusedNamingIt) {
         {"plain export", [&] { reports::exportPlotData(engine, path); }},
         {"VHD PP export", [&] { reports::exportVhdPp(engine, path, 0); }},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        dir.write("out.txt", "kept by the user\n");
-        fs::permissions(path, readOnly);
-        sink.clear();
-        c.run();
-        EXPECT_EQ(lastMessage(), refusal);
-        EXPECT_EQ(sink.messages().back().icon, MessageIcon::Stop);
-        for (const auto& m : sink.messages()) EXPECT_EQ(m.text.find("Completed"), std::string::npos) << m.text;
-        EXPECT_EQ(exported(), "kept by the user\n");
-        EXPECT_EQ(fs::status(path).permissions() & fs::perms::all, readOnly);
-        EXPECT_EQ(testsupport::folderNames(dir.path()), std::vector<std::string>{"out.txt"});
-        // Writable again, the same export replaces it.
-        fs::permissions(path, readOnly | fs::perms::owner_write);
-        sink.clear();
-        c.run();
-        EXPECT_TRUE(lastMessage().ends_with("Export Completed")) << lastMessage();
-        EXPECT_NE(exported(), "kept by the user\n");
-    }
+    // The owner's write bit off refuses, whoever runs the export: also root
+    // (as the tests run in CI) onto another user's file.
+    const bool root = ::geteuid() == 0;
+    for (const Case& c : cases)
+        for (const bool anotherUsers : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (anotherUsers ? ", another user's file" : ", own file"));
+            if (anotherUsers && !root) continue;  // only root gives a file away
+            dir.write("out.txt", "kept by the user\n");
+            if (anotherUsers) {
+                ASSERT_EQ(::chown(path.c_str(), 4242, 4242), 0);
+            }
+            fs::permissions(path, readOnly);
+            sink.clear();
+            c.run();
+            EXPECT_EQ(lastMessage(), refusal);
+            EXPECT_EQ(sink.messages().back().icon, MessageIcon::Stop);
+            for (const auto& m : sink.messages()) EXPECT_EQ(m.text.find("Completed"), std::string::npos) << m.text;
+            EXPECT_EQ(exported(), "kept by the user\n");
+            EXPECT_EQ(fs::status(path).permissions() & fs::perms::all, readOnly);
+            EXPECT_EQ(testsupport::folderNames(dir.path()), std::vector<std::string>{"out.txt"});
+            // Writable again, the same export replaces it.
+            fs::permissions(path, readOnly | fs::perms::owner_write);
+            sink.clear();
+            c.run();
+            EXPECT_TRUE(lastMessage().ends_with("Export Completed")) << lastMessage();
+            EXPECT_NE(exported(), "kept by the user\n");
+        }
 }
 
 // Two processes export into one folder at once, each to its own file, many

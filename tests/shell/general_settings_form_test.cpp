@@ -1,5 +1,8 @@
 #include "app/shell/general_settings_form.h"
 
+#include <cerrno>
+#include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -14,6 +17,7 @@
 #include "reports/page_text.h"
 #include "settings_test_util.h"
 #include "support/recording_html_page.h"
+#include "support/stopped_lock_holder.h"
 #include "support/test_data.h"
 #include "view_test_util.h"
 
@@ -285,6 +289,75 @@ TEST(GenSettingsPage, ValidApplySavesHidesAndRedrawsBig) {
     rig.open();
     EXPECT_TRUE(rig.el("BIG_FONT_CHECK").checked);
     EXPECT_EQ(rig.el("MP_MOVAVER").value, "300");
+}
+
+int failingRename(const char*, const char*) {
+    errno = EXDEV;
+    return -1;
+}
+
+// A save that is refused, for each reason a save may be: the message names
+// the reason, the page stays open with what was typed, and once the cause
+// is gone the next apply writes every change typed, the earlier ones too.
+TEST(GenSettingsPage, ARefusedSaveKeepsThePageAsTypedAndTheNextApplyWritesIt) {
+    namespace fs = std::filesystem;
+    enum class Cause { LockHeld, ReadOnly, RenameFails };
+    const struct Case {
+        const char* name;
+        Cause cause;
+        const char* reason;  // in the message
+    } cases[] = {
+        {"the lock held past its limit", Cause::LockHeld, "nothing was written"},
+        {"the file made read-only", Cause::ReadOnly, "the file is read-only"},
+        {"the rename failing", Cause::RenameFails, std::strerror(EXDEV)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig rig;
+        rig.v.workspace.settings = shownBlock();
+        ASSERT_EQ(rig.store.update([](platform::RegStore::Load& l) {
+            l.document.setDword(shell::kSettingsKeyPath, "MATH_MA", 20);
+            return platform::RegChange::Save;
+        }),
+                  std::nullopt);
+        const std::string before = rig.file();
+        std::unique_ptr<testsupport::StoppedLockHolder> holder;
+        if (c.cause == Cause::LockHeld) {
+            rig.store.setLockWait(std::chrono::milliseconds(50));
+            holder = std::make_unique<testsupport::StoppedLockHolder>(rig.store.lockPath());
+            ASSERT_GT(holder->pid, 0);
+        } else if (c.cause == Cause::ReadOnly) {
+            fs::permissions(rig.store.path(), fs::perms::owner_read | fs::perms::group_read);
+        } else {
+            rig.store.setRenameFunction(&failingRename);
+        }
+        rig.open();
+        rig.el("PDB_CHECK").checked = false;
+        rig.el("MATH_MA").value = "77";
+        rig.page.click("ButtonOK");
+        EXPECT_EQ(rig.changes, 1);
+        EXPECT_TRUE(rig.page.visible());
+        ASSERT_EQ(rig.sink.messages().size(), 1u);
+        const std::string text = rig.sink.messages()[0].text;
+        EXPECT_TRUE(text.starts_with(std::string(shell::kSettingsSaveErrorText) + "\n" + rig.store.path())) << text;
+        EXPECT_NE(text.find(c.reason), std::string::npos) << text;
+        EXPECT_FALSE(rig.el("PDB_CHECK").checked);
+        EXPECT_EQ(rig.el("MATH_MA").value, "77");
+        EXPECT_EQ(rig.file(), before);
+
+        // The cause gone, one more change typed and applied: all of them written.
+        holder.reset();
+        fs::permissions(rig.store.path(), fs::perms::owner_read | fs::perms::owner_write);
+        rig.store.setRenameFunction(nullptr);
+        rig.sink.clear();
+        rig.el("BIG_FONT_CHECK").checked = true;
+        rig.page.click("ButtonOK");
+        EXPECT_TRUE(rig.sink.messages().empty());
+        EXPECT_FALSE(rig.page.visible());
+        for (const char* line : {"\"PDB_CHECK\"=dword:00000000\r\n", "\"MATH_MA\"=dword:0000004d\r\n",
+                                 "\"BIG_FONT_CHECK\"=dword:00000001\r\n"})
+            EXPECT_NE(rig.file().find(line), std::string::npos) << line;
+    }
 }
 
 TEST(GenSettingsPage, CancelSavesNothing) {

@@ -55,6 +55,36 @@ TEST(TwoWindows, SavesOfBothStayWhole) {
     }
 }
 
+// One window opens the store through a link from another configuration
+// folder, the other by its real path: one store, one lock, both windows'
+// settings and points kept, whichever window is the link's.
+TEST(TwoWindows, SavesThroughALinkAndTheRealPathStayWhole) {
+    constexpr int kStored = 200;
+    constexpr int kRounds = 15;
+    for (const int linkWindow : {0, 1}) {
+        SCOPED_TRACE("window " + std::to_string(linkWindow) + " through the link");
+        testsupport::TempDir dir;
+        std::filesystem::create_directories(dir.path() / "config");
+        std::filesystem::create_directories(dir.path() / "other");
+        const std::filesystem::path path = dir.write("config/registry.reg", testsupport::pointStoreText(kStored));
+        const std::filesystem::path link = dir.path() / "other" / "registry.reg";
+        std::filesystem::create_symlink(path, link);
+        std::string paths[2] = {path.string(), path.string()};
+        paths[linkWindow] = link.string();
+        const testsupport::TwoWindows run = testsupport::runTwoWindows(paths, kRounds);
+        ASSERT_TRUE(run.ran);
+        for (const testsupport::WindowTally& t : run.tally) {
+            EXPECT_EQ(t.failedSaves, 0);
+            EXPECT_EQ(t.tornReads, 0);
+            EXPECT_EQ(t.lostSettings, 0);
+        }
+        const platform::RegStore store(path.string());
+        EXPECT_EQ(testsupport::lostPoints(store, kRounds, kStored), 0);
+        EXPECT_EQ(testsupport::lostLastSettings(store, kRounds), 0);
+        EXPECT_TRUE(std::filesystem::is_symlink(link));
+    }
+}
+
 std::string pointSection(const char* key, const char* name, const char* x, const char* comment) {
     return std::string("[HKEY_CURRENT_USER\\Software\\Skarvelin\\RefPointsDB2\\") + key + "]\r\n\"name\"=\"" + name +
            "\"\r\n\"x\"=\"" + x + "\"\r\n\"y\"=\"2\"\r\n\"z\"=\"3\"\r\n\"txt\"=\"" + comment + "\"\r\n\r\n";

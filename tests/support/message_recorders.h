@@ -95,7 +95,10 @@ public:
     void channelVisibility() override { record({Msg::ChannelVisibility}); }
     void excludeEpochs(const shell::SubZeroRange& r) override { record({.id = Msg::ExcludeEpochs, .range = r}); }
     void showSettings() override { record({Msg::ShowSettings}); }
-    void settingsChanged() override { record({Msg::SettingsChanged}); }
+    int settingsChanged() override {
+        record({Msg::SettingsChanged});
+        return 1;
+    }
     void wizardResult() override { record({Msg::WizardResult}); }
     void reckonOrbits() override { record({Msg::ReckonOrbits}); }
     void reckonSaPosition() override { record({Msg::ReckonSaPosition}); }

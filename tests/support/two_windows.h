@@ -116,8 +116,9 @@ struct TwoWindows {
     bool ran = false;  // both processes ran and reported
 };
 
-// Both windows at once, each in a process forked from this one.
-inline TwoWindows runTwoWindows(const std::string& storePath, int rounds) {
+// Both windows at once, each in a process forked from this one, each
+// opening the store by its own name (a link, or the real path).
+inline TwoWindows runTwoWindows(const std::string (&storePaths)[2], int rounds) {
     TwoWindows out;
     int pipes[2][2];
     pid_t pids[2] = {-1, -1};
@@ -127,7 +128,7 @@ inline TwoWindows runTwoWindows(const std::string& storePath, int rounds) {
         if (pids[w] < 0) return out;
         if (pids[w] == 0) {
             ::close(pipes[w][0]);
-            const WindowTally tally = runWindow(storePath, w, rounds);
+            const WindowTally tally = runWindow(storePaths[w], w, rounds);
             const bool written = ::write(pipes[w][1], &tally, sizeof tally) == static_cast<ssize_t>(sizeof tally);
             ::_exit(written ? 0 : 1);
         }
@@ -143,6 +144,11 @@ inline TwoWindows runTwoWindows(const std::string& storePath, int rounds) {
         out.ran = ::waitpid(pids[w], &status, 0) == pids[w] && WIFEXITED(status) && WEXITSTATUS(status) == 0 && out.ran;
     }
     return out;
+}
+
+inline TwoWindows runTwoWindows(const std::string& storePath, int rounds) {
+    const std::string paths[2] = {storePath, storePath};
+    return runTwoWindows(paths, rounds);
 }
 
 // The points of both windows' rounds missing from the store, and of the

@@ -71,7 +71,9 @@ void GeneralSettingsForm::accept() {
         if (!accepted.refusal.empty())
             platform::showMessage(accepted.refusal, kGenSettingsTitle, platform::MessageIcon::Exclamation);
         if (!accepted) return;
-        view_.settingsChanged();
+        // A save refused (the store locked too long, a folder that takes no
+        // file) leaves the page open with what was typed, to apply again.
+        if (view_.settingsChanged() == 0) return;
         page_.hide();
     });
     // Each confirm starts with no result: the next one finds only what the
@@ -92,7 +94,9 @@ int showStoredSettings(GeneralSettingsForm& dialog, SettingsContext& context) {
 
 int saveSettingsPage(GeneralSettingsForm& dialog, SettingsContext& context) {
     const std::optional<SettingsEdit> edit = dialog.takeEdit();
-    return saveSettings(context, edit ? &*edit : nullptr);
+    const int saved = saveSettings(context, edit ? &*edit : nullptr);
+    if (saved == 0 && edit) dialog.keepEdit(*edit);
+    return saved;
 }
 
 }  // namespace shell

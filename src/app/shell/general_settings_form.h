@@ -37,8 +37,9 @@ public:
     void onShow();
     // After the page's script: takes FIN_RES and empties it; with a result
     // the pairs enter the copy, settingsChanged goes to the view and the
-    // page hides; without one the page stays as it is, and with a number
-    // refused it stays after the refusal's message.
+    // page hides once they are stored; without one the page stays as it is,
+    // with a number refused it stays after the refusal's message, and with
+    // the save refused after the save's message, as typed.
     void accept();
     // Hides the page; the copy keeps what it had and nothing is saved.
     void reject();
@@ -46,6 +47,8 @@ public:
     const SettingsPage& settings() const { return settings_; }
     // What the page's last apply changed, for the view's save (SettingsPage::takeEdit).
     std::optional<SettingsEdit> takeEdit() { return settings_.takeEdit(); }
+    // An edit whose save was refused: the next apply writes its changes again.
+    void keepEdit(const SettingsEdit& edit) { settings_.keepEdit(edit); }
     HtmlPage& page() { return page_; }
 
 private:

@@ -40,6 +40,11 @@ std::string withReason(std::string_view text, std::string_view reason) {
 
 }  // namespace
 
+std::string pointGoneText(std::string_view name) {
+    return "The point '" + std::string(name) +
+           "' is no longer in the database: another window may have deleted it.\nThe list is read again.";
+}
+
 std::string pointSelectedText(std::string_view name) { return "'" + std::string(name) + "' point has been selected."; }
 
 std::string importRefusedText(std::string_view path, std::size_t line, std::string_view reason) {
@@ -219,9 +224,20 @@ void RefPointsForm::deleteRow(std::span<const i32> selected, const WorkRunner& r
     RefPointList list;
     runWork([&] {
         result = deleteRefPoint(store_, list_.keyNames[static_cast<std::size_t>(point)]);
-        if (result.outcome == RefPointDelete::Deleted) list = readRefPoints(store_);
+        if (result.outcome == RefPointDelete::Deleted || result.outcome == RefPointDelete::Gone)
+            list = readRefPoints(store_);
     });
     switch (result.outcome) {
+        case RefPointDelete::Gone: {
+            const auto row = std::find_if(list_.rows.begin(), list_.rows.end(),
+                                          [point](const RefPointRow& r) { return r.point == point; });
+            const std::string name =
+                row != list_.rows.end() ? row->columns[0] : list_.keyNames[static_cast<std::size_t>(point)];
+            list_ = std::move(list);
+            selected_ = kNoRefPoint;
+            warn(pointGoneText(name));
+            return;
+        }
         case RefPointDelete::KeyMissing: fail(withReason(RefText::kOpenKeyError, result.failure)); return;
         case RefPointDelete::DeleteFailed: fail(withReason(RefText::kDeleteKeyError, result.failure)); return;
         case RefPointDelete::Deleted:

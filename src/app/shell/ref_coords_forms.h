@@ -68,6 +68,8 @@ inline constexpr std::string_view kImportUnreadable = "FATAL ERROR: Can't run RE
 inline constexpr std::string_view kNoFileExport = "No File selected";
 inline constexpr std::string_view kExportError = "ERROR: Cant open file for points data base";
 }  // namespace RefText
+// Delete of a point that is no longer stored, named as its row showed it.
+std::string pointGoneText(std::string_view name);
 // "'%s' point has been selected." with the point's name.
 std::string pointSelectedText(std::string_view name);
 // An import refused at a line of the file, and why.

@@ -305,6 +305,10 @@ RefPointAddResult addRefPoint(const RegStore& store, const RefPointRecord& point
 RefPointDeleteResult deleteRefPoint(const RegStore& store, std::string_view keyName) {
     RefPointDeleteResult result{RefPointDelete::Deleted, {}};
     const std::optional<std::string> failure = store.update([&](RegStore::Load& load) {
+        if (storeUsable(load) && !keyName.empty() && !load.document.keyExists(pointKey(keyName))) {
+            result = {RefPointDelete::Gone, {}};
+            return platform::RegChange::Unchanged;
+        }
         if (!storeUsable(load) || !load.document.keyExists(kRefPointsKeyPath)) {
             result = {RefPointDelete::KeyMissing, load.error};
             return platform::RegChange::Unchanged;

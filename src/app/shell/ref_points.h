@@ -135,7 +135,9 @@ struct RefPointAddResult {
 // taken (RefPointNames). The coordinates are stored with "%.6f".
 RefPointAddResult addRefPoint(const platform::RegStore& store, const RefPointRecord& point);
 
-enum class RefPointDelete : u8 { Deleted, KeyMissing, DeleteFailed };
+// Gone: the store holds no point under that key now (another window
+// deleted it); nothing is written.
+enum class RefPointDelete : u8 { Deleted, Gone, KeyMissing, DeleteFailed };
 struct RefPointDeleteResult {
     RefPointDelete outcome = RefPointDelete::DeleteFailed;
     std::string failure;

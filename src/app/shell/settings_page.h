@@ -146,6 +146,9 @@ public:
     // What the last applied result changed on the page, from the values it
     // showed to the copy, taken once: none when nothing was applied since.
     std::optional<SettingsEdit> takeEdit();
+    // A taken edit whose save was refused: what it changed counts again as
+    // changed from what the page showed.
+    void keepEdit(const SettingsEdit& edit) { base_ = edit.shown; }
 
 private:
     model::GeneralSettings copy_;

@@ -254,9 +254,9 @@ void ViewController::showSettings() {
     if (onShowSettings) onShowSettings();
 }
 
-void ViewController::settingsChanged() {
+int ViewController::settingsChanged() {
     const RefreshCommands refresh{*this};
-    if (onSettingsChanged) onSettingsChanged();
+    return onSettingsChanged ? onSettingsChanged() : 1;
 }
 
 void ViewController::wizardResult() { const RefreshCommands refresh{*this}; }

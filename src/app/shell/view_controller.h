@@ -119,7 +119,7 @@ public:
     // The SUB-ZERO list's ranges excluded, or every excluded epoch restored.
     void excludeEpochs(const SubZeroRange& range) override;
     void showSettings() override;
-    void settingsChanged() override;
+    int settingsChanged() override;
     void wizardResult() override;
     // Orbits of every channel from its own ephemerides, between two message
     // boxes; nothing while the worker loads.
@@ -214,9 +214,10 @@ public:
     void runReferenceCoordsDialog();
     void exportVhdPp(const std::string& path, u8 steering);
     void exportPlotData(const std::string& path);
-    // Hooks of the settings code; unset, the message does nothing.
+    // Hooks of the settings code; unset, the message does nothing (and
+    // settingsChanged answers 1). onSettingsChanged answers as saveSettings.
     std::function<void()> onShowSettings;
-    std::function<void()> onSettingsChanged;
+    std::function<int()> onSettingsChanged;
     // Hears that the loading worker starts (true) and has ended (false, on
     // this thread, stopped or not): its converters read the channels' copies
     // of the settings meanwhile.

@@ -49,10 +49,11 @@ public:
     virtual void channelVisibility() = 0;
     virtual void excludeEpochs(const SubZeroRange& range) = 0;  // WM_EXCLUDE_EPOCHS
     virtual void showSettings() = 0;                            // WM_SHOW_SETTINGS
-    virtual void settingsChanged() = 0;                         // WM_SETTINGS_CHANGED
-    virtual void wizardResult() = 0;                            // WM_WIZARD_RESULT
-    virtual void reckonOrbits() = 0;                            // WM_RECKON_ORBITS
-    virtual void reckonSaPosition() = 0;                        // WM_RECKON_SA_POSITION
+    // WM_SETTINGS_CHANGED: 1 when the settings were stored, 0 when the save was refused.
+    virtual int settingsChanged() = 0;
+    virtual void wizardResult() = 0;      // WM_WIZARD_RESULT
+    virtual void reckonOrbits() = 0;      // WM_RECKON_ORBITS
+    virtual void reckonSaPosition() = 0;  // WM_RECKON_SA_POSITION
     // "Skip && GoNext": stop reading channel `channel` (WM_DECODE_SKIP_CHANNEL).
     virtual void skipChannel(u8 channel) = 0;
 };
