@@ -120,12 +120,18 @@ TEST(DamagedStore, ReadableSettingsAndPointsAreKeptAndTheOldFileStaysBeside) {
         std::vector<std::string> points;
         bool valueOnly = false;  // the file reads whole: only the settings' save replaces the value
     } cases[] = {
+        // The settings after a damaged line may be another key's: none is read.
         {"Latin-1 comment", replaced(kStore, "Settings]\r\n", "Settings]\r\n; r\xE9vis\xE9 \xE0 la main\r\n"), 18,
-         "bytes that are not UTF-8", [](GeneralSettings&) {}, both},
+         "bytes that are not UTF-8", [](GeneralSettings& s) { s = GeneralSettings{}, s.USE_CALC_ELAZ_CHECK = 2; },
+         both},
         {"CR-only line ends", crOnly(kStore), 1, "a line ended by a carriage return alone (read as a line end)",
          [](GeneralSettings&) {}, both},
         {"a NUL byte", replaced(kStore, "RD,LT", "RD\0LT"s), 22, "a zero byte inside a line",
-         [](GeneralSettings& s) { model::setFixedText(s.TPS_SKIP, ""); }, both},
+         [](GeneralSettings& s) {
+             model::setFixedText(s.TPS_SKIP, "");
+             s.TPS_AGE_COR_SOURCE = 0;
+         },
+         both},
         {"a cut last line", kStore.substr(0, kStore.size() - 4), 23,
          "the file ends inside this line: a dword of fewer than eight hex digits",
          [](GeneralSettings& s) { s.TPS_AGE_COR_SOURCE = 0; }, both},
@@ -265,13 +271,17 @@ TEST(DamagedStore, APointWithADamagedLineKeepsWhatWasRead) {
         const char* name;
         const char* reason;  // of the damaged line
         const char* lost;    // what keeps the point from the list; empty: only its comment is lost
+        // The damaged line and those after it in its section: they may be another key's.
+        const char* leftOut;
     } kinds[] = {
-        {Damage::CutComment, "cut comment", "quoted text without its closing quote", ""},
-        {Damage::Latin1Comment, "Latin-1 comment", "bytes that are not UTF-8", ""},
+        {Damage::CutComment, "cut comment", "quoted text without its closing quote", "", "1 line was"},
+        {Damage::Latin1Comment, "Latin-1 comment", "bytes that are not UTF-8", "", "1 line was"},
         {Damage::CommentCutAtEnd, "file cut inside a comment",
-         "the file ends inside this line: quoted text without its closing quote", ""},
-        {Damage::LostZ, "lost coordinate", "quoted text without its closing quote", "it has no \"z\" value"},
-        {Damage::LostName, "lost name", "quoted text without its closing quote", "it has no \"name\" value"},
+         "the file ends inside this line: quoted text without its closing quote", "", "1 line was"},
+        {Damage::LostZ, "lost coordinate", "quoted text without its closing quote", "it has no \"z\" value",
+         "2 lines were"},
+        {Damage::LostName, "lost name", "quoted text without its closing quote",
+         "it has no \"name\", \"x\", \"y\" or \"z\" value", "5 lines were"},
     };
     // Alone, and beside whole points: the damaged one first, in the middle and last.
     const struct Layout {
@@ -323,7 +333,9 @@ TEST(DamagedStore, APointWithADamagedLineKeepsWhatWasRead) {
             EXPECT_NE(text.find("Line " + std::to_string(file.damagedLine) + ": " + kind.reason + "."),
                       std::string::npos)
                 << text;
-            EXPECT_NE(text.find("\n1 line was left out; every other line was read.\n"), std::string::npos) << text;
+            EXPECT_NE(text.find("\n" + std::string(kind.leftOut) + " left out; every other line was read.\n"),
+                      std::string::npos)
+                << text;
             EXPECT_EQ(text.find("every other setting"), std::string::npos) << text;
             EXPECT_EQ(text.find("Every setting"), std::string::npos) << text;
             const std::string pointLine = listed ? pointSaid + " is listed without its comment."
@@ -416,9 +428,11 @@ TEST(DamagedStore, ManyDamagedPointsAreNamedFirstAndCounted) {
         std::string named;
         for (std::size_t k = 0; k < std::min<std::size_t>(count, 8); ++k) named += "\n" + said[k];
         if (count > 8) named += "\nAnd " + std::to_string(count - 8) + " more reference points are not listed.";
-        EXPECT_NE(text.find(std::to_string(count) + " lines were left out; every other line was read." + named + "\n"),
+        // Each damaged "z" takes the comment after it along.
+        EXPECT_NE(text.find(std::to_string(2 * count) + " lines were left out; every other line was read.\n"),
                   std::string::npos)
             << text;
+        EXPECT_NE(text.find(named + "\n"), std::string::npos) << text;
     }
 }
 
@@ -427,17 +441,17 @@ TEST(DamagedStore, ManyBadLinesAreListedFirstAndCounted) {
     Rig rig;
     std::string file;
     int bad = 0;
-    for (std::size_t at = 0, end = 0; at < kStore.size(); at = end + 2) {
-        end = kStore.find("\r\n", at);
-        if (kStore[at] == '"' && bad < 12) file += "; \xFF\r\n", ++bad;  // a Latin-1 comment before a value
-        file += kStore.substr(at, end + 2 - at);
-    }
+    // Keys of Latin-1 comments ahead of the store's own: what follows each
+    // bad line up to the next key line is left out with it.
+    file = "REGEDIT4\r\n";
+    for (; bad < 12; ++bad) file += "[HKEY_CURRENT_USER\\Software\\Note" + std::to_string(bad) + "]\r\n; \xFF\r\n";
+    file += kStore.substr(kStore.find("\r\n") + 2);
     rig.writeFile(file);
     shell::startSettings(rig.context);
     EXPECT_EQ(rig.pointNames(), (std::vector<std::string>{"Alpha", "Beta"}));
     ASSERT_EQ(rig.sink.messages().size(), 1u);
     const std::string text = rig.sink.messages()[0].text;
-    EXPECT_NE(text.find("Line 4: bytes that are not UTF-8.\nLine 6: bytes"), std::string::npos) << text;
+    EXPECT_NE(text.find("Line 3: bytes that are not UTF-8.\nLine 5: bytes"), std::string::npos) << text;
     EXPECT_NE(text.find("And 4 more lines like these.\n\n12 lines were left out; every other line was read.\n"),
               std::string::npos)
         << text;

@@ -75,32 +75,72 @@ bool isPointSection(const platform::RegLeftOutSection& section) {
 }
 
 // "A, B and C".
-std::string namesText(const std::vector<platform::RegValue>& values) {
+std::string namesText(const std::vector<std::string>& names) {
     std::string text;
-    for (std::size_t i = 0; i < values.size(); ++i) {
-        if (i > 0) text += i + 1 == values.size() ? " and " : ", ";
-        text += values[i].name.empty() ? "@" : values[i].name;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (i > 0) text += i + 1 == names.size() ? " and " : ", ";
+        text += names[i].empty() ? "@" : names[i];
     }
     return text;
 }
 
-// What one section left out whole held: the point, the settings or the values.
+// As many names as a message lists; the rest counted.
+constexpr std::size_t kListedNames = 8;
+
+std::string someNames(std::vector<std::string> names, std::string_view quote) {
+    const std::size_t more = names.size() > kListedNames ? names.size() - kListedNames : 0;
+    names.resize(names.size() - more);
+    for (std::string& n : names) n = std::string(quote) + n + std::string(quote);
+    if (more > 0) names.push_back(std::to_string(more) + " more");
+    return namesText(names);
+}
+
+// What one section left out whole held: its points, its settings or its values.
 std::string sectionTouches(const platform::RegLeftOutSection& section) {
-    if (isPointSection(section)) {
-        const std::string* name = section.text("name");
-        std::string key = section.path.substr(section.path.rfind('\\') + 1);
-        std::string text = "reference point '" + (name != nullptr ? *name : key) + "' is not listed";
-        if (section.repeatsLine != 0) text += "; the point of line " + std::to_string(section.repeatsLine) + " is";
-        return text;
+    const bool settingsKey = mayBeKey(section.path, kSettingsKeyPath);
+    std::vector<std::string> points, settings, others;
+    for (const platform::RegValue& v : section.values) {
+        if (platform::regNamesEqual(v.name, "name") && v.type == platform::RegType::String && !settingsKey) {
+            points.push_back(v.data);
+        } else if (settingsKey || isSettingName(v.name)) {
+            settings.push_back(v.name);
+        } else {
+            others.push_back(v.name);
+        }
     }
-    if (section.values.empty()) return "it holds no value";
-    const bool settings = mayBeKey(section.path, kSettingsKeyPath);
-    const bool one = section.values.size() == 1;
-    std::string text =
-        std::string(settings ? (one ? "the setting " : "the settings ") : (one ? "the value " : "the values ")) +
-        namesText(section.values) + (one ? " is" : " are") + " not read";
-    if (section.repeatsLine != 0) return text + "; those of line " + std::to_string(section.repeatsLine) + " are";
-    if (settings) text += one ? ": it keeps its default" : ": they keep their defaults";
+    // A point's key without its name: the key names it.
+    if (points.empty() && !section.path.empty() && isPointSection(section))
+        points.push_back(section.path.substr(section.path.rfind('\\') + 1));
+    std::vector<std::string> parts;
+    if (!points.empty()) {
+        const bool one = points.size() == 1;
+        std::string text = (one ? "reference point " : "reference points ") + someNames(points, "'") +
+                           (one ? " is" : " are") + " not listed";
+        if (section.repeatsLine != 0) text += "; the point of line " + std::to_string(section.repeatsLine) + " is";
+        parts.push_back(std::move(text));
+    }
+    if (!settings.empty()) {
+        const bool one = settings.size() == 1;
+        std::string text =
+            (one ? "the setting " : "the settings ") + someNames(settings, "") + (one ? " is" : " are") + " not read";
+        if (section.repeatsLine != 0) {
+            text += "; those of line " + std::to_string(section.repeatsLine) + " are";
+        } else {
+            text += one ? ": it keeps its default" : ": they keep their defaults";
+        }
+        parts.push_back(std::move(text));
+    }
+    // A point's own values are said with it.
+    if (points.empty() && !others.empty()) {
+        const bool one = others.size() == 1;
+        std::string text =
+            (one ? "the value " : "the values ") + someNames(others, "") + (one ? " is" : " are") + " not read";
+        if (section.repeatsLine != 0) text += "; those of line " + std::to_string(section.repeatsLine) + " are";
+        parts.push_back(std::move(text));
+    }
+    if (parts.empty()) return "it holds no value";
+    std::string text;
+    for (const std::string& p : parts) text += (text.empty() ? "" : "; ") + p;
     return text;
 }
 
@@ -109,9 +149,12 @@ void appendSections(std::string& text, const std::vector<platform::RegLeftOutSec
     // As many as the lines listed; the rest counted.
     const std::size_t listed = std::min(sections.size(), platform::RegLenientRead::kListedProblems);
     for (const platform::RegLeftOutSection& s : std::span(sections).first(listed)) {
-        text += s.firstLine == s.lastLine ? "\nLine " + std::to_string(s.firstLine) + " (key " + s.path + ") was"
+        const std::string key = s.afterDamage ? s.path.empty() ? "of no key: they follow a damaged line"
+                                                               : "key " + s.path + " joined to a damaged line"
+                                              : "key " + s.path;
+        text += s.firstLine == s.lastLine ? "\nLine " + std::to_string(s.firstLine) + " (" + key + ") was"
                                           : "\nLines " + std::to_string(s.firstLine) + "-" +
-                                                std::to_string(s.lastLine) + " (key " + s.path + ") were";
+                                                std::to_string(s.lastLine) + " (" + key + ") were";
         text += " left out whole";
         if (s.repeatsLine != 0)
             text += ", as a key written before on line " + std::to_string(s.repeatsLine) +
