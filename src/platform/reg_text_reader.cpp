@@ -95,7 +95,8 @@ std::string readableText(std::string_view s) {
 std::string readableKeyPath(std::string_view line) {
     line = visiblePart(line);
     if (line.starts_with('[')) line.remove_prefix(1);
-    if (line.ends_with(']')) line.remove_suffix(1);
+    // A key line that lost its line end ends at its "]".
+    line = line.substr(0, line.find(']'));
     return readableText(line);
 }
 
@@ -143,6 +144,23 @@ std::optional<RegValue> readableValue(std::string_view line) {
         value.data.clear();
     }
     return value;
+}
+
+// A point's "name" value joined behind other text on a damaged line.
+std::optional<RegValue> joinedName(std::string_view line) {
+    constexpr std::string_view kName = "\"name\"=\"";
+    for (std::size_t at = 1; at + kName.size() <= line.size(); ++at) {
+        if (!startsWithNoCase(line.substr(at), kName)) continue;
+        std::string_view rest = line.substr(at + kName.size() - 1);
+        RegValue value;
+        std::string reason;
+        if (!readQuoted(rest, value.data, reason)) return std::nullopt;
+        value.name = "name";
+        value.type = RegType::String;
+        value.data = readableText(value.data);
+        return value;
+    }
+    return std::nullopt;
 }
 
 }  // namespace
@@ -234,10 +252,10 @@ bool RegTextReader::readAll() {
         lenient->linesLeftOut += i - first + 1;
         if (!lostBefore && lenient->sectionsLeftOut.size() == sectionsBefore) loseAfterDamage(first, i);
     }
-    // A damaged line alone, with no key line at its end, is named by its problem.
+    // A damaged line alone that holds no key or value is named by its problem.
     if (lenient != nullptr)
         std::erase_if(lenient->sectionsLeftOut, [](const RegLeftOutSection& s) {
-            return s.afterDamage && s.path.empty() && s.firstLine == s.lastLine;
+            return s.afterDamage && s.path.empty() && s.firstLine == s.lastLine && s.values.empty();
         });
     return errorLine == 0;
 }
@@ -247,6 +265,10 @@ void RegTextReader::loseAfterDamage(std::size_t first, std::size_t last) {
     section.firstLine = first + 1;
     section.lastLine = last + 1;
     section.path = joinedKeyPath(lines[first]);
+    // The damaged line's own value, as far as it reads, unless a key line ends it.
+    if (std::optional<RegValue> value = section.path.empty() ? readableValue(trimBlanks(lines[first])) : std::nullopt)
+        section.values.push_back(std::move(*value));
+    else if (std::optional<RegValue> name = joinedName(lines[first])) section.values.push_back(std::move(*name));
     section.reason = lastReason;
     section.afterDamage = true;
     lenient->sectionsLeftOut.push_back(std::move(section));
@@ -328,6 +350,11 @@ bool RegTextReader::readSection(std::string_view raw, std::string_view line, std
         return loseSection(lineNo, line, "a key line without its closing bracket");
     const std::string_view path = line.substr(1, line.size() - 2);
     if (!storablePath(path)) return loseSection(lineNo, line, "a key path that cannot be kept");
+    // No writer puts a control byte in a key path: a damaged byte.
+    if (lenient != nullptr && std::any_of(path.begin(), path.end(), [](char c) {
+            return (static_cast<unsigned char>(c) < 0x20 && c != '\t') || c == 0x7F;
+        }))
+        return loseSection(lineNo, line, "a control byte inside a key path");
     if (const std::optional<std::size_t> met = doc.keyAt(path); met && lenient != nullptr) {
         const RegKey& before = doc.keys()[*met];
         const bool otherCase = before.path != path;
@@ -361,7 +388,11 @@ bool RegTextReader::takeIntoLostSection(std::string_view line, std::size_t lineN
     if (line.empty()) return true;
     RegLeftOutSection& section = lenient->sectionsLeftOut.back();
     section.lastLine = lineNo;
-    if (std::optional<RegValue> value = readableValue(line)) section.values.push_back(std::move(*value));
+    if (std::optional<RegValue> value = readableValue(line)) {
+        section.values.push_back(std::move(*value));
+    } else if (std::optional<RegValue> name = joinedName(line)) {
+        section.values.push_back(std::move(*name));
+    }
     return false;
 }
 
@@ -405,6 +436,7 @@ bool RegTextReader::readData(std::string_view data, std::size_t& i, RegValue& va
         return true;
     }
     if (startsWithNoCase(data, kDwordPrefix)) return readDword(data.substr(kDwordPrefix.size()), lineNo, value);
+    if (data.empty()) return fail(lineNo, "a value without its data");
     value.type = RegType::Other;
     value.data = data;
     return readContinued(i, value);

@@ -103,7 +103,7 @@ TEST(GeneralSettings, StartUpTable) {
          [](GeneralSettings&) {},
          {},
          {"Line 4: a dword without one to eight hex digits.", "2 lines were left out",
-          "the setting UTC_LEGEND_CHECK is not read: it keeps its default."}},
+          "the settings PDB_CHECK and UTC_LEGEND_CHECK are not read: they keep their defaults."}},
         // After the last setting, a bad line takes nothing along.
         {"last line does not parse",
          std::string(kHeader) + "\"UTC_LEGEND_CHECK\"=dword:00000001\r\n\"PDB_CHECK\"=dword:1x\r\n",

@@ -6,6 +6,7 @@
 
 #include "app/shell/general_settings.h"
 #include "app/shell/ref_points.h"
+#include "platform/reg_text.h"
 
 namespace shell {
 
@@ -84,8 +85,8 @@ std::string namesText(const std::vector<std::string>& names) {
     return text;
 }
 
-// As many names as a message lists; the rest counted.
-constexpr std::size_t kListedNames = 8;
+// As many names as a message lists (every setting); the rest counted.
+constexpr std::size_t kListedNames = 32;
 
 std::string someNames(std::vector<std::string> names, std::string_view quote) {
     const std::size_t more = names.size() > kListedNames ? names.size() - kListedNames : 0;
@@ -95,8 +96,9 @@ std::string someNames(std::vector<std::string> names, std::string_view quote) {
     return namesText(names);
 }
 
-// What one section left out whole held: its points, its settings or its values.
-std::string sectionTouches(const platform::RegLeftOutSection& section) {
+// What one section left out whole held: its points, its settings or its
+// values; `named` tells whether that is a point or a setting.
+std::string sectionTouches(const platform::RegLeftOutSection& section, bool& named) {
     const bool settingsKey = mayBeKey(section.path, kSettingsKeyPath);
     std::vector<std::string> points, settings, others;
     for (const platform::RegValue& v : section.values) {
@@ -111,6 +113,7 @@ std::string sectionTouches(const platform::RegLeftOutSection& section) {
     // A point's key without its name: the key names it.
     if (points.empty() && !section.path.empty() && isPointSection(section))
         points.push_back(section.path.substr(section.path.rfind('\\') + 1));
+    named = !points.empty() || !settings.empty();
     std::vector<std::string> parts;
     if (!points.empty()) {
         const bool one = points.size() == 1;
@@ -149,6 +152,10 @@ void appendSections(std::string& text, const std::vector<platform::RegLeftOutSec
     // As many as the lines listed; the rest counted.
     const std::size_t listed = std::min(sections.size(), platform::RegLenientRead::kListedProblems);
     for (const platform::RegLeftOutSection& s : std::span(sections).first(listed)) {
+        bool named = false;
+        const std::string touches = sectionTouches(s, named);
+        // A damaged line alone, of no point or setting, is said by its problem.
+        if (s.afterDamage && s.path.empty() && s.firstLine == s.lastLine && !named) continue;
         const std::string key = s.afterDamage ? s.path.empty() ? "of no key: they follow a damaged line"
                                                                : "key " + s.path + " joined to a damaged line"
                                               : "key " + s.path;
@@ -159,10 +166,40 @@ void appendSections(std::string& text, const std::vector<platform::RegLeftOutSec
         if (s.repeatsLine != 0)
             text += ", as a key written before on line " + std::to_string(s.repeatsLine) +
                     (s.otherCase ? " in another letter case" : "");
-        text += ": " + sectionTouches(s) + ".";
+        text += ": " + touches + ".";
     }
     if (sections.size() > listed)
         text += "\nAnd " + std::to_string(sections.size() - listed) + " more sections were left out whole.";
+}
+
+// Values of a key that are not its own: settings outside the settings key,
+// a point's name outside a point's key, as a key line lost whole leaves them
+// in the section above, or a key path damaged in place. One line each.
+std::vector<std::string> strayValues(const platform::RegDocument& doc) {
+    std::vector<std::string> out;
+    for (const platform::RegKey& k : doc.keys()) {
+        const std::string_view below = platform::regtext::belowKey(k.path, kRefPointsKeyPath);
+        const bool pointKey = !below.empty() && below.find('\\') == std::string_view::npos;
+        const bool settingsKey = platform::regNamesEqual(k.path, kSettingsKeyPath);
+        std::vector<std::string> settings;
+        const std::string* name = nullptr;
+        for (const platform::RegKey::Entry& e : k.entries) {
+            if (e.comment) continue;
+            const std::string& n = e.value.name;
+            if (!settingsKey && isSettingName(n)) settings.push_back(n);
+            if (platform::regNamesEqual(n, "name") && e.value.type == platform::RegType::String) name = &e.value.data;
+        }
+        const std::string where = "Key " + k.path + " (line " + std::to_string(k.line) + ") holds ";
+        // Only a point's key holds a "name" in the store.
+        if (!pointKey && name != nullptr)
+            out.push_back(where + "reference point '" + *name + "', which is not listed: its key line may be lost.");
+        if (!settings.empty())
+            out.push_back(where + (settings.size() == 1 ? "the setting " : "the settings ") + someNames(settings, "") +
+                          (settings.size() == 1 ? ", which is not read: it keeps its default"
+                                                : ", which are not read: they keep their defaults") +
+                          "; their key line may be lost.");
+    }
+    return out;
 }
 
 }  // namespace
@@ -176,7 +213,8 @@ std::string storeDamageText(const RegStore& store, const RegStore::Load& load,
     const bool damaged = load.state == RegStore::State::Damaged;
     // A comment counts as lost only where lines were: elsewhere a point may simply have none.
     const RefPointFaults faults = findRefPointFaults(load.document, damaged && load.linesLeftOut > 0);
-    if (!damaged && badValues.empty() && faults.unlistedCount == 0) return {};
+    const std::vector<std::string> strays = strayValues(load.document);
+    if (!damaged && badValues.empty() && faults.unlistedCount == 0 && strays.empty()) return {};
     std::string text(kSettingsCorruptedText);
     text += "\n\nFile: " + store.path();
     appendLines(text, load, badValues);
@@ -187,9 +225,14 @@ std::string storeDamageText(const RegStore& store, const RegStore::Load& load,
                 " left out; every other line was read.";
         appendSections(text, load.sectionsLeftOut);
     } else if (damaged) {
-        text += faults.unlistedCount == 0 ? "\nEvery setting and reference point was read." : "\nEvery line was read.";
+        text += faults.unlistedCount == 0 && strays.empty() ? "\nEvery setting and reference point was read."
+                                                            : "\nEvery line was read.";
     }
     appendPointFaults(text, faults);
+    const std::size_t listed = std::min(strays.size(), platform::RegLenientRead::kListedProblems);
+    for (const std::string& line : std::span(strays).first(listed)) text += "\n" + line;
+    if (strays.size() > listed)
+        text += "\nAnd " + std::to_string(strays.size() - listed) + " more keys hold values not their own.";
     // A point that is not listed stays as it is in the file: a save need not keep it.
     if (!damaged && badValues.empty()) return text;
     const std::string keepAt = damaged ? load.keepPath : store.keepPath();
