@@ -61,6 +61,18 @@ void checkRoundTrip(std::string_view bytes) {
     if (lenient.problems.size() > platform::RegLenientRead::kListedProblems ||
         lenient.problemCount < lenient.problems.size())
         __builtin_trap();
+    // A value kept lies under its own key line with no bad line between
+    // them, and in no section left out.
+    for (const platform::RegKey& key : lenient.document.keys()) {
+        for (const platform::RegKey::Entry& e : key.entries) {
+            if (e.line <= key.line) __builtin_trap();
+            for (const platform::RegLineProblem& p : lenient.problems)
+                if (p.line >= key.line && p.line <= e.line && !p.reason.starts_with("a line ended by a carriage"))
+                    __builtin_trap();
+            for (const platform::RegLeftOutSection& s : lenient.sectionsLeftOut)
+                if (e.line >= s.firstLine && e.line <= s.lastLine) __builtin_trap();
+        }
+    }
     platform::RegParseResult first = platform::RegDocument::parse(bytes);
     if (!first.document) return;
     checkIndex(*first.document);
