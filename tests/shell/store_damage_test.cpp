@@ -368,6 +368,8 @@ TEST(StoreDamage, DrawnDamageNeverGivesAValueToAnotherKey) {
     if (const char* many = std::getenv("SKARVELIN_DAMAGE_COUNT")) count = std::strtoull(many, nullptr, 10);
     testsupport::TempDir dir;
     std::size_t damaged = 0, kinds[static_cast<int>(Kind::Count)] = {};
+    std::vector<std::uint64_t> failed;
+    std::string firstFailure;
     for (std::uint64_t seed = first; seed < first + count; ++seed) {
         std::mt19937_64 rng(seed);
         // Now and then a store of 400 points, for the 4 KB blocks.
@@ -390,9 +392,15 @@ TEST(StoreDamage, DrawnDamageNeverGivesAValueToAnotherKey) {
                                        std::filesystem::copy_options::overwrite_existing);
         damaged += r.load.state == platform::RegStore::State::Damaged;
         const std::string breach = breaches(s, bytes, r);
-        ASSERT_EQ(breach, "") << "seed " << seed << " (replay with SKARVELIN_DAMAGE_SEED=" << seed << ")\n"
-                              << r.message;
+        if (breach.empty()) continue;
+        if (failed.empty()) firstFailure = breach + "\n" + r.message;
+        failed.push_back(seed);
     }
+    std::string seeds;
+    for (std::size_t k = 0; k < std::min<std::size_t>(failed.size(), 10); ++k) seeds += " " + std::to_string(failed[k]);
+    EXPECT_TRUE(failed.empty()) << failed.size() << " of " << count << " stores broken, seeds" << seeds
+                                << " (replay one with SKARVELIN_DAMAGE_SEED=<seed>); the first:\n"
+                                << firstFailure;
     // The draw reaches every kind and mostly damaged stores.
     if (count > 1) {
         for (const std::size_t k : kinds) EXPECT_GT(k, count / 20);

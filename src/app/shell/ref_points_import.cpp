@@ -306,8 +306,9 @@ void findConflicts(RefPointsImportPlan& plan) {
         if (s.point.empty() || s.leftOut) continue;
         NameSet names = valueNames(lines, s);
         const auto [twin, once] = firstSection.try_emplace(s.point + s.below, i, NameSet{});
-        const bool shares = std::any_of(names.begin(), names.end(),
-                                        [&](const std::string& n) { return twin->second.second.contains(n); });
+        const NameSet& before = twin->second.second;  // a plain name: lambdas may not capture a structured binding
+        const bool shares =
+            std::any_of(names.begin(), names.end(), [&](const std::string& n) { return before.contains(n); });
         twin->second.second.insert(names.begin(), names.end());
         // A key written twice with one value name in both holds two points
         // (the registry would merge them): the later meets the earlier, both
@@ -329,9 +330,10 @@ void findConflicts(RefPointsImportPlan& plan) {
         }
         s.conflict = !isNew;
         if (!isNew) {
+            const std::string& spelt = first->second;
             const auto earlier =
                 std::find_if(plan.sections.begin(), plan.sections.begin() + static_cast<std::ptrdiff_t>(i),
-                             [&](const RefPointsImportPlan::Section& e) { return e.point == first->second; });
+                             [&](const RefPointsImportPlan::Section& e) { return e.point == spelt; });
             plan.conflicts.push_back({s.point, s.begin + 1, first->second, true, {}, {}, earlier->begin + 1});
         } else {
             // Every stored point met, by the key and by the name.
