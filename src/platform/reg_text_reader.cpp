@@ -62,12 +62,16 @@ std::string_view visiblePart(std::string_view s) {
 }
 
 // A key line, whole or damaged: "[...", or a line that lost its "[" but
-// ends with "]" or starts with the root, also behind a ";" (a key line whose
-// "[" turned into one would give its values to the key above); never a value
-// line.
+// ends with "]" or starts with the root, also the root behind a ";" (a key
+// line whose "[" turned into one would give its values to the key above);
+// never a value line.
 bool looksLikeKeyLine(std::string_view raw) {
     std::string_view line = visiblePart(raw);
-    if (line.starts_with(';')) line = trimBlanks(line.substr(1));
+    if (line.starts_with(';')) {
+        line = trimBlanks(line.substr(1));
+        if (line.starts_with('[')) line.remove_prefix(1);
+        return startsWithNoCase(line, "HKEY_");
+    }
     if (line.empty()) return false;
     if (line.front() == '[') return true;
     if (line.front() == '"' || line.front() == '@' || line.front() == ';') return false;

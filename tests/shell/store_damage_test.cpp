@@ -5,6 +5,7 @@
 // keeps its bytes).
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -133,12 +134,15 @@ std::string breaches(const Store& s, const std::string& bytes, const Reading& r)
         for (std::size_t k = 0; k < 4; ++k) owner[s.points[i].v[k]] = {i, k + 1};
     }
     for (std::size_t row = 0; row < r.list.rows.size(); ++row) {
-        const auto& c = r.list.rows[row].columns;
+        // Its five columns and the key it was read from (a point's key is its name).
+        std::array<std::string, 6> c;
+        std::copy(r.list.rows[row].columns.begin(), r.list.rows[row].columns.end(), c.begin());
+        c[5] = r.list.keyNames[row];
         std::optional<std::size_t> whose;
-        for (std::size_t k = 0; k < 5; ++k) {
+        for (std::size_t k = 0; k < 6; ++k) {
             const auto hit = owner.find(c[k]);
             if (hit == owner.end()) continue;  // damaged in place, or empty
-            if (hit->second.second != k || (whose && *whose != hit->second.first)) {
+            if (hit->second.second != k % 5 || (whose && *whose != hit->second.first)) {
                 out += "row '" + c[0] + "' holds " + c[k] + " of " + s.points[hit->second.first].name + "; ";
                 break;
             }
