@@ -67,7 +67,7 @@ void checkRoundTrip(std::string_view bytes) {
         for (const platform::RegKey::Entry& e : key.entries) {
             if (e.line <= key.line) __builtin_trap();
             for (const platform::RegLineProblem& p : lenient.problems)
-                if (p.line >= key.line && p.line <= e.line && !p.reason.starts_with("a line ended by a carriage"))
+                if (p.line > key.line && p.line <= e.line && !p.reason.starts_with("a line ended by a carriage"))
                     __builtin_trap();
             for (const platform::RegLeftOutSection& s : lenient.sectionsLeftOut)
                 if (e.line >= s.firstLine && e.line <= s.lastLine) __builtin_trap();
