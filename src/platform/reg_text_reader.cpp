@@ -53,6 +53,17 @@ std::optional<std::string_view> badBytes(std::string_view raw) {
     return std::nullopt;
 }
 
+// A comment line whole but for bytes that are not UTF-8 (a hand edit in
+// another encoding): it holds no line end or key line that damage joined
+// to it, so the lines after it stay their key's.
+bool foreignComment(std::string_view raw) {
+    const std::string_view line = trimBlanks(raw);
+    if (!line.starts_with(';') || badBytes(raw)) return false;
+    for (std::size_t at = 0; at + 5 <= line.size(); ++at)
+        if (startsWithNoCase(line.substr(at), "HKEY_")) return false;
+    return true;
+}
+
 // The line without blanks, zero bytes and CRs at its ends.
 std::string_view visiblePart(std::string_view s) {
     const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\0' || c == '\r'; };
@@ -63,11 +74,15 @@ std::string_view visiblePart(std::string_view s) {
 
 // A key line, whole or damaged: "[...", or a line that lost its "[" but
 // ends with "]" or starts with the root, also the root behind a ";" (a key
-// line whose "[" turned into one would give its values to the key above);
-// never a value line.
+// line whose "[" turned into one would give its values to the key above)
+// and a comment ending in a key line; never a value line.
 bool looksLikeKeyLine(std::string_view raw) {
     std::string_view line = visiblePart(raw);
     if (line.starts_with(';')) {
+        // A comment that lost its line end before a key line ends with it.
+        if (line.ends_with(']'))
+            for (std::size_t at = 1; at + 6 <= line.size(); ++at)
+                if (startsWithNoCase(line.substr(at), "[HKEY_")) return true;
         line = trimBlanks(line.substr(1));
         if (line.starts_with('[')) line.remove_prefix(1);
         return startsWithNoCase(line, "HKEY_");
@@ -254,7 +269,8 @@ bool RegTextReader::readAll() {
         if (readLine(i)) continue;
         if (lenient == nullptr) return false;
         lenient->linesLeftOut += i - first + 1;
-        if (!lostBefore && lenient->sectionsLeftOut.size() == sectionsBefore) loseAfterDamage(first, i);
+        if (!lostBefore && lenient->sectionsLeftOut.size() == sectionsBefore && !foreignComment(lines[first]))
+            loseAfterDamage(first, i);
     }
     // A damaged line alone that holds no key or value is named by its problem.
     if (lenient != nullptr)

@@ -249,13 +249,13 @@ TEST(RegStore, FailedWriteOrRenameKeepsTheOldFile) {
 // A store as the program writes it, then damaged by hand, by a cut or by a
 // disk: every line that parses is kept but for the lines after a bad one up
 // to the next whole key line (and the values of a key whose own line is
-// bad); each bad line is noted by its line.
+// bad; a comment in another encoding is left out alone); each bad line is
+// noted by its line.
 TEST(RegDocument, LenientReadingKeepsEveryLineThatParses) {
     const std::string whole =
         "REGEDIT4\r\n\r\n[K]\r\n\"A\"=dword:00000001\r\n\"S\"=\"text\"\r\n\r\n[L]\r\n\"B\"=dword:0000000a\r\n\r\n";
     const std::string both = whole;  // what a save writes of it
     const std::string onlyL = "REGEDIT4\r\n\r\n[L]\r\n\"B\"=dword:0000000a\r\n\r\n";
-    const std::string emptyK = "REGEDIT4\r\n\r\n[K]\r\n\r\n[L]\r\n\"B\"=dword:0000000a\r\n\r\n";
     const std::string onlyA =
         "REGEDIT4\r\n\r\n[K]\r\n\"A\"=dword:00000001\r\n\r\n[L]\r\n\"B\"=dword:0000000a\r\n\r\n";
     std::string crOnly = whole;
@@ -283,7 +283,7 @@ TEST(RegDocument, LenientReadingKeepsEveryLineThatParses) {
         {"Latin-1 comment",
          "REGEDIT4\r\n\r\n[K]\r\n; caf\xE9 by hand\r\n\"A\"=dword:00000001\r\n\"S\"=\"text\"\r\n"
          "[L]\r\n\"B\"=dword:0000000a\r\n",
-         emptyK, 4, "not UTF-8", 3},
+         both, 4, "not UTF-8", 1},
         {"CR-only line ends", crOnly, both, 1, "carriage return alone", 0},
         {"zero byte in a value",
          "REGEDIT4\r\n[K]\r\n\"A\"=dword:00000001\r\n\"X\"=\"a\0b\"\r\n\"S\"=\"text\"\r\n"

@@ -120,10 +120,8 @@ TEST(DamagedStore, ReadableSettingsAndPointsAreKeptAndTheOldFileStaysBeside) {
         std::vector<std::string> points;
         bool valueOnly = false;  // the file reads whole: only the settings' save replaces the value
     } cases[] = {
-        // The settings after a damaged line may be another key's: none is read.
         {"Latin-1 comment", replaced(kStore, "Settings]\r\n", "Settings]\r\n; r\xE9vis\xE9 \xE0 la main\r\n"), 18,
-         "bytes that are not UTF-8", [](GeneralSettings& s) { s = GeneralSettings{}, s.USE_CALC_ELAZ_CHECK = 2; },
-         both},
+         "bytes that are not UTF-8", [](GeneralSettings&) {}, both},
         {"CR-only line ends", crOnly(kStore), 1, "a line ended by a carriage return alone (read as a line end)",
          [](GeneralSettings&) {}, both},
         {"a NUL byte", replaced(kStore, "RD,LT", "RD\0LT"s), 22, "a zero byte inside a line",
@@ -441,17 +439,17 @@ TEST(DamagedStore, ManyBadLinesAreListedFirstAndCounted) {
     Rig rig;
     std::string file;
     int bad = 0;
-    // Keys of Latin-1 comments ahead of the store's own: what follows each
-    // bad line up to the next key line is left out with it.
-    file = "REGEDIT4\r\n";
-    for (; bad < 12; ++bad) file += "[HKEY_CURRENT_USER\\Software\\Note" + std::to_string(bad) + "]\r\n; \xFF\r\n";
-    file += kStore.substr(kStore.find("\r\n") + 2);
+    for (std::size_t at = 0, end = 0; at < kStore.size(); at = end + 2) {
+        end = kStore.find("\r\n", at);
+        if (kStore[at] == '"' && bad < 12) file += "; \xFF\r\n", ++bad;  // a Latin-1 comment before a value
+        file += kStore.substr(at, end + 2 - at);
+    }
     rig.writeFile(file);
     shell::startSettings(rig.context);
     EXPECT_EQ(rig.pointNames(), (std::vector<std::string>{"Alpha", "Beta"}));
     ASSERT_EQ(rig.sink.messages().size(), 1u);
     const std::string text = rig.sink.messages()[0].text;
-    EXPECT_NE(text.find("Line 3: bytes that are not UTF-8.\nLine 5: bytes"), std::string::npos) << text;
+    EXPECT_NE(text.find("Line 4: bytes that are not UTF-8.\nLine 6: bytes"), std::string::npos) << text;
     EXPECT_NE(text.find("And 4 more lines like these.\n\n12 lines were left out; every other line was read.\n"),
               std::string::npos)
         << text;
