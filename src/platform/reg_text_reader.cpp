@@ -113,6 +113,7 @@ std::string readableText(std::string_view s) {
 
 std::string readableKeyPath(std::string_view line) {
     line = visiblePart(line);
+    if (line.starts_with(';')) line = trimBlanks(line.substr(1));
     if (line.starts_with('[')) line.remove_prefix(1);
     // A key line that lost its line end ends at its "]".
     line = line.substr(0, line.find(']'));
@@ -398,6 +399,10 @@ bool RegTextReader::loseSection(std::size_t lineNo, std::string_view line, std::
         RegLeftOutSection section;
         section.firstLine = section.lastLine = lineNo;
         section.path = readableKeyPath(line);
+        // A value line joined behind the key line, as far as it reads.
+        if (const std::size_t end = line.find(']'); end != std::string_view::npos && end + 1 < line.size())
+            if (std::optional<RegValue> value = readableValue(trimBlanks(line.substr(end + 1))))
+                section.values.push_back(std::move(*value));
         section.reason = reason;
         lenient->sectionsLeftOut.push_back(std::move(section));
     }
