@@ -256,8 +256,7 @@ TEST(RegDocument, LenientReadingKeepsEveryLineThatParses) {
         "REGEDIT4\r\n\r\n[K]\r\n\"A\"=dword:00000001\r\n\"S\"=\"text\"\r\n\r\n[L]\r\n\"B\"=dword:0000000a\r\n\r\n";
     const std::string both = whole;  // what a save writes of it
     const std::string onlyL = "REGEDIT4\r\n\r\n[L]\r\n\"B\"=dword:0000000a\r\n\r\n";
-    const std::string onlyA =
-        "REGEDIT4\r\n\r\n[K]\r\n\"A\"=dword:00000001\r\n\r\n[L]\r\n\"B\"=dword:0000000a\r\n\r\n";
+    const std::string onlyA = "REGEDIT4\r\n\r\n[K]\r\n\"A\"=dword:00000001\r\n\r\n[L]\r\n\"B\"=dword:0000000a\r\n\r\n";
     std::string crOnly = whole;
     for (std::size_t at = crOnly.find("\r\n"); at != std::string::npos; at = crOnly.find("\r\n", at + 1))
         crOnly.erase(at + 1, 1);
