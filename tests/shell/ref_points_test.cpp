@@ -729,6 +729,29 @@ TEST_F(RefPoints, AnImportHoldingOneKeyTwiceNamesBothLinesAndMixesNoPoints) {
     }
 }
 
+// A section that holds one value twice is two points whose key line between
+// was lost: refused, naming both lines, the store unchanged.
+TEST_F(RefPoints, AnImportSectionHoldingOneValueTwiceIsRefused) {
+    add({"Stored", "1", "2", "3", "mine"});
+    const std::string before = storeText();
+    // Mast at line 3; Roof's key line lost, so its values follow Mast's from line 10.
+    std::string body = pointSection("Mast", "Mast", "20", "first") + pointSection("Roof", "Roof", "5", "roof");
+    body.erase(body.find("[" + kDb + "\\Roof]\n"), kDb.size() + 8);
+    const std::string file = dir.write("joined.reg", importedFile(body)).string();
+    for (const Choice choice : {Choice::Replace, Choice::KeepBoth, Choice::Skip}) {
+        sink.clear();
+        ui.conflictRows.clear();
+        ui.conflictChoice = choice;
+        ui.files = {file};
+        db.onImport(ui);
+        EXPECT_TRUE(ui.conflictRows.empty());
+        EXPECT_EQ(lastMessage(), "Line 10 of '" + file +
+                                     "' can't be imported: the value \"name\" of line 4 again in its section: two "
+                                     "points run together.\nImport is aborted");
+        EXPECT_EQ(storeText(), before);
+    }
+}
+
 TEST_F(RefPoints, KeepBothCutsALongNameToFitARecord) {
     const std::string name = std::string(29, 'n') + "\xC3\xA9";  // 31 bytes, the last letter two of them
     add({name, "1", "2", "3", ""});

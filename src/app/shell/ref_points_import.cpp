@@ -278,6 +278,25 @@ void markLeftOut(RefPointsImportPlan& plan, const FileCheck& check) {
               [](const RefPointsLeftOut& a, const RefPointsLeftOut& b) { return a.line < b.line; });
 }
 
+// A section that holds one value name twice is two points run together (a
+// key line lost): the registry would keep the later value alone.
+void refuseRunTogether(std::string_view text, FileCheck& check) {
+    const std::vector<std::string_view> lines = platform::splitRegLines(text);
+    for (const RefPointsImportPlan::Section& s : sectionsOf(lines)) {
+        std::unordered_map<std::string, std::size_t, platform::RegNameHash, platform::RegNameEqual> first;
+        for (std::size_t l = s.begin + 1; l < s.end; ++l) {
+            std::string_view line = trimBlanks(lines[l]);
+            std::string name, reason;
+            if (!line.starts_with('"') || !platform::regtext::readQuoted(line, name, reason)) continue;
+            const auto [at, isNew] = first.try_emplace(name, l + 1);
+            if (!isNew)
+                refuse(check, l + 1,
+                       "the value \"" + name + "\" of line " + std::to_string(at->second) +
+                           " again in its section: two points run together");
+        }
+    }
+}
+
 // The value names of a section's lines.
 NameSet valueNames(const std::vector<std::string_view>& lines, const RefPointsImportPlan::Section& s) {
     NameSet names;
@@ -368,6 +387,7 @@ RefPointsImportPlan planRefPointsImport(const RegStore& store, const std::string
         return plan;
     }
     FileCheck check = checkImport(*parsed.document);
+    refuseRunTogether(plan.text, check);
     if (!check.refusal) refuseLackingPoints(check);
     if (check.refusal) {
         plan.error = RefPointsImportError{Kind::LineRefused, check.refusal->line, std::move(check.refusal->reason), 0};
