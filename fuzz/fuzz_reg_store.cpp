@@ -61,6 +61,30 @@ void checkRoundTrip(std::string_view bytes) {
     if (lenient.problems.size() > platform::RegLenientRead::kListedProblems ||
         lenient.problemCount < lenient.problems.size())
         __builtin_trap();
+    // A value kept lies under its own key line with no bad line between
+    // them (a comment in another encoding aside), and in no section left out.
+    std::vector<bool> comment{false};  // by 1-based line, as the lenient reading splits them
+    for (std::size_t i = 0, start = 0; i <= bytes.size(); ++i) {
+        if (i < bytes.size() && bytes[i] != '\n' && bytes[i] != '\r') continue;
+        const std::size_t first = bytes.find_first_not_of(" \t", start);
+        comment.push_back(first < i && bytes[first] == ';');
+        if (i + 1 < bytes.size() && bytes[i] == '\r' && bytes[i + 1] == '\n') ++i;
+        start = i + 1;
+    }
+    for (const platform::RegKey& key : lenient.document.keys()) {
+        for (const platform::RegKey::Entry& e : key.entries) {
+            if (e.line <= key.line) __builtin_trap();
+            for (const platform::RegLineProblem& p : lenient.problems) {
+                const bool foreignComment =
+                    p.reason == "bytes that are not UTF-8" && p.line < comment.size() && comment[p.line];
+                if (p.line > key.line && p.line <= e.line && !foreignComment &&
+                    !p.reason.starts_with("a line ended by a carriage"))
+                    __builtin_trap();
+            }
+            for (const platform::RegLeftOutSection& s : lenient.sectionsLeftOut)
+                if (e.line >= s.firstLine && e.line <= s.lastLine) __builtin_trap();
+        }
+    }
     platform::RegParseResult first = platform::RegDocument::parse(bytes);
     if (!first.document) return;
     checkIndex(*first.document);

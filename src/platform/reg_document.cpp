@@ -205,6 +205,17 @@ void RegDocument::rebuildIndexes() {
     }
 }
 
+void RegDocument::dropLastKey() {
+    Data& m = own();
+    const std::size_t at = m.keys.size() - 1;
+    const RegKey& key = m.keys.back();
+    if (key.entries.size() > kScannedEntries)
+        for (const RegKey::Entry& e : key.entries)
+            if (!e.comment) m.valueIndex.erase(std::pair<std::size_t, std::string>(at, e.value.name));
+    m.keyIndex.erase(key.path);
+    m.keys.pop_back();
+}
+
 bool RegDocument::hasKey(std::string_view path) const { return keyAt(path).has_value(); }
 
 const RegValue* RegDocument::findValue(std::string_view path, std::string_view name) const {

@@ -103,8 +103,11 @@ public:
     // skipped.
     static RegParseResult parse(std::string_view text);
     // Reads every line of a REGEDIT4 text that parses and notes the others:
-    // a bad line is left out alone, a key line that is bad or names a key
-    // met before with its whole section; lines may also end with a CR
+    // a value is kept only when no line between its key line and it is
+    // bad: a bad line takes every line after it up to the next whole key
+    // line along, a key line that is bad or names a key met before its
+    // whole section, and a section that holds one value name twice is left
+    // out whole; lines may also end with a CR
     // alone, and a dword on a last line without its line end needs all
     // eight digits (the line may be cut).
     static RegLenientRead parseLenient(std::string_view text);
@@ -183,6 +186,8 @@ private:
     bool setValue(std::string_view path, RegValue value);
     // After keys were removed: every position anew.
     void rebuildIndexes();
+    // Removes the last key, which no key below it needs.
+    void dropLastKey();
 
     // Path -> position in keys; (key position, value name) -> position in
     // its entries, for keys of more than kScannedEntries entries (a few
@@ -215,14 +220,18 @@ struct RegLineProblem {
 };
 
 // A section left out whole, its values with it: its key line could not be
-// read, or it names a key of a section met before (in any letter case), so
-// that none of its values can join another key.
+// read, it names a key of a section met before (in any letter case), it
+// holds one value name twice (two sections run together), or it is what
+// follows a damaged line up to the next whole key line, so that none of its
+// values can join another key.
 struct RegLeftOutSection {
-    std::size_t firstLine = 0;  // 1-based: the key line
+    std::size_t firstLine = 0;  // 1-based: the key line, or the damaged line
     std::size_t lastLine = 0;   // its last line that is not blank
     // The key path as far as it can be read: bytes that are not UTF-8 and
-    // control bytes shown as "?", the brackets dropped.
+    // control bytes shown as "?", the brackets dropped. After a damaged
+    // line: the path of a key line joined to its end, else empty.
     std::string path;
+    bool afterDamage = false;  // the lines after a damaged line, of no known key
     std::string reason;
     std::size_t repeatsLine = 0;  // a key met before: that section's line
     bool otherCase = false;       // ... written there in another letter case

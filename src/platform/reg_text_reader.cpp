@@ -53,6 +53,17 @@ std::optional<std::string_view> badBytes(std::string_view raw) {
     return std::nullopt;
 }
 
+// A comment line whole but for bytes that are not UTF-8 (a hand edit in
+// another encoding): it holds no line end or key line that damage joined
+// to it, so the lines after it stay their key's.
+bool foreignComment(std::string_view raw) {
+    const std::string_view line = trimBlanks(raw);
+    if (!line.starts_with(';') || badBytes(raw)) return false;
+    for (std::size_t at = 0; at + 5 <= line.size(); ++at)
+        if (startsWithNoCase(line.substr(at), "HKEY_")) return false;
+    return true;
+}
+
 // The line without blanks, zero bytes and CRs at its ends.
 std::string_view visiblePart(std::string_view s) {
     const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\0' || c == '\r'; };
@@ -62,9 +73,20 @@ std::string_view visiblePart(std::string_view s) {
 }
 
 // A key line, whole or damaged: "[...", or a line that lost its "[" but
-// ends with "]" or starts with the root; never a value or comment line.
+// ends with "]" or starts with the root, also the root behind a ";" (a key
+// line whose "[" turned into one would give its values to the key above)
+// and a comment ending in a key line; never a value line.
 bool looksLikeKeyLine(std::string_view raw) {
-    const std::string_view line = visiblePart(raw);
+    std::string_view line = visiblePart(raw);
+    if (line.starts_with(';')) {
+        // A comment that lost its line end before a key line ends with it.
+        if (line.ends_with(']'))
+            for (std::size_t at = 1; at + 6 <= line.size(); ++at)
+                if (startsWithNoCase(line.substr(at), "[HKEY_")) return true;
+        line = trimBlanks(line.substr(1));
+        if (line.starts_with('[')) line.remove_prefix(1);
+        return startsWithNoCase(line, "HKEY_");
+    }
     if (line.empty()) return false;
     if (line.front() == '[') return true;
     if (line.front() == '"' || line.front() == '@' || line.front() == ';') return false;
@@ -91,9 +113,38 @@ std::string readableText(std::string_view s) {
 
 std::string readableKeyPath(std::string_view line) {
     line = visiblePart(line);
+    if (line.starts_with(';')) line = trimBlanks(line.substr(1));
     if (line.starts_with('[')) line.remove_prefix(1);
-    if (line.ends_with(']')) line.remove_suffix(1);
+    // A key line that lost its line end ends at its "]".
+    line = line.substr(0, line.find(']'));
     return readableText(line);
+}
+
+// The path of a key line that a damaged line holds at its end (its line end
+// lost, or its start overwritten): after the last "[", quote or control
+// byte before a closing "]", else from the last "HKEY_" on; empty for none.
+std::string joinedKeyPath(std::string_view raw) {
+    const std::string_view line = visiblePart(raw);
+    std::string_view path;
+    if (line.ends_with(']')) {
+        std::size_t from = line.rfind('[');
+        if (from == std::string_view::npos) {
+            from = 0;
+            for (std::size_t k = line.size(); k-- > 0;) {
+                const auto c = static_cast<unsigned char>(line[k]);
+                if (c < 0x20 || c == 0x7F || c == '"') {
+                    from = k;
+                    break;
+                }
+            }
+        }
+        path = line.substr(from + 1, line.size() - from - 2);
+    } else {
+        for (std::size_t k = line.size(); k-- > 0 && path.empty();)
+            if (startsWithNoCase(line.substr(k), "HKEY_")) path = line.substr(k);
+    }
+    if (path.find('\\') == std::string_view::npos) return {};
+    return readableText(path);
 }
 
 // A value line of a section left out, as far as it reads: its name, and the
@@ -113,6 +164,23 @@ std::optional<RegValue> readableValue(std::string_view line) {
         value.data.clear();
     }
     return value;
+}
+
+// A point's "name" value joined behind other text on a damaged line.
+std::optional<RegValue> joinedName(std::string_view line) {
+    constexpr std::string_view kName = "\"name\"=\"";
+    for (std::size_t at = 1; at + kName.size() <= line.size(); ++at) {
+        if (!startsWithNoCase(line.substr(at), kName)) continue;
+        std::string_view rest = line.substr(at + kName.size() - 1);
+        RegValue value;
+        std::string reason;
+        if (!readQuoted(rest, value.data, reason)) return std::nullopt;
+        value.name = "name";
+        value.type = RegType::String;
+        value.data = readableText(value.data);
+        return value;
+    }
+    return std::nullopt;
 }
 
 }  // namespace
@@ -136,6 +204,7 @@ struct RegTextReader {
     bool lastLineOpen = false;          // lenient: the text ends inside its last line
     bool keyLost = false;               // the last key line was bad, or lenient: named a key met before
     std::vector<bool> noted;            // lenient: by line number, the lines noted
+    std::string lastReason;             // lenient: why the last line noted was left out
 
     // `atLineEnd`: the fault lies at the line's end, where a cut file stops.
     bool fail(std::size_t line, std::string reason, bool atLineEnd = true) {
@@ -157,6 +226,12 @@ struct RegTextReader {
     bool loseSection(std::size_t lineNo, std::string_view line, std::string reason, bool atLineEnd = true);
     // A line of a section left out: counted with it, its value kept for the message.
     bool takeIntoLostSection(std::string_view line, std::size_t lineNo);
+    // Lenient: the lines after a damaged one (0-based first .. last) are of
+    // no known key up to the next whole key line.
+    void loseAfterDamage(std::size_t first, std::size_t last);
+    // Lenient: the section being read meets a value name it holds already
+    // (two sections run together): it is left out whole, from its key line.
+    bool loseRunTogether(std::size_t lineNo, RegValue value);
     std::size_t linesOfSection(std::size_t i) const;
     bool readValue(std::string_view line, std::size_t& i);
     bool readData(std::string_view data, std::size_t& i, RegValue& value);
@@ -170,6 +245,7 @@ void RegTextReader::note(std::size_t line, std::string reason) {
     if (noted.size() <= line) noted.resize(std::max(lines.size(), line) + 1);
     if (noted[line]) return;
     noted[line] = true;
+    lastReason = reason;
     std::vector<RegLineProblem>& list = lenient->problems;
     const auto at = std::lower_bound(list.begin(), list.end(), line,
                                      [](const RegLineProblem& p, std::size_t l) { return p.line < l; });
@@ -189,11 +265,61 @@ bool RegTextReader::readAll() {
     }
     for (; i < lines.size(); ++i) {
         const std::size_t first = i;
+        const bool lostBefore = keyLost;
+        const std::size_t sectionsBefore = lenient != nullptr ? lenient->sectionsLeftOut.size() : 0;
         if (readLine(i)) continue;
         if (lenient == nullptr) return false;
         lenient->linesLeftOut += i - first + 1;
+        if (!lostBefore && lenient->sectionsLeftOut.size() == sectionsBefore && !foreignComment(lines[first]))
+            loseAfterDamage(first, i);
     }
+    // A damaged line alone that holds no key or value is named by its problem.
+    if (lenient != nullptr)
+        std::erase_if(lenient->sectionsLeftOut, [](const RegLeftOutSection& s) {
+            return s.afterDamage && s.path.empty() && s.firstLine == s.lastLine && s.values.empty();
+        });
     return errorLine == 0;
+}
+
+void RegTextReader::loseAfterDamage(std::size_t first, std::size_t last) {
+    RegLeftOutSection section;
+    section.firstLine = first + 1;
+    section.lastLine = last + 1;
+    section.path = joinedKeyPath(lines[first]);
+    // The damaged line's own value, as far as it reads, unless a key line ends it.
+    if (std::optional<RegValue> value = section.path.empty() ? readableValue(trimBlanks(lines[first])) : std::nullopt)
+        section.values.push_back(std::move(*value));
+    else if (std::optional<RegValue> name = joinedName(lines[first])) section.values.push_back(std::move(*name));
+    section.reason = lastReason;
+    section.afterDamage = true;
+    lenient->sectionsLeftOut.push_back(std::move(section));
+    key.reset();
+    keyLost = true;
+}
+
+bool RegTextReader::loseRunTogether(std::size_t lineNo, RegValue value) {
+    const std::size_t before = doc.valueLine(doc.keys()[*key].path, value.name);
+    RegKey& k = doc.own().keys[*key];
+    RegLeftOutSection section;
+    section.firstLine = k.line;
+    section.lastLine = lineNo;
+    section.path = k.path;
+    section.reason = "the value " + (value.name.empty() ? std::string("@") : "\"" + readableText(value.name) + "\"") +
+                     " of line " + std::to_string(before) + " again: two sections run together";
+    // Its lines read so far are left out with it.
+    for (std::size_t l = k.line; l < lineNo; ++l)
+        if (!trimBlanks(lines[l - 1]).empty() && (noted.size() <= l || !noted[l])) ++lenient->linesLeftOut;
+    for (RegKey::Entry& e : k.entries)
+        if (!e.comment) section.values.push_back(std::move(e.value));
+    value.name = readableText(value.name);
+    if (value.type == RegType::String) value.data = readableText(value.data);
+    section.values.push_back(std::move(value));
+    doc.dropLastKey();
+    key.reset();
+    keyLost = true;
+    note(section.firstLine, section.reason);
+    lenient->sectionsLeftOut.push_back(std::move(section));
+    return fail(lineNo, "a value name met before in its section", false);
 }
 
 // Line i (0-based); a value continued over further lines moves i to its last.
@@ -245,6 +371,11 @@ bool RegTextReader::readSection(std::string_view raw, std::string_view line, std
         return loseSection(lineNo, line, "a key line without its closing bracket");
     const std::string_view path = line.substr(1, line.size() - 2);
     if (!storablePath(path)) return loseSection(lineNo, line, "a key path that cannot be kept");
+    // No writer puts a control byte in a key path: a damaged byte.
+    if (lenient != nullptr && std::any_of(path.begin(), path.end(), [](char c) {
+            return (static_cast<unsigned char>(c) < 0x20 && c != '\t') || c == 0x7F;
+        }))
+        return loseSection(lineNo, line, "a control byte inside a key path");
     if (const std::optional<std::size_t> met = doc.keyAt(path); met && lenient != nullptr) {
         const RegKey& before = doc.keys()[*met];
         const bool otherCase = before.path != path;
@@ -268,6 +399,10 @@ bool RegTextReader::loseSection(std::size_t lineNo, std::string_view line, std::
         RegLeftOutSection section;
         section.firstLine = section.lastLine = lineNo;
         section.path = readableKeyPath(line);
+        // A value line joined behind the key line, as far as it reads.
+        if (const std::size_t end = line.find(']'); end != std::string_view::npos && end + 1 < line.size())
+            if (std::optional<RegValue> value = readableValue(trimBlanks(line.substr(end + 1))))
+                section.values.push_back(std::move(*value));
         section.reason = reason;
         lenient->sectionsLeftOut.push_back(std::move(section));
     }
@@ -278,7 +413,11 @@ bool RegTextReader::takeIntoLostSection(std::string_view line, std::size_t lineN
     if (line.empty()) return true;
     RegLeftOutSection& section = lenient->sectionsLeftOut.back();
     section.lastLine = lineNo;
-    if (std::optional<RegValue> value = readableValue(line)) section.values.push_back(std::move(*value));
+    if (std::optional<RegValue> value = readableValue(line)) {
+        section.values.push_back(std::move(*value));
+    } else if (std::optional<RegValue> name = joinedName(line)) {
+        section.values.push_back(std::move(*name));
+    }
     return false;
 }
 
@@ -306,6 +445,7 @@ bool RegTextReader::readValue(std::string_view line, std::size_t& i) {
     if (line.empty() || line.front() != '=') return fail(lineNo, "a value name without \"=\"");
     line.remove_prefix(1);
     if (!readData(line, i, value)) return false;
+    if (lenient != nullptr && doc.valueAt(*key, value.name)) return loseRunTogether(lineNo, std::move(value));
     doc.putValue(*key, std::move(value), lineNo);
     return true;
 }
@@ -321,6 +461,7 @@ bool RegTextReader::readData(std::string_view data, std::size_t& i, RegValue& va
         return true;
     }
     if (startsWithNoCase(data, kDwordPrefix)) return readDword(data.substr(kDwordPrefix.size()), lineNo, value);
+    if (data.empty()) return fail(lineNo, "a value without its data");
     value.type = RegType::Other;
     value.data = data;
     return readContinued(i, value);
@@ -353,7 +494,7 @@ bool RegTextReader::readContinued(std::size_t& i, RegValue& value) {
 
 RegParseResult RegDocument::parse(std::string_view text) {
     if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark) text.remove_prefix(kByteOrderMark.size());
-    RegTextReader reader{splitRegLines(text), {}, {}, 0, {}, nullptr, false, false, {}};
+    RegTextReader reader{splitRegLines(text), {}, {}, 0, {}, nullptr, false, false, {}, {}};
     RegParseResult result;
     if (reader.readAll()) {
         result.document = std::move(reader.doc);
@@ -368,7 +509,7 @@ RegLenientRead RegDocument::parseLenient(std::string_view text) {
     if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark) text.remove_prefix(kByteOrderMark.size());
     RegLenientRead result;
     LenientLines split = splitLinesAtAnyEnd(text);
-    RegTextReader reader{std::move(split.lines), {}, {}, 0, {}, &result, split.lastLineOpen, false, {}};
+    RegTextReader reader{std::move(split.lines), {}, {}, 0, {}, &result, split.lastLineOpen, false, {}, {}};
     reader.readAll();
     // After the reading: a line that was also left out is noted for that.
     if (split.firstLoneCr != 0)

@@ -72,8 +72,9 @@ TEST(DamagedStoreWindow, StartShowsOneMessageNamingTheFileAndItsLines) {
     EXPECT_NE(text.find("kept as " + path.string() + ".bak."), std::string::npos) << text;
 }
 
-// A point that lost its "z" line is named with what it lacks; one that lost
-// its comment is listed without it; the message never says every point was read.
+// A point that lost its "z" line is named with what it lacks (the line after
+// it left out too: it may be another key's); one that lost its comment is
+// listed without it; the message never says every point was read.
 TEST(DamagedStoreWindow, StartNamesAReferencePointThatLostALine) {
     apptest::ScopedXdgFolders folders;
     const std::filesystem::path path = apptest::writeSettingsStore(
@@ -88,7 +89,7 @@ TEST(DamagedStoreWindow, StartNamesAReferencePointThatLostALine) {
     ASSERT_FALSE(path.empty());
     const std::string text = startAndAnswerTheBox("damaged_point_message.png", [](SkarvelinWindow&) {});
     for (const char* part : {"Line 7: quoted text without its closing quote.", "Line 15: bytes that are not UTF-8.",
-                             "2 lines were left out; every other line was read.",
+                             "3 lines were left out; every other line was read.",
                              "Reference point 'Pillar 7' (line 3) is not listed: it has no \"z\" value.",
                              "Reference point 'Mast' (line 10) is listed without its comment."})
         EXPECT_NE(text.find(part), std::string::npos) << text;

@@ -416,7 +416,7 @@ TEST_F(PointStore, ImportMeetingTakenNamesAsksFirst) {
         EXPECT_EQ(d.windowTitle(), "Import");
         ASSERT_EQ(d.list()->count(), 2);
         EXPECT_EQ(d.list()->item(0)->text(), "'ALPHA' (line 3) meets 'Alpha' in the database");
-        EXPECT_EQ(d.list()->item(1)->text(), "'DELTA' (line 17) meets 'Delta' earlier in the file");
+        EXPECT_EQ(d.list()->item(1)->text(), "'DELTA' (line 17) meets 'Delta' (line 10) earlier in the file");
         for (QPushButton* b : {d.replaceButton(), d.keepBothButton(), d.skipButton(), d.cancelButton()})
             EXPECT_TRUE(b->isVisible());
         savePicture(d, "dialog_import_conflicts.png");

@@ -247,18 +247,29 @@ TEST(RegStore, FailedWriteOrRenameKeepsTheOldFile) {
 }
 
 // A store as the program writes it, then damaged by hand, by a cut or by a
-// disk: every line that parses is kept, each bad line is left out alone
-// (with the values of a key whose own line is bad) and noted by its line.
+// disk: every line that parses is kept but for the lines after a bad one up
+// to the next whole key line (and the values of a key whose own line is
+// bad; a comment in another encoding is left out alone); each bad line is
+// noted by its line.
 TEST(RegDocument, LenientReadingKeepsEveryLineThatParses) {
     const std::string whole =
         "REGEDIT4\r\n\r\n[K]\r\n\"A\"=dword:00000001\r\n\"S\"=\"text\"\r\n\r\n[L]\r\n\"B\"=dword:0000000a\r\n\r\n";
     const std::string both = whole;  // what a save writes of it
     const std::string onlyL = "REGEDIT4\r\n\r\n[L]\r\n\"B\"=dword:0000000a\r\n\r\n";
+    const std::string onlyA = "REGEDIT4\r\n\r\n[K]\r\n\"A\"=dword:00000001\r\n\r\n[L]\r\n\"B\"=dword:0000000a\r\n\r\n";
     std::string crOnly = whole;
     for (std::size_t at = crOnly.find("\r\n"); at != std::string::npos; at = crOnly.find("\r\n", at + 1))
         crOnly.erase(at + 1, 1);
-    std::string manyBad = "REGEDIT4\n[K]\n";
-    for (int i = 0; i < 20; ++i) manyBad += "bad line\n";
+    // Each bad line alone in a section of its own: what follows it up to the
+    // next key line is left out with it.
+    std::string manyBad = "REGEDIT4\n";
+    std::string manyKeys = "REGEDIT4\r\n\r\n";
+    for (int i = 0; i < 20; ++i) {
+        manyBad += "[K" + std::to_string(i) + "]\nbad line\n";
+        if (i < 19) manyKeys += "[K" + std::to_string(i) + "]\r\n\r\n";
+    }
+    manyBad += "[K]\n";
+    manyKeys += "[K19]\r\n\r\n[K]\r\n";
     const struct Case {
         const char* name;
         std::string text;
@@ -276,7 +287,7 @@ TEST(RegDocument, LenientReadingKeepsEveryLineThatParses) {
         {"zero byte in a value",
          "REGEDIT4\r\n[K]\r\n\"A\"=dword:00000001\r\n\"X\"=\"a\0b\"\r\n\"S\"=\"text\"\r\n"
          "[L]\r\n\"B\"=dword:0000000a\r\n"s,
-         both, 4, "zero byte", 1},
+         onlyA, 4, "zero byte", 2},
         {"zeros where the end was", whole + std::string(300, '\0'), both, 10, "zero byte", 1},
         {"cut inside a quoted text", whole + "\"C\"=\"unfini", both, 10,
          "the file ends inside this line: quoted text without its closing quote", 1},
@@ -319,7 +330,7 @@ TEST(RegDocument, LenientReadingKeepsEveryLineThatParses) {
         std::string values;  // as a save writes them
     } many[] = {
         {"every line ended by LF", "", 20, 20, ""},
-        {"a bad line ended by a CR alone past the listed ones", "bad line\r", 21, 21, ""},
+        {"a bad line ended by a CR alone past the listed ones", "bad line\r[K20]\n", 21, 21, "\r\n[K20]\r\n"},
         {"a good line ended by a CR alone past the listed ones", "\"B\"=dword:00000002\r", 21, 20,
          "\"B\"=dword:00000002\r\n"},
     };
@@ -328,10 +339,10 @@ TEST(RegDocument, LenientReadingKeepsEveryLineThatParses) {
         const platform::RegLenientRead r = RegDocument::parseLenient(manyBad + c.lastLine + "\"A\"=dword:00000001\n");
         ASSERT_EQ(r.problems.size(), platform::RegLenientRead::kListedProblems);
         EXPECT_EQ(r.problems.front().line, 3u);
-        EXPECT_EQ(r.problems.back().line, 10u);
+        EXPECT_EQ(r.problems.back().line, 17u);
         EXPECT_EQ(r.problemCount, c.problems);
         EXPECT_EQ(r.linesLeftOut, c.leftOut);
-        EXPECT_EQ(r.document.text(), "REGEDIT4\r\n\r\n[K]\r\n" + c.values + "\"A\"=dword:00000001\r\n\r\n");
+        EXPECT_EQ(r.document.text(), manyKeys + c.values + "\"A\"=dword:00000001\r\n\r\n");
     }
 }
 

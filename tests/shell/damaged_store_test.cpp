@@ -125,7 +125,11 @@ TEST(DamagedStore, ReadableSettingsAndPointsAreKeptAndTheOldFileStaysBeside) {
         {"CR-only line ends", crOnly(kStore), 1, "a line ended by a carriage return alone (read as a line end)",
          [](GeneralSettings&) {}, both},
         {"a NUL byte", replaced(kStore, "RD,LT", "RD\0LT"s), 22, "a zero byte inside a line",
-         [](GeneralSettings& s) { model::setFixedText(s.TPS_SKIP, ""); }, both},
+         [](GeneralSettings& s) {
+             model::setFixedText(s.TPS_SKIP, "");
+             s.TPS_AGE_COR_SOURCE = 0;
+         },
+         both},
         {"a cut last line", kStore.substr(0, kStore.size() - 4), 23,
          "the file ends inside this line: a dword of fewer than eight hex digits",
          [](GeneralSettings& s) { s.TPS_AGE_COR_SOURCE = 0; }, both},
@@ -265,13 +269,17 @@ TEST(DamagedStore, APointWithADamagedLineKeepsWhatWasRead) {
         const char* name;
         const char* reason;  // of the damaged line
         const char* lost;    // what keeps the point from the list; empty: only its comment is lost
+        // The damaged line and those after it in its section: they may be another key's.
+        const char* leftOut;
     } kinds[] = {
-        {Damage::CutComment, "cut comment", "quoted text without its closing quote", ""},
-        {Damage::Latin1Comment, "Latin-1 comment", "bytes that are not UTF-8", ""},
+        {Damage::CutComment, "cut comment", "quoted text without its closing quote", "", "1 line was"},
+        {Damage::Latin1Comment, "Latin-1 comment", "bytes that are not UTF-8", "", "1 line was"},
         {Damage::CommentCutAtEnd, "file cut inside a comment",
-         "the file ends inside this line: quoted text without its closing quote", ""},
-        {Damage::LostZ, "lost coordinate", "quoted text without its closing quote", "it has no \"z\" value"},
-        {Damage::LostName, "lost name", "quoted text without its closing quote", "it has no \"name\" value"},
+         "the file ends inside this line: quoted text without its closing quote", "", "1 line was"},
+        {Damage::LostZ, "lost coordinate", "quoted text without its closing quote", "it has no \"z\" value",
+         "2 lines were"},
+        {Damage::LostName, "lost name", "quoted text without its closing quote",
+         "it has no \"name\", \"x\", \"y\" or \"z\" value", "5 lines were"},
     };
     // Alone, and beside whole points: the damaged one first, in the middle and last.
     const struct Layout {
@@ -323,7 +331,9 @@ TEST(DamagedStore, APointWithADamagedLineKeepsWhatWasRead) {
             EXPECT_NE(text.find("Line " + std::to_string(file.damagedLine) + ": " + kind.reason + "."),
                       std::string::npos)
                 << text;
-            EXPECT_NE(text.find("\n1 line was left out; every other line was read.\n"), std::string::npos) << text;
+            EXPECT_NE(text.find("\n" + std::string(kind.leftOut) + " left out; every other line was read.\n"),
+                      std::string::npos)
+                << text;
             EXPECT_EQ(text.find("every other setting"), std::string::npos) << text;
             EXPECT_EQ(text.find("Every setting"), std::string::npos) << text;
             const std::string pointLine = listed ? pointSaid + " is listed without its comment."
@@ -416,9 +426,11 @@ TEST(DamagedStore, ManyDamagedPointsAreNamedFirstAndCounted) {
         std::string named;
         for (std::size_t k = 0; k < std::min<std::size_t>(count, 8); ++k) named += "\n" + said[k];
         if (count > 8) named += "\nAnd " + std::to_string(count - 8) + " more reference points are not listed.";
-        EXPECT_NE(text.find(std::to_string(count) + " lines were left out; every other line was read." + named + "\n"),
+        // Each damaged "z" takes the comment after it along.
+        EXPECT_NE(text.find(std::to_string(2 * count) + " lines were left out; every other line was read.\n"),
                   std::string::npos)
             << text;
+        EXPECT_NE(text.find(named + "\n"), std::string::npos) << text;
     }
 }
 

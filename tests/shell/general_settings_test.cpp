@@ -95,13 +95,22 @@ TEST(GeneralSettings, StartUpTable) {
          SettingsLoad::NoKey,
          [](GeneralSettings&) {},
          {}},
-        // A line that does not parse is left out alone.
+        // A line that does not parse is left out with the lines after it in
+        // its section (they may be another key's), each setting named.
         {"file that does not parse",
          std::string(kHeader) + "\"PDB_CHECK\"=dword:1x\r\n\"UTC_LEGEND_CHECK\"=dword:00000001\r\n",
          SettingsLoad::Corrupted,
+         [](GeneralSettings&) {},
+         {},
+         {"Line 4: a dword without one to eight hex digits.", "2 lines were left out",
+          "the settings PDB_CHECK and UTC_LEGEND_CHECK are not read: they keep their defaults."}},
+        // After the last setting, a bad line takes nothing along.
+        {"last line does not parse",
+         std::string(kHeader) + "\"UTC_LEGEND_CHECK\"=dword:00000001\r\n\"PDB_CHECK\"=dword:1x\r\n",
+         SettingsLoad::Corrupted,
          [](GeneralSettings& s) { s.UTC_LEGEND_CHECK = 1; },
          {},
-         {"Line 4: a dword without one to eight hex digits.", "1 line was left out"}},
+         {"Line 5: a dword without one to eight hex digits.", "1 line was left out"}},
         // A switch above 1 keeps its default alone; the values after it are read.
         {"stored PDB_CHECK of 2",
          std::string(kHeader) + "\"UTC_LEGEND_CHECK\"=dword:00000001\r\n\"PDB_CHECK\"=dword:00000002\r\n"

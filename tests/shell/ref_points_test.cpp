@@ -653,7 +653,7 @@ TEST_F(RefPoints, AnImportMeetingTakenNamesAsksAndAppliesTheChoice) {
                      pointSection("mast", "mast", "30", "file twin"));
     const std::string file = dir.write("points.reg", fileText).string();
     const std::vector<std::string> conflictRows = {"'ROOF' (line 3) meets 'Roof' in the database",
-                                                   "'mast' (line 17) meets 'Mast' earlier in the file"};
+                                                   "'mast' (line 17) meets 'Mast' (line 10) earlier in the file"};
     const struct Case {
         std::optional<Choice> choice;
         std::vector<std::string> rows;  // after the import
@@ -688,6 +688,68 @@ TEST_F(RefPoints, AnImportMeetingTakenNamesAsksAndAppliesTheChoice) {
     ui.files = {file};
     db.onImport(ui);
     EXPECT_EQ(names(), (std::vector<std::string>{"Mast", "Mast (2)", "mast (3)", "Roof", "ROOF (2)"}));
+}
+
+// A file that holds one key twice (the registry would merge the two): the
+// later section meets the earlier, both lines named, and every answer
+// keeps each point whole or leaves one out as chosen, never one point's
+// values under the other.
+TEST_F(RefPoints, AnImportHoldingOneKeyTwiceNamesBothLinesAndMixesNoPoints) {
+    for (const std::string twin : {"Mast", "MAST"}) {
+        // Mast at line 3, Roof at line 10, the twin at line 17; the twin has no comment.
+        const std::string fileText = importedFile(
+            pointSection("Mast", "Mast", "20", "first") + pointSection("Roof", "Roof", "5", "roof") + "[" + kDb + "\\" +
+            twin + "]\n\"name\"=\"" + twin + "\"\n\"x\"=\"30\"\n\"y\"=\"2\"\n\"z\"=\"3\"\n\n");
+        const std::string file = dir.write("twins.reg", fileText).string();
+        const struct Case {
+            std::optional<Choice> choice;
+            std::vector<std::string> rows;  // "name x comment", after the import
+        } cases[] = {
+            {std::nullopt, {}},
+            // The later point whole: not the earlier one's comment.
+            {Choice::Replace, {twin + " 30 ", "Roof 5 roof"}},
+            {Choice::KeepBoth, {"Mast 20 first", twin + " (2) 30 ", "Roof 5 roof"}},
+            {Choice::Skip, {"Mast 20 first", "Roof 5 roof"}},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(twin + " " + std::to_string(c.choice ? static_cast<int>(*c.choice) : -1));
+            std::filesystem::remove(storePath);
+            db.onInit();
+            sink.clear();
+            ui.conflictRows.clear();
+            ui.conflictChoice = c.choice;
+            ui.files = {file};
+            db.onImport(ui);
+            ASSERT_EQ(ui.conflictRows.size(), 1u) << "asked before anything changed";
+            EXPECT_EQ(ui.conflictRows[0],
+                      (std::vector<std::string>{"'" + twin + "' (line 17) meets 'Mast' (line 3) earlier in the file"}));
+            EXPECT_TRUE(sink.messages().empty()) << lastMessage();
+            EXPECT_EQ(rowSummary(db), c.rows);
+        }
+    }
+}
+
+// A section that holds one value twice is two points whose key line between
+// was lost: refused, naming both lines, the store unchanged.
+TEST_F(RefPoints, AnImportSectionHoldingOneValueTwiceIsRefused) {
+    add({"Stored", "1", "2", "3", "mine"});
+    const std::string before = storeText();
+    // Mast at line 3; Roof's key line lost, so its values follow Mast's from line 10.
+    std::string body = pointSection("Mast", "Mast", "20", "first") + pointSection("Roof", "Roof", "5", "roof");
+    body.erase(body.find("[" + kDb + "\\Roof]\n"), kDb.size() + 8);
+    const std::string file = dir.write("joined.reg", importedFile(body)).string();
+    for (const Choice choice : {Choice::Replace, Choice::KeepBoth, Choice::Skip}) {
+        sink.clear();
+        ui.conflictRows.clear();
+        ui.conflictChoice = choice;
+        ui.files = {file};
+        db.onImport(ui);
+        EXPECT_TRUE(ui.conflictRows.empty());
+        EXPECT_EQ(lastMessage(), "Line 10 of '" + file +
+                                     "' can't be imported: the value \"name\" of line 4 again in its section: two "
+                                     "points run together.\nImport is aborted");
+        EXPECT_EQ(storeText(), before);
+    }
 }
 
 TEST_F(RefPoints, KeepBothCutsALongNameToFitARecord) {

@@ -252,6 +252,10 @@ const SettingsRange* settingsRange(std::string_view name) {
     return nullptr;
 }
 
+bool isSettingName(std::string_view name) {
+    return std::ranges::any_of(kFields, [&](const SettingField& f) { return platform::regNamesEqual(f.name, name); });
+}
+
 void PlotEngineSettingsView::createPlotFonts(bool bigFonts) { plot::createPlotFonts(engine_, bigFonts); }
 
 void PlotEngineSettingsView::redrawAllPanels() { plot::redrawAllPanels(engine_); }

@@ -96,6 +96,9 @@ struct SettingsContext {
     SettingsView* view = nullptr;
 };
 
+// The store's name of a field of the block (letter case ignored).
+bool isSettingName(std::string_view name);
+
 // MP_MOVAVER 900, MATH_MA 50, MATH_DERIVATIVE_ORDER 2; PDB_CHECK, XSIG_CHECK
 // and PLOT_REF_ID 0; the other fields as they are.
 void setDefaultSettings(model::GeneralSettings& settings);

@@ -115,8 +115,9 @@ std::vector<std::string> ImportConflictsForm::rows() const {
     out.reserve(listed + 1);
     for (std::size_t i = 0; i < listed; ++i) {
         const RefPointsConflict& c = conflicts[i];
-        std::string row = "'" + c.imported + "' (line " + std::to_string(c.line) + ") meets '" + c.taken + "'" +
-                          (c.inFile ? " earlier in the file" : " in the database");
+        std::string row =
+            "'" + c.imported + "' (line " + std::to_string(c.line) + ") meets '" + c.taken + "'" +
+            (c.inFile ? " (line " + std::to_string(c.takenLine) + ") earlier in the file" : " in the database");
         if (!c.unlisted.empty()) row += ", a point not listed: " + c.unlisted;
         out.push_back(std::move(row));
     }

@@ -13,6 +13,7 @@
 
 #include "app/shell/coordinate_text.h"
 #include "app/shell/file_name.h"
+#include "platform/reg_text.h"
 
 namespace shell {
 
@@ -277,6 +278,36 @@ void markLeftOut(RefPointsImportPlan& plan, const FileCheck& check) {
               [](const RefPointsLeftOut& a, const RefPointsLeftOut& b) { return a.line < b.line; });
 }
 
+// A section that holds one value name twice is two points run together (a
+// key line lost): the registry would keep the later value alone.
+void refuseRunTogether(std::string_view text, FileCheck& check) {
+    const std::vector<std::string_view> lines = platform::splitRegLines(text);
+    for (const RefPointsImportPlan::Section& s : sectionsOf(lines)) {
+        std::unordered_map<std::string, std::size_t, platform::RegNameHash, platform::RegNameEqual> first;
+        for (std::size_t l = s.begin + 1; l < s.end; ++l) {
+            std::string_view line = trimBlanks(lines[l]);
+            std::string name, reason;
+            if (!line.starts_with('"') || !platform::regtext::readQuoted(line, name, reason)) continue;
+            const auto [at, isNew] = first.try_emplace(name, l + 1);
+            if (!isNew)
+                refuse(check, l + 1,
+                       "the value \"" + name + "\" of line " + std::to_string(at->second) +
+                           " again in its section: two points run together");
+        }
+    }
+}
+
+// The value names of a section's lines.
+NameSet valueNames(const std::vector<std::string_view>& lines, const RefPointsImportPlan::Section& s) {
+    NameSet names;
+    for (std::size_t l = s.begin + 1; l < s.end && l < lines.size(); ++l) {
+        std::string_view line = trimBlanks(lines[l]);
+        std::string name, reason;
+        if (line.starts_with('"') && platform::regtext::readQuoted(line, name, reason)) names.insert(std::move(name));
+    }
+    return names;
+}
+
 // Marks the sections of points whose name is taken and lists them: a point
 // of the database as Add New meets one, or an earlier section of the file
 // whose key is spelt otherwise (the registry would merge the two).
@@ -285,8 +316,31 @@ void findConflicts(RefPointsImportPlan& plan) {
     // Per key, its first spelling in the file and whether that spelling is taken.
     std::unordered_map<std::string, std::string, platform::RegNameHash, platform::RegNameEqual> firstSpelling;
     std::unordered_map<std::string, bool> spellingTaken;  // exact spellings
-    for (RefPointsImportPlan::Section& s : plan.sections) {
+    // Per whole key path below the database, its first section and the value names of its sections.
+    std::unordered_map<std::string, std::pair<std::size_t, NameSet>, platform::RegNameHash, platform::RegNameEqual>
+        firstSection;
+    const std::vector<std::string_view> lines = platform::splitRegLines(plan.text);
+    for (std::size_t i = 0; i < plan.sections.size(); ++i) {
+        RefPointsImportPlan::Section& s = plan.sections[i];
         if (s.point.empty() || s.leftOut) continue;
+        NameSet names = valueNames(lines, s);
+        const auto [twin, once] = firstSection.try_emplace(s.point + s.below, i, NameSet{});
+        const NameSet& before = twin->second.second;  // a plain name: lambdas may not capture a structured binding
+        const bool shares =
+            std::any_of(names.begin(), names.end(), [&](const std::string& n) { return before.contains(n); });
+        twin->second.second.insert(names.begin(), names.end());
+        // A key written twice with one value name in both holds two points
+        // (the registry would merge them): the later meets the earlier, both
+        // lines named. Without one, it is one point written in two sections.
+        if (!once && shares) {
+            const RefPointsImportPlan::Section& earlier = plan.sections[twin->second.first];
+            s.conflict = true;
+            plan.conflicts.push_back(
+                {s.point + s.below, s.begin + 1, earlier.point + earlier.below, true, {}, {}, earlier.begin + 1});
+            for (std::size_t k = 0; k < i; ++k)
+                if (platform::regNamesEqual(plan.sections[k].point, s.point)) plan.sections[k].replacedByTwin = true;
+            continue;
+        }
         const auto [first, isNew] = firstSpelling.try_emplace(s.point, s.point);
         const auto known = spellingTaken.find(s.point);
         if (known != spellingTaken.end()) {
@@ -295,7 +349,11 @@ void findConflicts(RefPointsImportPlan& plan) {
         }
         s.conflict = !isNew;
         if (!isNew) {
-            plan.conflicts.push_back({s.point, s.begin + 1, first->second, true, {}, {}});
+            const std::string& spelt = first->second;
+            const auto earlier =
+                std::find_if(plan.sections.begin(), plan.sections.begin() + static_cast<std::ptrdiff_t>(i),
+                             [&](const RefPointsImportPlan::Section& e) { return e.point == spelt; });
+            plan.conflicts.push_back({s.point, s.begin + 1, first->second, true, {}, {}, earlier->begin + 1});
         } else {
             // Every stored point met, by the key and by the name.
             const std::string_view name = fileName(plan, s.point);
@@ -303,7 +361,7 @@ void findConflicts(RefPointsImportPlan& plan) {
                 s.conflict = true;
                 std::string unlisted = refPointUnlistedReason(plan.store, met.key).value_or(std::string{});
                 plan.conflicts.push_back({std::string(met.ofName ? name : std::string_view(s.point)), s.begin + 1,
-                                          std::move(met.taken), false, std::move(met.key), std::move(unlisted)});
+                                          std::move(met.taken), false, std::move(met.key), std::move(unlisted), 0});
             }
         }
         spellingTaken.emplace(s.point, s.conflict);
@@ -329,6 +387,7 @@ RefPointsImportPlan planRefPointsImport(const RegStore& store, const std::string
         return plan;
     }
     FileCheck check = checkImport(*parsed.document);
+    refuseRunTogether(plan.text, check);
     if (!check.refusal) refuseLackingPoints(check);
     if (check.refusal) {
         plan.error = RefPointsImportError{Kind::LineRefused, check.refusal->line, std::move(check.refusal->reason), 0};
@@ -422,6 +481,7 @@ enum class SectionStep : u8 { Copy, Blank, Move };
 
 SectionStep stepOf(const RefPointsImportPlan::Section& s, RefPointsConflictChoice choice) {
     if (s.leftOut) return SectionStep::Blank;
+    if (s.replacedByTwin && choice == RefPointsConflictChoice::Replace) return SectionStep::Blank;
     if (!s.conflict || choice == RefPointsConflictChoice::Replace) return SectionStep::Copy;
     return choice == RefPointsConflictChoice::Skip ? SectionStep::Blank : SectionStep::Move;
 }
@@ -518,8 +578,11 @@ std::optional<RefPointsImportError> mergeInto(RefPointsImportPlan& plan, RefPoin
         }
     }
     // Replace is what merging the file does: its values replace the point's.
+    // The registry merges a key written twice value by value: a twin replaces the earlier whole instead.
+    const bool twins = std::any_of(plan.sections.begin(), plan.sections.end(),
+                                   [](const RefPointsImportPlan::Section& s) { return s.replacedByTwin; });
     const bool asItStands =
-        plan.leftOut.empty() && (plan.conflicts.empty() || choice == RefPointsConflictChoice::Replace);
+        plan.leftOut.empty() && !twins && (plan.conflicts.empty() || choice == RefPointsConflictChoice::Replace);
     if (asItStands) {
         for (const std::string& point : plan.withoutComment) plan.file->setString(pointKey(point), "txt", "");
         target.merge(std::move(*plan.file));
@@ -564,7 +627,7 @@ bool replanAgainst(RefPointsImportPlan& plan, RegDocument store) {
     const RegDocument before = std::move(plan.store);
     plan.store = std::move(store);
     plan.conflicts.clear();
-    for (RefPointsImportPlan::Section& s : plan.sections) s.conflict = false;
+    for (RefPointsImportPlan::Section& s : plan.sections) s.conflict = s.replacedByTwin = false;
     findConflicts(plan);
     return std::any_of(plan.conflicts.begin(), plan.conflicts.end(), [&](const RefPointsConflict& c) {
         return !c.inFile && (!asked.contains(c.storedKey) || !samePoint(before, plan.store, c.storedKey));

@@ -36,14 +36,16 @@ struct RefPointsImportError {
 };
 
 // A point of the file whose name is taken: one for each stored point it
-// meets (by its key, and by its name), or one for an earlier section.
+// meets (by its key, and by its name), or one for an earlier section (its
+// key again, in any letter case, or its point's key spelt otherwise).
 struct RefPointsConflict {
-    std::string imported;   // its name (key) as the file spells it
-    std::size_t line = 0;   // 1-based line of its first section
-    std::string taken;      // the name it meets, as spelt there
-    bool inFile = false;    // an earlier section of the file; else the database
-    std::string storedKey;  // the database: the key of the point met
-    std::string unlisted;   // the database: why the point met is not listed; empty when it is
+    std::string imported;       // its name (key) as the file spells it
+    std::size_t line = 0;       // 1-based line of its first section
+    std::string taken;          // the name it meets, as spelt there
+    bool inFile = false;        // an earlier section of the file; else the database
+    std::string storedKey;      // the database: the key of the point met
+    std::string unlisted;       // the database: why the point met is not listed; empty when it is
+    std::size_t takenLine = 0;  // the file: 1-based line of the earlier section
 };
 
 // A point of the file that the import leaves out while it takes the others
@@ -55,7 +57,7 @@ struct RefPointsLeftOut {
 };
 
 enum class RefPointsConflictChoice : u8 {
-    Replace,   // the file's values replace the point's
+    Replace,   // the file's values replace the point's; a key of the file met again replaces the earlier whole
     KeepBoth,  // the file's point comes in under a free name: "Roof (2)"
     Skip,      // the file's point stays out; the other points come in
 };
@@ -68,6 +70,9 @@ struct RefPointsImportPlan {
         std::string below;               // the rest of the path below the point ("\\sub"), if any
         bool conflict = false;
         bool leftOut = false;
+        // A later section of the file has this one's key (in any letter
+        // case): Replace takes that one whole instead.
+        bool replacedByTwin = false;
     };
 
     std::optional<RefPointsImportError> error;

@@ -6,6 +6,7 @@
 
 #include "app/shell/general_settings.h"
 #include "app/shell/ref_points.h"
+#include "platform/reg_text.h"
 
 namespace shell {
 
@@ -75,32 +76,74 @@ bool isPointSection(const platform::RegLeftOutSection& section) {
 }
 
 // "A, B and C".
-std::string namesText(const std::vector<platform::RegValue>& values) {
+std::string namesText(const std::vector<std::string>& names) {
     std::string text;
-    for (std::size_t i = 0; i < values.size(); ++i) {
-        if (i > 0) text += i + 1 == values.size() ? " and " : ", ";
-        text += values[i].name.empty() ? "@" : values[i].name;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (i > 0) text += i + 1 == names.size() ? " and " : ", ";
+        text += names[i].empty() ? "@" : names[i];
     }
     return text;
 }
 
-// What one section left out whole held: the point, the settings or the values.
-std::string sectionTouches(const platform::RegLeftOutSection& section) {
-    if (isPointSection(section)) {
-        const std::string* name = section.text("name");
-        std::string key = section.path.substr(section.path.rfind('\\') + 1);
-        std::string text = "reference point '" + (name != nullptr ? *name : key) + "' is not listed";
-        if (section.repeatsLine != 0) text += "; the point of line " + std::to_string(section.repeatsLine) + " is";
-        return text;
+// As many names as a message lists (every setting); the rest counted.
+constexpr std::size_t kListedNames = 32;
+
+std::string someNames(std::vector<std::string> names, std::string_view quote) {
+    const std::size_t more = names.size() > kListedNames ? names.size() - kListedNames : 0;
+    names.resize(names.size() - more);
+    for (std::string& n : names) n = std::string(quote) + n + std::string(quote);
+    if (more > 0) names.push_back(std::to_string(more) + " more");
+    return namesText(names);
+}
+
+// What one section left out whole held: its points, its settings or its
+// values; `named` tells whether that is a point or a setting.
+std::string sectionTouches(const platform::RegLeftOutSection& section, bool& named) {
+    const bool settingsKey = mayBeKey(section.path, kSettingsKeyPath);
+    std::vector<std::string> points, settings, others;
+    for (const platform::RegValue& v : section.values) {
+        if (platform::regNamesEqual(v.name, "name") && v.type == platform::RegType::String && !settingsKey) {
+            points.push_back(v.data);
+        } else if (settingsKey || isSettingName(v.name)) {
+            settings.push_back(v.name);
+        } else {
+            others.push_back(v.name);
+        }
     }
-    if (section.values.empty()) return "it holds no value";
-    const bool settings = mayBeKey(section.path, kSettingsKeyPath);
-    const bool one = section.values.size() == 1;
-    std::string text =
-        std::string(settings ? (one ? "the setting " : "the settings ") : (one ? "the value " : "the values ")) +
-        namesText(section.values) + (one ? " is" : " are") + " not read";
-    if (section.repeatsLine != 0) return text + "; those of line " + std::to_string(section.repeatsLine) + " are";
-    if (settings) text += one ? ": it keeps its default" : ": they keep their defaults";
+    // A point's key without its name: the key names it.
+    if (points.empty() && !section.path.empty() && isPointSection(section))
+        points.push_back(section.path.substr(section.path.rfind('\\') + 1));
+    named = !points.empty() || !settings.empty();
+    std::vector<std::string> parts;
+    if (!points.empty()) {
+        const bool one = points.size() == 1;
+        std::string text = (one ? "reference point " : "reference points ") + someNames(points, "'") +
+                           (one ? " is" : " are") + " not listed";
+        if (section.repeatsLine != 0) text += "; the point of line " + std::to_string(section.repeatsLine) + " is";
+        parts.push_back(std::move(text));
+    }
+    if (!settings.empty()) {
+        const bool one = settings.size() == 1;
+        std::string text =
+            (one ? "the setting " : "the settings ") + someNames(settings, "") + (one ? " is" : " are") + " not read";
+        if (section.repeatsLine != 0) {
+            text += "; those of line " + std::to_string(section.repeatsLine) + " are";
+        } else {
+            text += one ? ": it keeps its default" : ": they keep their defaults";
+        }
+        parts.push_back(std::move(text));
+    }
+    // A point's own values are said with it.
+    if (points.empty() && !others.empty()) {
+        const bool one = others.size() == 1;
+        std::string text =
+            (one ? "the value " : "the values ") + someNames(others, "") + (one ? " is" : " are") + " not read";
+        if (section.repeatsLine != 0) text += "; those of line " + std::to_string(section.repeatsLine) + " are";
+        parts.push_back(std::move(text));
+    }
+    if (parts.empty()) return "it holds no value";
+    std::string text;
+    for (const std::string& p : parts) text += (text.empty() ? "" : "; ") + p;
     return text;
 }
 
@@ -109,17 +152,54 @@ void appendSections(std::string& text, const std::vector<platform::RegLeftOutSec
     // As many as the lines listed; the rest counted.
     const std::size_t listed = std::min(sections.size(), platform::RegLenientRead::kListedProblems);
     for (const platform::RegLeftOutSection& s : std::span(sections).first(listed)) {
-        text += s.firstLine == s.lastLine ? "\nLine " + std::to_string(s.firstLine) + " (key " + s.path + ") was"
+        bool named = false;
+        const std::string touches = sectionTouches(s, named);
+        // A damaged line alone, of no point or setting, is said by its problem.
+        if (s.afterDamage && s.path.empty() && s.firstLine == s.lastLine && !named) continue;
+        const std::string key = s.afterDamage ? s.path.empty() ? "of no key: they follow a damaged line"
+                                                               : "key " + s.path + " joined to a damaged line"
+                                              : "key " + s.path;
+        text += s.firstLine == s.lastLine ? "\nLine " + std::to_string(s.firstLine) + " (" + key + ") was"
                                           : "\nLines " + std::to_string(s.firstLine) + "-" +
-                                                std::to_string(s.lastLine) + " (key " + s.path + ") were";
+                                                std::to_string(s.lastLine) + " (" + key + ") were";
         text += " left out whole";
         if (s.repeatsLine != 0)
             text += ", as a key written before on line " + std::to_string(s.repeatsLine) +
                     (s.otherCase ? " in another letter case" : "");
-        text += ": " + sectionTouches(s) + ".";
+        text += ": " + touches + ".";
     }
     if (sections.size() > listed)
         text += "\nAnd " + std::to_string(sections.size() - listed) + " more sections were left out whole.";
+}
+
+// Values of a key that are not its own: settings outside the settings key,
+// a point's name outside a point's key, as a key line lost whole leaves them
+// in the section above, or a key path damaged in place. One line each.
+std::vector<std::string> strayValues(const platform::RegDocument& doc) {
+    std::vector<std::string> out;
+    for (const platform::RegKey& k : doc.keys()) {
+        const std::string_view below = platform::regtext::belowKey(k.path, kRefPointsKeyPath);
+        const bool pointKey = !below.empty() && below.find('\\') == std::string_view::npos;
+        const bool settingsKey = platform::regNamesEqual(k.path, kSettingsKeyPath);
+        std::vector<std::string> settings;
+        const std::string* name = nullptr;
+        for (const platform::RegKey::Entry& e : k.entries) {
+            if (e.comment) continue;
+            const std::string& n = e.value.name;
+            if (!settingsKey && isSettingName(n)) settings.push_back(n);
+            if (platform::regNamesEqual(n, "name") && e.value.type == platform::RegType::String) name = &e.value.data;
+        }
+        const std::string where = "Key " + k.path + " (line " + std::to_string(k.line) + ") holds ";
+        // Only a point's key holds a "name" in the store.
+        if (!pointKey && name != nullptr)
+            out.push_back(where + "reference point '" + *name + "', which is not listed: its key line may be lost.");
+        if (!settings.empty())
+            out.push_back(where + (settings.size() == 1 ? "the setting " : "the settings ") + someNames(settings, "") +
+                          (settings.size() == 1 ? ", which is not read: it keeps its default"
+                                                : ", which are not read: they keep their defaults") +
+                          "; their key line may be lost.");
+    }
+    return out;
 }
 
 }  // namespace
@@ -133,7 +213,8 @@ std::string storeDamageText(const RegStore& store, const RegStore::Load& load,
     const bool damaged = load.state == RegStore::State::Damaged;
     // A comment counts as lost only where lines were: elsewhere a point may simply have none.
     const RefPointFaults faults = findRefPointFaults(load.document, damaged && load.linesLeftOut > 0);
-    if (!damaged && badValues.empty() && faults.unlistedCount == 0) return {};
+    const std::vector<std::string> strays = strayValues(load.document);
+    if (!damaged && badValues.empty() && faults.unlistedCount == 0 && strays.empty()) return {};
     std::string text(kSettingsCorruptedText);
     text += "\n\nFile: " + store.path();
     appendLines(text, load, badValues);
@@ -144,9 +225,14 @@ std::string storeDamageText(const RegStore& store, const RegStore::Load& load,
                 " left out; every other line was read.";
         appendSections(text, load.sectionsLeftOut);
     } else if (damaged) {
-        text += faults.unlistedCount == 0 ? "\nEvery setting and reference point was read." : "\nEvery line was read.";
+        text += faults.unlistedCount == 0 && strays.empty() ? "\nEvery setting and reference point was read."
+                                                            : "\nEvery line was read.";
     }
     appendPointFaults(text, faults);
+    const std::size_t listed = std::min(strays.size(), platform::RegLenientRead::kListedProblems);
+    for (const std::string& line : std::span(strays).first(listed)) text += "\n" + line;
+    if (strays.size() > listed)
+        text += "\nAnd " + std::to_string(strays.size() - listed) + " more keys hold values not their own.";
     // A point that is not listed stays as it is in the file: a save need not keep it.
     if (!damaged && badValues.empty()) return text;
     const std::string keepAt = damaged ? load.keepPath : store.keepPath();
