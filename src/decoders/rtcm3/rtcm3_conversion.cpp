@@ -823,14 +823,19 @@ void setDateSeed(ChannelRecord& channel, const util::Date& date) {
 }
 
 // Dated by its modification time alone: the last epoch is the last time of
-// its time of day before that moment (a minute's grace), and the first
-// epoch's date lies the channel's day changes before it.
+// its time of week (time of day when no message carried a week time) before
+// that moment (a minute's grace), and the first epoch's date lies the
+// channel's day changes before it.
 void dateFromFileTime(ChannelRecord& channel, i64 fileTimeGps) {
     if (channel.epochs.empty()) return;
     const model::EpochTime& last = channel.epochs.back().time;
     if (!last.valid) return;
     const i64 limitMs = (fileTimeGps + 60) * 1000;
-    const i64 lastMs = util::floorDiv(limitMs - last.msOfDay, model::kMsPerDay) * model::kMsPerDay + last.msOfDay;
+    const std::optional<i64> weekOffset = channelMsmGroups(channel).week.weekOffsetMs();
+    const i64 period = weekOffset ? kWeekMs : model::kMsPerDay;
+    const i64 lastDayCountMs = i64{last.dayCounter} * model::kMsPerDay + last.msOfDay;
+    const i64 phase = weekOffset ? util::euclidMod(lastDayCountMs - *weekOffset, kWeekMs) : i64{last.msOfDay};
+    const i64 lastMs = util::floorDiv(limitMs - phase, period) * period + phase;
     setDateSeed(channel, gpsDate(util::floorDiv(lastMs, 1000)).plusDays(-last.dayCounter));
 }
 

@@ -163,7 +163,8 @@ RtcmStationRecords& channelStationRecords(model::ChannelRecord& channel);
 // dated (finishTimeOnlyLoad). An undated channel (dateSeed of year 0) is
 // dated from the file first (rtcm3_dating.h), so that GLONASS times of day
 // meet the leap seconds of their date; dated by its modification time
-// alone, the file's last epoch is taken as the last before that time. False
+// alone, the file's last epoch is taken as the last time of its time of
+// week (legacy GLONASS alone: of day) before that time. False
 // when the path is empty, the file cannot be opened or a read fails; the
 // epochs made so far are kept.
 bool loadRtcmFile(model::ChannelRecord& channel, const std::string& path);

@@ -9,6 +9,7 @@
 // are read here from the frames' bytes (tests/support/rtcm_copies.h).
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -189,13 +190,18 @@ struct Input {
 // Loads the inputs in order, the RTCM 3 ones last with the first epoch of
 // the earliest-named input dated by its own data, then dates the time-only
 // ones.
-std::unique_ptr<model::Workspace> loadProject(const testsupport::TempDir& dir, const std::vector<Input>& inputs) {
+// Each file written `fileTimes[i]` (GPS, absolute) where given.
+std::unique_ptr<model::Workspace> loadProject(const testsupport::TempDir& dir, const std::vector<Input>& inputs,
+                                              const std::vector<std::int64_t>& fileTimes = {}) {
     auto ws = std::make_unique<model::Workspace>();
     ws->job.inputCount = static_cast<int>(inputs.size());
     ws->job.syncLess = 1;
     for (std::size_t i = 0; i < inputs.size(); ++i) {
         const std::filesystem::path path = dir.write("input" + std::to_string(i), inputs[i].bytes);
         model::setFixedTextTruncated(ws->job.inputs[i].path, path.string());
+        if (i < fileTimes.size())
+            std::filesystem::last_write_time(path, std::chrono::file_clock::from_sys(std::chrono::sys_seconds{
+                                                       std::chrono::seconds{(fileTimes[i] - kLeapMs) / 1000}}));
     }
     const int count = static_cast<int>(inputs.size());
     for (int i = 0; i < count; ++i) {
@@ -403,4 +409,67 @@ TEST(RtcmWeekBesideDatedInput, DrawnLogsAndReferences) {
     }
     std::printf("  %u draws from seed %u: %u logs across a week's end, %u references on a Saturday or Sunday\n", draws,
                 first, acrossWeekEnd, referenceOnWeekEnds);
+}
+
+// Logs with no dated input beside them, dated by their file times: a log of
+// times of week takes the last week that puts its last epoch at or before
+// its file time (a minute's grace), keeping the day of week its messages
+// carry; legacy GLONASS alone the last day. Two logs of one session, written
+// days apart, land on the same instants.
+TEST(RtcmWeekBesideDatedInput, FileTimesGiveOnlyTheWeekOfLogsAlone) {
+    SKARVELIN_DATA_FILE(ublox, "rtcm3/ublox-zed-f9t-rtcm3.log");
+    SKARVELIN_DATA_FILE(rtklib, "rtcm3/testglo.rtcm3");
+    const std::vector<std::uint8_t> mixed = readCapture(ublox);
+    // Legacy GLONASS observations alone: no ephemeris or station frame dates it.
+    std::vector<std::uint8_t> legacy;
+    const std::vector<std::uint8_t> legacyWhole = logOf(readCapture(rtklib), LogKind::kLegacyGlonass);
+    for (const RtcmFrameAt& f : testsupport::rtcmFrames(legacyWhole))
+        if (f.kind == RtcmTimeKind::kGlonassDay)
+            legacy.insert(legacy.end(), legacyWhole.begin() + static_cast<std::ptrdiff_t>(f.start),
+                          legacyWhole.begin() + static_cast<std::ptrdiff_t>(f.start + f.length));
+    // Thursday 13:00 and Saturday 23:59:44 (across the week's end).
+    const std::int64_t thursday = at(2024, 5, 2, 13 * kHourMs);
+    const std::int64_t saturday = at(2024, 5, 4, kDayMs - 16'000);
+    struct Case {
+        const char* what;
+        std::vector<std::vector<std::uint8_t>> logs;  // each with its file written `late` after its last epoch
+        std::vector<std::int64_t> late;
+        std::int64_t lateDays = 0;  // legacy GLONASS alone: the days its file time moves it
+    };
+    const Case cases[] = {
+        {"written a minute after", {movedLog(mixed, thursday)}, {60'000}},
+        {"written 30 s before its last epoch (the grace)", {movedLog(mixed, thursday)}, {-30'000}},
+        {"written 5 h after", {movedLog(mixed, thursday)}, {5 * kHourMs}},
+        {"written 4 days after", {movedLog(mixed, thursday)}, {4 * kDayMs}},
+        {"written 6 days 23 h after", {movedLog(mixed, thursday)}, {6 * kDayMs + 23 * kHourMs}},
+        {"across the week's end, written 3 days after", {movedLog(mixed, saturday, 10)}, {3 * kDayMs}},
+        {"GLONASS MSM alone, written 2 days after",
+         {movedLog(logOf(mixed, LogKind::kGlonassMsm), thursday)},
+         {2 * kDayMs}},
+        {"two logs of one session, written 1 min and 3 days after",
+         {movedLog(mixed, thursday), movedLog(logOf(mixed, LogKind::kGpsMsm), thursday)},
+         {60'000, 3 * kDayMs}},
+        {"two logs of one session, written 5 days and 1 min after",
+         {movedLog(mixed, thursday), movedLog(logOf(mixed, LogKind::kGpsMsm), thursday)},
+         {5 * kDayMs, 60'000}},
+        {"legacy GLONASS alone, written 5 h after", {movedLog(legacy, thursday)}, {5 * kHourMs}},
+        {"legacy GLONASS alone, written 3 days after", {movedLog(legacy, thursday)}, {3 * kDayMs}, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testsupport::TempDir dir;
+        std::vector<Input> inputs;
+        std::vector<std::int64_t> fileTimes;
+        std::vector<std::vector<std::int64_t>> expected;
+        for (std::size_t k = 0; k < c.logs.size(); ++k) {
+            const FrameTimes times = frameTimes(c.logs[k]);
+            const std::int64_t first =
+                times.weekly ? (times.ms.front() == weekMsOf(thursday) ? thursday : saturday) : thursday;
+            fileTimes.push_back(expectedTimes(times, first).back() + c.late[k]);
+            expected.push_back(expectedTimes(times, first + c.lateDays * kDayMs));
+            inputs.push_back({Src::kRtcm3, std::string(c.logs[k].begin(), c.logs[k].end())});
+        }
+        auto ws = loadProject(dir, inputs, fileTimes);
+        for (std::size_t k = 0; k < c.logs.size(); ++k) EXPECT_TRUE(epochsAt(ws->channels[k], expected[k])) << k;
+    }
 }
