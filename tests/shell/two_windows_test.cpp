@@ -24,6 +24,15 @@
 
 namespace {
 
+// No save of either window failed, read a torn store or found its setting undone.
+void expectEverySaveWhole(const testsupport::TwoWindows& run) {
+    for (const testsupport::WindowTally& t : run.tally) {
+        EXPECT_EQ(t.failedSaves, 0);
+        EXPECT_EQ(t.tornReads, 0);
+        EXPECT_EQ(t.lostSettings, 0);
+    }
+}
+
 // Every save of both windows lands: no save fails, every read between them
 // gives a whole store, no window finds its setting undone by the other's
 // save, every point of both and of the store before is there, and the store
@@ -35,11 +44,7 @@ TEST(TwoWindows, SavesOfBothStayWhole) {
     const std::filesystem::path path = dir.write("registry.reg", testsupport::pointStoreText(kStored));
     const testsupport::TwoWindows run = testsupport::runTwoWindows(path.string(), kRounds);
     ASSERT_TRUE(run.ran);
-    for (const testsupport::WindowTally& t : run.tally) {
-        EXPECT_EQ(t.failedSaves, 0);
-        EXPECT_EQ(t.tornReads, 0);
-        EXPECT_EQ(t.lostSettings, 0);
-    }
+    expectEverySaveWhole(run);
     const platform::RegStore store(path.string());
     EXPECT_EQ(testsupport::lostPoints(store, kRounds, kStored), 0);
     const platform::RegStore::Load load = store.load();
@@ -73,11 +78,7 @@ TEST(TwoWindows, SavesThroughALinkAndTheRealPathStayWhole) {
         paths[linkWindow] = link.string();
         const testsupport::TwoWindows run = testsupport::runTwoWindows(paths, kRounds);
         ASSERT_TRUE(run.ran);
-        for (const testsupport::WindowTally& t : run.tally) {
-            EXPECT_EQ(t.failedSaves, 0);
-            EXPECT_EQ(t.tornReads, 0);
-            EXPECT_EQ(t.lostSettings, 0);
-        }
+        expectEverySaveWhole(run);
         const platform::RegStore store(path.string());
         EXPECT_EQ(testsupport::lostPoints(store, kRounds, kStored), 0);
         EXPECT_EQ(testsupport::lostLastSettings(store, kRounds), 0);
