@@ -314,13 +314,19 @@ void RegTextReader::loseDisagreeingTwins() {
         if (!at || doc.keys()[*at].line != twin.repeatsLine) continue;
         const std::string& path = doc.keys()[*at].path;
         // The first holds a text the twin gives otherwise and another key
-        // holds as well: it came from that key's lines.
+        // holds as well (read, or in a section left out): it came from that
+        // key's lines.
         const auto elsewhere = [&](const std::string& name, const std::string& data) {
             for (const RegKey& k : doc.keys()) {
                 if (&k == &doc.keys()[*at]) continue;
                 const RegValue* v = doc.findValue(k.path, name);
                 if (v != nullptr && v->type == RegType::String && v->data == data) return true;
             }
+            const std::string shown = readableText(data);
+            for (const RegLeftOutSection& other : lenient->sectionsLeftOut)
+                if (&other != &twin && !regNamesEqual(other.path, twin.path))
+                    for (const RegValue& v : other.values)
+                        if (v.type == RegType::String && v.data == shown && regNamesEqual(v.name, name)) return true;
             return false;
         };
         const bool differs = std::any_of(twin.values.begin(), twin.values.end(), [&](const RegValue& v) {

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <filesystem>
 #include <span>
+#include <string>
+#include <unordered_set>
+#include <vector>
 
 #include "app/shell/general_settings.h"
 #include "app/shell/ref_points.h"
@@ -89,6 +92,15 @@ std::string namesText(const std::vector<std::string>& names) {
 constexpr std::size_t kListedNames = 32;
 
 std::string someNames(std::vector<std::string> names, std::string_view quote) {
+    // Each once: two sections run together hold their names twice.
+    std::unordered_set<std::string> seen;
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < names.size(); ++i)
+        if (seen.insert(names[i]).second) {
+            if (kept != i) names[kept] = std::move(names[i]);
+            ++kept;
+        }
+    names.resize(kept);
     const std::size_t more = names.size() > kListedNames ? names.size() - kListedNames : 0;
     names.resize(names.size() - more);
     for (std::string& n : names) n = std::string(quote) + n + std::string(quote);
