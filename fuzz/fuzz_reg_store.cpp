@@ -160,7 +160,10 @@ void dialogResult(std::string_view text) {
         void channelVisibility() override { ++sent; }
         void excludeEpochs(const shell::SubZeroRange&) override { ++sent; }
         void showSettings() override { ++sent; }
-        void settingsChanged() override { ++sent; }
+        int settingsChanged() override {
+            ++sent;
+            return 1;
+        }
         void wizardResult() override { ++sent; }
         void reckonOrbits() override { ++sent; }
         void reckonSaPosition() override { ++sent; }
