@@ -233,8 +233,10 @@ struct RegLeftOutSection {
     std::string path;
     bool afterDamage = false;  // the lines after a damaged line, of no known key
     std::string reason;
-    std::size_t repeatsLine = 0;  // a key met before: that section's line
-    bool otherCase = false;       // ... written there in another letter case
+    std::size_t repeatsLine = 0;     // a key met before: that section's line
+    bool otherCase = false;          // ... written there in another letter case
+    bool bothLeftOut = false;        // ... whose section holds other values and is left out too
+    std::size_t writtenAgainOn = 0;  // the first section of a key written again there with other values
     // Its value lines that can be read (name, and the text of a string).
     std::vector<RegValue> values;
     // The text of the value of that name, when one was read as a string.

@@ -232,6 +232,10 @@ struct RegTextReader {
     // Lenient: the section being read meets a value name it holds already
     // (two sections run together): it is left out whole, from its key line.
     bool loseRunTogether(std::size_t lineNo, RegValue value);
+    // Lenient, once read: a key written again with another text under a
+    // value name both hold, a text that another key holds too, leaves its
+    // first section out as well.
+    void loseDisagreeingTwins();
     std::size_t linesOfSection(std::size_t i) const;
     bool readValue(std::string_view line, std::size_t& i);
     bool readData(std::string_view data, std::size_t& i, RegValue& value);
@@ -273,6 +277,7 @@ bool RegTextReader::readAll() {
         if (!lostBefore && lenient->sectionsLeftOut.size() == sectionsBefore && !foreignComment(lines[first]))
             loseAfterDamage(first, i);
     }
+    if (lenient != nullptr) loseDisagreeingTwins();
     // A damaged line alone that holds no key or value is named by its problem.
     if (lenient != nullptr)
         std::erase_if(lenient->sectionsLeftOut, [](const RegLeftOutSection& s) {
@@ -295,6 +300,76 @@ void RegTextReader::loseAfterDamage(std::size_t first, std::size_t last) {
     lenient->sectionsLeftOut.push_back(std::move(section));
     key.reset();
     keyLost = true;
+}
+
+// A run of lines written twice gives the first section of the key its
+// run ends in the lines that followed the run, another key's: the twin
+// holds other texts under those names. Which of the two is the key's own
+// is not known, so neither is read.
+void RegTextReader::loseDisagreeingTwins() {
+    std::vector<std::size_t> againOn(doc.keys().size());
+    for (RegLeftOutSection& twin : lenient->sectionsLeftOut) {
+        if (twin.repeatsLine == 0) continue;
+        const std::optional<std::size_t> at = doc.keyAt(twin.path);
+        if (!at || doc.keys()[*at].line != twin.repeatsLine) continue;
+        const std::string& path = doc.keys()[*at].path;
+        // The first holds a text the twin gives otherwise and another key
+        // holds as well (read, or in a section left out): it came from that
+        // key's lines.
+        const auto elsewhere = [&](const std::string& name, const std::string& data) {
+            for (const RegKey& k : doc.keys()) {
+                if (&k == &doc.keys()[*at]) continue;
+                const RegValue* v = doc.findValue(k.path, name);
+                if (v != nullptr && v->type == RegType::String && v->data == data) return true;
+            }
+            const std::string shown = readableText(data);
+            for (const RegLeftOutSection& other : lenient->sectionsLeftOut)
+                if (&other != &twin && !regNamesEqual(other.path, twin.path))
+                    for (const RegValue& v : other.values)
+                        if (v.type == RegType::String && v.data == shown && regNamesEqual(v.name, name)) return true;
+            return false;
+        };
+        const bool differs = std::any_of(twin.values.begin(), twin.values.end(), [&](const RegValue& v) {
+            const RegValue* kept = doc.findValue(path, v.name);
+            return kept != nullptr && kept->type == RegType::String && v.type == RegType::String &&
+                   readableText(kept->data) != v.data && elsewhere(v.name, kept->data);
+        });
+        if (!differs) continue;
+        twin.bothLeftOut = true;
+        if (againOn[*at] == 0) againOn[*at] = twin.firstLine;
+    }
+    if (std::all_of(againOn.begin(), againOn.end(), [](std::size_t l) { return l == 0; })) return;
+    std::vector<RegKey>& keys = doc.own().keys;
+    for (std::size_t k = 0; k < keys.size(); ++k) {
+        if (againOn[k] == 0) continue;
+        RegLeftOutSection section;
+        section.firstLine = section.lastLine = keys[k].line;
+        section.path = readableText(keys[k].path);
+        section.writtenAgainOn = againOn[k];
+        section.reason = "its key written again on line " + std::to_string(againOn[k]) + " with other values";
+        std::size_t lines = 1;
+        for (RegKey::Entry& e : keys[k].entries) {
+            section.lastLine = std::max(section.lastLine, e.line);
+            ++lines;
+            if (e.comment) continue;
+            e.value.name = readableText(e.value.name);
+            if (e.value.type == RegType::String) e.value.data = readableText(e.value.data);
+            section.values.push_back(std::move(e.value));
+        }
+        lenient->linesLeftOut += lines;
+        note(section.firstLine, section.reason);
+        lenient->sectionsLeftOut.push_back(std::move(section));
+    }
+    std::size_t kept = 0;
+    for (std::size_t k = 0; k < keys.size(); ++k)
+        if (againOn[k] == 0) {
+            if (kept != k) keys[kept] = std::move(keys[k]);
+            ++kept;
+        }
+    keys.resize(kept);
+    doc.rebuildIndexes();
+    std::stable_sort(lenient->sectionsLeftOut.begin(), lenient->sectionsLeftOut.end(),
+                     [](const RegLeftOutSection& a, const RegLeftOutSection& b) { return a.firstLine < b.firstLine; });
 }
 
 bool RegTextReader::loseRunTogether(std::size_t lineNo, RegValue value) {

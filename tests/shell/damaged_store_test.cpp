@@ -729,7 +729,8 @@ TEST(DamagedStore, ADamagedKeyLineNamesWhatItHoldsAndMovesNoValue) {
     }
 }
 
-// Many sections left out: the first are named in line order, the rest counted.
+// Many sections left out: the first are named in line order, the rest
+// counted, their points and settings still named.
 TEST(DamagedStore, ManySectionsLeftOutAreNamedFirstAndCounted) {
     std::string file = "REGEDIT4\r\n\r\n";
     for (int k = 0; k < 11; ++k) {
@@ -737,17 +738,22 @@ TEST(DamagedStore, ManySectionsLeftOutAreNamedFirstAndCounted) {
         file += "[HKEY_CURRENT_USER\\Software\\Skarvelin\\RefPointsDB2\\" + name + "\r\n\"name\"=\"" + name +
                 "\"\r\n\"x\"=\"1\"\r\n\"y\"=\"2\"\r\n\"z\"=\"3\"\r\n\r\n";
     }
+    // The settings key lost its bracket too, the last section left out.
+    file +=
+        "[HKEY_CURRENT_USER\\Software\\Skarvelin\\Settings\r\n\"MATH_MA\"=dword:00000005\r\n"
+        "\"MP_MOVAVER\"=dword:00000001\r\n";
     Rig rig;
     rig.writeFile(file);
     shell::startSettings(rig.context);
     EXPECT_TRUE(rig.pointNames().empty());
     ASSERT_EQ(rig.sink.messages().size(), 1u);
     const std::string text = rig.sink.messages()[0].text;
-    EXPECT_NE(text.find("\n55 lines were left out; every other line was read.\nLines 3-7 "), std::string::npos) << text;
-    EXPECT_NE(text.find("reference point 'Q17' is not listed.\nAnd 3 more sections were left out whole.\n"),
+    EXPECT_NE(text.find("\n58 lines were left out; every other line was read.\nLines 3-7 "), std::string::npos) << text;
+    EXPECT_NE(text.find("reference point 'Q17' is not listed.\nAnd 4 more sections were left out whole, holding "
+                        "reference points 'Q18', 'Q19' and 'Q20' and the settings MATH_MA and "
+                        "MP_MOVAVER.\n"),
               std::string::npos)
         << text;
-    EXPECT_EQ(text.find("'Q18'"), std::string::npos) << text;
 }
 
 }  // namespace

@@ -1414,3 +1414,51 @@ TEST_F(RefPoints, AnImportPointMeetingOneStoredPointByKeyAndAnotherByNameListsBo
 }
 
 }  // namespace
+
+// A point written in two sections with no value name in both, under one
+// key in either letter case: named with both lines in the question, and
+// one point whatever the answer, as the registry reads it; beside a stored
+// point of its name the answer moves or leaves out both sections.
+TEST_F(RefPoints, AnImportOfAPointWrittenInTwoSectionsNamesBothAndKeepsItWhole) {
+    for (const std::string twin : {"Mast", "MAST"}) {
+        // Mast's name and x at line 3, Roof at line 7, the rest of Mast at line 14.
+        const std::string fileText = importedFile("[" + kDb + "\\Mast]\n\"name\"=\"Mast\"\n\"x\"=\"20\"\n\n" +
+                                                  pointSection("Roof", "Roof", "5", "roof") + "[" + kDb + "\\" + twin +
+                                                  "]\n\"y\"=\"2\"\n\"z\"=\"3\"\n\"txt\"=\"later\"\n\n");
+        const std::string file = dir.write("split.reg", fileText).string();
+        const std::string joined = "'" + twin +
+                                   "' (line 14) meets 'Mast' (line 3) earlier in the file, whose values it adds to: "
+                                   "one point, whatever the answer";
+        const struct Case {
+            bool stored;  // the database holds "Mast"
+            std::optional<Choice> choice;
+            std::vector<std::string> rows;  // "name x comment", after the import
+        } cases[] = {
+            {false, std::nullopt, {}},
+            {false, Choice::Replace, {"Mast 20 later", "Roof 5 roof"}},
+            {false, Choice::KeepBoth, {"Mast 20 later", "Roof 5 roof"}},
+            {false, Choice::Skip, {"Mast 20 later", "Roof 5 roof"}},
+            {true, Choice::Replace, {"Mast 20 later", "Roof 5 roof"}},
+            {true, Choice::KeepBoth, {"Mast 1.000000 mine", "Mast (2) 20 later", "Roof 5 roof"}},
+            {true, Choice::Skip, {"Mast 1.000000 mine", "Roof 5 roof"}},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(twin + (c.stored ? " stored " : " ") +
+                         std::to_string(c.choice ? static_cast<int>(*c.choice) : -1));
+            std::filesystem::remove(storePath);
+            db.onInit();
+            if (c.stored) add({"Mast", "1", "2", "3", "mine"});
+            sink.clear();
+            ui.conflictRows.clear();
+            ui.conflictChoice = c.choice;
+            ui.files = {file};
+            db.onImport(ui);
+            ASSERT_EQ(ui.conflictRows.size(), 1u) << "asked before anything changed";
+            std::vector<std::string> asked = {joined};
+            if (c.stored) asked.insert(asked.begin(), "'Mast' (line 3) meets 'Mast' in the database");
+            EXPECT_EQ(ui.conflictRows[0], asked);
+            EXPECT_TRUE(sink.messages().empty()) << lastMessage();
+            EXPECT_EQ(rowSummary(db), c.rows);
+        }
+    }
+}

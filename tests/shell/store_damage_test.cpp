@@ -2,7 +2,7 @@
 // setting's value to another: checked against the undamaged store the test
 // writes, for the shapes found by hand and for damage drawn from a seed.
 // SKARVELIN_DAMAGE_SEED=<n> replays one drawn store (SKARVELIN_DAMAGE_KEEP=<file>
-// keeps its bytes).
+// keeps its bytes); SKARVELIN_DAMAGE_COUNT=<n> draws n stores from the first seed.
 
 #include <algorithm>
 #include <array>
@@ -271,6 +271,43 @@ TEST(StoreDamage, ASectionHoldingOneValueNameTwiceIsLeftOutWhole) {
     }
 }
 
+// A run of whole lines written twice, from a value line of one point to
+// one inside a later point: that point's first section ends in the lines
+// that followed the run, the first point's. Both of its sections are left
+// out and named; every other point keeps its own values.
+TEST(StoreDamage, ARunOfLinesWrittenTwiceMovesNoValue) {
+    const Store s = writeStore({11, 22, 33, 44, 55}, 5);
+    for (std::size_t from = 0; from < 3; ++from) {
+        for (std::size_t k = 0; k < 4; ++k) {
+            // From point `from`'s value k to the line before point from+2's value k.
+            const auto valueLine = [&](std::size_t i, std::size_t v) {
+                return lineStart(s.text, "\"" + std::string(kValueNames[v]) + "\"=\"" + s.points[i].v[v] + "\"");
+            };
+            const std::size_t at = valueLine(from, k), end = valueLine(from + 2, k);
+            SCOPED_TRACE(s.points[from].name + " " + kValueNames[k]);
+            std::string bytes = s.text;
+            bytes.insert(at, s.text.substr(at, end - at));
+            testsupport::TempDir dir;
+            const Reading r = readDamaged(dir, bytes);
+            EXPECT_EQ(breaches(s, bytes, r), "") << r.message;
+            const std::string& hit = s.points[from + 2].name;
+            EXPECT_TRUE(contains(r.message, "as its key is written again on line")) << r.message;
+            EXPECT_TRUE(contains(r.message, "'" + hit + "' is not listed")) << r.message;
+            for (std::size_t i = 0; i < s.points.size(); ++i) {
+                if (i == from + 2) continue;
+                EXPECT_TRUE(std::any_of(r.list.rows.begin(), r.list.rows.end(),
+                                        [&](const shell::RefPointRow& row) {
+                                            return row.columns[0] == s.points[i].name &&
+                                                   row.columns[1] == s.points[i].v[0] &&
+                                                   row.columns[4] == s.points[i].v[3];
+                                        }))
+                    << s.points[i].name << "\n"
+                    << r.message;
+            }
+        }
+    }
+}
+
 // One aligned 4 KB block of zeros in a 400-point store, at every place.
 TEST(StoreDamage, AZeroedBlockOfFourKilobytesMixesNoPoints) {
     std::vector<unsigned> ids(400);
@@ -310,16 +347,32 @@ TEST(StoreDamage, TheFirstSaveKeepsTheDamagedFileAsItWas) {
 
 // ---- Drawn damage ------------------------------------------------------------------
 
-enum class Kind { Flip, ZeroRun, LostLineEnd, AddedLineEnd, CutLine, RepeatedLine, Inserted, ZeroBlock, Count };
+enum class Kind {
+    Flip,
+    ZeroRun,
+    LostLineEnd,
+    AddedLineEnd,
+    CutLine,
+    RepeatedLine,
+    RepeatedLines,  // a run of lines written twice
+    Inserted,
+    ZeroBlock,
+    SideBySide,      // a byte changed and one lost or added a few bytes on
+    Header,          // a byte of "REGEDIT4"
+    BeforeSettings,  // a byte changed, zeroed or lost on the line before the settings key
+    Brackets,        // both brackets of a key line
+    KeyJoined,       // a key line joined to the line above
+    Count
+};
 
-// Damage of one kind at a drawn place.
-void damage(std::string& t, Kind kind, std::mt19937_64& rng) {
+// Damage of one kind at a drawn place, in a text whose lines end with `nl`.
+void damage(std::string& t, Kind kind, std::mt19937_64& rng, const std::string& nl) {
     const auto pick = [&](std::size_t n) { return static_cast<std::size_t>(rng() % std::max<std::size_t>(n, 1)); };
     // The start of a drawn line and its length (without its end).
     const auto line = [&]() {
         std::size_t at = t.rfind('\n', pick(t.size()));
         at = at == std::string::npos ? 0 : at + 1;
-        std::size_t end = t.find("\r\n", at);
+        std::size_t end = t.find(nl, at);
         if (end == std::string::npos) end = t.size();
         return std::pair<std::size_t, std::size_t>(at, end - at);
     };
@@ -331,8 +384,8 @@ void damage(std::string& t, Kind kind, std::mt19937_64& rng) {
             break;
         }
         case Kind::LostLineEnd: {
-            const std::size_t at = t.find("\r\n", pick(t.size()));
-            if (at != std::string::npos) t.erase(at, rng() % 2 == 0 ? 2 : 1);
+            const std::size_t at = t.find(nl, pick(t.size()));
+            if (at != std::string::npos) t.erase(at, rng() % 2 == 0 ? nl.size() : 1);
             break;
         }
         case Kind::AddedLineEnd: t.insert(pick(t.size()), rng() % 2 == 0 ? "\r\n" : "\n"); break;
@@ -345,7 +398,17 @@ void damage(std::string& t, Kind kind, std::mt19937_64& rng) {
         }
         case Kind::RepeatedLine: {
             const auto [at, n] = line();
-            t.insert(at, t.substr(at, n) + "\r\n");
+            t.insert(at, t.substr(at, n) + nl);
+            break;
+        }
+        case Kind::RepeatedLines: {
+            const std::size_t at = line().first;
+            std::size_t end = at;
+            for (std::size_t k = 1 + pick(200); k > 0 && end < t.size(); --k) {
+                end = t.find(nl, end);
+                end = end == std::string::npos ? t.size() : end + nl.size();
+            }
+            t.insert(at, t.substr(at, end - at));
             break;
         }
         case Kind::Inserted: {
@@ -361,8 +424,61 @@ void damage(std::string& t, Kind kind, std::mt19937_64& rng) {
                       '\0');
             break;
         }
+        case Kind::SideBySide: {
+            const std::size_t at = pick(t.size());
+            t[at] = static_cast<char>(rng() & 0xFF);
+            const std::size_t next = std::min(t.size() - 1, at + 1 + pick(6));
+            if (rng() % 2 == 0) {
+                t.erase(next, 1);
+            } else {
+                t.insert(next, 1, static_cast<char>(rng() & 0xFF));
+            }
+            break;
+        }
+        case Kind::Header: t[pick(8)] = static_cast<char>(rng() & 0xFF); break;
+        case Kind::BeforeSettings: {
+            const std::size_t key = t.find(nl + "[" + kSettingsKey + "]");
+            if (key == std::string::npos || key == 0) break;
+            std::size_t from = t.rfind(nl, key - 1);
+            from = from == std::string::npos ? 0 : from + nl.size();
+            if (key <= from) break;
+            const std::size_t at = from + pick(key - from);
+            switch (rng() % 3) {
+                case 0: t[at] = static_cast<char>(rng() & 0xFF); break;
+                case 1: t.replace(at, 1, 1 + pick(8), '\0'); break;
+                default: t.erase(at, std::min<std::size_t>(key - at, 1 + pick(8))); break;
+            }
+            break;
+        }
+        case Kind::Brackets: {
+            std::size_t at = t.find(nl + "[", pick(t.size()));
+            if (at == std::string::npos) break;
+            at += nl.size();
+            const std::size_t end = t.find(']', at);
+            if (end == std::string::npos) break;
+            t[at] = static_cast<char>(rng() & 0xFF);
+            t[end] = static_cast<char>(rng() & 0xFF);
+            break;
+        }
+        case Kind::KeyJoined: {
+            // Now and then the settings key.
+            const std::string key = rng() % 4 == 0 ? "[" + kSettingsKey + "]" : "[";
+            const std::size_t at = t.find(nl + key, pick(t.size()));
+            if (at != std::string::npos) t.erase(at, rng() % 2 == 0 ? nl.size() : 1);
+            break;
+        }
         case Kind::Count: break;
     }
+}
+
+std::string fileBytes(const std::filesystem::path& path) {
+    std::string bytes;
+    if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
+        char buf[65536];
+        for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) bytes.append(buf, n);
+        std::fclose(f);
+    }
+    return bytes;
 }
 
 TEST(StoreDamage, DrawnDamageNeverGivesAValueToAnotherKey) {
@@ -384,18 +500,36 @@ TEST(StoreDamage, DrawnDamageNeverGivesAValueToAnotherKey) {
             ids.push_back(id);
         const Store s = writeStore(ids, static_cast<unsigned>(rng()));
         std::string bytes = s.text;
+        // Half the stores with LF line ends, as a hand edit may leave them.
+        const bool lf = rng() % 2 == 0;
+        if (lf) std::erase(bytes, '\r');
         const std::size_t damages = 1 + rng() % 3;
         for (std::size_t d = 0; d < damages; ++d) {
             const auto kind = static_cast<Kind>(rng() % static_cast<unsigned>(Kind::Count));
             ++kinds[static_cast<int>(kind)];
-            damage(bytes, kind, rng);
+            damage(bytes, kind, rng, lf ? "\n" : "\r\n");
         }
         const Reading r = readDamaged(dir, bytes);
         if (const char* keep = std::getenv("SKARVELIN_DAMAGE_KEEP"); keep != nullptr && count == 1)
             std::filesystem::copy_file(dir.path() / "registry.reg", keep,
                                        std::filesystem::copy_options::overwrite_existing);
         damaged += r.load.state == platform::RegStore::State::Damaged;
-        const std::string breach = breaches(s, bytes, r);
+        // The oracle looks for the lines as written, with CR LF.
+        std::string written;
+        for (const char c : bytes) {
+            if (c == '\n' && lf) written += '\r';
+            written += c;
+        }
+        std::string breach = breaches(s, written, r);
+        // The next save keeps the file as it was and writes no value under another key.
+        const platform::RegStore store((dir.path() / "registry.reg").string());
+        shell::addRefPoint(store, shell::refPointFromTexts("Added", "1", "2", "3", ""));
+        if (r.load.state == platform::RegStore::State::Damaged && fileBytes(dir.path() / "registry.reg.bak") != bytes)
+            breach += "the backup is not the file as it was; ";
+        Reading saved;
+        saved.load = store.load();
+        saved.list = shell::readRefPoints(store);
+        if (const std::string moved = breaches(s, "", saved); !moved.empty()) breach += "after a save: " + moved;
         if (breach.empty()) continue;
         if (failed.empty()) firstFailure = breach + "\n" + r.message;
         failed.push_back(seed);

@@ -118,6 +118,7 @@ std::vector<std::string> ImportConflictsForm::rows() const {
         std::string row =
             "'" + c.imported + "' (line " + std::to_string(c.line) + ") meets '" + c.taken + "'" +
             (c.inFile ? " (line " + std::to_string(c.takenLine) + ") earlier in the file" : " in the database");
+        if (c.joined) row += ", whose values it adds to: one point, whatever the answer";
         if (!c.unlisted.empty()) row += ", a point not listed: " + c.unlisted;
         out.push_back(std::move(row));
     }

@@ -332,11 +332,28 @@ void findConflicts(RefPointsImportPlan& plan) {
         // A key written twice with one value name in both holds two points
         // (the registry would merge them): the later meets the earlier, both
         // lines named. Without one, it is one point written in two sections.
-        if (!once && shares) {
+        if (!once && !shares) {
+            // One point written in two sections: it comes in joined whatever
+            // the answer, as the earlier section does, and is named with both
+            // lines.
+            const RefPointsImportPlan::Section& earlier = plan.sections[twin->second.first];
+            s.conflict = earlier.conflict;
+            s.joins = earlier.point;
+            plan.conflicts.push_back(
+                {s.point + s.below, s.begin + 1, earlier.point + earlier.below, true, {}, {}, earlier.begin + 1, true});
+            continue;
+        }
+        if (!once) {
             const RefPointsImportPlan::Section& earlier = plan.sections[twin->second.first];
             s.conflict = true;
-            plan.conflicts.push_back(
-                {s.point + s.below, s.begin + 1, earlier.point + earlier.below, true, {}, {}, earlier.begin + 1});
+            plan.conflicts.push_back({s.point + s.below,
+                                      s.begin + 1,
+                                      earlier.point + earlier.below,
+                                      true,
+                                      {},
+                                      {},
+                                      earlier.begin + 1,
+                                      false});
             for (std::size_t k = 0; k < i; ++k)
                 if (platform::regNamesEqual(plan.sections[k].point, s.point)) plan.sections[k].replacedByTwin = true;
             continue;
@@ -353,7 +370,7 @@ void findConflicts(RefPointsImportPlan& plan) {
             const auto earlier =
                 std::find_if(plan.sections.begin(), plan.sections.begin() + static_cast<std::ptrdiff_t>(i),
                              [&](const RefPointsImportPlan::Section& e) { return e.point == spelt; });
-            plan.conflicts.push_back({s.point, s.begin + 1, first->second, true, {}, {}, earlier->begin + 1});
+            plan.conflicts.push_back({s.point, s.begin + 1, first->second, true, {}, {}, earlier->begin + 1, false});
         } else {
             // Every stored point met, by the key and by the name.
             const std::string_view name = fileName(plan, s.point);
@@ -361,7 +378,8 @@ void findConflicts(RefPointsImportPlan& plan) {
                 s.conflict = true;
                 std::string unlisted = refPointUnlistedReason(plan.store, met.key).value_or(std::string{});
                 plan.conflicts.push_back({std::string(met.ofName ? name : std::string_view(s.point)), s.begin + 1,
-                                          std::move(met.taken), false, std::move(met.key), std::move(unlisted), 0});
+                                          std::move(met.taken), false, std::move(met.key), std::move(unlisted), 0,
+                                          false});
             }
         }
         spellingTaken.emplace(s.point, s.conflict);
@@ -505,12 +523,14 @@ std::string rewrittenText(const RefPointsImportPlan& plan, RefPointsConflictChoi
             out.append(s.end - s.begin, '\n');
             next = s.end;
         } else if (step == SectionStep::Move) {
-            const auto [at, isNew] = moves.bySpelling.try_emplace(s.point, moves.keys.size());
+            // A point's later section goes where its first went.
+            const std::string& point = s.joins.empty() ? s.point : s.joins;
+            const auto [at, isNew] = moves.bySpelling.try_emplace(point, moves.keys.size());
             if (isNew) {
-                std::string key = withFreeSuffix(s.point, kRefPointTextReadMax, nextSuffix,
+                std::string key = withFreeSuffix(point, kRefPointTextReadMax, nextSuffix,
                                                  [&](const std::string& c) { return !takenKeys.contains(c); });
                 takenKeys.insert(key);
-                moves.keys.emplace_back(s.point, std::move(key));
+                moves.keys.emplace_back(point, std::move(key));
             }
             out += '[' + pointKey(moves.keys[at->second].second) + s.below + "]\n";
             next = s.begin + 1;
@@ -627,7 +647,10 @@ bool replanAgainst(RefPointsImportPlan& plan, RegDocument store) {
     const RegDocument before = std::move(plan.store);
     plan.store = std::move(store);
     plan.conflicts.clear();
-    for (RefPointsImportPlan::Section& s : plan.sections) s.conflict = s.replacedByTwin = false;
+    for (RefPointsImportPlan::Section& s : plan.sections) {
+        s.conflict = s.replacedByTwin = false;
+        s.joins.clear();
+    }
     findConflicts(plan);
     return std::any_of(plan.conflicts.begin(), plan.conflicts.end(), [&](const RefPointsConflict& c) {
         return !c.inFile && (!asked.contains(c.storedKey) || !samePoint(before, plan.store, c.storedKey));

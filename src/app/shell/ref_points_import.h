@@ -46,6 +46,7 @@ struct RefPointsConflict {
     std::string storedKey;      // the database: the key of the point met
     std::string unlisted;       // the database: why the point met is not listed; empty when it is
     std::size_t takenLine = 0;  // the file: 1-based line of the earlier section
+    bool joined = false;        // the file: more values of that point (no name in both), joined to it
 };
 
 // A point of the file that the import leaves out while it takes the others
@@ -73,6 +74,9 @@ struct RefPointsImportPlan {
         // A later section of the file has this one's key (in any letter
         // case): Replace takes that one whole instead.
         bool replacedByTwin = false;
+        // An earlier section has this one's key (in any letter case) and none
+        // of its value names: the point as spelt there, which this one joins.
+        std::string joins;
     };
 
     std::optional<RefPointsImportError> error;

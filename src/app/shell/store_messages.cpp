@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <filesystem>
 #include <span>
+#include <string>
+#include <unordered_set>
+#include <vector>
 
 #include "app/shell/general_settings.h"
 #include "app/shell/ref_points.h"
@@ -89,6 +92,15 @@ std::string namesText(const std::vector<std::string>& names) {
 constexpr std::size_t kListedNames = 32;
 
 std::string someNames(std::vector<std::string> names, std::string_view quote) {
+    // Each once: two sections run together hold their names twice.
+    std::unordered_set<std::string> seen;
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < names.size(); ++i)
+        if (seen.insert(names[i]).second) {
+            if (kept != i) names[kept] = std::move(names[i]);
+            ++kept;
+        }
+    names.resize(kept);
     const std::size_t more = names.size() > kListedNames ? names.size() - kListedNames : 0;
     names.resize(names.size() - more);
     for (std::string& n : names) n = std::string(quote) + n + std::string(quote);
@@ -96,11 +108,12 @@ std::string someNames(std::vector<std::string> names, std::string_view quote) {
     return namesText(names);
 }
 
-// What one section left out whole held: its points, its settings or its
-// values; `named` tells whether that is a point or a setting.
-std::string sectionTouches(const platform::RegLeftOutSection& section, bool& named) {
+// The names of what a section left out held: its points, its settings and
+// its other values.
+void sortNames(const platform::RegLeftOutSection& section, std::vector<std::string>& points,
+               std::vector<std::string>& settings, std::vector<std::string>& others) {
     const bool settingsKey = mayBeKey(section.path, kSettingsKeyPath);
-    std::vector<std::string> points, settings, others;
+    const std::size_t pointsBefore = points.size();
     for (const platform::RegValue& v : section.values) {
         if (platform::regNamesEqual(v.name, "name") && v.type == platform::RegType::String && !settingsKey) {
             points.push_back(v.data);
@@ -111,22 +124,30 @@ std::string sectionTouches(const platform::RegLeftOutSection& section, bool& nam
         }
     }
     // A point's key without its name: the key names it.
-    if (points.empty() && !section.path.empty() && isPointSection(section))
+    if (points.size() == pointsBefore && !section.path.empty() && isPointSection(section))
         points.push_back(section.path.substr(section.path.rfind('\\') + 1));
+}
+
+// What one section left out whole held: its points, its settings or its
+// values; `named` tells whether that is a point or a setting.
+std::string sectionTouches(const platform::RegLeftOutSection& section, bool& named) {
+    std::vector<std::string> points, settings, others;
+    sortNames(section, points, settings, others);
     named = !points.empty() || !settings.empty();
     std::vector<std::string> parts;
     if (!points.empty()) {
         const bool one = points.size() == 1;
         std::string text = (one ? "reference point " : "reference points ") + someNames(points, "'") +
                            (one ? " is" : " are") + " not listed";
-        if (section.repeatsLine != 0) text += "; the point of line " + std::to_string(section.repeatsLine) + " is";
+        if (section.repeatsLine != 0 && !section.bothLeftOut)
+            text += "; the point of line " + std::to_string(section.repeatsLine) + " is";
         parts.push_back(std::move(text));
     }
     if (!settings.empty()) {
         const bool one = settings.size() == 1;
         std::string text =
             (one ? "the setting " : "the settings ") + someNames(settings, "") + (one ? " is" : " are") + " not read";
-        if (section.repeatsLine != 0) {
+        if (section.repeatsLine != 0 && !section.bothLeftOut) {
             text += "; those of line " + std::to_string(section.repeatsLine) + " are";
         } else {
             text += one ? ": it keeps its default" : ": they keep their defaults";
@@ -138,7 +159,8 @@ std::string sectionTouches(const platform::RegLeftOutSection& section, bool& nam
         const bool one = others.size() == 1;
         std::string text =
             (one ? "the value " : "the values ") + someNames(others, "") + (one ? " is" : " are") + " not read";
-        if (section.repeatsLine != 0) text += "; those of line " + std::to_string(section.repeatsLine) + " are";
+        if (section.repeatsLine != 0 && !section.bothLeftOut)
+            text += "; those of line " + std::to_string(section.repeatsLine) + " are";
         parts.push_back(std::move(text));
     }
     if (parts.empty()) return "it holds no value";
@@ -165,11 +187,30 @@ void appendSections(std::string& text, const std::vector<platform::RegLeftOutSec
         text += " left out whole";
         if (s.repeatsLine != 0)
             text += ", as a key written before on line " + std::to_string(s.repeatsLine) +
-                    (s.otherCase ? " in another letter case" : "");
+                    (s.otherCase ? " in another letter case" : "") +
+                    (s.bothLeftOut ? ", with other values: neither is read" : "");
+        if (s.writtenAgainOn != 0)
+            text += ", as its key is written again on line " + std::to_string(s.writtenAgainOn) + " with other values";
         text += ": " + touches + ".";
     }
-    if (sections.size() > listed)
-        text += "\nAnd " + std::to_string(sections.size() - listed) + " more sections were left out whole.";
+    if (sections.size() > listed) {
+        text += "\nAnd " + std::to_string(sections.size() - listed) + " more sections were left out whole";
+        // The points and settings they hold are named all the same; a point
+        // of a key written before is listed or named there.
+        std::vector<std::string> points, settings, others;
+        for (const platform::RegLeftOutSection& s : std::span(sections).subspan(listed)) {
+            std::vector<std::string> its;
+            sortNames(s, its, settings, others);
+            if (s.repeatsLine == 0 || s.bothLeftOut) points.insert(points.end(), its.begin(), its.end());
+        }
+        if (!points.empty())
+            text +=
+                std::string(", holding reference point") + (points.size() == 1 ? " " : "s ") + someNames(points, "'");
+        if (!settings.empty())
+            text += std::string(points.empty() ? ", holding" : " and") + " the setting" +
+                    (settings.size() == 1 ? " " : "s ") + someNames(settings, "");
+        text += ".";
+    }
 }
 
 // Values of a key that are not its own: settings outside the settings key,
