@@ -2,6 +2,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -302,11 +303,74 @@ void RegTextReader::loseAfterDamage(std::size_t first, std::size_t last) {
     keyLost = true;
 }
 
+namespace {
+
+// Letter case folded as regNamesEqual ignores it.
+std::string foldedRegName(std::string_view name) {
+    std::string out(name);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return out;
+}
+
+// A string value's place in a table: its name (letter case folded) and text.
+std::string textSlot(std::string_view name, std::string_view text) {
+    return std::to_string(name.size()) + ':' + foldedRegName(name) + std::string(text);
+}
+
+// Up to two holders of one text: enough to tell whether one other than a
+// given holder has it.
+template <class Id>
+struct TwoHolders {
+    std::optional<Id> first, second;
+    void add(const Id& id) {
+        if (!first) first = id;
+        else if (*first != id && !second) second = id;
+    }
+    bool otherThan(const Id& id) const { return (first && *first != id) || (second && *second != id); }
+};
+
+// Which keys read and which sections left out hold each string value, built
+// once so that checking every twin stays linear in the file.
+class TextHolderIndex {
+public:
+    TextHolderIndex(const RegDocument& doc, const std::vector<RegLeftOutSection>& leftOut) {
+        for (std::size_t k = 0; k < doc.keys().size(); ++k)
+            for (const RegKey::Entry& e : doc.keys()[k].entries)
+                if (!e.comment && e.value.type == RegType::String) inKeys_[textSlot(e.value.name, e.value.data)].add(k);
+        for (const RegLeftOutSection& s : leftOut) {
+            const std::string path = foldedRegName(s.path);
+            for (const RegValue& v : s.values)
+                if (v.type == RegType::String) inSections_[textSlot(v.name, v.data)].add(path);
+        }
+    }
+    // A key read other than `key` holds `text` under `name`.
+    bool keyOtherThan(std::string_view name, std::string_view text, std::size_t key) const {
+        const auto it = inKeys_.find(textSlot(name, text));
+        return it != inKeys_.end() && it->second.otherThan(key);
+    }
+    // A section left out under another path (letter case folded) holds it.
+    bool sectionOtherThan(std::string_view name, std::string_view text, const std::string& path) const {
+        const auto it = inSections_.find(textSlot(name, text));
+        return it != inSections_.end() && it->second.otherThan(path);
+    }
+
+private:
+    std::unordered_map<std::string, TwoHolders<std::size_t>> inKeys_;
+    std::unordered_map<std::string, TwoHolders<std::string>> inSections_;
+};
+
+}  // namespace
+
 // A run of lines written twice gives the first section of the key its
 // run ends in the lines that followed the run, another key's: the twin
 // holds other texts under those names. Which of the two is the key's own
 // is not known, so neither is read.
 void RegTextReader::loseDisagreeingTwins() {
+    if (std::none_of(lenient->sectionsLeftOut.begin(), lenient->sectionsLeftOut.end(),
+                     [](const RegLeftOutSection& s) { return s.repeatsLine != 0; }))
+        return;
+    const TextHolderIndex holders(doc, lenient->sectionsLeftOut);
     std::vector<std::size_t> againOn(doc.keys().size());
     for (RegLeftOutSection& twin : lenient->sectionsLeftOut) {
         if (twin.repeatsLine == 0) continue;
@@ -316,18 +380,10 @@ void RegTextReader::loseDisagreeingTwins() {
         // The first holds a text the twin gives otherwise and another key
         // holds as well (read, or in a section left out): it came from that
         // key's lines.
+        const std::string twinPath = foldedRegName(twin.path);
         const auto elsewhere = [&](const std::string& name, const std::string& data) {
-            for (const RegKey& k : doc.keys()) {
-                if (&k == &doc.keys()[*at]) continue;
-                const RegValue* v = doc.findValue(k.path, name);
-                if (v != nullptr && v->type == RegType::String && v->data == data) return true;
-            }
-            const std::string shown = readableText(data);
-            for (const RegLeftOutSection& other : lenient->sectionsLeftOut)
-                if (&other != &twin && !regNamesEqual(other.path, twin.path))
-                    for (const RegValue& v : other.values)
-                        if (v.type == RegType::String && v.data == shown && regNamesEqual(v.name, name)) return true;
-            return false;
+            return holders.keyOtherThan(name, data, *at) ||
+                   holders.sectionOtherThan(name, readableText(data), twinPath);
         };
         const bool differs = std::any_of(twin.values.begin(), twin.values.end(), [&](const RegValue& v) {
             const RegValue* kept = doc.findValue(path, v.name);

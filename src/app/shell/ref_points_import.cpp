@@ -308,57 +308,82 @@ NameSet valueNames(const std::vector<std::string_view>& lines, const RefPointsIm
     return names;
 }
 
+// The later sections of a key the file writes again. One that holds a value
+// name of an earlier section is another point (the registry would merge the
+// two): it meets the earlier, both lines named, and under Replace the earlier
+// sections give way. One that does not is the same point written in two
+// sections: it comes in joined whatever the answer, as the earlier section
+// does, and is named with both lines.
+class KeyTwins {
+public:
+    explicit KeyTwins(const RefPointsImportPlan& plan) : lines_(platform::splitRegLines(plan.text)) {}
+
+    // True when section `i` is a later section of a key met before (then
+    // marked and listed).
+    bool take(RefPointsImportPlan& plan, std::size_t i) {
+        RefPointsImportPlan::Section& s = plan.sections[i];
+        NameSet names = valueNames(lines_, s);
+        const auto [first, once] = firstSection_.try_emplace(s.point + s.below, i, NameSet{});
+        NameSet& before = first->second.second;
+        const bool shares =
+            std::any_of(names.begin(), names.end(), [&](const std::string& n) { return before.contains(n); });
+        before.insert(names.begin(), names.end());
+        if (once) return false;
+        const RefPointsImportPlan::Section& earlier = plan.sections[first->second.first];
+        if (shares) {
+            s.conflict = true;
+            lastTwin_[s.point] = i;
+        } else {
+            s.conflict = earlier.conflict;
+            s.joins = earlier.point;
+        }
+        plan.conflicts.push_back(
+            {s.point + s.below, s.begin + 1, earlier.point + earlier.below, true, {}, {}, earlier.begin + 1, !shares});
+        return true;
+    }
+
+    // The sections of a key before its last twin point give way under Replace.
+    void markReplaced(RefPointsImportPlan& plan) const {
+        for (std::size_t k = 0; k < plan.sections.size() && !lastTwin_.empty(); ++k) {
+            const auto twin = lastTwin_.find(plan.sections[k].point);
+            if (twin != lastTwin_.end() && k < twin->second) plan.sections[k].replacedByTwin = true;
+        }
+    }
+
+private:
+    std::vector<std::string_view> lines_;
+    // Per whole key path below the database, its first section and the value names of its sections.
+    std::unordered_map<std::string, std::pair<std::size_t, NameSet>, platform::RegNameHash, platform::RegNameEqual>
+        firstSection_;
+    // Per key, its last section that is another point.
+    std::unordered_map<std::string, std::size_t, platform::RegNameHash, platform::RegNameEqual> lastTwin_;
+};
+
+// Lists the stored points a section meets, by its key and by its name.
+void meetStored(RefPointsImportPlan& plan, const RefPointNames& stored, RefPointsImportPlan::Section& s) {
+    const std::string_view name = fileName(plan, s.point);
+    for (RefPointNames::Meeting& met : stored.meetings(name, s.point)) {
+        s.conflict = true;
+        std::string unlisted = refPointUnlistedReason(plan.store, met.key).value_or(std::string{});
+        plan.conflicts.push_back({std::string(met.ofName ? name : std::string_view(s.point)), s.begin + 1,
+                                  std::move(met.taken), false, std::move(met.key), std::move(unlisted), 0, false});
+    }
+}
+
 // Marks the sections of points whose name is taken and lists them: a point
 // of the database as Add New meets one, or an earlier section of the file
 // whose key is spelt otherwise (the registry would merge the two).
 void findConflicts(RefPointsImportPlan& plan) {
     const RefPointNames stored(plan.store);
-    // Per key, its first spelling in the file and whether that spelling is taken.
-    std::unordered_map<std::string, std::string, platform::RegNameHash, platform::RegNameEqual> firstSpelling;
+    // Per key, its first spelling in the file (and that section) and whether that spelling is taken.
+    std::unordered_map<std::string, std::pair<std::string, std::size_t>, platform::RegNameHash, platform::RegNameEqual>
+        firstSpelling;
     std::unordered_map<std::string, bool> spellingTaken;  // exact spellings
-    // Per whole key path below the database, its first section and the value names of its sections.
-    std::unordered_map<std::string, std::pair<std::size_t, NameSet>, platform::RegNameHash, platform::RegNameEqual>
-        firstSection;
-    const std::vector<std::string_view> lines = platform::splitRegLines(plan.text);
+    KeyTwins twins(plan);
     for (std::size_t i = 0; i < plan.sections.size(); ++i) {
         RefPointsImportPlan::Section& s = plan.sections[i];
-        if (s.point.empty() || s.leftOut) continue;
-        NameSet names = valueNames(lines, s);
-        const auto [twin, once] = firstSection.try_emplace(s.point + s.below, i, NameSet{});
-        const NameSet& before = twin->second.second;  // a plain name: lambdas may not capture a structured binding
-        const bool shares =
-            std::any_of(names.begin(), names.end(), [&](const std::string& n) { return before.contains(n); });
-        twin->second.second.insert(names.begin(), names.end());
-        // A key written twice with one value name in both holds two points
-        // (the registry would merge them): the later meets the earlier, both
-        // lines named. Without one, it is one point written in two sections.
-        if (!once && !shares) {
-            // One point written in two sections: it comes in joined whatever
-            // the answer, as the earlier section does, and is named with both
-            // lines.
-            const RefPointsImportPlan::Section& earlier = plan.sections[twin->second.first];
-            s.conflict = earlier.conflict;
-            s.joins = earlier.point;
-            plan.conflicts.push_back(
-                {s.point + s.below, s.begin + 1, earlier.point + earlier.below, true, {}, {}, earlier.begin + 1, true});
-            continue;
-        }
-        if (!once) {
-            const RefPointsImportPlan::Section& earlier = plan.sections[twin->second.first];
-            s.conflict = true;
-            plan.conflicts.push_back({s.point + s.below,
-                                      s.begin + 1,
-                                      earlier.point + earlier.below,
-                                      true,
-                                      {},
-                                      {},
-                                      earlier.begin + 1,
-                                      false});
-            for (std::size_t k = 0; k < i; ++k)
-                if (platform::regNamesEqual(plan.sections[k].point, s.point)) plan.sections[k].replacedByTwin = true;
-            continue;
-        }
-        const auto [first, isNew] = firstSpelling.try_emplace(s.point, s.point);
+        if (s.point.empty() || s.leftOut || twins.take(plan, i)) continue;
+        const auto [first, isNew] = firstSpelling.try_emplace(s.point, s.point, i);
         const auto known = spellingTaken.find(s.point);
         if (known != spellingTaken.end()) {
             s.conflict = known->second;
@@ -366,24 +391,14 @@ void findConflicts(RefPointsImportPlan& plan) {
         }
         s.conflict = !isNew;
         if (!isNew) {
-            const std::string& spelt = first->second;
-            const auto earlier =
-                std::find_if(plan.sections.begin(), plan.sections.begin() + static_cast<std::ptrdiff_t>(i),
-                             [&](const RefPointsImportPlan::Section& e) { return e.point == spelt; });
-            plan.conflicts.push_back({s.point, s.begin + 1, first->second, true, {}, {}, earlier->begin + 1, false});
+            const auto& [spelt, at] = first->second;
+            plan.conflicts.push_back({s.point, s.begin + 1, spelt, true, {}, {}, plan.sections[at].begin + 1, false});
         } else {
-            // Every stored point met, by the key and by the name.
-            const std::string_view name = fileName(plan, s.point);
-            for (RefPointNames::Meeting& met : stored.meetings(name, s.point)) {
-                s.conflict = true;
-                std::string unlisted = refPointUnlistedReason(plan.store, met.key).value_or(std::string{});
-                plan.conflicts.push_back({std::string(met.ofName ? name : std::string_view(s.point)), s.begin + 1,
-                                          std::move(met.taken), false, std::move(met.key), std::move(unlisted), 0,
-                                          false});
-            }
+            meetStored(plan, stored, s);
         }
         spellingTaken.emplace(s.point, s.conflict);
     }
+    twins.markReplaced(plan);
 }
 
 }  // namespace
