@@ -49,24 +49,28 @@ std::unique_ptr<DecoderSet> createDecoderSet(DecoderHub& hub, const std::int32_t
 
 void destroyDecoderSet(std::unique_ptr<DecoderSet>& set) { set.reset(); }
 
-void feedDecoderSet(DecoderSet& set, std::span<const std::uint8_t> bytes) {
+namespace {
+
+// Each selected front end in turn; a count of 3 or more, or a stream type
+// outside 0..2, selects none.
+template <class Act>
+void forEachFrontEnd(DecoderSet& set, Act act) {
     if (set.count >= 3 || set.count <= 0) return;
     for (std::int32_t i = 0; i < set.count; ++i) {
         const std::int32_t type = set.streamTypes[static_cast<std::size_t>(i)];
         if (type < 0 || type > 2) continue;
-        UDecoder* frontEnd = set.frontEnds[static_cast<std::size_t>(type)].get();
-        if (!frontEnd) continue;
-        frontEnd->decode(bytes);
+        if (UDecoder* frontEnd = set.frontEnds[static_cast<std::size_t>(type)].get()) act(*frontEnd);
     }
 }
 
+}  // namespace
+
+void feedDecoderSet(DecoderSet& set, std::span<const std::uint8_t> bytes) {
+    forEachFrontEnd(set, [bytes](UDecoder& frontEnd) { frontEnd.decode(bytes); });
+}
+
 void finishDecoderSet(DecoderSet& set) {
-    if (set.count >= 3 || set.count <= 0) return;
-    for (std::int32_t i = 0; i < set.count; ++i) {
-        const std::int32_t type = set.streamTypes[static_cast<std::size_t>(i)];
-        if (type < 0 || type > 2) continue;
-        if (UDecoder* frontEnd = set.frontEnds[static_cast<std::size_t>(type)].get()) frontEnd->finishInput();
-    }
+    forEachFrontEnd(set, [](UDecoder& frontEnd) { frontEnd.finishInput(); });
 }
 
 }  // namespace decoders

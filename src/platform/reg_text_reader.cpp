@@ -237,6 +237,9 @@ struct RegTextReader {
     // value name both hold, a text that another key holds too, leaves its
     // first section out as well.
     void loseDisagreeingTwins();
+    // The keys read whose section is written again on line againOn[k] (0:
+    // none) are left out with their values.
+    void loseFirstSections(const std::vector<std::size_t>& againOn);
     std::size_t linesOfSection(std::size_t i) const;
     bool readValue(std::string_view line, std::size_t& i);
     bool readData(std::string_view data, std::size_t& i, RegValue& value);
@@ -394,7 +397,10 @@ void RegTextReader::loseDisagreeingTwins() {
         twin.bothLeftOut = true;
         if (againOn[*at] == 0) againOn[*at] = twin.firstLine;
     }
-    if (std::all_of(againOn.begin(), againOn.end(), [](std::size_t l) { return l == 0; })) return;
+    if (std::any_of(againOn.begin(), againOn.end(), [](std::size_t l) { return l != 0; })) loseFirstSections(againOn);
+}
+
+void RegTextReader::loseFirstSections(const std::vector<std::size_t>& againOn) {
     std::vector<RegKey>& keys = doc.own().keys;
     for (std::size_t k = 0; k < keys.size(); ++k) {
         if (againOn[k] == 0) continue;
